@@ -1,0 +1,86 @@
+#pragma once
+
+// An INI-style document held in memory: sections of "key=value" lines.
+//
+// - Sections and keys keep their file order; new ones are appended.
+// - Section and key names are compared without regard to case.
+// - A key line is split at its first "="; the value is taken as it stands
+//   (never trimmed), the key without surrounding blanks.
+// - A section or key that appears twice keeps its first occurrence.
+// - Lines outside any section and lines without "=" are dropped.
+//
+// Files are read through the text codec (any supported encoding) and saved
+// whole, atomically, as UTF-16LE with byte-order mark and CR LF line ends.
+
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+class IniDocument {
+public:
+    IniDocument() = default;
+
+    // Replaces the contents with the file at `path`. A missing file gives an
+    // empty document and counts as success; a file that exists but cannot be
+    // read returns false with `error` set and leaves the document empty.
+    bool load(const QString& path, QString* error = nullptr);
+    // Writes the whole document to `path` atomically (see writeFileAtomic;
+    // `tempName` is the temporary file's bare name, by default the file's
+    // name + ".___"). A failed save leaves the old file intact.
+    bool save(const QString& path, QString* error = nullptr, const QString& tempName = QString()) const;
+
+    // Replaces the contents with the given lines / returns the file lines.
+    void setLines(const QStringList& lines);
+    QStringList lines() const;
+
+    void clear();
+
+    QString readString(const QString& section, const QString& key,
+                       const QString& defaultValue = QString()) const;
+    // Sets a value, adding the section and key when missing. An existing key
+    // keeps its spelling. Line breaks cannot be held by one line and are
+    // removed from the value.
+    void writeString(const QString& section, const QString& key, const QString& value);
+
+    // A decimal integer value; `defaultValue` when the key is missing or its
+    // value is not a number.
+    int readInteger(const QString& section, const QString& key, int defaultValue) const;
+    void writeInteger(const QString& section, const QString& key, int value);
+    // A number other than 0 is true; written as "1" or "0".
+    bool readBool(const QString& section, const QString& key, bool defaultValue) const;
+    void writeBool(const QString& section, const QString& key, bool value);
+
+    bool sectionExists(const QString& section) const;
+    bool valueExists(const QString& section, const QString& key) const;
+
+    // Removes a section with all its keys.
+    void eraseSection(const QString& section);
+    // Removes one key.
+    void deleteKey(const QString& section, const QString& key);
+
+    // Section names in file order.
+    QStringList sections() const;
+    // Key names of a section in file order (empty for a missing section).
+    QStringList keys(const QString& section) const;
+
+private:
+    struct Entry {
+        QString key;
+        QString value;
+    };
+    struct Section {
+        QString name;
+        QList<Entry> entries;
+        QHash<QString, qsizetype> index; // folded key -> position in entries
+    };
+
+    const Section* findSection(const QString& section) const;
+    Section& sectionFor(const QString& section);
+    static const Entry* findEntry(const Section& s, const QString& key);
+    static void reindex(Section& s);
+    void reindexSections();
+
+    QList<Section> m_sections;
+    QHash<QString, qsizetype> m_sectionIndex; // folded name -> position in m_sections
+};

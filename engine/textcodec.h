@@ -1,0 +1,53 @@
+#pragma once
+
+// Reading and writing of the program's text files (settings, data, script
+// and temporary files).
+//
+// Written files are UTF-16LE with a byte-order mark and CR LF after every
+// line. Read files are decoded by their byte-order mark (UTF-16LE, UTF-16BE
+// or UTF-8); without one, as UTF-8 when the bytes are valid UTF-8, else as
+// Shift-JIS (CP932). Line ends CR LF, LF and CR are all accepted.
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+enum class TextEncoding {
+    Utf16LE,  // byte-order mark FF FE
+    Utf16BE,  // byte-order mark FE FF
+    Utf8Bom,  // byte-order mark EF BB BF
+    Utf8,     // no byte-order mark, valid UTF-8
+    ShiftJis, // no byte-order mark, not valid UTF-8: CP932
+};
+
+// The text of a file's bytes; `detected` receives the encoding used.
+QString decodeText(const QByteArray& bytes, TextEncoding* detected = nullptr);
+
+// Shift-JIS (CP932) bytes as text; bytes without a mapping become U+FFFD.
+QString decodeShiftJis(const QByteArray& bytes);
+
+// The lines of a text, split at CR LF, LF or a lone CR. A line end at the
+// very end of the text does not start another line; "" has no lines.
+QStringList splitLines(const QString& text);
+
+// The bytes of a file holding the lines: UTF-16LE, byte-order mark, CR LF
+// after every line (also after the last one).
+QByteArray encodeLines(const QStringList& lines);
+
+// Reads and decodes a whole file into lines. On failure returns false and
+// sets `error` (when given) to a readable reason.
+bool readTextFile(const QString& path, QStringList* lines, QString* error = nullptr,
+                  TextEncoding* detected = nullptr);
+
+// Writes the lines as encodeLines() does, atomically (see writeFileAtomic).
+bool writeTextFile(const QString& path, const QStringList& lines, QString* error = nullptr,
+                   const QString& tempName = QString());
+
+// Replaces the file at `path` with `bytes` as one step: the bytes go to a
+// temporary file in the same folder (`tempName`, a bare file name; by default
+// the file's own name + ".___"), are flushed to disk, and the temporary file
+// is renamed over the old one. When any step fails the old file is left as
+// it was, the temporary file is removed, false is returned and `error` (when
+// given) says why.
+bool writeFileAtomic(const QString& path, const QByteArray& bytes, QString* error = nullptr,
+                     const QString& tempName = QString());
