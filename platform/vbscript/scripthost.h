@@ -1,0 +1,102 @@
+// The script host: an embedded VBScript interpreter. Code is added with AddCode and its
+// functions are called by name with Run. Every failure of a script (syntax or run time)
+// throws a ScriptException and is kept as the host's last error.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace vbs {
+class Engine;
+}
+
+// A value passed to or returned from Run: Empty, a string, or a one-dimensional array of
+// strings with lower bound 0.
+class ScriptValue {
+public:
+    enum class Kind { Empty, String, Array };
+
+    ScriptValue() = default;
+    ScriptValue(std::u16string text);
+    ScriptValue(std::vector<std::u16string> items);
+
+    Kind kind() const { return m_kind; }
+    bool isEmpty() const { return m_kind == Kind::Empty; }
+    bool isArray() const { return m_kind == Kind::Array; }
+    // The string; a returned number, boolean or date comes back as its VBScript text.
+    const std::u16string& text() const { return m_text; }
+    // The elements of an array in index order.
+    const std::vector<std::u16string>& items() const { return m_items; }
+
+private:
+    Kind m_kind = Kind::Empty;
+    std::u16string m_text;
+    std::vector<std::u16string> m_items;
+};
+
+// The last error of a host: VBScript's error number and text, where it happened.
+struct ScriptError {
+    // Number of the error raised when a Run exceeds its step budget.
+    static constexpr int StepBudgetExceeded = 1460;
+
+    int Number = 0;             // VBScript error number (13, 1002, ...); 0 when there was none
+    int Line = 0;               // 1-based line in the added code; 0 when outside any code
+    int Column = 0;             // 0-based column of the character that caused the error
+    std::u16string Description; // "Type mismatch", "Syntax error", ...
+    std::u16string Source;      // "Microsoft VBScript runtime error" or "... compilation error"
+    std::u16string Text;        // the source line the error is on
+    bool isCompileError = false;
+};
+
+class ScriptException : public std::runtime_error {
+public:
+    explicit ScriptException(ScriptError error);
+    const ScriptError& error() const { return m_error; }
+
+private:
+    ScriptError m_error;
+};
+
+class ScriptHost {
+public:
+    static constexpr std::uint64_t DefaultStepBudget = 50'000'000;
+    // Local time for Now, Date, Time and Timer as days since 1899-12-30 (VBScript's Date).
+    using Clock = std::function<double()>;
+
+    ScriptHost();
+    ~ScriptHost();
+    ScriptHost(const ScriptHost&) = delete;
+    ScriptHost& operator=(const ScriptHost&) = delete;
+
+    // Parses the text and runs its global code. A procedure or class defined again replaces
+    // the earlier one; a global variable declared again starts anew as Empty. On a syntax
+    // error nothing of the text is added. Throws ScriptException.
+    void AddCode(const std::u16string& code);
+
+    // Calls the function or sub `name` with the arguments (passed by value) and returns its
+    // result. Throws ScriptException.
+    ScriptValue Run(const std::u16string& name, const std::vector<ScriptValue>& args);
+
+    // The last error (Number 0 when the last AddCode or Run succeeded).
+    const ScriptError& Error() const;
+
+    // While on, CreateObject refuses objects that reach outside the script
+    // (Scripting.FileSystemObject) with error 429. The host never refuses a change.
+    bool UseSafeSubset() const;
+    void setUseSafeSubset(bool on);
+
+    // Statements and loop rounds one Run (or the global code of one AddCode) may execute.
+    std::uint64_t stepBudget() const;
+    void setStepBudget(std::uint64_t steps);
+
+    // Replaces the system clock (for tests).
+    void setClock(Clock clock);
+
+private:
+    std::unique_ptr<vbs::Engine> m_engine;
+};

@@ -1,0 +1,147 @@
+// vbsrun FILE FUNCTION [ARG ...]: loads FILE into a script host, calls FUNCTION with the
+// arguments as strings (an argument written "@a,b,c" is passed as an array of strings) and
+// prints the result, a string as it is or an array one element per line. Any error prints
+// "error NUMBER LINE:COLUMN DESCRIPTION" on standard error and exits with 1.
+#include "platform/vbscript/scripthost.h"
+
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <string>
+
+namespace {
+
+std::u16string fromUtf8(const std::string& s) {
+    std::u16string out;
+    out.reserve(s.size());
+    for (size_t i = 0; i < s.size();) {
+        unsigned char c = s[i];
+        char32_t cp = 0xFFFD;
+        size_t len = 1;
+        if (c < 0x80) {
+            cp = c;
+        } else if ((c & 0xE0) == 0xC0 && i + 1 < s.size()) {
+            cp = ((c & 0x1F) << 6) | (s[i + 1] & 0x3F);
+            len = 2;
+        } else if ((c & 0xF0) == 0xE0 && i + 2 < s.size()) {
+            cp = ((c & 0x0F) << 12) | ((s[i + 1] & 0x3F) << 6) | (s[i + 2] & 0x3F);
+            len = 3;
+        } else if ((c & 0xF8) == 0xF0 && i + 3 < s.size()) {
+            cp =
+                ((c & 0x07) << 18) | ((s[i + 1] & 0x3F) << 12) | ((s[i + 2] & 0x3F) << 6) | (s[i + 3] & 0x3F);
+            len = 4;
+        }
+        i += len;
+        if (cp >= 0x10000) {
+            cp -= 0x10000;
+            out += char16_t(0xD800 + (cp >> 10));
+            out += char16_t(0xDC00 + (cp & 0x3FF));
+        } else {
+            out += char16_t(cp);
+        }
+    }
+    return out;
+}
+
+std::string toUtf8(const std::u16string& s) {
+    std::string out;
+    out.reserve(s.size());
+    for (size_t i = 0; i < s.size(); ++i) {
+        char32_t cp = s[i];
+        if (cp >= 0xD800 && cp < 0xDC00 && i + 1 < s.size() && s[i + 1] >= 0xDC00 && s[i + 1] < 0xE000) {
+            cp = 0x10000 + ((cp - 0xD800) << 10) + (s[i + 1] - 0xDC00);
+            ++i;
+        }
+        if (cp < 0x80) {
+            out += char(cp);
+        } else if (cp < 0x800) {
+            out += char(0xC0 | (cp >> 6));
+            out += char(0x80 | (cp & 0x3F));
+        } else if (cp < 0x10000) {
+            out += char(0xE0 | (cp >> 12));
+            out += char(0x80 | ((cp >> 6) & 0x3F));
+            out += char(0x80 | (cp & 0x3F));
+        } else {
+            out += char(0xF0 | (cp >> 18));
+            out += char(0x80 | ((cp >> 12) & 0x3F));
+            out += char(0x80 | ((cp >> 6) & 0x3F));
+            out += char(0x80 | (cp & 0x3F));
+        }
+    }
+    return out;
+}
+
+// A byte-order mark selects UTF-16LE or UTF-16BE; otherwise the file is UTF-8.
+std::u16string decode(const std::string& bytes) {
+    if (bytes.size() >= 2 && (bytes.compare(0, 2, "\xFF\xFE") == 0 || bytes.compare(0, 2, "\xFE\xFF") == 0)) {
+        const bool little = bytes[0] == '\xFF';
+        std::u16string out;
+        for (size_t i = 2; i + 1 < bytes.size(); i += 2) {
+            const auto a = static_cast<unsigned char>(bytes[i]);
+            const auto b = static_cast<unsigned char>(bytes[i + 1]);
+            out += little ? char16_t(a | (b << 8)) : char16_t((a << 8) | b);
+        }
+        return out;
+    }
+    if (bytes.compare(0, 3, "\xEF\xBB\xBF") == 0)
+        return fromUtf8(bytes.substr(3));
+    return fromUtf8(bytes);
+}
+
+ScriptValue argument(const std::string& text) {
+    if (text.empty() || text[0] != '@')
+        return ScriptValue(fromUtf8(text));
+    std::vector<std::u16string> items;
+    std::string rest = text.substr(1);
+    size_t start = 0;
+    for (;;) {
+        const size_t comma = rest.find(',', start);
+        items.push_back(fromUtf8(rest.substr(start, comma - start)));
+        if (comma == std::string::npos)
+            break;
+        start = comma + 1;
+    }
+    return ScriptValue(std::move(items));
+}
+
+int fail(const ScriptError& e) {
+    std::cerr << "error " << e.Number << ' ' << e.Line << ':' << e.Column << ' ' << toUtf8(e.Description)
+              << '\n';
+    return 1;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 3) {
+        std::cerr << "usage: vbsrun FILE FUNCTION [ARG ...]\n";
+        return 2;
+    }
+    std::ifstream in(argv[1], std::ios::binary);
+    if (!in) {
+        ScriptError e;
+        e.Number = 53;
+        e.Description = u"File not found";
+        return fail(e);
+    }
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<ScriptValue> args;
+    for (int i = 3; i < argc; ++i)
+        args.push_back(argument(argv[i]));
+
+    ScriptHost host;
+    try {
+        host.AddCode(decode(bytes));
+        const ScriptValue result = host.Run(fromUtf8(argv[2]), args);
+        if (result.isArray()) {
+            for (const auto& item : result.items())
+                std::cout << toUtf8(item) << '\n';
+        } else {
+            std::cout << toUtf8(result.text()) << '\n';
+        }
+    } catch (const ScriptException& e) {
+        return fail(e.error());
+    }
+    return 0;
+}
