@@ -1,0 +1,151 @@
+#pragma once
+
+// The engine's single door to the file system: listing a folder, existence,
+// folders, renames, copies, times and attributes. Nothing else in the engine
+// calls the file system directly.
+//
+// Paths are QStrings with "/" as the delimiter. A name on disk that is not
+// valid UTF-8 is decoded with each offending byte b turned into the lone
+// surrogate U+DC00 + b, so that the exact bytes come back when the path is
+// handed to any function here. Such names are listed but never renamed, and
+// no new name may contain a lone surrogate.
+//
+// No function throws; every failure is returned as a Status that the caller
+// turns into its own message.
+
+#include <QString>
+#include <QStringView>
+
+#include <compare>
+#include <optional>
+#include <vector>
+
+namespace FileSystem {
+
+enum class Error {
+    None,
+    NotFound,       // the source (or a folder on the way) does not exist
+    Exists,         // the target name is taken; nothing was replaced
+    InvalidName,    // a name that cannot be written to disk (lone surrogates, NUL, empty)
+    NotRegularFile, // copy source is a folder, FIFO, socket or device
+    NotFolder,      // a level of a folder path exists but is not a folder
+    Unsupported, // the file system cannot hold the request (creation time, S/A off FAT, H against the name)
+    Mismatch,    // written, but what was read back differs (for example a clamped time)
+    Failed,      // any other system error; see Status::code
+};
+
+struct Status {
+    Error error = Error::None;
+    int code = 0; // errno of the failing call, 0 when there is none
+
+    bool ok() const { return error == Error::None; }
+    explicit operator bool() const { return ok(); }
+};
+
+// A point in time as the file system keeps it (seconds since the epoch, UTC).
+struct Time {
+    qint64 seconds = 0;
+    qint32 nanoseconds = 0;
+
+    friend auto operator<=>(const Time&, const Time&) = default;
+};
+
+// "yyyy/mm/dd hh:nn:ss" in local time.
+QString formatLocalTime(Time time);
+// Reads "yyyy/mm/dd hh:nn:ss" (local time) by position; nullopt when the text
+// is not such a time or names no valid date and time.
+std::optional<Time> parseLocalTime(QStringView text);
+
+struct Times {
+    std::optional<Time> created; // absent where the file system records no creation time
+    Time modified;
+    Time accessed;
+};
+
+// A change of times: only the members that are set are written.
+struct TimeChange {
+    std::optional<Time>
+        created; // cannot be written: fails unless it equals the recorded time (to the second)
+    std::optional<Time> modified;
+    std::optional<Time> accessed;
+};
+
+// Attribute bits, shown as the letters "SHRA" with "-" for an absent one.
+enum Attribute : quint8 {
+    System = 1,
+    Hidden = 2,
+    ReadOnly = 4,
+    Archive = 8,
+};
+
+// The four-letter text of a set of attribute bits ("-H-A").
+QString attributeText(quint8 attributes);
+// The bits named by a four-letter text: position 1 "S", 2 "H", 3 "R", 4 "A";
+// any other character at a position leaves its bit off.
+quint8 attributesFromText(QStringView text);
+
+struct Entry {
+    QString name;
+    QString modifiedText; // "yyyy/mm/dd hh:nn:ss", local time
+    QString attributes;   // "SHRA" letters
+    Time modified;
+    qint64 size = 0;
+    bool isFolder = false;    // a folder, or a symbolic link to one
+    bool isLink = false;      // a symbolic link: a linked folder is not descended into
+    bool invalidName = false; // the name on disk is not valid UTF-8 (see above)
+};
+
+// Lists the entries of a folder ("." and ".." left out), following symbolic
+// links for kind, size and time (a dangling link is listed as itself), sorted
+// by the case-folded name and then by the name's units.
+Status listFolder(const QString& folder, std::vector<Entry>& entries);
+
+// True when anything (file, folder, link, even a dangling one) has this name.
+bool exists(const QString& path);
+// True when the path is a folder or a link to one.
+bool isFolder(const QString& path);
+
+// True when the name can be written to disk as a new name: not empty, and
+// neither NUL nor a lone surrogate (so names that were not valid UTF-8 fail).
+bool isEncodableName(QStringView name);
+
+// Creates one folder; fails with Exists when the name is taken.
+Status createFolder(const QString& path);
+// Creates a folder with every missing level; a level that exists and is not
+// a folder fails with NotFolder.
+Status createFolderPath(const QString& path);
+
+// Renames without ever replacing an existing target. A change of letter case
+// only (the target names the same file on a case-insensitive file system)
+// goes through a temporary name. Names that were not valid UTF-8 are refused.
+Status rename(const QString& from, const QString& to);
+
+// Copies a regular file's data and permission bits to a new file; fails with
+// Exists when the target is taken and with NotRegularFile for anything but a
+// regular file (never blocks on a FIFO or opens a device).
+Status copyFile(const QString& from, const QString& to);
+
+// Creates an empty file; fails with Exists when the name is taken.
+Status createEmptyFile(const QString& path);
+
+Status readTimes(const QString& path, Times& times);
+// Writes the modification and access times and reads them back: a time the
+// file system did not keep (to the second) fails with Mismatch. A creation
+// time that differs from the recorded one fails with Unsupported before
+// anything is written.
+Status writeTimes(const QString& path, const TimeChange& change);
+
+// Reads the attribute bits: R when no write permission bit is set; H for a
+// name starting with "." (or the FAT hidden bit); S and A from FAT only.
+Status readAttributes(const QString& path, quint8& attributes);
+// Writes the attribute bits and reads them back. Setting R clears every write
+// permission bit, clearing it restores the owner's. On FAT all four bits are
+// written through the FAT ioctls; elsewhere S or A, or an H that disagrees
+// with the name, fails with Unsupported before anything is changed.
+Status writeAttributes(const QString& path, quint8 attributes);
+// Gives `to` the attributes of `from` as far as `to`'s file system can hold
+// them: R always, S, H and A between FAT file systems. H that comes from a
+// leading dot of `from`'s name is not carried over.
+Status copyAttributes(const QString& from, const QString& to);
+
+} // namespace FileSystem
