@@ -76,7 +76,8 @@ private:
     };
 
     const Section* findSection(const QString& section) const;
-    Section& sectionFor(const QString& section);
+    // Position of a section, appended when missing.
+    qsizetype sectionPosition(const QString& section);
     static const Entry* findEntry(const Section& s, const QString& key);
     static void reindex(Section& s);
     void reindexSections();
