@@ -1,12 +1,336 @@
 #include "platform/bregexp/bregexp.h"
 
+#include "platform/bregexp/command.h"
+#include "platform/bregexp/replacement.h"
+#include "platform/bregexp/transliteration.h"
+
+#include <pcre2.h>
+
+#include <algorithm>
+#include <exception>
+#include <memory>
+#include <new>
+#include <string>
+#include <string_view>
+#include <vector>
+
+using kaldro::bregexp::Command;
+using kaldro::bregexp::CommandKind;
+
 namespace {
 
-int reject(char16_t* message) {
-    static constexpr char16_t text[] = u"not supported";
-    if (message) {
-        for (unsigned i = 0; i < sizeof text / sizeof text[0]; ++i)
-            message[i] = text[i];
+// A runaway pattern (nested quantifiers over a long text) stops at these
+// limits and counts as no match. The values leave ample room for ordinary
+// patterns over names and scripts of some hundred kilobytes.
+constexpr uint32_t matchLimit = 5'000'000;
+constexpr uint32_t depthLimit = 1'000'000;
+constexpr uint32_t heapLimitKib = 64 * 1024;
+
+struct CodeFree {
+    void operator()(pcre2_code* code) const { pcre2_code_free(code); }
+};
+struct MatchDataFree {
+    void operator()(pcre2_match_data* data) const { pcre2_match_data_free(data); }
+};
+struct MatchContextFree {
+    void operator()(pcre2_match_context* context) const { pcre2_match_context_free(context); }
+};
+
+using CodePtr = std::unique_ptr<pcre2_code, CodeFree>;
+using MatchDataPtr = std::unique_ptr<pcre2_match_data, MatchDataFree>;
+using MatchContextPtr = std::unique_ptr<pcre2_match_context, MatchContextFree>;
+
+PCRE2_SPTR units(const char16_t* text) {
+    return reinterpret_cast<PCRE2_SPTR>(text);
+}
+
+enum class MatchResult { Found, NotFound, Aborted };
+
+} // namespace
+
+struct BRegexpState {
+    // The command this state was prepared for; reused while unchanged.
+    bool prepared = false;
+    CommandKind kind = CommandKind::Match;
+    std::u16string commandText;
+
+    CodePtr code;
+    MatchDataPtr matchData;
+    MatchContextPtr matchContext;
+    int groupCount = 0;
+    bool global = false; // s///g: every occurrence
+    kaldro::bregexp::Replacement replacement;
+    kaldro::bregexp::Transliteration transliteration;
+
+    std::u16string output;
+    std::vector<const char16_t*> starts{nullptr};
+    std::vector<const char16_t*> ends{nullptr};
+
+    // The text of the last match call, so that a call on a later start of
+    // the same text continues in it (anchors and look-behind see the text
+    // before the start; an empty match is not found twice at one place).
+    bool hasSubject = false;
+    const char16_t* subjectStart = nullptr;
+    const char16_t* subjectEnd = nullptr;
+    std::size_t lastEnd = 0;
+    bool lastEmpty = false;
+};
+
+namespace {
+
+void writeMessage(char16_t* message, std::u16string_view text) {
+    if (!message)
+        return;
+    const std::size_t length = std::min<std::size_t>(text.size(), BREGEXP_MESSAGE_SIZE - 1);
+    std::copy_n(text.begin(), length, message);
+    message[length] = 0;
+}
+
+int reject(char16_t* message, const std::string& text) {
+    writeMessage(message, std::u16string(text.begin(), text.end()));
+    return -1;
+}
+
+void clearMatch(BREGEXPW& record) {
+    BRegexpState& state = *record.state;
+    std::fill(state.starts.begin(), state.starts.end(), nullptr);
+    std::fill(state.ends.begin(), state.ends.end(), nullptr);
+}
+
+void setGroups(BREGEXPW& record, int groupCount) {
+    BRegexpState& state = *record.state;
+    state.groupCount = groupCount;
+    state.starts.assign(static_cast<std::size_t>(groupCount) + 1, nullptr);
+    state.ends.assign(static_cast<std::size_t>(groupCount) + 1, nullptr);
+    record.matchStart = state.starts.data();
+    record.matchEnd = state.ends.data();
+    record.groupCount = groupCount;
+}
+
+uint32_t compileFlags(std::u16string_view options) {
+    uint32_t flags = PCRE2_UTF | PCRE2_UCP | PCRE2_MATCH_INVALID_UTF;
+    for (const char16_t option : options) {
+        if (option == u'i')
+            flags |= PCRE2_CASELESS;
+        else if (option == u'm')
+            flags |= PCRE2_MULTILINE;
+        else if (option == u's')
+            flags |= PCRE2_DOTALL;
+        else if (option == u'x')
+            flags |= PCRE2_EXTENDED;
+    }
+    return flags;
+}
+
+bool compile(BRegexpState& state, const Command& command, char16_t* message) {
+    int errorCode = 0;
+    PCRE2_SIZE errorOffset = 0;
+    state.code.reset(pcre2_compile(units(command.pattern.data()), command.pattern.size(),
+                                   compileFlags(command.options), &errorCode, &errorOffset, nullptr));
+    if (!state.code) {
+        // A text longer than the buffer comes back cut and terminated.
+        PCRE2_UCHAR text[BREGEXP_MESSAGE_SIZE] = {};
+        pcre2_get_error_message(errorCode, text, BREGEXP_MESSAGE_SIZE);
+        writeMessage(message, reinterpret_cast<const char16_t*>(text));
+        return false;
+    }
+    state.matchData.reset(pcre2_match_data_create_from_pattern(state.code.get(), nullptr));
+    if (!state.matchContext) {
+        state.matchContext.reset(pcre2_match_context_create(nullptr));
+        if (state.matchContext) {
+            pcre2_set_match_limit(state.matchContext.get(), matchLimit);
+            pcre2_set_depth_limit(state.matchContext.get(), depthLimit);
+            pcre2_set_heap_limit(state.matchContext.get(), heapLimitKib);
+        }
+    }
+    if (!state.matchData || !state.matchContext)
+        throw std::bad_alloc();
+    return true;
+}
+
+// Prepares the record for `commandText` unless it already holds it. On
+// failure the message is written and false returned.
+bool prepare(BREGEXPW& record, CommandKind kind, std::u16string_view commandText, char16_t* message) {
+    BRegexpState& state = *record.state;
+    if (state.prepared && state.kind == kind && state.commandText == commandText)
+        return true;
+    state.prepared = false;
+    state.hasSubject = false;
+    state.code.reset();
+    state.matchData.reset();
+    setGroups(record, 0);
+
+    Command command;
+    std::string error;
+    if (!kaldro::bregexp::parseCommand(commandText, kind, command, error)) {
+        reject(message, error);
+        return false;
+    }
+    if (kind == CommandKind::Transliterate) {
+        if (!state.transliteration.parse(command.pattern, command.replacement, command.options, error)) {
+            reject(message, error);
+            return false;
+        }
+    } else {
+        if (kind == CommandKind::Substitute && !state.replacement.parse(command.replacement, error)) {
+            reject(message, error);
+            return false;
+        }
+        if (!compile(state, command, message))
+            return false;
+        uint32_t captureCount = 0;
+        pcre2_pattern_info(state.code.get(), PCRE2_INFO_CAPTURECOUNT, &captureCount);
+        setGroups(record, static_cast<int>(captureCount));
+    }
+    state.global = command.options.find(u'g') != std::u16string::npos;
+    state.kind = kind;
+    state.commandText.assign(commandText);
+    state.prepared = true;
+    return true;
+}
+
+MatchResult matchAt(BRegexpState& state, std::u16string_view subject, std::size_t offset, uint32_t options) {
+    const int rc = pcre2_match(state.code.get(), units(subject.data()), subject.size(), offset, options,
+                               state.matchData.get(), state.matchContext.get());
+    if (rc >= 0)
+        return MatchResult::Found;
+    if (rc == PCRE2_ERROR_NOMATCH)
+        return MatchResult::NotFound;
+    // Match, depth or heap limit, or no memory: the attempt is given up.
+    return MatchResult::Aborted;
+}
+
+// Points the record's match arrays at the last match in `subject`.
+void storeMatch(BRegexpState& state, const char16_t* subject) {
+    const PCRE2_SIZE* offsets = pcre2_get_ovector_pointer(state.matchData.get());
+    for (std::size_t group = 0; group < state.starts.size(); ++group) {
+        const PCRE2_SIZE start = offsets[2 * group];
+        const bool set = start != PCRE2_UNSET;
+        state.starts[group] = set ? subject + start : nullptr;
+        state.ends[group] = set ? subject + offsets[2 * group + 1] : nullptr;
+    }
+}
+
+int match(BREGEXPW& record, const char16_t* targetStart, const char16_t* targetEnd) {
+    BRegexpState& state = *record.state;
+    const char16_t* base = targetStart;
+    std::size_t offset = 0;
+    uint32_t options = 0;
+    if (state.hasSubject && targetEnd == state.subjectEnd && targetStart >= state.subjectStart) {
+        base = state.subjectStart;
+        offset = static_cast<std::size_t>(targetStart - base);
+        if (state.lastEmpty && offset == state.lastEnd)
+            options = PCRE2_NOTEMPTY_ATSTART;
+    } else {
+        state.hasSubject = true;
+        state.subjectStart = targetStart;
+        state.subjectEnd = targetEnd;
+    }
+    state.lastEmpty = false;
+    const std::u16string_view subject(base, static_cast<std::size_t>(targetEnd - base));
+    if (matchAt(state, subject, offset, options) != MatchResult::Found) {
+        clearMatch(record);
+        return 0;
+    }
+    const PCRE2_SIZE* offsets = pcre2_get_ovector_pointer(state.matchData.get());
+    state.lastEnd = offsets[1];
+    state.lastEmpty = offsets[0] == offsets[1];
+    storeMatch(state, base);
+    return 1;
+}
+
+int substitute(BREGEXPW& record, std::u16string_view target) {
+    BRegexpState& state = *record.state;
+    std::u16string& out = state.output;
+    out.clear();
+    int count = 0;
+    std::size_t copied = 0;
+    std::size_t offset = 0;
+    uint32_t options = 0;
+    while (offset <= target.size()) {
+        const MatchResult result = matchAt(state, target, offset, options);
+        if (result == MatchResult::Aborted) {
+            clearMatch(record);
+            return 0;
+        }
+        if (result == MatchResult::NotFound)
+            break;
+        const PCRE2_SIZE* offsets = pcre2_get_ovector_pointer(state.matchData.get());
+        const std::size_t start = offsets[0];
+        const std::size_t end = offsets[1];
+        out.append(target.substr(copied, start - copied));
+        state.replacement.expand(out, target, offsets, state.groupCount);
+        copied = end;
+        storeMatch(state, target.data());
+        ++count;
+        if (!state.global)
+            break;
+        // After an empty match the next one must not be empty at the same
+        // place, as in Perl's s///g.
+        options = start == end ? PCRE2_NOTEMPTY_ATSTART : 0;
+        offset = end;
+    }
+    if (count == 0) {
+        clearMatch(record);
+        return 0;
+    }
+    out.append(target.substr(copied));
+    record.output = out.data();
+    record.outputEnd = out.data() + out.size();
+    return count;
+}
+
+int transliterate(BREGEXPW& record, std::u16string_view target) {
+    BRegexpState& state = *record.state;
+    const int found = state.transliteration.apply(target, state.output);
+    if (found == 0)
+        return 0;
+    record.output = state.output.data();
+    record.outputEnd = state.output.data() + state.output.size();
+    return found;
+}
+
+int run(CommandKind kind, const char16_t* command, const char16_t* targetStart, const char16_t* targetEnd,
+        BREGEXPW** record, char16_t* message) {
+    writeMessage(message, u"");
+    if (!record)
+        return reject(message, "no record pointer");
+    if (!command)
+        return reject(message, "no command");
+    if (targetEnd < targetStart || (!targetStart && targetEnd))
+        return reject(message, "invalid target range");
+    if (!targetStart)
+        targetStart = targetEnd = u"";
+    try {
+        if (!*record) {
+            auto state = std::make_unique<BRegexpState>();
+            auto created = std::make_unique<BREGEXPW>();
+            created->matchStart = state->starts.data();
+            created->matchEnd = state->ends.data();
+            created->state = state.release();
+            *record = created.release();
+        }
+        BREGEXPW& current = **record;
+        current.output = nullptr;
+        current.outputEnd = nullptr;
+        if (!prepare(current, kind, command, message))
+            return -1;
+        const std::u16string_view target(targetStart, static_cast<std::size_t>(targetEnd - targetStart));
+        switch (kind) {
+        case CommandKind::Match:
+            return match(current, targetStart, targetEnd);
+        case CommandKind::Substitute:
+            current.state->hasSubject = false;
+            return substitute(current, target);
+        case CommandKind::Transliterate:
+            current.state->hasSubject = false;
+            return transliterate(current, target);
+        }
+    } catch (const std::exception&) {
+        // Nothing may be thrown across the C interface.
+        if (*record)
+            (*record)->state->prepared = false;
+        return reject(message, "not enough memory");
     }
     return -1;
 }
@@ -15,17 +339,25 @@ int reject(char16_t* message) {
 
 extern "C" {
 
-int BMatchW(const char16_t*, const char16_t*, const char16_t*, BREGEXPW**, char16_t* message) {
-    return reject(message);
+int BMatchW(const char16_t* command, const char16_t* targetStart, const char16_t* targetEnd,
+            BREGEXPW** record, char16_t* message) {
+    return run(CommandKind::Match, command, targetStart, targetEnd, record, message);
 }
 
-int BSubstW(const char16_t*, const char16_t*, const char16_t*, BREGEXPW**, char16_t* message) {
-    return reject(message);
+int BSubstW(const char16_t* command, const char16_t* targetStart, const char16_t* targetEnd,
+            BREGEXPW** record, char16_t* message) {
+    return run(CommandKind::Substitute, command, targetStart, targetEnd, record, message);
 }
 
-int BTransW(const char16_t*, const char16_t*, const char16_t*, BREGEXPW**, char16_t* message) {
-    return reject(message);
+int BTransW(const char16_t* command, const char16_t* targetStart, const char16_t* targetEnd,
+            BREGEXPW** record, char16_t* message) {
+    return run(CommandKind::Transliterate, command, targetStart, targetEnd, record, message);
 }
 
-void BRegfreeW(BREGEXPW*) {}
+void BRegfreeW(BREGEXPW* record) {
+    if (!record)
+        return;
+    delete record->state;
+    delete record;
+}
 }

@@ -1,18 +1,51 @@
 /* Perl-style regular-expression commands on UTF-16 text.
  *
- * Three working calls take a command string, the target text as a range
- * [targetStart, targetEnd), the address of the caller's record pointer (null
- * before the first call; the library allocates the record) and a buffer of
- * BREGEXP_MESSAGE_SIZE units that receives an error text when the command is
- * rejected. Each returns a value above 0 on success, 0 when nothing matched
- * and below 0 when the command was rejected.
+ * The three working calls take the command string (NUL-terminated), the
+ * target text as the range [targetStart, targetEnd), the address of the
+ * caller's record pointer and a buffer of BREGEXP_MESSAGE_SIZE units (or
+ * null) that receives an error text when the command is rejected; it is
+ * set to the empty text otherwise.
  *
  *   BMatchW   m/pattern/options or /pattern/options
+ *             returns 1 for a match, 0 for none
  *   BSubstW   s/pattern/replacement/options
- *   BTransW   tr/list/list/options
+ *             returns the number of replacements, 0 for none
+ *   BTransW   tr/list/list/options (or y/list/list/options)
+ *             returns the number of characters found in the first list
  *
- * Every record received must be released with BRegfreeW, also after a call
- * that failed.
+ * A rejected command returns a value below 0. Any character other than a
+ * letter, a digit, a blank or the backslash may serve as the delimiter;
+ * ( [ { < close with their partners and may nest ("s{a}{b}"). Inside a part
+ * a backslash before the delimiter stands for the delimiter itself.
+ *
+ * Patterns follow Perl and see surrogate pairs as single characters; \s,
+ * \w and \d cover all of Unicode. A unit that is not valid UTF-16 (a lone
+ * surrogate) is matched by nothing, not even ".", and is copied unchanged.
+ * Options of m and s: i (ignore case, full-width letters included), g
+ * (s: every occurrence), m (^ and $ at line ends), s (. matches a line
+ * end), x (blanks and comments in the pattern), k (no effect). Options of
+ * tr: d (delete found characters without counterpart), s (squeeze runs
+ * translated to one character), k (no effect).
+ *
+ * Replacements know \1..\9 (\0 the whole match), $n and ${n}, $& (the whole
+ * match), $` and $' (the text before and after it), \n \t \r \f \e \a \xHH
+ * \x{H...}; a backslash before any other character (\\, \$) stands for that
+ * character. Lists of tr know ranges (a-z), the same escapes and \- for a
+ * dash.
+ *
+ * A pattern that runs away (nested quantifiers over a long text) stops at a
+ * fixed step limit and counts as no match.
+ *
+ * Records: the caller's record pointer is null before the first call; the
+ * library then allocates the record, and every record received must be
+ * released with BRegfreeW, also after a call that failed. A record keeps
+ * its compiled command while the calls pass the same command text.
+ *
+ * BMatchW called again with the same record, the same command and the same
+ * targetEnd, with targetStart inside the previous target, continues in that
+ * text: "^" and look-behind see the text before targetStart, and an empty
+ * match is not found again at the place where the previous one ended. The
+ * caller keeps the text unchanged while it goes on this way.
  */
 #ifndef KALDRO_PLATFORM_BREGEXP_BREGEXP_H
 #define KALDRO_PLATFORM_BREGEXP_BREGEXP_H
@@ -29,17 +62,18 @@ extern "C" {
 typedef struct BRegexpState BRegexpState;
 
 typedef struct BREGEXPW {
-    /* BSubstW and BTransW: the whole new text, NUL-terminated, owned by the
-       record and valid until the next call with it; null before that. */
+    /* BSubstW and BTransW with a result above 0: the whole new text,
+       NUL-terminated, owned by the record and valid until its next call;
+       null after any other call or result. */
     char16_t* output;
     /* The terminating NUL of output. */
     char16_t* outputEnd;
-    /* Pointers into the target of the last match: element 0 is the whole
-       match, elements 1 to groupCount the groups (both null for a group
-       that took no part in the match). */
+    /* The last match as pointers into the target: element 0 is the whole
+       match, elements 1 to groupCount the groups; both null for a group
+       that took no part in the match. */
     const char16_t** matchStart;
     const char16_t** matchEnd;
-    /* Number of capturing groups of the pattern. */
+    /* Number of capturing groups of the pattern (0 for tr). */
     int groupCount;
     /* The compiled command and the matching state; private to the library. */
     BRegexpState* state;

@@ -1,0 +1,397 @@
+#include "platform/bregexp/bregexp.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+extern "C" int bregexpMatchFromC(const char16_t* command, const char16_t* text, const char16_t* end);
+
+namespace {
+
+std::string utf8(std::u16string_view text) {
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        char32_t c = text[i];
+        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
+            text[i + 1] <= 0xDFFF)
+            c = 0x10000 + ((c - 0xD800) << 10) + (text[++i] - 0xDC00);
+        else if (c >= 0xD800 && c <= 0xDFFF)
+            c = 0xFFFD;
+        if (c < 0x80) {
+            out += static_cast<char>(c);
+        } else if (c < 0x800) {
+            out += static_cast<char>(0xC0 | (c >> 6));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else if (c < 0x10000) {
+            out += static_cast<char>(0xE0 | (c >> 12));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else {
+            out += static_cast<char>(0xF0 | (c >> 18));
+            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+    return out;
+}
+
+// Owns a record the way every caller must: released after the last use.
+struct Record {
+    BREGEXPW* record = nullptr;
+    Record() = default;
+    Record(const Record&) = delete;
+    Record& operator=(const Record&) = delete;
+    ~Record() { BRegfreeW(record); }
+};
+
+enum class Call { Match, Subst, Trans };
+
+using Entry = int (*)(const char16_t*, const char16_t*, const char16_t*, BREGEXPW**, char16_t*);
+
+Entry entryOf(Call call) {
+    switch (call) {
+    case Call::Match:
+        return BMatchW;
+    case Call::Subst:
+        return BSubstW;
+    case Call::Trans:
+        return BTransW;
+    }
+    return nullptr;
+}
+
+struct Outcome {
+    int result = 0;
+    std::u16string text; // the whole match (BMatchW) or the output (BSubstW, BTransW)
+    std::u16string message;
+};
+
+Outcome run(Call call, const std::u16string& command, std::u16string_view input) {
+    Record record;
+    char16_t message[BREGEXP_MESSAGE_SIZE] = {};
+    Outcome outcome;
+    outcome.result =
+        entryOf(call)(command.c_str(), input.data(), input.data() + input.size(), &record.record, message);
+    outcome.message = message;
+    if (outcome.result > 0 && call == Call::Match)
+        outcome.text.assign(record.record->matchStart[0], record.record->matchEnd[0]);
+    else if (outcome.result > 0) {
+        EXPECT_EQ(*record.record->outputEnd, u'\0');
+        outcome.text.assign(record.record->output, record.record->outputEnd);
+    }
+    return outcome;
+}
+
+struct Case {
+    Call call;
+    std::u16string command;
+    std::u16string input;
+    int result; // exact value when above 0; any negative value stands for "rejected"
+    std::u16string text;
+};
+
+// Nested quantifiers over this text take far more steps than the match limit.
+const std::u16string runawayText = std::u16string(40, u'a') + u"!";
+
+const std::vector<Case> cases = {
+    // Matching: the forms of the command and the options.
+    {Call::Match, u"/abc/k", u"xabcx", 1, u"abc"},
+    {Call::Match, u"m/abc/", u"xabcx", 1, u"abc"},
+    {Call::Match, u"m!b+!", u"abbbc", 1, u"bbb"},
+    {Call::Match, u"/abc/k", u"xabx", 0, u""},
+    {Call::Match, u"/abc/ki", u"xABCx", 1, u"ABC"},
+    {Call::Match, u"/abc/k", u"xABCx", 0, u""},
+    {Call::Match, u"/^b/m", u"a\nb", 1, u"b"},
+    {Call::Match, u"/^b/", u"a\nb", 0, u""},
+    {Call::Match, u"/a.b/s", u"a\nb", 1, u"a\nb"},
+    {Call::Match, u"/a.b/", u"a\nb", 0, u""},
+    {Call::Match, u"/a b c/x", u"abc", 1, u"abc"},
+    {Call::Match, u"/a(.*?)b/k", u"aXbYb", 1, u"aXb"},
+    {Call::Match, u"/(?<=a)b/", u"bab", 1, u"b"},
+    {Call::Match, u"/\\p{Han}+/", u"ab漢字c", 1, u"漢字"},
+    {Call::Match, u"/[\\s　]+/", u"a　 b", 1, u"　 "},
+    // Escaped delimiters, other delimiters and bracket pairs.
+    {Call::Match, u"/a\\/b/", u"xa/b", 1, u"a/b"},
+    {Call::Match, u"m#a\\#b#", u"a#b", 1, u"a#b"},
+    {Call::Match, u"m{a{2}}", u"aaa", 1, u"aa"},
+    {Call::Match, u"m(\\d+)", u"ab12", 1, u"12"},
+    // Commands built by the replace converter from literal search text.
+    {Call::Match, u"/a(.*?)b/ki", u"AxyB", 1, u"AxyB"},
+    {Call::Match, u"/a(.*?)$/k", u"xabc", 1, u"abc"},
+    {Call::Match, u"/^a/k", u"bab", 0, u""},
+    {Call::Match, u"/a\\.b\\(1\\)\\[\\]\\{\\}\\+\\^\\$\\//k", u"xa.b(1)[]{}+^$/", 1, u"a.b(1)[]{}+^$/"},
+    {Call::Match, u"/x(.?)y/k", u"xzy", 1, u"xzy"},
+    {Call::Match, u"/a\\*\\?b/k", u"a*?b", 1, u"a*?b"},
+    {Call::Match, u"/a\\|b/k", u"xa|b", 1, u"a|b"},
+    {Call::Match, u"/a|b/k", u"xb", 1, u"b"},
+    // Shape test of the regular-expression page.
+    {Call::Match, u"m#^(s|tr)/[^/]+/[^/]*/[^/]*$#", u"s/a/b/g", 1, u"s/a/b/g"},
+    {Call::Match, u"m#^(s|tr)/[^/]+/[^/]*/[^/]*$#", u"s/a/b", 0, u""},
+    {Call::Match, u"m#^(s|tr)/[^/]+/[^/]*/[^/]*$#", u"tr//b/", 0, u""},
+    // Function test of the script page.
+    {Call::Match, u"/^.*Function[ ]+[^ ]+[ ]*\\([ ]*[^ ,]+[ ]*\\).* .*End[ ]+Function/",
+     u"Function F(s)   F = UCase(s) End Function", 1, u"Function F(s)   F = UCase(s) End Function"},
+    {Call::Match, u"/^.*Function[ ]+[^ ]+[ ]*\\([ ]*[^ ,]+[ ]*,[ ]*[^ ,]+[ ]*\\).* .*End[ ]+Function/",
+     u"Function F(s)   F = UCase(s) End Function", 0, u""},
+    // Unicode: surrogate pairs are one character, full-width letters fold.
+    {Call::Match, u"/^.$/", u"😀", 1, u"😀"},
+    {Call::Match, u"/a.c/", u"a😀c", 1, u"a😀c"},
+    {Call::Match, u"/[😀😁]+/", u"x😁😀y", 1, u"😁😀"},
+    {Call::Match, u"/ａｂｃ/i", u"ＡＢＣ", 1, u"ＡＢＣ"},
+    {Call::Match, u"/ＡＢＣ/i", u"xａｂｃ", 1, u"ａｂｃ"},
+    {Call::Match, u"/é/i", u"É", 1, u"É"},
+    // A lone surrogate (from a name that was not valid UTF-8) blocks only itself.
+    {Call::Match, u"/b/",
+     u"a\xD800"
+     u"b",
+     1, u"b"},
+    {Call::Match, u"/a.b/",
+     u"a\xD800"
+     u"b",
+     0, u""},
+    // A runaway pattern ends as no match.
+    {Call::Match, u"/^(a+)+$/", runawayText, 0, u""},
+    {Call::Match, u"/^(\\w+\\s?)*$/", runawayText, 0, u""},
+    {Call::Match, u"/(a|aa)+$|!/", runawayText, 0, u""},
+
+    // Substitution.
+    {Call::Subst, u"s/a/b/", u"aaa", 1, u"baa"},
+    {Call::Subst, u"s/a/b/g", u"aaa", 3, u"bbb"},
+    {Call::Subst, u"s/a//g", u"aa", 2, u""},
+    {Call::Subst, u"s/x/y/g", u"aaa", 0, u""},
+    {Call::Subst, u"s/abc/x/i", u"ABC", 1, u"x"},
+    {Call::Subst, u"s/ａ/x/gi", u"Ａａ", 2, u"xx"},
+    {Call::Subst, u"s/(a)(b)/\\2\\1/", u"xaby", 1, u"xbay"},
+    {Call::Subst, u"s/(a)(b)/$2$1/", u"xaby", 1, u"xbay"},
+    {Call::Subst, u"s/b/[$&]/", u"abc", 1, u"a[b]c"},
+    {Call::Subst, u"s/b/[$`|$']/", u"abc", 1, u"a[a|c]c"},
+    {Call::Subst, u"s/b/[\\0]/", u"abc", 1, u"a[b]c"},
+    {Call::Subst, u"s/(a)(b)(c)(d)(e)(f)(g)(h)(i)(j)/${10}$1|$10|\\10/", u"abcdefghij", 1, u"ja|j|a0"},
+    {Call::Subst, u"s/(a)|(b)/[\\2$3]/", u"a", 1, u"[]"},
+    {Call::Subst, u"s/a/\\n\\t\\\\\\$\\x41\\x{3042}/", u"a", 1, u"\n\t\\$Aあ"},
+    {Call::Subst, u"s/a/$/", u"a", 1, u"$"},
+    {Call::Subst, u"s/a/$x${y}/", u"a", 1, u"$x${y}"},
+    {Call::Subst, u"s/ /\\t/g", u"a b c", 2, u"a\tb\tc"},
+    // \1 after a lazy group, as the replace converter writes "*".
+    {Call::Subst, u"s/a(.*?)b/\\1/", u"aXbYb", 1, u"XYb"},
+    {Call::Subst, u"s/a(.*?)b/b\\1a/k", u"aXYb", 1, u"bXYa"},
+    {Call::Subst, u"s/a(.*?)$/z/k", u"abc", 1, u"z"},
+    // Escaped delimiters and other delimiters in both parts.
+    {Call::Subst, u"s/\\//\\\\/g", u"a/b/c", 2, u"a\\b\\c"},
+    {Call::Subst, u"s#a\\#b#\\##", u"a#b", 1, u"#"},
+    {Call::Subst, u"s|a|b|g", u"aa", 2, u"bb"},
+    {Call::Subst, u"s{a}{b}", u"xa", 1, u"xb"},
+    {Call::Subst, u"s{a} <{b}>g", u"aa", 2, u"{b}{b}"},
+    {Call::Subst, u"s(a)/b/", u"a", 1, u"b"},
+    // Empty matches advance as in Perl.
+    {Call::Subst, u"s/x*/-/g", u"abc", 4, u"-a-b-c-"},
+    {Call::Subst, u"s/a*/-/g", u"baaac", 4, u"-b--c-"},
+    {Call::Subst, u"s/\\b/|/g", u"ab cd", 4, u"|ab| |cd|"},
+    {Call::Subst, u"s/x*/-/g", u"a😀", 3, u"-a-😀-"},
+    // The blank filters of the basic filter plug-in.
+    {Call::Subst, u"s/^[\\s　]+//k", u"　 \tabc ", 1, u"abc "},
+    {Call::Subst, u"s/^[\\s　]+//k", u"abc ", 0, u""},
+    {Call::Subst, u"s/[\\s　]+$//k", u"abc \t　", 1, u"abc"},
+    {Call::Subst, u"s/[\\s　]+$//k", u"abc", 0, u""},
+    {Call::Subst, u"s/\\s+/ /kg", u"a   b\t\tc", 2, u"a b c"},
+    // The function-name search of the script converter.
+    {Call::Subst, u"s/^.*?Function[ ]+([^ ]+)[ ]*\\(.+$/\\1/",
+     u"Option Explicit  Function Rename (name)   Rename = name End Function", 1, u"Rename"},
+    {Call::Subst, u"s/^.*?Function[ ]+([^ ]+)[ ]*\\(.+$/\\1/", u"function rename(name) end function", 0, u""},
+    // Surrogates and lone surrogates.
+    {Call::Subst, u"s/./x/g", u"a😀b", 3, u"xxx"},
+    {Call::Subst, u"s/😀/[$&]/", u"a😀b", 1, u"a[😀]b"},
+    {Call::Subst, u"s/./x/g",
+     u"a\xD800"
+     u"b",
+     2,
+     u"x\xD800"
+     u"x"},
+    // A runaway pattern leaves the text as it was.
+    {Call::Subst, u"s/(a|aa)+$/x/", runawayText, 0, u""},
+    // ... also when it runs away after a first replacement.
+    {Call::Subst, u"s/b|(a|aa)+$/x/g", u"b" + runawayText, 0, u""},
+
+    // Transliteration.
+    {Call::Trans, u"tr/a-z/A-Z/", u"abc1", 3, u"ABC1"},
+    {Call::Trans, u"tr/a-cx/A-CX/k", u"xabcd", 4, u"XABCd"},
+    {Call::Trans, u"tr/abc/x/", u"abcd", 3, u"xxxd"},
+    {Call::Trans, u"tr/abc/xy/d", u"abc", 3, u"xy"},
+    {Call::Trans, u"tr/a-c//d", u"aabbccdd", 6, u"dd"},
+    {Call::Trans, u"tr/ab/x/s", u"aabbxaab", 7, u"xxx"},
+    {Call::Trans, u"tr/ab/x/ds", u"aba", 3, u"x"},
+    {Call::Trans, u"tr/a-z//", u"ab1", 2, u"ab1"},
+    {Call::Trans, u"tr/a\\-z/123/", u"a-bz", 3, u"12b3"},
+    {Call::Trans, u"tr/-a/xy/", u"-a", 2, u"xy"},
+    {Call::Trans, u"tr/a-/xy/", u"a-", 2, u"xy"},
+    {Call::Trans, u"tr/a-c-e/12345/", u"ce-", 3, u"354"},
+    {Call::Trans, u"tr/\\t\\n/ _/", u"a\tb\n", 2, u"a b_"},
+    {Call::Trans, u"tr/\\x{3000}/ /", u"a　b", 1, u"a b"},
+    {Call::Trans, u"tr/ａ-ｚ/a-z/", u"ｆｉｌｅ.txt", 4, u"file.txt"},
+    {Call::Trans, u"tr/\\//_/", u"a/b", 1, u"a_b"},
+    {Call::Trans, u"tr#a#\\##", u"a", 1, u"#"},
+    {Call::Trans, u"y/a/b/", u"a", 1, u"b"},
+    {Call::Trans, u"tr/x/y/", u"abc", 0, u""},
+    {Call::Trans, u"tr/😀/x/", u"a😀", 1, u"ax"},
+    {Call::Trans, u"tr/a/😀/", u"ab", 1, u"😀b"},
+    {Call::Trans, u"tr/\\x{1F600}-\\x{1F64F}/x/", u"😀🙏🚀", 2, u"xx🚀"},
+    // The blank filter: ideographic spaces become blanks (then runs become one).
+    {Call::Trans, u"tr/　/ /k", u"a　 　b", 2, u"a   b"},
+
+    // Rejected commands.
+    {Call::Match, u"", u"a", -1, u""},
+    {Call::Match, u"abc", u"a", -1, u""},
+    {Call::Match, u"/abc", u"a", -1, u""},
+    {Call::Match, u"m{a{2}", u"a", -1, u""},
+    {Call::Match, u"ma/", u"a", -1, u""},
+    {Call::Match, u"m a ", u"a", -1, u""},
+    {Call::Match, u"/a(/", u"a", -1, u""},
+    {Call::Match, u"/a[/", u"a", -1, u""},
+    {Call::Match, u"/a/q", u"a", -1, u""},
+    {Call::Match, u"s/a/b/", u"a", -1, u""},
+    {Call::Match, u"/a\\/", u"a", -1, u""},
+    {Call::Subst, u"", u"a", -1, u""},
+    {Call::Subst, u"/a/", u"a", -1, u""},
+    {Call::Subst, u"s/a/b", u"a", -1, u""},
+    {Call::Subst, u"s/a/b/e", u"a", -1, u""},
+    {Call::Subst, u"s/(/b/", u"a", -1, u""},
+    {Call::Subst, u"s/a/\\x{zz}/", u"a", -1, u""},
+    {Call::Subst, u"s/a/\\x{D800}/", u"a", -1, u""},
+    {Call::Subst, u"s{a}b", u"a", -1, u""},
+    {Call::Subst, u"tr/a/b/", u"a", -1, u""},
+    {Call::Trans, u"", u"a", -1, u""},
+    {Call::Trans, u"s/a/b/", u"a", -1, u""},
+    {Call::Trans, u"tr/a/b", u"a", -1, u""},
+    {Call::Trans, u"tr/z-a/x/", u"a", -1, u""},
+    {Call::Trans, u"tr/a/b/i", u"a", -1, u""},
+    {Call::Trans, u"tr/a/b/g", u"a", -1, u""},
+};
+
+TEST(BRegexp, CommandTable) {
+    for (const Case& c : cases) {
+        SCOPED_TRACE(utf8(c.command) + " on \"" + utf8(c.input) + "\"");
+        const Outcome outcome = run(c.call, c.command, c.input);
+        if (c.result < 0) {
+            EXPECT_LT(outcome.result, 0);
+            EXPECT_FALSE(outcome.message.empty());
+            continue;
+        }
+        EXPECT_EQ(outcome.result, c.result);
+        EXPECT_EQ(outcome.text, c.text) << utf8(outcome.text);
+        EXPECT_TRUE(outcome.message.empty());
+    }
+}
+
+// The scan of the replace converter: the same record, the target starting
+// at the end of the previous match.
+std::vector<std::pair<std::size_t, std::size_t>> scan(const std::u16string& command,
+                                                      const std::u16string& text) {
+    Record record;
+    char16_t message[BREGEXP_MESSAGE_SIZE];
+    std::vector<std::pair<std::size_t, std::size_t>> found;
+    const char16_t* position = text.data();
+    const char16_t* const end = text.data() + text.size();
+    while (BMatchW(command.c_str(), position, end, &record.record, message) > 0) {
+        found.emplace_back(record.record->matchStart[0] - text.data(),
+                           record.record->matchEnd[0] - text.data());
+        position = record.record->matchEnd[0];
+        if (found.size() > text.size() + 1)
+            break;
+    }
+    return found;
+}
+
+TEST(BRegexp, RepeatedMatchContinuesInTheSameText) {
+    using Found = std::vector<std::pair<std::size_t, std::size_t>>;
+    EXPECT_EQ(scan(u"/a+/k", u"aXaaYa"), (Found{{0, 1}, {2, 4}, {5, 6}}));
+    // "^" does not match again at a later start, and look-behind sees the text before it.
+    EXPECT_EQ(scan(u"/^a/k", u"aaa"), (Found{{0, 1}}));
+    EXPECT_EQ(scan(u"/(?<=a)b/k", u"abab"), (Found{{1, 2}, {3, 4}}));
+    // Empty matches are not found twice at one place, so the scan ends.
+    EXPECT_EQ(scan(u"/\\b/k", u"ab cd"), (Found{{0, 0}, {2, 2}, {3, 3}, {5, 5}}));
+    EXPECT_EQ(scan(u"/x*/k", u"ab"), (Found{{0, 0}, {1, 1}, {2, 2}}));
+    EXPECT_EQ(scan(u"/./k", u"a😀"), (Found{{0, 1}, {1, 3}}));
+}
+
+TEST(BRegexp, RecordHoldsGroupsAndIsReusedAcrossCommands) {
+    Record record;
+    char16_t message[BREGEXP_MESSAGE_SIZE];
+    const std::u16string text = u"xaby";
+    const char16_t* const begin = text.data();
+    const char16_t* const end = begin + text.size();
+
+    ASSERT_EQ(BMatchW(u"/(a)(z)?(b)/k", begin, end, &record.record, message), 1);
+    BREGEXPW* const first = record.record;
+    ASSERT_EQ(first->groupCount, 3);
+    EXPECT_EQ(first->matchStart[0], begin + 1);
+    EXPECT_EQ(first->matchEnd[0], begin + 3);
+    EXPECT_EQ(first->matchStart[1], begin + 1);
+    EXPECT_EQ(first->matchEnd[1], begin + 2);
+    EXPECT_EQ(first->matchStart[2], nullptr);
+    EXPECT_EQ(first->matchEnd[2], nullptr);
+    EXPECT_EQ(first->matchStart[3], begin + 2);
+    EXPECT_EQ(first->output, nullptr);
+
+    // The same command again on a new text, then another command: the record stays.
+    const std::u16string other = u"ab";
+    ASSERT_EQ(BMatchW(u"/(a)(z)?(b)/k", other.data(), other.data() + other.size(), &record.record, message),
+              1);
+    EXPECT_EQ(record.record->matchStart[0], other.data());
+    ASSERT_EQ(BSubstW(u"s/(.)$/<$1>/", begin, end, &record.record, message), 1);
+    EXPECT_EQ(record.record, first);
+    EXPECT_EQ(record.record->groupCount, 1);
+    EXPECT_EQ(std::u16string(record.record->output), u"xab<y>");
+
+    // A rejected command and a failing match leave a record that still works.
+    EXPECT_LT(BSubstW(u"s/(/x/", begin, end, &record.record, message), 0);
+    EXPECT_EQ(record.record->output, nullptr);
+    EXPECT_EQ(BSubstW(u"s/q/x/", begin, end, &record.record, message), 0);
+    EXPECT_EQ(record.record->output, nullptr);
+    EXPECT_EQ(BMatchW(u"/^(a+)+$/", runawayText.data(), runawayText.data() + runawayText.size(),
+                      &record.record, message),
+              0);
+    EXPECT_EQ(BTransW(u"tr/a-y/b-z/", begin, end, &record.record, message), 4);
+    EXPECT_EQ(std::u16string(record.record->output), u"ybcz");
+}
+
+TEST(BRegexp, EmptyAndMissingArguments) {
+    char16_t message[BREGEXP_MESSAGE_SIZE];
+    {
+        Record record;
+        EXPECT_EQ(BMatchW(u"/^$/", nullptr, nullptr, &record.record, message), 1);
+        const std::u16string empty;
+        EXPECT_EQ(BSubstW(u"s/^$/x/", empty.data(), empty.data(), &record.record, message), 1);
+        EXPECT_EQ(std::u16string(record.record->output), u"x");
+    }
+    const std::u16string text = u"a";
+    EXPECT_LT(BMatchW(u"/a/", text.data(), text.data() + 1, nullptr, message), 0);
+    Record record;
+    EXPECT_LT(BMatchW(nullptr, text.data(), text.data() + 1, &record.record, message), 0);
+    EXPECT_LT(BMatchW(u"/a/", text.data() + 1, text.data(), &record.record, message), 0);
+    // A null message buffer is allowed.
+    EXPECT_LT(BMatchW(u"/a(/", text.data(), text.data() + 1, &record.record, nullptr), 0);
+    BRegfreeW(nullptr);
+}
+
+TEST(BRegexp, MessageStaysWithinItsBuffer) {
+    Record record;
+    char16_t buffer[BREGEXP_MESSAGE_SIZE + 20];
+    std::fill(std::begin(buffer), std::end(buffer), u'#');
+    const std::u16string text = u"a";
+    // PCRE2's text for a bare \g is longer than the buffer: it is cut.
+    ASSERT_LT(BMatchW(u"/a\\g/", text.data(), text.data() + 1, &record.record, buffer), 0);
+    EXPECT_EQ(std::u16string_view(buffer).size(), BREGEXP_MESSAGE_SIZE - 1);
+    for (std::size_t i = BREGEXP_MESSAGE_SIZE; i < std::size(buffer); ++i)
+        EXPECT_EQ(buffer[i], u'#');
+}
+
+TEST(BRegexp, CallableFromC) {
+    const std::u16string text = u"abc";
+    EXPECT_EQ(bregexpMatchFromC(u"/b/", text.data(), text.data() + text.size()), 1);
+    EXPECT_LT(bregexpMatchFromC(u"/b", text.data(), text.data() + text.size()), 0);
+}
+
+} // namespace
