@@ -66,10 +66,11 @@ struct BRegexpState {
     std::vector<const char16_t*> starts{nullptr};
     std::vector<const char16_t*> ends{nullptr};
 
-    // The text of the last match call, so that a call on a later start of
-    // the same text continues in it (anchors and look-behind see the text
-    // before the start; an empty match is not found twice at one place).
-    bool hasSubject = false;
+    // The last match found by BMatchW, so that a call that starts at or
+    // behind its end in the same text continues in that text (anchors and
+    // look-behind see the text before the start; an empty match is not
+    // found twice at one place).
+    bool hasMatch = false;
     const char16_t* subjectStart = nullptr;
     const char16_t* subjectEnd = nullptr;
     std::size_t lastEnd = 0;
@@ -155,7 +156,7 @@ bool prepare(BREGEXPW& record, CommandKind kind, std::u16string_view commandText
     if (state.prepared && state.kind == kind && state.commandText == commandText)
         return true;
     state.prepared = false;
-    state.hasSubject = false;
+    state.hasMatch = false;
     state.code.reset();
     state.matchData.reset();
     setGroups(record, 0);
@@ -216,23 +217,23 @@ int match(BREGEXPW& record, const char16_t* targetStart, const char16_t* targetE
     const char16_t* base = targetStart;
     std::size_t offset = 0;
     uint32_t options = 0;
-    if (state.hasSubject && targetEnd == state.subjectEnd && targetStart >= state.subjectStart) {
+    if (state.hasMatch && targetEnd == state.subjectEnd &&
+        targetStart >= state.subjectStart + state.lastEnd) {
         base = state.subjectStart;
         offset = static_cast<std::size_t>(targetStart - base);
         if (state.lastEmpty && offset == state.lastEnd)
             options = PCRE2_NOTEMPTY_ATSTART;
-    } else {
-        state.hasSubject = true;
-        state.subjectStart = targetStart;
-        state.subjectEnd = targetEnd;
     }
-    state.lastEmpty = false;
+    state.hasMatch = false;
     const std::u16string_view subject(base, static_cast<std::size_t>(targetEnd - base));
     if (matchAt(state, subject, offset, options) != MatchResult::Found) {
         clearMatch(record);
         return 0;
     }
     const PCRE2_SIZE* offsets = pcre2_get_ovector_pointer(state.matchData.get());
+    state.hasMatch = true;
+    state.subjectStart = base;
+    state.subjectEnd = targetEnd;
     state.lastEnd = offsets[1];
     state.lastEmpty = offsets[0] == offsets[1];
     storeMatch(state, base);
@@ -320,10 +321,10 @@ int run(CommandKind kind, const char16_t* command, const char16_t* targetStart, 
         case CommandKind::Match:
             return match(current, targetStart, targetEnd);
         case CommandKind::Substitute:
-            current.state->hasSubject = false;
+            current.state->hasMatch = false;
             return substitute(current, target);
         case CommandKind::Transliterate:
-            current.state->hasSubject = false;
+            current.state->hasMatch = false;
             return transliterate(current, target);
         }
     } catch (const std::exception&) {

@@ -41,10 +41,10 @@
  * released with BRegfreeW, also after a call that failed. A record keeps
  * its compiled command while the calls pass the same command text.
  *
- * BMatchW called again with the same record, the same command and the same
- * targetEnd, with targetStart inside the previous target, continues in that
- * text: "^" and look-behind see the text before targetStart, and an empty
- * match is not found again at the place where the previous one ended. The
+ * BMatchW called again after a match, with the same record, command and
+ * targetEnd and a targetStart at or behind the end of that match, continues
+ * in the same text: "^" and look-behind see the text before targetStart,
+ * and an empty match is not found again where the previous one ended. The
  * caller keeps the text unchanged while it goes on this way.
  */
 #ifndef KALDRO_PLATFORM_BREGEXP_BREGEXP_H
