@@ -1,0 +1,546 @@
+// arc_zip: the archive plug-in for ".zip" files, over libzip. It lists the
+// entries of an archive in archive order and renames entries in place, or
+// writes the archive anew in a given order. libzip writes every change into a
+// temporary file beside the archive and replaces the archive only when all
+// went well, so a failed rename leaves the archive as it was.
+
+#include "kaldroplugin.h"
+
+#include <unicode/ucnv.h>
+#include <unicode/ustring.h>
+#include <zip.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <ctime>
+#include <fcntl.h>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using std::u16string;
+using std::u16string_view;
+
+constexpr int32_t Failed = 1;
+
+// ---- Handles -------------------------------------------------------------
+
+struct ZipDiscard {
+    void operator()(zip_t* archive) const { zip_discard(archive); }
+};
+// An open archive; discarded (nothing written) unless closed with commit().
+using ZipArchive = std::unique_ptr<zip_t, ZipDiscard>;
+
+ZipArchive openArchive(const std::string& path, int flags) {
+    int error = 0;
+    return ZipArchive(zip_open(path.c_str(), flags, &error));
+}
+
+// Writes the changes of an archive and closes it; on failure the archive
+// stays open and is discarded by its handle, leaving the file untouched.
+bool commit(ZipArchive& archive) {
+    if (zip_close(archive.get()) != 0)
+        return false;
+    archive.release();
+    return true;
+}
+
+struct ConverterClose {
+    void operator()(UConverter* converter) const { ucnv_close(converter); }
+};
+using Converter = std::unique_ptr<UConverter, ConverterClose>;
+
+class FileDescriptor {
+public:
+    explicit FileDescriptor(int fd)
+        : fd_(fd) {}
+    ~FileDescriptor() {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    int get() const { return fd_; }
+    bool close() {
+        const int fd = fd_;
+        fd_ = -1;
+        return ::close(fd) == 0;
+    }
+
+private:
+    int fd_;
+};
+
+// ---- Text ----------------------------------------------------------------
+
+std::optional<std::string> toUtf8(u16string_view text) {
+    std::string out(text.size() * 3 + 1, '\0');
+    int32_t length = 0;
+    UErrorCode status = U_ZERO_ERROR;
+    u_strToUTF8(out.data(), int32_t(out.size()), &length, reinterpret_cast<const UChar*>(text.data()),
+                int32_t(text.size()), &status);
+    if (U_FAILURE(status))
+        return std::nullopt;
+    out.resize(std::size_t(length));
+    return out;
+}
+
+std::optional<u16string> fromUtf8(std::string_view bytes) {
+    u16string out(bytes.size() + 1, u'\0');
+    int32_t length = 0;
+    UErrorCode status = U_ZERO_ERROR;
+    u_strFromUTF8(reinterpret_cast<UChar*>(out.data()), int32_t(out.size()), &length, bytes.data(),
+                  int32_t(bytes.size()), &status);
+    if (U_FAILURE(status))
+        return std::nullopt;
+    out.resize(std::size_t(length));
+    return out;
+}
+
+u16string fromCp932(std::string_view bytes) {
+    UErrorCode status = U_ZERO_ERROR;
+    const Converter converter(ucnv_open("windows-31j", &status));
+    if (U_FAILURE(status))
+        return u16string();
+    u16string out(bytes.size() * 2 + 1, u'\0');
+    const int32_t length = ucnv_toUChars(converter.get(), reinterpret_cast<UChar*>(out.data()),
+                                         int32_t(out.size()), bytes.data(), int32_t(bytes.size()), &status);
+    if (U_FAILURE(status))
+        return u16string();
+    out.resize(std::size_t(length));
+    return out;
+}
+
+// The name of an entry as stored: UTF-8 when the bytes are valid UTF-8
+// (always so for entries with the UTF-8 flag), else Shift-JIS.
+u16string entryName(std::string_view raw) {
+    if (std::optional<u16string> utf8 = fromUtf8(raw))
+        return *utf8;
+    return fromCp932(raw);
+}
+
+void copyText(char16_t* buffer, std::size_t units, u16string_view text) {
+    if (!buffer || units == 0)
+        return;
+    const std::size_t length = text.size() < units ? text.size() : units - 1;
+    text.copy(buffer, length);
+    buffer[length] = 0;
+}
+
+std::string pad(int value, int width) {
+    std::string digits = std::to_string(value);
+    if (int(digits.size()) < width)
+        digits.insert(0, std::size_t(width - int(digits.size())), '0');
+    return digits;
+}
+
+// "yyyy/mm/dd hh:nn:ss" in local time.
+u16string timeText(std::time_t seconds) {
+    std::tm local{};
+    if (!localtime_r(&seconds, &local))
+        return u16string();
+    const std::string text = pad(local.tm_year + 1900, 4) + "/" + pad(local.tm_mon + 1, 2) + "/" +
+                             pad(local.tm_mday, 2) + " " + pad(local.tm_hour, 2) + ":" +
+                             pad(local.tm_min, 2) + ":" + pad(local.tm_sec, 2);
+    return u16string(text.begin(), text.end());
+}
+
+// The four letters S, H, R, A ("-" where unset) of an entry.
+u16string attributeText(zip_t* archive, zip_uint64_t index, std::string_view name) {
+    u16string letters = u"----";
+    zip_uint8_t system = 0;
+    zip_uint32_t attributes = 0;
+    if (zip_file_get_external_attributes(archive, index, 0, &system, &attributes) != 0)
+        return letters;
+    if (system == ZIP_OPSYS_UNIX) {
+        const mode_t mode = mode_t(attributes >> 16);
+        const std::size_t slash = name.find_last_of('/', name.size() > 1 ? name.size() - 2 : 0);
+        const std::string_view last = slash == std::string_view::npos ? name : name.substr(slash + 1);
+        if (last.starts_with('.'))
+            letters[1] = u'H';
+        if (mode != 0 && !(mode & S_IWUSR))
+            letters[2] = u'R';
+        return letters;
+    }
+    if (attributes & 0x04)
+        letters[0] = u'S';
+    if (attributes & 0x02)
+        letters[1] = u'H';
+    if (attributes & 0x01)
+        letters[2] = u'R';
+    if (attributes & 0x20)
+        letters[3] = u'A';
+    return letters;
+}
+
+// ---- Listing -------------------------------------------------------------
+
+struct Listing {
+    ZipArchive archive;
+    zip_int64_t count = 0;
+    zip_int64_t next = 0;
+};
+
+// Open listings by the number the host keeps in ARCFINDDATA.reserved.
+struct State {
+    std::map<int32_t, Listing> listings;
+    int32_t lastId = 0;
+};
+State state;
+
+// Fills `data` with entry `index`.
+bool fillEntry(zip_t* archive, zip_int64_t index, ARCFINDDATA* data) {
+    zip_stat_t stat;
+    zip_stat_init(&stat);
+    if (zip_stat_index(archive, zip_uint64_t(index), ZIP_FL_ENC_RAW, &stat) != 0 ||
+        !(stat.valid & ZIP_STAT_NAME))
+        return false;
+    std::string_view raw(stat.name);
+    const bool folder = raw.ends_with('/');
+    u16string name = entryName(raw);
+    if (folder && !name.empty())
+        name.pop_back();
+    copyText(data->nameBuffer, KALDRO_ARC_NAME_UNITS, name);
+
+    const zip_uint64_t size = (stat.valid & ZIP_STAT_SIZE) ? stat.size : 0;
+    data->size = size > UINT32_MAX ? UINT32_MAX : uint32_t(size);
+
+    char16_t time[KALDRO_ARC_TIME_UNITS] = {};
+    if (stat.valid & ZIP_STAT_MTIME)
+        copyText(time, KALDRO_ARC_TIME_UNITS, timeText(stat.mtime));
+    std::memcpy(reinterpret_cast<char*>(data) + offsetof(ARCFINDDATA, time), time, sizeof time);
+
+    const u16string attributes = attributeText(archive, zip_uint64_t(index), raw);
+    std::memcpy(reinterpret_cast<char*>(data) + offsetof(ARCFINDDATA, attributes), attributes.data(),
+                KALDRO_ARC_ATTR_UNITS * sizeof(char16_t));
+    data->kind = folder ? KALDRO_ARC_KIND_FOLDER : u'F';
+    return true;
+}
+
+int32_t arcFindFirst(const char16_t* archivePath, ARCFINDDATA* data) {
+    if (!archivePath || !data)
+        return Failed;
+    const std::optional<std::string> path = toUtf8(archivePath);
+    if (!path)
+        return Failed;
+    Listing listing;
+    listing.archive = openArchive(*path, ZIP_RDONLY);
+    if (!listing.archive)
+        return Failed;
+    listing.count = zip_get_num_entries(listing.archive.get(), 0);
+    if (listing.count <= 0 || !fillEntry(listing.archive.get(), 0, data))
+        return Failed;
+    listing.next = 1;
+    const int32_t id = ++state.lastId;
+    data->reserved = id;
+    state.listings[id] = std::move(listing);
+    return KALDRO_ARC_FOUND;
+}
+
+int32_t arcFindNext(ARCFINDDATA* data) {
+    if (!data)
+        return Failed;
+    const auto found = state.listings.find(data->reserved);
+    if (found == state.listings.end())
+        return Failed;
+    Listing& listing = found->second;
+    if (listing.next >= listing.count || !fillEntry(listing.archive.get(), listing.next, data))
+        return Failed;
+    ++listing.next;
+    return KALDRO_ARC_FOUND;
+}
+
+void arcFindClose(ARCFINDDATA* data) {
+    if (data)
+        state.listings.erase(data->reserved);
+}
+
+// ---- Backups -------------------------------------------------------------
+
+bool exists(const std::string& path) {
+    struct stat info;
+    return lstat(path.c_str(), &info) == 0;
+}
+
+// Copies the archive to `target`, which must not exist yet.
+bool copyFile(const std::string& source, const std::string& target) {
+    FileDescriptor in(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
+    struct stat info;
+    if (in.get() < 0 || fstat(in.get(), &info) != 0 || !S_ISREG(info.st_mode))
+        return false;
+    FileDescriptor out(
+        ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, info.st_mode & 0777));
+    if (out.get() < 0)
+        return false;
+    std::vector<char> buffer(1 << 16);
+    bool ok = true;
+    for (;;) {
+        const ssize_t got = ::read(in.get(), buffer.data(), buffer.size());
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0) {
+            ok = got == 0;
+            break;
+        }
+        for (ssize_t written = 0; ok && written < got;) {
+            const ssize_t put = ::write(out.get(), buffer.data() + written, std::size_t(got - written));
+            if (put < 0 && errno == EINTR)
+                continue;
+            ok = put > 0;
+            written += put > 0 ? put : 0;
+        }
+        if (!ok)
+            break;
+    }
+    ok = out.close() && ok;
+    if (!ok)
+        ::unlink(target.c_str());
+    return ok;
+}
+
+// Backup mode 1: a new backup beside the archive, "x.zip.bak", or the first
+// free of "x.zip.bak2", "x.zip.bak3", ... (an older backup is never
+// replaced). Mode 2: only when "x.zip.bak" does not exist yet.
+bool makeBackup(const std::string& path, int32_t mode) {
+    if (mode != 1 && mode != 2)
+        return true;
+    const std::string first = path + ".bak";
+    if (!exists(first))
+        return copyFile(path, first);
+    if (mode == 2)
+        return true;
+    for (int n = 2; n < 10000; ++n) {
+        const std::string candidate = first + std::to_string(n);
+        if (!exists(candidate))
+            return copyFile(path, candidate);
+    }
+    return false;
+}
+
+// ---- Renaming ------------------------------------------------------------
+
+// The stored name for a new name: "\" becomes "/", a folder keeps its
+// trailing "/".
+std::optional<std::string> storedName(const char16_t* newName, bool folder) {
+    u16string name(newName);
+    for (char16_t& unit : name) {
+        if (unit == u'\\')
+            unit = u'/';
+    }
+    if (folder && !name.ends_with(u'/'))
+        name += u'/';
+    return toUtf8(name);
+}
+
+bool isFolder(zip_t* archive, zip_uint64_t index) {
+    const char* raw = zip_get_name(archive, index, ZIP_FL_ENC_RAW);
+    return raw && std::string_view(raw).ends_with('/');
+}
+
+void report(ARCPROGRESSPROC progress, int32_t done) {
+    if (progress)
+        progress(done);
+}
+
+// New names of the items, by entry index; false when an item is invalid.
+bool collectNames(zip_t* archive, zip_int64_t count, int32_t itemCount, const ARCRENAMEITEM* items,
+                  std::vector<std::optional<std::string>>& names) {
+    names.assign(std::size_t(count), std::nullopt);
+    for (int32_t i = 0; i < itemCount; ++i) {
+        const int32_t index = items[i].index;
+        if (index < 0 || index >= count)
+            return false;
+        if (!items[i].newName || items[i].newName[0] == 0)
+            continue;
+        std::optional<std::string> name =
+            storedName(items[i].newName, isFolder(archive, zip_uint64_t(index)));
+        if (!name)
+            return false;
+        const char* current = zip_get_name(archive, zip_uint64_t(index), ZIP_FL_ENC_RAW);
+        if (current && *name == current)
+            continue;
+        names[std::size_t(index)] = std::move(name);
+    }
+    return true;
+}
+
+// Renames in place, through temporary names first so that entries may swap
+// names.
+int32_t renameInPlace(const std::string& path, int32_t count, const ARCRENAMEITEM* items, int32_t backupMode,
+                      ARCPROGRESSPROC progress) {
+    ZipArchive archive = openArchive(path, ZIP_CHECKCONS);
+    if (!archive)
+        return Failed;
+    const zip_int64_t entries = zip_get_num_entries(archive.get(), 0);
+    std::vector<std::optional<std::string>> names;
+    if (!collectNames(archive.get(), entries, count, items, names))
+        return Failed;
+    bool changed = false;
+    for (zip_int64_t i = 0; i < entries; ++i) {
+        if (!names[std::size_t(i)])
+            continue;
+        const std::string temporary = "\x01kaldro-rename\x01" + std::to_string(i);
+        if (zip_file_rename(archive.get(), zip_uint64_t(i), temporary.c_str(), ZIP_FL_ENC_UTF_8) != 0)
+            return Failed;
+        changed = true;
+    }
+    int32_t done = 0;
+    for (zip_int64_t i = 0; i < entries; ++i) {
+        if (names[std::size_t(i)] && zip_file_rename(archive.get(), zip_uint64_t(i),
+                                                     names[std::size_t(i)]->c_str(), ZIP_FL_ENC_UTF_8) != 0)
+            return Failed;
+        report(progress, ++done);
+    }
+    if (!changed)
+        return KALDRO_ARC_RENAME_OK;
+    if (!makeBackup(path, backupMode))
+        return Failed;
+    return commit(archive) ? KALDRO_ARC_RENAME_OK : Failed;
+}
+
+// Copies entry `index` of `source` as a new entry of `target` named `name`:
+// compressed data, time, attributes, comment and extra fields.
+bool copyEntry(zip_t* target, zip_t* source, zip_uint64_t index, const std::string& name, bool utf8) {
+    zip_stat_t stat;
+    zip_stat_init(&stat);
+    if (zip_stat_index(source, index, 0, &stat) != 0)
+        return false;
+    // Encrypted data cannot be carried over without its key.
+    if ((stat.valid & ZIP_STAT_ENCRYPTION_METHOD) && stat.encryption_method != ZIP_EM_NONE)
+        return false;
+    zip_source_t* data = zip_source_zip(target, source, index, 0, 0, -1);
+    if (!data)
+        return false;
+    const zip_int64_t added =
+        zip_file_add(target, name.c_str(), data, utf8 ? ZIP_FL_ENC_UTF_8 : ZIP_FL_ENC_GUESS);
+    if (added < 0) {
+        zip_source_free(data);
+        return false;
+    }
+    const zip_uint64_t copy = zip_uint64_t(added);
+    if ((stat.valid & ZIP_STAT_MTIME) && zip_file_set_mtime(target, copy, stat.mtime, 0) != 0)
+        return false;
+    zip_uint8_t system = 0;
+    zip_uint32_t attributes = 0;
+    if (zip_file_get_external_attributes(source, index, 0, &system, &attributes) == 0 &&
+        zip_file_set_external_attributes(target, copy, 0, system, attributes) != 0)
+        return false;
+    zip_uint32_t commentLength = 0;
+    const char* comment = zip_file_get_comment(source, index, &commentLength, ZIP_FL_ENC_RAW);
+    if (comment && commentLength > 0 &&
+        zip_file_set_comment(target, copy, comment, zip_uint16_t(commentLength), 0) != 0)
+        return false;
+    for (const zip_flags_t where : {zip_flags_t(ZIP_FL_LOCAL), zip_flags_t(ZIP_FL_CENTRAL)}) {
+        const zip_int16_t fields = zip_file_extra_fields_count(source, index, where);
+        for (zip_int16_t f = 0; f < fields; ++f) {
+            zip_uint16_t id = 0;
+            zip_uint16_t length = 0;
+            const zip_uint8_t* field =
+                zip_file_extra_field_get(source, index, zip_uint16_t(f), &id, &length, where);
+            // Fields that libzip manages itself are refused here and written by libzip.
+            if (field)
+                zip_file_extra_field_set(target, copy, id, ZIP_EXTRA_FIELD_NEW, field, length, where);
+        }
+    }
+    return true;
+}
+
+// Writes the archive anew with its entries in the order of the items (every
+// entry not named by an item follows in archive order), under their new names.
+int32_t rewriteSorted(const std::string& path, int32_t count, const ARCRENAMEITEM* items, int32_t backupMode,
+                      ARCPROGRESSPROC progress) {
+    ZipArchive source = openArchive(path, ZIP_RDONLY | ZIP_CHECKCONS);
+    if (!source)
+        return Failed;
+    const zip_int64_t entries = zip_get_num_entries(source.get(), 0);
+    if (entries <= 0)
+        return count == 0 ? KALDRO_ARC_RENAME_OK : Failed;
+    std::vector<std::optional<std::string>> names;
+    if (!collectNames(source.get(), entries, count, items, names))
+        return Failed;
+
+    std::vector<zip_uint64_t> order;
+    std::vector<bool> placed(std::size_t(entries), false);
+    for (int32_t i = 0; i < count; ++i) {
+        const std::size_t index = std::size_t(items[i].index);
+        if (placed[index])
+            return Failed;
+        placed[index] = true;
+        order.push_back(index);
+    }
+    for (zip_int64_t i = 0; i < entries; ++i) {
+        if (!placed[std::size_t(i)])
+            order.push_back(zip_uint64_t(i));
+    }
+
+    // The new archive replaces the old one at close; the source keeps reading
+    // the old file until then.
+    ZipArchive target = openArchive(path, ZIP_TRUNCATE);
+    if (!target)
+        return Failed;
+    int commentLength = 0;
+    const char* comment = zip_get_archive_comment(source.get(), &commentLength, ZIP_FL_ENC_RAW);
+    if (comment && commentLength > 0 &&
+        zip_set_archive_comment(target.get(), comment, zip_uint16_t(commentLength)) != 0)
+        return Failed;
+    int32_t done = 0;
+    for (const zip_uint64_t index : order) {
+        const std::optional<std::string>& renamed = names[index];
+        const char* raw = zip_get_name(source.get(), index, ZIP_FL_ENC_RAW);
+        if (!raw)
+            return Failed;
+        if (!copyEntry(target.get(), source.get(), index, renamed ? *renamed : std::string(raw),
+                       renamed.has_value()))
+            return Failed;
+        report(progress, ++done);
+    }
+    if (!makeBackup(path, backupMode))
+        return Failed;
+    return commit(target) ? KALDRO_ARC_RENAME_OK : Failed;
+}
+
+int32_t arcRename(const char16_t* archivePath, int32_t count, ARCRENAMEITEM* items, int32_t sortFlag,
+                  int32_t backupMode, ARCPROGRESSPROC progress) {
+    if (!archivePath || count < 0 || (count > 0 && !items))
+        return Failed;
+    const std::optional<std::string> path = toUtf8(archivePath);
+    if (!path)
+        return Failed;
+    if (sortFlag == 1)
+        return rewriteSorted(*path, count, items, backupMode, progress);
+    return renameInPlace(*path, count, items, backupMode, progress);
+}
+
+void arcInit(PLUGININIT*) {
+    state.listings.clear();
+}
+
+void arcFinish() {
+    state.listings.clear();
+}
+
+} // namespace
+
+KALDRO_PLUGIN_EXPORT int32_t arcPlugin(ARCPLUGINTABLE* table) {
+    if (!table)
+        return 0;
+    copyText(table->extBuffer, KALDRO_ARC_EXT_UNITS, u".zip");
+    table->arcInit = &arcInit;
+    table->arcSetup = nullptr;
+    table->arcFindFirst = &arcFindFirst;
+    table->arcFindNext = &arcFindNext;
+    table->arcFindClose = &arcFindClose;
+    table->arcRename = &arcRename;
+    table->arcFinish = &arcFinish;
+    copyText(table->nameBuffer, KALDRO_PLUGIN_NAME_UNITS, u"ZIP");
+    copyText(table->infoBuffer, KALDRO_PLUGIN_INFO_UNITS, u"arc_zip 1.0 ZIP アーカイブ (libzip)");
+    return KALDRO_PLUGIN_RESULT;
+}
