@@ -1,0 +1,103 @@
+#include "engine/widgets/busybinding.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QProgressBar>
+#include <QStatusBar>
+#include <QWidget>
+
+#include <algorithm>
+
+namespace {
+
+template <typename T> void setVisible(const QPointer<T>& item, bool visible) {
+    if (item)
+        item->setVisible(visible);
+}
+
+template <typename T> void setEnabled(const QPointer<T>& item, bool enabled) {
+    if (item)
+        item->setEnabled(enabled);
+}
+
+} // namespace
+
+BusyBinding::BusyBinding(BusyState& busy, const BusyControls& controls, QObject* parent)
+    : QObject(parent)
+    , busy_(busy)
+    , menuFile_(controls.MenuFile)
+    , menuEdit_(controls.MenuEdit)
+    , menuRec_(controls.MenuRec)
+    , menuSetup_(controls.MenuSetup)
+    , menuCancel_(controls.MenuCancel)
+    , pageControl_(controls.PageControlMain)
+    , panelWork_(controls.PanelWork)
+    , exeCheck_(controls.ButtonExeCheck)
+    , exeSort_(controls.CheckBoxExeSort)
+    , statusBar_(controls.StatusBar)
+    , panel0_(controls.StatusPanel0)
+    , bar_(controls.ProgressBar)
+    , label_(controls.ProgressLabel) {
+    connect(&busy_, &BusyState::levelChanged, this, &BusyBinding::SetBusy);
+    if (menuCancel_)
+        connect(menuCancel_, &QAction::triggered, this, [this] { busy_.requestCancel(); });
+    // The window starts idle; its controls' enabled states are its own.
+    setVisible(menuCancel_, busy_.isBusy());
+    if (bar_)
+        bar_->hide();
+}
+
+void BusyBinding::SetBusy(BusyLevel level) {
+    const bool idle = level == BusyLevel::Idle;
+    setVisible(menuFile_, idle);
+    setVisible(menuEdit_, idle);
+    setVisible(menuRec_, idle);
+    setVisible(menuSetup_, idle);
+    setVisible(menuCancel_, !idle);
+    setEnabled(pageControl_, idle);
+    setEnabled(panelWork_, level < BusyLevel::Check);
+    // While executing the cancel item is shown but cannot be chosen.
+    const bool belowExecute = level < BusyLevel::Execute;
+    setEnabled(menuCancel_, belowExecute);
+    setEnabled(exeCheck_, belowExecute);
+    setEnabled(exeSort_, belowExecute);
+}
+
+void BusyBinding::start(int count) {
+    meter_.ProgressStart(count);
+    applyMeter();
+}
+
+void BusyBinding::step(int position) {
+    meter_.ProgressStep(position);
+    if (panel0_)
+        panel0_->setText(meter_.panelText());
+    applyMeter();
+    // Shown at once, without letting events through; painting every entry of
+    // a long list would cost more than the work, so at most every ~30 ms.
+    if (statusBar_ && repaintPacer_.due())
+        statusBar_->repaint();
+}
+
+void BusyBinding::end() {
+    meter_.ProgressEnd();
+    applyMeter();
+}
+
+void BusyBinding::setLabel(const QString& text) {
+    if (label_)
+        label_->setText(text);
+}
+
+bool BusyBinding::cancelRequested() {
+    pumpPacer_.pumpIfDue();
+    return busy_.cancelRequested();
+}
+
+void BusyBinding::applyMeter() {
+    if (!bar_)
+        return;
+    bar_->setRange(0, meter_.maximum());
+    bar_->setValue(std::clamp(meter_.barPosition(), 0, meter_.maximum()));
+    bar_->setVisible(meter_.isShown());
+}

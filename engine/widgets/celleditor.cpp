@@ -1,0 +1,195 @@
+#include "engine/widgets/celleditor.h"
+
+#include <QAbstractItemView>
+#include <QFocusEvent>
+#include <QItemSelectionModel>
+#include <QKeyEvent>
+
+namespace {
+
+// Leaving the window or opening a popup is not leaving the editor.
+bool leavesEditor(const QFocusEvent* event) {
+    return event->reason() != Qt::ActiveWindowFocusReason && event->reason() != Qt::PopupFocusReason;
+}
+
+QRect cellRect(QAbstractItemView* view, int row, int column) {
+    return view->visualRect(view->model()->index(row, column));
+}
+
+QRect editorGeometry(QAbstractItemView* view, int row, int column, QPoint offset, int widthDelta,
+                     int height) {
+    const QRect cell = cellRect(view, row, column);
+    return QRect(cell.left() + offset.x(), cell.top() + offset.y(), cell.width() + widthDelta, height);
+}
+
+// Writes text into the cell when it differs; true when written.
+bool writeCell(QAbstractItemView* view, int row, int column, const QString& text, bool mark) {
+    QAbstractItemModel* model = view->model();
+    if (!model || row < 0 || row >= model->rowCount())
+        return false;
+    const QModelIndex cell = model->index(row, column);
+    if (model->data(cell, Qt::DisplayRole).toString() == text)
+        return false;
+    if (!model->setData(cell, text, Qt::EditRole))
+        return false;
+    if (mark)
+        model->setData(cell, 1, CellChangedMarkRole);
+    return true;
+}
+
+bool isEnter(int key) {
+    return key == Qt::Key_Return || key == Qt::Key_Enter;
+}
+
+} // namespace
+
+CellEditor::CellEditor(QAbstractItemView* view)
+    : QLineEdit(view->viewport())
+    , view_(view) {
+    setFrame(false);
+    hide();
+}
+
+void CellEditor::open(int row, int column, const QString& text, QPoint offset, int widthDelta) {
+    row_ = row;
+    column_ = column;
+    setGeometry(editorGeometry(view_, row, column, offset, widthDelta, sizeHint().height()));
+    setText(text);
+    show();
+    setFocus(Qt::OtherFocusReason);
+}
+
+void CellEditor::hideQuietly() {
+    quiet_ = true;
+    hide();
+    quiet_ = false;
+}
+
+void CellEditor::keyPressEvent(QKeyEvent* event) {
+    int key = event->key();
+    emit keyDown(key);
+    if (key != 0)
+        QLineEdit::keyPressEvent(event);
+    // Keys the edit box does not use (Up, Down, Page Up ...) must not reach
+    // the list underneath, which would move its selection away.
+    event->accept();
+}
+
+void CellEditor::focusOutEvent(QFocusEvent* event) {
+    QLineEdit::focusOutEvent(event);
+    if (!quiet_ && isVisible() && leavesEditor(event))
+        emit exited();
+}
+
+CellComboEditor::CellComboEditor(QAbstractItemView* view)
+    : QComboBox(view->viewport())
+    , view_(view) {
+    hide();
+}
+
+void CellComboEditor::open(int row, int column, QPoint offset, int widthDelta) {
+    row_ = row;
+    column_ = column;
+    setGeometry(editorGeometry(view_, row, column, offset, widthDelta, sizeHint().height()));
+    show();
+    setFocus(Qt::OtherFocusReason);
+}
+
+void CellComboEditor::hideQuietly() {
+    quiet_ = true;
+    hide();
+    quiet_ = false;
+}
+
+bool CellComboEditor::isDroppedDown() const {
+    return QComboBox::view()->isVisible();
+}
+
+void CellComboEditor::keyPressEvent(QKeyEvent* event) {
+    int key = event->key();
+    emit keyDown(key);
+    if (key != 0)
+        QComboBox::keyPressEvent(event);
+    event->accept();
+}
+
+void CellComboEditor::focusOutEvent(QFocusEvent* event) {
+    QComboBox::focusOutEvent(event);
+    if (!quiet_ && isVisible() && leavesEditor(event))
+        emit exited();
+}
+
+bool CellEditCommitMark(CellEditor* editor, QAbstractItemView* view, int row) {
+    const bool written = writeCell(view, row, editor->column(), editor->text(), true);
+    editor->hideQuietly();
+    editor->clear();
+    view->setFocus(Qt::OtherFocusReason);
+    return written;
+}
+
+bool CellEditCommit(CellEditor* editor, QAbstractItemView* view, int row) {
+    const bool written = writeCell(view, row, editor->column(), editor->text(), false);
+    editor->hideQuietly();
+    view->setFocus(Qt::OtherFocusReason);
+    return written;
+}
+
+bool CellEditCommit(CellComboEditor* editor, QAbstractItemView* view, int row) {
+    const bool written = writeCell(view, row, editor->column(), editor->currentText(), false);
+    editor->hideQuietly();
+    view->setFocus(Qt::OtherFocusReason);
+    return written;
+}
+
+int CellEditKeyMove(CellEditor* editor, QAbstractItemView* view, int row, int& key, int topOffset) {
+    if (isEnter(key) || key == Qt::Key_Escape) {
+        CellEditKey(editor, view, key);
+        return 0;
+    }
+    const bool up = key == Qt::Key_Up;
+    if (!up && key != Qt::Key_Down)
+        return 0;
+    QAbstractItemModel* model = view->model();
+    const int neighbour = up ? row - 1 : row + 1;
+    if (neighbour < 0 || neighbour >= model->rowCount())
+        return 0;
+    key = 0;
+    const int column = editor->column();
+    const bool written = writeCell(view, row, column, editor->text(), true);
+
+    const QModelIndex next = model->index(neighbour, column);
+    view->selectionModel()->setCurrentIndex(next,
+                                            QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    view->scrollTo(next);
+    editor->move(editor->x(), topOffset + cellRect(view, neighbour, column).top());
+    editor->setText(model->data(next, Qt::DisplayRole).toString());
+    editor->setRow(neighbour);
+    if (!written)
+        return 0;
+    return up ? 1 : -1;
+}
+
+void CellEditKey(CellEditor* editor, QAbstractItemView* view, int& key) {
+    if (isEnter(key)) {
+        key = 0;
+        editor->runExitHandler();
+    } else if (key == Qt::Key_Escape) {
+        key = 0;
+        editor->hideQuietly();
+        editor->clear();
+        view->setFocus(Qt::OtherFocusReason);
+    }
+}
+
+void CellComboKey(CellComboEditor* editor, QAbstractItemView* view, int& key) {
+    if (editor->isDroppedDown())
+        return;
+    if (isEnter(key)) {
+        key = 0;
+        editor->runExitHandler();
+    } else if (key == Qt::Key_Escape) {
+        key = 0;
+        editor->hideQuietly();
+        view->setFocus(Qt::OtherFocusReason);
+    }
+}

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QString>
+
+class QWidget;
+
+enum class MsgDlgType {
+    Warning,      // notices
+    Confirmation, // questions such as "削除しますか？"
+};
+
+// A modal question with the buttons Yes and No, placed at
+// x = left + width / 2 - 100, y = top + height / 2 - 50 in screen
+// coordinates (the caller passes the bounds of its window). Returns
+// QMessageBox::Yes or QMessageBox::No; closing the box counts as No.
+int MessageDlgCentered(const QString& text, MsgDlgType type, int left, int width, int top, int height,
+                       QWidget* parent = nullptr);
+
+// Brings a window of this program to the front and activates it. Where the
+// window manager refuses the activation, the window asks for attention.
+void ForceForeground(QWidget* window);
