@@ -23,7 +23,9 @@ struct ConverterClose {
 using ConverterPtr = std::unique_ptr<UConverter, ConverterClose>;
 
 QString decodeWith(QStringDecoder::Encoding encoding, QByteArrayView bytes) {
-    QStringDecoder decoder(encoding, QStringConverter::Flag::Stateless);
+    // The byte-order mark was already taken off: a second one is text.
+    QStringDecoder decoder(encoding,
+                           QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
     return decoder.decode(bytes);
 }
 

@@ -55,6 +55,8 @@ TEST(TextCodec, DecodeSelectsTheEncoding) {
         {"ASCII", "abc", TextEncoding::Utf8, QStringLiteral("abc")},
         {"empty", QByteArray(), TextEncoding::Utf8, QString()},
         {"only a mark", bytesOf({0xFF, 0xFE}), TextEncoding::Utf16LE, QString()},
+        {"mark twice", bytesOf({0xFF, 0xFE, 0xFF, 0xFE, 0x61, 0x00}), TextEncoding::Utf16LE,
+         QStringLiteral("\uFEFFa")},
         {"UTF-8 mark and a bare CR",
          "\xEF\xBB\xBF"
          "a\rb",
