@@ -543,6 +543,12 @@ Status listFolder(const QString& folder, std::vector<Entry>& entries) {
     LocalTimeFormatter formatter;
     std::vector<char> buffer(256 * 1024);
     std::vector<Entry> found;
+    // Most folders report a size that grows with their entries: reserving from
+    // it spares the listing of a large folder its repeated regrowth.
+    struct stat folderInfo {};
+    if (::fstat(dir.get(), &folderInfo) == 0) {
+        found.reserve(static_cast<std::size_t>(std::clamp<off_t>(folderInfo.st_size / 24, 16, 1 << 18)));
+    }
     for (;;) {
         const ssize_t filled = ::getdents64(dir.get(), buffer.data(), buffer.size());
         if (filled < 0) {
@@ -613,10 +619,23 @@ Status listFolder(const QString& folder, std::vector<Entry>& entries) {
         }
         return QStringView(found[a].name).compare(QStringView(found[b].name)) < 0;
     });
-    entries.reserve(found.size());
-    for (std::size_t index : order) {
-        entries.push_back(std::move(found[index]));
+    // Put the entries in that order in place, one cycle of the permutation at a time.
+    for (std::size_t start = 0; start < order.size(); ++start) {
+        if (order[start] == start) {
+            continue;
+        }
+        Entry held = std::move(found[start]);
+        std::size_t current = start;
+        while (order[current] != start) {
+            const std::size_t next = order[current];
+            found[current] = std::move(found[next]);
+            order[current] = current;
+            current = next;
+        }
+        found[current] = std::move(held);
+        order[current] = current;
     }
+    entries = std::move(found);
     return {};
 }
 
