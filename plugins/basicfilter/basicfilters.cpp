@@ -215,10 +215,16 @@ std::u16string changeKana(std::u16string_view text, int mode) {
 
 // ---- Blanks -----------------------------------------------------------------
 
-// White space as the blank filters see it: the ASCII white space and the
-// ideographic space.
+// White space as the blank filters see it, the same set that \s matches in
+// the regular-expression layer (Unicode rules): tab, line feed, vertical tab,
+// form feed, carriage return, next line, the Mongolian vowel separator and the
+// separators (Zs, Zl, Zp), the ideographic space among them.
 bool isBlank(char16_t unit) {
-    return unit == u' ' || (unit >= 0x09 && unit <= 0x0D) || unit == IdeographicSpace;
+    const bool control = (unit >= 0x09 && unit <= 0x0D) || unit == 0x85;
+    const bool separator = unit == 0x20 || unit == 0xA0 || unit == 0x1680 || unit == 0x180E ||
+                           (unit >= 0x2000 && unit <= 0x200A) || unit == 0x2028 || unit == 0x2029 ||
+                           unit == 0x202F || unit == 0x205F || unit == IdeographicSpace;
+    return control || separator;
 }
 
 std::u16string trimLeft(std::u16string_view text) {

@@ -2,6 +2,7 @@
 // through the plug-in interface.
 
 #include "kaldroplugin.h"
+#include "platform/bregexp/bregexp.h"
 
 #include <gtest/gtest.h>
 
@@ -366,7 +367,45 @@ TEST_F(BasicFilterTest, BlankFiltersTrimAndSqueeze) {
                             {SqueezeBlanks, u"B", u"a\t\tb　c  d", u"a b c d"},
                             {SqueezeBlanks, u"B", u"  a  ", u" a "},
                             {SqueezeBlanks, u"B", u"ab", u"ab"},
+                            // White space beyond ASCII counts too; other units do not.
+                            {SqueezeBlanks, u"B", u"a\u00A0\u2003b\u200Bc", u"a b\u200Bc"},
+                            {TrimRight, u"B", u"a\u00A0\u2028", u"a"},
                         });
+}
+
+// Runs one substitution or transliteration command of the regular-expression
+// layer; a result of 0 or less leaves the text as it was.
+std::u16string applyCommand(int (*call)(const char16_t*, const char16_t*, const char16_t*, BREGEXPW**,
+                                        char16_t*),
+                            const char16_t* command, const std::u16string& text) {
+    BREGEXPW* record = nullptr;
+    std::array<char16_t, BREGEXP_MESSAGE_SIZE> message{};
+    const int found = call(command, text.data(), text.data() + text.size(), &record, message.data());
+    std::u16string result = found > 0 && record && record->output ? std::u16string(record->output) : text;
+    if (record)
+        BRegfreeW(record);
+    return result;
+}
+
+// The blank filters give what the commands "s/^[\s　]+//k", "s/[\s　]+$//k"
+// and "tr/　/ /k" followed by "s/\s+/ /kg" give in the regular-expression
+// layer, for every unit of the basic plane.
+TEST_F(BasicFilterTest, BlankFiltersAgreeWithTheRegularExpressionLayer) {
+    std::vector<char16_t> differing;
+    for (char32_t code = 1; code <= 0xFFFF; ++code) {
+        const auto unit = static_cast<char16_t>(code);
+        if (unit >= 0xD800 && unit <= 0xDFFF)
+            continue;
+        const std::u16string name = {unit, unit, u'a', unit, unit, u'b', u'\u3000', unit, u'c', unit};
+        const bool same =
+            plugin.run(TrimLeft, name) == applyCommand(BSubstW, u"s/^[\\s　]+//k", name) &&
+            plugin.run(TrimRight, name) == applyCommand(BSubstW, u"s/[\\s　]+$//k", name) &&
+            plugin.run(SqueezeBlanks, name) ==
+                applyCommand(BSubstW, u"s/\\s+/ /kg", applyCommand(BTransW, u"tr/　/ /k", name));
+        if (!same)
+            differing.push_back(unit);
+    }
+    EXPECT_EQ(differing, std::vector<char16_t>{});
 }
 
 TEST_F(BasicFilterTest, SurrogatesPassThroughEveryFilter) {
