@@ -133,7 +133,8 @@ void WorkListState::WorkAdd(const QString& folder, int kind, int archiveIndex, c
     e->archiveIndex = archiveIndex;
     e->path = folder + name;
     e->size = size;
-    e->created = QString::fromUtf16(WorkUnreadTime);
+    static const QString unread = QString::fromUtf16(WorkUnreadTime);
+    e->created = unread;
     e->modified = modified;
     e->accessed = e->created;
     e->attributes = attributes;
