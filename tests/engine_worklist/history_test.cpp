@@ -424,6 +424,10 @@ TEST_F(WorkHistory, Scenarios) {
             EXPECT_GE(e.lag, 0);
             EXPECT_LE(e.lag, work.HistoryStep());
             lags += e.lag;
+            const bool changed = e.history[e.history.size() - 1 - work.RedoSteps() - e.lag].changed;
+            if (e.status < 4) {
+                EXPECT_EQ(e.status, changed || e.hasChangeFlag() ? 0 : -1) << i;
+            }
         }
         EXPECT_EQ(lags, work.PendingSteps());
     }
