@@ -103,13 +103,19 @@ bool FocusButton(QWidget* button, bool ctrlMouse, Qt::KeyboardModifiers modifier
 }
 
 void FocusList(QAbstractItemView* list, bool ctrlMouse, Qt::KeyboardModifiers modifiers) {
+    // A view that gets the focus makes a row current on its own, without
+    // selecting it: without a selected row, the current row (row 0 when
+    // there is none) is selected.
+    const QModelIndex current = list->currentIndex();
     list->setFocus(Qt::OtherFocusReason);
     const QAbstractItemModel* model = list->model();
     if (!model || model->rowCount() == 0)
         return;
-    if (!list->currentIndex().isValid())
-        list->selectionModel()->setCurrentIndex(model->index(0, 0), QItemSelectionModel::ClearAndSelect |
-                                                                        QItemSelectionModel::Rows);
+    if (selectedRow(list) < 0) {
+        const int focused = current.isValid() && !current.parent().isValid() ? current.row() : 0;
+        list->selectionModel()->setCurrentIndex(
+            model->index(focused, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    }
     const int row = selectedRow(list);
     if (row < 0 || !PointingApplies(ctrlMouse, modifiers))
         return;

@@ -26,8 +26,8 @@ void ListEnsureSelection(QAbstractItemView* list);
 // Focuses a button and points at its centre; false when it is disabled.
 bool FocusButton(QWidget* button, bool ctrlMouse,
                  Qt::KeyboardModifiers modifiers = QGuiApplication::queryKeyboardModifiers());
-// Focuses a list, giving row 0 the focus and selection when no row has the
-// focus, and points at the selected row's second column.
+// Focuses a list; without a selected row the focused row (row 0 when none
+// has the focus) is selected. Points at the selected row's second column.
 void FocusList(QAbstractItemView* list, bool ctrlMouse,
                Qt::KeyboardModifiers modifiers = QGuiApplication::queryKeyboardModifiers());
 // Points at the selected row in a column.
