@@ -2,7 +2,14 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QTimer>
 #include <QWidget>
+
+namespace {
+
+constexpr int ActivationGraceMs = 250;
+
+} // namespace
 
 int MessageDlgCentered(const QString& text, MsgDlgType type, int left, int width, int top, int height,
                        QWidget* parent) {
@@ -25,6 +32,12 @@ void ForceForeground(QWidget* window) {
     window->show();
     window->raise();
     window->activateWindow();
-    if (!window->isActiveWindow())
-        QApplication::alert(window);
+    if (window->isActiveWindow())
+        return;
+    // Activation is asynchronous under X11 and Wayland; ask for attention
+    // only when the window manager has not given the window the focus soon.
+    QTimer::singleShot(ActivationGraceMs, window, [window] {
+        if (!window->isActiveWindow())
+            QApplication::alert(window);
+    });
 }
