@@ -1,24 +1,53 @@
 #include "platform/vbscript/scripthost.h"
 
-#include <string>
+#include "platform/vbscript/engine.h"
+#include "platform/vbscript/textutil.h"
 
-namespace vbs {
-class Engine {
-public:
-    ScriptError error;
-    bool safe = false;
-    std::uint64_t budget = ScriptHost::DefaultStepBudget;
-    ScriptHost::Clock clock;
-};
-} // namespace vbs
+#include <string>
+#include <utility>
 
 namespace {
-std::string toUtf8(const std::u16string& s) {
-    std::string out;
-    for (char16_t c : s)
-        out += c < 0x80 ? char(c) : '?';
-    return out;
+
+std::u16string lineText(const std::u16string& source, int line) {
+    if (line < 1)
+        return {};
+    std::size_t start = 0;
+    for (int l = 1; l < line; ++l) {
+        const std::size_t nl = source.find_first_of(u"\r\n", start);
+        if (nl == std::u16string::npos)
+            return {};
+        start = nl + (source[nl] == u'\r' && nl + 1 < source.size() && source[nl + 1] == u'\n' ? 2 : 1);
+    }
+    const std::size_t end = source.find_first_of(u"\r\n", start);
+    return source.substr(start, end == std::u16string::npos ? std::u16string::npos : end - start);
 }
+
+vbs::Value toValue(const ScriptValue& v) {
+    switch (v.kind()) {
+    case ScriptValue::Kind::String:
+        return vbs::Value::str(v.text());
+    case ScriptValue::Kind::Array: {
+        std::vector<vbs::Value> items;
+        items.reserve(v.items().size());
+        for (const auto& s : v.items())
+            items.push_back(vbs::Value::str(s));
+        return vbs::Value::array(vbs::ArrayObj::vector(std::move(items)));
+    }
+    default:
+        return vbs::Value();
+    }
+}
+
+std::u16string itemText(vbs::Engine& engine, const vbs::Value& v) {
+    if (v.isString())
+        return v.rawStr();
+    if (v.isNull() || v.isEmpty())
+        return {};
+    if (v.isArray())
+        vbs::raise(13);
+    return vbs::toStr(vbs::deref(engine, v));
+}
+
 } // namespace
 
 ScriptValue::ScriptValue(std::u16string text)
@@ -30,7 +59,7 @@ ScriptValue::ScriptValue(std::vector<std::u16string> items)
     , m_items(std::move(items)) {}
 
 ScriptException::ScriptException(ScriptError error)
-    : std::runtime_error(toUtf8(error.Description))
+    : std::runtime_error(vbs::toUtf8(error.Description))
     , m_error(std::move(error)) {}
 
 ScriptHost::ScriptHost()
@@ -38,26 +67,72 @@ ScriptHost::ScriptHost()
 
 ScriptHost::~ScriptHost() = default;
 
-void ScriptHost::AddCode(const std::u16string&) {}
+namespace {
 
-ScriptValue ScriptHost::Run(const std::u16string&, const std::vector<ScriptValue>&) {
-    ScriptError e;
-    e.Number = 35;
-    e.Description = u"Sub or Function not defined";
-    m_engine->error = e;
-    throw ScriptException(e);
+ScriptError makeError(const vbs::VbError& e, const std::u16string& source) {
+    ScriptError error;
+    error.Number = e.number;
+    error.Line = e.line < 0 ? 0 : e.line;
+    error.Column = e.column;
+    error.Description = e.description.empty() ? std::u16string(vbs::errorText(e.number)) : e.description;
+    if (!e.name.empty())
+        error.Description += u": '" + e.name + u"'";
+    error.isCompileError = e.number >= 1000 && e.number < 1100;
+    error.Source = e.source.empty()
+                       ? std::u16string(error.isCompileError ? u"Microsoft VBScript compilation error"
+                                                             : u"Microsoft VBScript runtime error")
+                       : e.source;
+    error.Text = lineText(source, error.Line);
+    return error;
+}
+
+} // namespace
+
+void ScriptHost::AddCode(const std::u16string& code) {
+    m_error = ScriptError();
+    try {
+        m_source = code;
+        m_engine->addCode(code);
+    } catch (const vbs::VbError& e) {
+        m_error = makeError(e, code);
+        throw ScriptException(m_error);
+    }
+}
+
+ScriptValue ScriptHost::Run(const std::u16string& name, const std::vector<ScriptValue>& args) {
+    m_error = ScriptError();
+    try {
+        std::vector<vbs::Value> values;
+        values.reserve(args.size());
+        for (const auto& a : args)
+            values.push_back(toValue(a));
+        const vbs::Value result = m_engine->run(name, std::move(values));
+        if (result.isArray()) {
+            std::vector<std::u16string> items;
+            items.reserve(result.rawArray()->data.size());
+            for (const auto& v : result.rawArray()->data)
+                items.push_back(itemText(*m_engine, v));
+            return ScriptValue(std::move(items));
+        }
+        if (result.isEmpty() || result.isNull())
+            return ScriptValue();
+        return ScriptValue(itemText(*m_engine, result));
+    } catch (const vbs::VbError& e) {
+        m_error = makeError(e, m_source);
+        throw ScriptException(m_error);
+    }
 }
 
 const ScriptError& ScriptHost::Error() const {
-    return m_engine->error;
+    return m_error;
 }
 
 bool ScriptHost::UseSafeSubset() const {
-    return m_engine->safe;
+    return m_engine->safeSubset;
 }
 
 void ScriptHost::setUseSafeSubset(bool on) {
-    m_engine->safe = on;
+    m_engine->safeSubset = on;
 }
 
 std::uint64_t ScriptHost::stepBudget() const {

@@ -99,4 +99,6 @@ public:
 
 private:
     std::unique_ptr<vbs::Engine> m_engine;
+    ScriptError m_error;
+    std::u16string m_source;
 };

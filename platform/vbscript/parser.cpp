@@ -1,0 +1,1890 @@
+#include "platform/vbscript/parser.h"
+
+#include "platform/vbscript/builtins.h"
+#include "platform/vbscript/datetime.h"
+
+#include <cmath>
+#include <unordered_map>
+#include <unordered_set>
+
+namespace vbs {
+
+std::u16string lower(std::u16string_view s) {
+    std::u16string out(s);
+    for (char16_t& c : out) {
+        if (c >= u'A' && c <= u'Z')
+            c = static_cast<char16_t>(c + 32);
+    }
+    return out;
+}
+
+int memberId(const std::u16string& lname) {
+    static const std::unordered_map<std::u16string, int> ids = {
+        {u"add", mAdd},
+        {u"attributes", mAttributes},
+        {u"buildpath", mBuildPath},
+        {u"clear", mClear},
+        {u"comparemode", mCompareMode},
+        {u"count", mCount},
+        {u"datecreated", mDateCreated},
+        {u"datelastaccessed", mDateLastAccessed},
+        {u"datelastmodified", mDateLastModified},
+        {u"description", mDescription},
+        {u"execute", mExecute},
+        {u"exists", mExists},
+        {u"fileexists", mFileExists},
+        {u"firstindex", mFirstIndex},
+        {u"folderexists", mFolderExists},
+        {u"getabsolutepathname", mGetAbsolutePathName},
+        {u"getbasename", mGetBaseName},
+        {u"getextensionname", mGetExtensionName},
+        {u"getfile", mGetFile},
+        {u"getfilename", mGetFileName},
+        {u"getparentfoldername", mGetParentFolderName},
+        {u"global", mGlobal},
+        {u"helpcontext", mHelpContext},
+        {u"helpfile", mHelpFile},
+        {u"ignorecase", mIgnoreCase},
+        {u"item", mItem},
+        {u"items", mItems},
+        {u"key", mKey},
+        {u"keys", mKeys},
+        {u"length", mLength},
+        {u"multiline", mMultiline},
+        {u"name", mName},
+        {u"number", mNumber},
+        {u"parentfolder", mParentFolder},
+        {u"path", mPath},
+        {u"pattern", mPattern},
+        {u"raise", mRaise},
+        {u"remove", mRemove},
+        {u"removeall", mRemoveAll},
+        {u"replace", mReplace},
+        {u"size", mSize},
+        {u"source", mSource},
+        {u"submatches", mSubMatches},
+        {u"test", mTest},
+        {u"type", mType},
+        {u"value", mValue},
+    };
+    const auto it = ids.find(lname);
+    return it == ids.end() ? -1 : it->second;
+}
+
+namespace {
+
+enum class Kw : std::uint8_t {
+    None,
+    And,
+    As,
+    ByRef,
+    ByVal,
+    Call,
+    Case,
+    Class,
+    Const,
+    Dim,
+    Do,
+    Each,
+    Else,
+    ElseIf,
+    Empty,
+    End,
+    Eqv,
+    Erase,
+    Exit,
+    False,
+    For,
+    Function,
+    GoTo,
+    If,
+    Imp,
+    In,
+    Is,
+    Loop,
+    Me,
+    Mod,
+    New,
+    Next,
+    Not,
+    Nothing,
+    Null,
+    On,
+    Option,
+    Or,
+    Private,
+    Property,
+    Public,
+    ReDim,
+    Resume,
+    Select,
+    Set,
+    Stop,
+    Sub,
+    Then,
+    To,
+    True,
+    Until,
+    Wend,
+    While,
+    With,
+    Xor,
+};
+
+Kw keyword(const std::u16string& l) {
+    static const std::unordered_map<std::u16string, Kw> map = {
+        {u"and", Kw::And},       {u"as", Kw::As},           {u"byref", Kw::ByRef},
+        {u"byval", Kw::ByVal},   {u"call", Kw::Call},       {u"case", Kw::Case},
+        {u"class", Kw::Class},   {u"const", Kw::Const},     {u"dim", Kw::Dim},
+        {u"do", Kw::Do},         {u"each", Kw::Each},       {u"else", Kw::Else},
+        {u"elseif", Kw::ElseIf}, {u"empty", Kw::Empty},     {u"end", Kw::End},
+        {u"eqv", Kw::Eqv},       {u"erase", Kw::Erase},     {u"exit", Kw::Exit},
+        {u"false", Kw::False},   {u"for", Kw::For},         {u"function", Kw::Function},
+        {u"goto", Kw::GoTo},     {u"if", Kw::If},           {u"imp", Kw::Imp},
+        {u"in", Kw::In},         {u"is", Kw::Is},           {u"loop", Kw::Loop},
+        {u"me", Kw::Me},         {u"mod", Kw::Mod},         {u"new", Kw::New},
+        {u"next", Kw::Next},     {u"not", Kw::Not},         {u"nothing", Kw::Nothing},
+        {u"null", Kw::Null},     {u"on", Kw::On},           {u"option", Kw::Option},
+        {u"or", Kw::Or},         {u"private", Kw::Private}, {u"property", Kw::Property},
+        {u"public", Kw::Public}, {u"redim", Kw::ReDim},     {u"resume", Kw::Resume},
+        {u"select", Kw::Select}, {u"set", Kw::Set},         {u"stop", Kw::Stop},
+        {u"sub", Kw::Sub},       {u"then", Kw::Then},       {u"to", Kw::To},
+        {u"true", Kw::True},     {u"until", Kw::Until},     {u"wend", Kw::Wend},
+        {u"while", Kw::While},   {u"with", Kw::With},       {u"xor", Kw::Xor},
+    };
+    const auto it = map.find(l);
+    return it == map.end() ? Kw::None : it->second;
+}
+
+enum class T : std::uint8_t { End, Newline, Colon, Ident, Keyword, Number, String, Date, Op };
+
+// Operator codes for two-character operators.
+constexpr char16_t opNe = u'N';
+constexpr char16_t opLe = u'L';
+constexpr char16_t opGe = u'G';
+
+struct Token {
+    T type = T::End;
+    Kw kw = Kw::None;
+    char16_t op = 0;
+    std::u16string text;  // identifier as written, string contents
+    std::u16string ltext; // identifier in lower case
+    Value value;          // numbers and dates
+    int line = 0;
+    int col = 0;
+};
+
+[[noreturn]] void syntaxError(int number, int line, int col) {
+    VbError e;
+    e.number = number;
+    e.line = line;
+    e.column = col;
+    throw e;
+}
+
+bool isIdentStart(char16_t c) {
+    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= 0x80 && c != 0x3000 && c != 0xFEFF);
+}
+
+bool isIdentChar(char16_t c) {
+    return isIdentStart(c) || (c >= u'0' && c <= u'9') || c == u'_';
+}
+
+bool isBlank(char16_t c) {
+    return c == u' ' || c == u'\t' || c == 0x3000 || c == 0xFEFF || c == 0xA0;
+}
+
+class Lexer {
+public:
+    explicit Lexer(const std::u16string& s)
+        : m_s(s) {}
+
+    std::vector<Token> run() {
+        std::vector<Token> out;
+        while (m_i < m_s.size()) {
+            const char16_t c = m_s[m_i];
+            if (isBlank(c)) {
+                ++m_i;
+                continue;
+            }
+            if (c == u'\r' || c == u'\n') {
+                newline(out);
+                continue;
+            }
+            if (c == u'\'') {
+                skipComment();
+                continue;
+            }
+            Token t;
+            t.line = m_line;
+            t.col = static_cast<int>(m_i - m_lineStart);
+            if (c == u'_' && continuation()) {
+                continue;
+            }
+            if (c == u'"') {
+                lexString(t);
+            } else if (c == u'#') {
+                lexDate(t);
+            } else if ((c >= u'0' && c <= u'9') ||
+                       (c == u'.' && m_i + 1 < m_s.size() && m_s[m_i + 1] >= u'0' && m_s[m_i + 1] <= u'9' &&
+                        !afterOperand(out))) {
+                lexNumber(t);
+            } else if (c == u'&' && m_i + 1 < m_s.size() &&
+                       (m_s[m_i + 1] == u'h' || m_s[m_i + 1] == u'H' || m_s[m_i + 1] == u'o' ||
+                        m_s[m_i + 1] == u'O' || (m_s[m_i + 1] >= u'0' && m_s[m_i + 1] <= u'7'))) {
+                lexRadix(t);
+            } else if (c == u'[') {
+                const std::size_t end = m_s.find(u']', m_i);
+                if (end == std::u16string::npos || m_s.find_first_of(u"\r\n", m_i) < end)
+                    syntaxError(1007, t.line, t.col);
+                t.type = T::Ident;
+                t.text = m_s.substr(m_i + 1, end - m_i - 1);
+                t.ltext = lower(t.text);
+                m_i = end + 1;
+            } else if (isIdentStart(c)) {
+                const std::size_t start = m_i;
+                while (m_i < m_s.size() && isIdentChar(m_s[m_i]))
+                    ++m_i;
+                t.text = m_s.substr(start, m_i - start);
+                t.ltext = lower(t.text);
+                const bool afterDot = !out.empty() && out.back().type == T::Op && out.back().op == u'.';
+                if (t.ltext == u"rem" && !afterDot) {
+                    skipComment();
+                    continue;
+                }
+                t.kw = afterDot ? Kw::None : keyword(t.ltext);
+                t.type = t.kw == Kw::None ? T::Ident : T::Keyword;
+                if (t.text.size() > 255)
+                    syntaxError(1030, t.line, t.col);
+            } else if (c == u':') {
+                t.type = T::Colon;
+                ++m_i;
+            } else {
+                t.type = T::Op;
+                const char16_t n = m_i + 1 < m_s.size() ? m_s[m_i + 1] : 0;
+                switch (c) {
+                case u'<':
+                    if (n == u'>') {
+                        t.op = opNe;
+                        ++m_i;
+                    } else if (n == u'=') {
+                        t.op = opLe;
+                        ++m_i;
+                    } else {
+                        t.op = u'<';
+                    }
+                    break;
+                case u'>':
+                    if (n == u'=') {
+                        t.op = opGe;
+                        ++m_i;
+                    } else {
+                        t.op = u'>';
+                    }
+                    break;
+                case u'=':
+                    if (n == u'<') {
+                        t.op = opLe;
+                        ++m_i;
+                    } else if (n == u'>') {
+                        t.op = opGe;
+                        ++m_i;
+                    } else {
+                        t.op = u'=';
+                    }
+                    break;
+                case u'+':
+                case u'-':
+                case u'*':
+                case u'/':
+                case u'\\':
+                case u'^':
+                case u'&':
+                case u'(':
+                case u')':
+                case u',':
+                case u'.':
+                    t.op = c;
+                    break;
+                default:
+                    syntaxError(1032, t.line, t.col);
+                }
+                ++m_i;
+            }
+            out.push_back(std::move(t));
+        }
+        Token nl;
+        nl.type = T::Newline;
+        nl.line = m_line;
+        nl.col = static_cast<int>(m_i - m_lineStart);
+        out.push_back(nl);
+        Token end;
+        end.type = T::End;
+        end.line = m_line;
+        end.col = nl.col;
+        out.push_back(end);
+        return out;
+    }
+
+private:
+    static bool afterOperand(const std::vector<Token>& out) {
+        if (out.empty())
+            return false;
+        const Token& t = out.back();
+        return t.type == T::Ident || (t.type == T::Op && t.op == u')');
+    }
+
+    void newline(std::vector<Token>& out) {
+        Token t;
+        t.type = T::Newline;
+        t.line = m_line;
+        t.col = static_cast<int>(m_i - m_lineStart);
+        if (m_s[m_i] == u'\r' && m_i + 1 < m_s.size() && m_s[m_i + 1] == u'\n')
+            ++m_i;
+        ++m_i;
+        ++m_line;
+        m_lineStart = m_i;
+        out.push_back(t);
+    }
+
+    void skipComment() {
+        while (m_i < m_s.size() && m_s[m_i] != u'\r' && m_s[m_i] != u'\n')
+            ++m_i;
+    }
+
+    // "_" followed by blanks up to the end of the line joins the next line.
+    bool continuation() {
+        std::size_t j = m_i + 1;
+        while (j < m_s.size() && isBlank(m_s[j]))
+            ++j;
+        if (j < m_s.size() && m_s[j] != u'\r' && m_s[j] != u'\n')
+            return false;
+        if (j < m_s.size() && m_s[j] == u'\r' && j + 1 < m_s.size() && m_s[j + 1] == u'\n')
+            ++j;
+        m_i = j + 1;
+        ++m_line;
+        m_lineStart = m_i;
+        return true;
+    }
+
+    void lexString(Token& t) {
+        t.type = T::String;
+        ++m_i;
+        for (;;) {
+            if (m_i >= m_s.size() || m_s[m_i] == u'\r' || m_s[m_i] == u'\n')
+                syntaxError(1033, t.line, t.col);
+            if (m_s[m_i] == u'"') {
+                if (m_i + 1 < m_s.size() && m_s[m_i + 1] == u'"') {
+                    t.text += u'"';
+                    m_i += 2;
+                    continue;
+                }
+                ++m_i;
+                break;
+            }
+            t.text += m_s[m_i++];
+        }
+        t.value = Value::str(t.text);
+    }
+
+    void lexDate(Token& t) {
+        const std::size_t end = m_s.find(u'#', m_i + 1);
+        const std::size_t eol = m_s.find_first_of(u"\r\n", m_i);
+        if (end == std::u16string::npos || end > eol)
+            syntaxError(1002, t.line, t.col);
+        double d;
+        if (!parseDateText(std::u16string_view(m_s).substr(m_i + 1, end - m_i - 1), d, true, 2000))
+            syntaxError(1002, t.line, t.col);
+        t.type = T::Date;
+        t.value = Value::date(d);
+        m_i = end + 1;
+    }
+
+    void lexNumber(Token& t) {
+        t.type = T::Number;
+        const std::size_t start = m_i;
+        bool isFloat = false;
+        while (m_i < m_s.size() && m_s[m_i] >= u'0' && m_s[m_i] <= u'9')
+            ++m_i;
+        if (m_i < m_s.size() && m_s[m_i] == u'.') {
+            isFloat = true;
+            ++m_i;
+            while (m_i < m_s.size() && m_s[m_i] >= u'0' && m_s[m_i] <= u'9')
+                ++m_i;
+        }
+        if (m_i < m_s.size() && (m_s[m_i] == u'e' || m_s[m_i] == u'E')) {
+            std::size_t j = m_i + 1;
+            if (j < m_s.size() && (m_s[j] == u'+' || m_s[j] == u'-'))
+                ++j;
+            if (j < m_s.size() && m_s[j] >= u'0' && m_s[j] <= u'9') {
+                isFloat = true;
+                m_i = j;
+                while (m_i < m_s.size() && m_s[m_i] >= u'0' && m_s[m_i] <= u'9')
+                    ++m_i;
+            }
+        }
+        if (m_i < m_s.size() && isIdentStart(m_s[m_i]))
+            syntaxError(1025, m_line, static_cast<int>(m_i - m_lineStart));
+        std::string ascii;
+        for (std::size_t k = start; k < m_i; ++k)
+            ascii += static_cast<char>(m_s[k]);
+        const double d = std::strtod(ascii.c_str(), nullptr);
+        if (std::isinf(d))
+            syntaxError(1031, t.line, t.col);
+        t.value = isFloat ? Value::dbl(d) : Value::number(d);
+    }
+
+    void lexRadix(Token& t) {
+        t.type = T::Number;
+        ++m_i;
+        int radix = 8;
+        if (m_s[m_i] == u'h' || m_s[m_i] == u'H') {
+            radix = 16;
+            ++m_i;
+        } else if (m_s[m_i] == u'o' || m_s[m_i] == u'O') {
+            ++m_i;
+        }
+        std::uint64_t n = 0;
+        int digits = 0;
+        for (; m_i < m_s.size(); ++m_i) {
+            const char16_t c = m_s[m_i];
+            int d;
+            if (c >= u'0' && c <= u'9')
+                d = c - u'0';
+            else if (radix == 16 && c >= u'a' && c <= u'f')
+                d = c - u'a' + 10;
+            else if (radix == 16 && c >= u'A' && c <= u'F')
+                d = c - u'A' + 10;
+            else
+                break;
+            if (d >= radix)
+                syntaxError(1031, t.line, t.col);
+            n = n * radix + d;
+            ++digits;
+            if (n > 0xFFFFFFFFull)
+                syntaxError(1031, t.line, t.col);
+        }
+        if (digits == 0)
+            syntaxError(1031, t.line, t.col);
+        bool forceLong = false;
+        if (m_i < m_s.size() && m_s[m_i] == u'&') {
+            forceLong = true;
+            ++m_i;
+        }
+        if (!forceLong && n <= 0xFFFF)
+            t.value = Value::integer(static_cast<std::int16_t>(n));
+        else
+            t.value = Value::lng(static_cast<std::int32_t>(static_cast<std::uint32_t>(n)));
+    }
+
+    const std::u16string& m_s;
+    std::size_t m_i = 0;
+    std::size_t m_lineStart = 0;
+    int m_line = 1;
+};
+
+// Names used in one procedure, resolved once the procedure (or its class) is complete.
+struct Scope {
+    ProcDef* proc = nullptr;
+    std::unordered_map<std::u16string, int> locals;
+    std::vector<EName*> names;
+    std::vector<std::pair<std::u16string, Node*>> dims; // declared names, for redefinition checks
+};
+
+class Parser {
+public:
+    Parser(const std::u16string& source, Unit& unit)
+        : m_unit(unit)
+        , m_tokens(Lexer(source).run()) {}
+
+    void parse() {
+        skipNewlines();
+        if (isKw(Kw::Option)) {
+            next();
+            if (!isWord(u"explicit"))
+                error(1002);
+            next();
+            m_unit.optionExplicit = true;
+            endOfStatement();
+        }
+        Scope global;
+        m_scope = &global;
+        for (;;) {
+            skipNewlines();
+            if (cur().type == T::End)
+                break;
+            parseTopLevel();
+        }
+        for (EName* n : global.names)
+            resolveOuter(n, -1);
+        for (auto& pending : m_pendingClasses)
+            resolveClass(pending);
+        m_unit.globalWithDepth = m_maxWith;
+    }
+
+private:
+    // ---- tokens ----
+    const Token& cur() const { return m_tokens[m_pos]; }
+    const Token& peek(int k = 1) const {
+        const std::size_t i = std::min(m_pos + k, m_tokens.size() - 1);
+        return m_tokens[i];
+    }
+    void next() {
+        if (m_pos + 1 < m_tokens.size())
+            ++m_pos;
+    }
+    bool isKw(Kw k) const { return cur().type == T::Keyword && cur().kw == k; }
+    bool isOp(char16_t c) const { return cur().type == T::Op && cur().op == c; }
+    bool isWord(const char16_t* w) const { return cur().type == T::Ident && cur().ltext == w; }
+    bool atEndOfStatement() const {
+        return cur().type == T::Newline || cur().type == T::Colon || cur().type == T::End;
+    }
+    [[noreturn]] void error(int number) const { syntaxError(number, cur().line, cur().col); }
+    void expectKw(Kw k, int number) {
+        if (!isKw(k))
+            error(number);
+        next();
+    }
+    void expectOp(char16_t c, int number) {
+        if (!isOp(c))
+            error(number);
+        next();
+    }
+    void skipNewlines() {
+        while (cur().type == T::Newline || cur().type == T::Colon)
+            next();
+    }
+    void endOfStatement() {
+        if (!atEndOfStatement())
+            error(1025);
+    }
+    Token identifier() {
+        if (cur().type != T::Ident)
+            error(1010);
+        Token t = cur();
+        next();
+        return t;
+    }
+
+    template <class N, class... A> N* make(const Token& at, A... args) {
+        return m_unit.make<N>(at.line, at.col, args...);
+    }
+
+    // ---- top level ----
+
+    void parseTopLevel() {
+        bool isPublic = true;
+        bool hasAccess = false;
+        const Token start = cur();
+        if (isKw(Kw::Public) || isKw(Kw::Private)) {
+            isPublic = isKw(Kw::Public);
+            hasAccess = true;
+            next();
+        }
+        if (isKw(Kw::Function) || isKw(Kw::Sub)) {
+            ProcDef* p = parseProcedure(isPublic, false, nullptr);
+            m_unit.globalProcs.push_back(p);
+            return;
+        }
+        if (isWord(u"default"))
+            error(1048);
+        if (isKw(Kw::Property))
+            error(1048);
+        if (isKw(Kw::Class)) {
+            if (hasAccess)
+                error(1002);
+            parseClass();
+            return;
+        }
+        if (hasAccess) {
+            if (isKw(Kw::Const)) {
+                m_unit.globalCode.push_back(parseConst(true));
+            } else {
+                m_unit.globalCode.push_back(parseDim(start, true));
+            }
+            endOfStatement();
+            return;
+        }
+        parseStatementLine(m_unit.globalCode);
+    }
+
+    void declareGlobal(const std::u16string& lname, const Token& at, bool constant) {
+        if (!m_globalNames.insert(lname).second)
+            syntaxError(1041, at.line, at.col);
+        (constant ? m_unit.globalConsts : m_unit.globalVars).push_back(lname);
+    }
+
+    // ---- procedures ----
+
+    ProcDef* parseProcedure(bool isPublic, bool isDefault, ClassDef* cls) {
+        const Token start = cur();
+        auto procOwned = std::make_unique<ProcDef>();
+        ProcDef* p = procOwned.get();
+        m_unit.procs.push_back(std::move(procOwned));
+        p->isPublic = isPublic;
+        p->isDefault = isDefault;
+        p->owner = cls;
+        p->line = start.line;
+        Kw endKw;
+        if (isKw(Kw::Function)) {
+            p->kind = ProcKind::Function;
+            endKw = Kw::Function;
+        } else if (isKw(Kw::Sub)) {
+            p->kind = ProcKind::Sub;
+            endKw = Kw::Sub;
+        } else {
+            // Property Get/Let/Set
+            next();
+            endKw = Kw::Property;
+            if (isWord(u"get"))
+                p->kind = ProcKind::PropertyGet;
+            else if (isWord(u"let"))
+                p->kind = ProcKind::PropertyLet;
+            else if (isKw(Kw::Set))
+                p->kind = ProcKind::PropertySet;
+            else
+                error(1049);
+        }
+        next();
+        const Token name = identifier();
+        p->name = name.text;
+        p->lname = name.ltext;
+        if (isDefault && p->kind != ProcKind::PropertyGet && p->kind != ProcKind::Function &&
+            p->kind != ProcKind::Sub)
+            syntaxError(1058, start.line, start.col);
+
+        Scope scope;
+        scope.proc = p;
+        Scope* outer = m_scope;
+        m_scope = &scope;
+        if (isOp(u'(')) {
+            next();
+            if (!isOp(u')')) {
+                for (;;) {
+                    Param param;
+                    if (isKw(Kw::ByVal)) {
+                        param.byRef = false;
+                        next();
+                    } else if (isKw(Kw::ByRef)) {
+                        next();
+                    }
+                    const Token pn = identifier();
+                    param.name = pn.text;
+                    param.lname = pn.ltext;
+                    if (isOp(u'(')) {
+                        next();
+                        expectOp(u')', 1006);
+                        param.isArray = true;
+                    }
+                    if (scope.locals.count(param.lname))
+                        syntaxError(1041, pn.line, pn.col);
+                    scope.locals[param.lname] = static_cast<int>(p->params.size());
+                    p->slotNames.push_back(param.lname);
+                    p->params.push_back(param);
+                    if (!isOp(u','))
+                        break;
+                    next();
+                }
+            }
+            expectOp(u')', 1006);
+        }
+        if ((p->kind == ProcKind::PropertyLet || p->kind == ProcKind::PropertySet) && p->params.empty())
+            syntaxError(1054, start.line, start.col);
+        p->slotCount = static_cast<int>(p->params.size());
+        if (p->kind == ProcKind::Function || p->kind == ProcKind::PropertyGet) {
+            p->resultSlot = p->slotCount++;
+            p->slotNames.push_back(p->lname);
+            if (!scope.locals.count(p->lname))
+                scope.locals[p->lname] = p->resultSlot;
+        }
+        endOfStatement();
+
+        const int savedWith = m_withDepth;
+        const int savedMaxWith = m_maxWith;
+        m_withDepth = 0;
+        m_maxWith = 0;
+        m_loops.clear();
+        m_procKind = p->kind;
+        m_inProc = true;
+        parseBlock(p->body);
+        m_inProc = false;
+        expectKw(Kw::End, endKw == Kw::Function ? 1015 : endKw == Kw::Sub ? 1016 : 1050);
+        if (!isKw(endKw))
+            error(endKw == Kw::Function ? 1015 : endKw == Kw::Sub ? 1016 : 1050);
+        next();
+        endOfStatement();
+        p->withDepth = m_maxWith;
+        m_withDepth = savedWith;
+        m_maxWith = savedMaxWith;
+        m_scope = outer;
+
+        if (cls) {
+            m_classScopes.push_back(std::move(scope));
+        } else {
+            resolveProc(scope);
+        }
+        return p;
+    }
+
+    int addLocal(Scope& scope, const std::u16string& lname) {
+        ProcDef* p = scope.proc;
+        const int slot = p->slotCount++;
+        p->slotNames.push_back(lname);
+        scope.locals[lname] = slot;
+        return slot;
+    }
+
+    void resolveProc(Scope& scope) {
+        ProcDef* p = scope.proc;
+        p->constSlots.assign(static_cast<std::size_t>(p->slotCount), false);
+        for (EName* n : scope.names) {
+            const auto it = scope.locals.find(n->lname);
+            const bool isResult = p->resultSlot >= 0 && n->lname == p->lname;
+            if (it != scope.locals.end() && !(isResult && n->hasArgs)) {
+                n->kind = EK::Local;
+                n->slot = it->second;
+                continue;
+            }
+            if (p->owner) {
+                const auto m = p->owner->memberIndex.find(n->lname);
+                if (m != p->owner->memberIndex.end()) {
+                    const ClassMember& cm = p->owner->members[static_cast<std::size_t>(m->second)];
+                    if (cm.field >= 0) {
+                        n->kind = EK::Field;
+                        n->slot = cm.field;
+                    } else {
+                        n->kind = EK::MeMember;
+                    }
+                    continue;
+                }
+            }
+            int slot;
+            const auto implicit = scope.locals.find(u"\x01" + n->lname);
+            if (implicit != scope.locals.end()) {
+                slot = implicit->second;
+            } else {
+                slot = p->slotCount++;
+                p->slotNames.push_back(n->lname);
+                scope.locals[u"\x01" + n->lname] = slot;
+            }
+            resolveOuter(n, slot);
+        }
+        p->constSlots.resize(static_cast<std::size_t>(p->slotCount), false);
+        for (const auto& c : m_localConsts) {
+            if (c.first == p)
+                p->constSlots[static_cast<std::size_t>(c.second)] = true;
+        }
+        for (EName* n : scope.names) {
+            if (n->kind == EK::Local)
+                n->constant = p->constSlots[static_cast<std::size_t>(n->slot)];
+        }
+    }
+
+    void resolveOuter(EName* n, int implicitSlot) {
+        n->kind = EK::Outer;
+        n->ref.name = n->name;
+        n->ref.lname = n->lname;
+        n->ref.builtin = findBuiltin(n->lname);
+        n->ref.implicitSlot = implicitSlot;
+        n->ref.explicitOnly = m_unit.optionExplicit;
+    }
+
+    // ---- classes ----
+
+    void parseClass() {
+        next();
+        const Token name = identifier();
+        endOfStatement();
+        auto clsOwned = std::make_unique<ClassDef>();
+        ClassDef* cls = clsOwned.get();
+        m_unit.classes.push_back(std::move(clsOwned));
+        cls->name = name.text;
+        cls->lname = name.ltext;
+        cls->unit = &m_unit;
+        static std::uint64_t serial = 0;
+        cls->serial = ++serial;
+        m_classScopes.clear();
+        for (;;) {
+            skipNewlines();
+            if (isKw(Kw::End)) {
+                next();
+                expectKw(Kw::Class, 1047);
+                endOfStatement();
+                break;
+            }
+            if (cur().type == T::End)
+                error(1014);
+            bool isPublic = true;
+            bool isDefault = false;
+            if (isKw(Kw::Public) || isKw(Kw::Private)) {
+                isPublic = isKw(Kw::Public);
+                next();
+                if (isWord(u"default")) {
+                    if (!isPublic)
+                        error(1057);
+                    isDefault = true;
+                    next();
+                }
+            } else if (isWord(u"default")) {
+                error(1057);
+            }
+            if (isKw(Kw::Function) || isKw(Kw::Sub) || isKw(Kw::Property)) {
+                ProcDef* p = parseProcedure(isPublic, isDefault, cls);
+                addClassProc(cls, p);
+                continue;
+            }
+            if (isDefault)
+                error(1056);
+            if (isKw(Kw::Dim))
+                next();
+            else if (!(m_pos > 0 &&
+                       (m_tokens[m_pos - 1].kw == Kw::Public || m_tokens[m_pos - 1].kw == Kw::Private)))
+                error(1024);
+            for (;;) {
+                const Token fn = identifier();
+                ClassField f;
+                f.name = fn.text;
+                f.lname = fn.ltext;
+                f.isPublic = isPublic;
+                if (isOp(u'(')) {
+                    next();
+                    f.isArray = true;
+                    if (!isOp(u')')) {
+                        for (;;) {
+                            if (cur().type != T::Number)
+                                error(1026);
+                            f.bounds.push_back(toLong(cur().value));
+                            next();
+                            if (!isOp(u','))
+                                break;
+                            next();
+                        }
+                    }
+                    expectOp(u')', 1006);
+                }
+                if (cls->memberIndex.count(f.lname))
+                    syntaxError(1041, fn.line, fn.col);
+                ClassMember m;
+                m.name = f.name;
+                m.field = static_cast<int>(cls->fields.size());
+                m.isPublic = isPublic;
+                cls->memberIndex[f.lname] = static_cast<int>(cls->members.size());
+                cls->members.push_back(m);
+                cls->fields.push_back(f);
+                if (!isOp(u','))
+                    break;
+                next();
+            }
+            endOfStatement();
+        }
+        m_pendingClasses.push_back(std::move(m_classScopes));
+        m_classScopes.clear();
+    }
+
+    void addClassProc(ClassDef* cls, ProcDef* p) {
+        if (p->lname == u"class_initialize" || p->lname == u"class_terminate") {
+            if (!p->params.empty())
+                syntaxError(1053, p->line, 0);
+            (p->lname == u"class_initialize" ? cls->initialize : cls->terminate) = p;
+        }
+        auto it = cls->memberIndex.find(p->lname);
+        int index;
+        if (it == cls->memberIndex.end()) {
+            index = static_cast<int>(cls->members.size());
+            cls->memberIndex[p->lname] = index;
+            ClassMember m;
+            m.name = p->name;
+            m.isPublic = p->isPublic;
+            cls->members.push_back(m);
+        } else {
+            index = it->second;
+        }
+        ClassMember& m = cls->members[static_cast<std::size_t>(index)];
+        if (m.field >= 0)
+            syntaxError(1041, p->line, 0);
+        ProcDef** slot = p->kind == ProcKind::PropertyLet   ? &m.let
+                         : p->kind == ProcKind::PropertySet ? &m.set
+                                                            : &m.method;
+        if (*slot)
+            syntaxError(1041, p->line, 0);
+        *slot = p;
+        if (p->kind == ProcKind::PropertyGet || p->kind == ProcKind::Function || p->kind == ProcKind::Sub)
+            m.isPublic = p->isPublic;
+        if (p->isDefault) {
+            if (cls->defaultMember >= 0 && cls->defaultMember != index)
+                syntaxError(1052, p->line, 0);
+            cls->defaultMember = index;
+        }
+    }
+
+    void resolveClass(std::vector<Scope>& scopes) {
+        for (Scope& s : scopes)
+            resolveProc(s);
+    }
+
+    // ---- statements ----
+
+    // Parses statements until one of the block ends (End, Else, ElseIf, Case, Loop, Next,
+    // Wend) or the end of the text, which the caller checks.
+    void parseBlock(Block& block) {
+        for (;;) {
+            skipNewlines();
+            const Token& t = cur();
+            if (t.type == T::End)
+                return;
+            if (t.type == T::Keyword) {
+                switch (t.kw) {
+                case Kw::End:
+                case Kw::Else:
+                case Kw::ElseIf:
+                case Kw::Case:
+                case Kw::Loop:
+                case Kw::Next:
+                case Kw::Wend:
+                    return;
+                case Kw::Function:
+                case Kw::Sub:
+                case Kw::Class:
+                case Kw::Property:
+                    error(1024);
+                default:
+                    break;
+                }
+            }
+            parseStatementLine(block);
+        }
+    }
+
+    // One statement followed by the end of the statement.
+    void parseStatementLine(Block& block) {
+        const bool singleLineIf = isKw(Kw::If);
+        Stmt* s = parseStatement();
+        if (s)
+            block.push_back(s);
+        if (!singleLineIf || !atEndOfStatement())
+            endOfStatement();
+    }
+
+    Stmt* parseStatement() {
+        const Token start = cur();
+        if (start.type == T::Keyword) {
+            switch (start.kw) {
+            case Kw::Dim:
+                if (m_inProc || true)
+                    return parseDim(start, false);
+                break;
+            case Kw::ReDim:
+                return parseReDim();
+            case Kw::Const:
+                return parseConst(false);
+            case Kw::If:
+                return parseIf();
+            case Kw::Select:
+                return parseSelect();
+            case Kw::For:
+                return parseFor();
+            case Kw::Do:
+                return parseDo();
+            case Kw::While:
+                return parseWhile();
+            case Kw::Exit:
+                return parseExit();
+            case Kw::Call: {
+                next();
+                auto* s = make<SCall>(start);
+                s->call = parsePostfix(true);
+                return s;
+            }
+            case Kw::Set: {
+                next();
+                auto* s = make<SAssign>(start, SK::Set);
+                s->target = parsePostfix(true);
+                checkTarget(s->target, start);
+                expectOp(u'=', 1011);
+                s->value = parseExpr();
+                return s;
+            }
+            case Kw::On:
+                return parseOnError();
+            case Kw::With:
+                return parseWith();
+            case Kw::Erase: {
+                next();
+                auto* s = make<SErase>(start);
+                s->target = parsePostfix(true);
+                checkTarget(s->target, start);
+                return s;
+            }
+            case Kw::Stop:
+                next();
+                return nullptr;
+            case Kw::Me:
+                return parseAssignOrCall();
+            case Kw::Private:
+            case Kw::Public:
+                error(1024);
+            case Kw::Option:
+                error(1042);
+            case Kw::Loop:
+                error(1038);
+            case Kw::Next:
+                error(1055);
+            default:
+                error(1024);
+            }
+        }
+        if (isWord(u"let") && peek().type == T::Ident) {
+            next();
+            return parseAssignOrCall();
+        }
+        if (start.type == T::Ident || isOp(u'.'))
+            return parseAssignOrCall();
+        error(1024);
+    }
+
+    void checkTarget(Expr* e, const Token& at) {
+        if (e->kind != EK::Outer && e->kind != EK::Apply && e->kind != EK::Member)
+            syntaxError(1024, at.line, at.col);
+    }
+
+    Stmt* parseAssignOrCall() {
+        const Token start = cur();
+        Expr* chain = parsePostfix(true);
+        if (isOp(u'=')) {
+            checkTarget(chain, start);
+            next();
+            auto* s = make<SAssign>(start, SK::Assign);
+            s->target = chain;
+            s->value = parseExpr();
+            return s;
+        }
+        auto* s = make<SCall>(start);
+        if (atEndOfStatement() || isKw(Kw::Else)) {
+            // f(a, b) without Call is refused as VBScript does; f(a) passes (a) by value.
+            if (chain->kind == EK::Apply && static_cast<EApply*>(chain)->args.size() > 1)
+                syntaxError(1044, start.line, start.col);
+            if (chain->kind == EK::Member && static_cast<EMember*>(chain)->args.size() > 1)
+                syntaxError(1044, start.line, start.col);
+            if (chain->kind == EK::Apply)
+                wrapParens(static_cast<EApply*>(chain)->args);
+            if (chain->kind == EK::Member)
+                wrapParens(static_cast<EMember*>(chain)->args);
+            s->call = chain;
+            return s;
+        }
+        // A call with arguments and no parentheses: "f a, b" or "f (a) + 1, b".
+        std::vector<Expr*> args;
+        Expr* callee = chain;
+        if (chain->kind == EK::Apply && static_cast<EApply*>(chain)->args.size() == 1 &&
+            (isOp(u',') || cur().type == T::Op || cur().type == T::Keyword)) {
+            auto* apply = static_cast<EApply*>(chain);
+            auto* paren = m_unit.make<EUnary>(apply->args[0]->line, apply->args[0]->col, EK::Paren);
+            paren->operand = apply->args[0];
+            callee = apply->base;
+            if (callee->kind == EK::Outer)
+                static_cast<EName*>(callee)->hasArgs = false;
+            args.push_back(parseExprFrom(paren));
+        } else if (chain->kind == EK::Member && static_cast<EMember*>(chain)->hasArgs &&
+                   static_cast<EMember*>(chain)->args.size() == 1) {
+            auto* member = static_cast<EMember*>(chain);
+            auto* paren = m_unit.make<EUnary>(member->args[0]->line, member->args[0]->col, EK::Paren);
+            paren->operand = member->args[0];
+            member->args.clear();
+            member->hasArgs = false;
+            args.push_back(parseExprFrom(paren));
+        } else if (chain->kind == EK::Apply ||
+                   (chain->kind == EK::Member && static_cast<EMember*>(chain)->hasArgs)) {
+            error(1025);
+        } else {
+            args.push_back(parseExpr());
+        }
+        while (isOp(u',')) {
+            next();
+            args.push_back(parseExpr());
+        }
+        if (callee->kind == EK::Member) {
+            auto* member = static_cast<EMember*>(callee);
+            member->args = std::move(args);
+            member->hasArgs = true;
+            s->call = member;
+        } else {
+            auto* apply = make<EApply>(start);
+            apply->base = callee;
+            apply->args = std::move(args);
+            if (callee->kind == EK::Outer)
+                static_cast<EName*>(callee)->hasArgs = true;
+            s->call = apply;
+        }
+        return s;
+    }
+
+    void wrapParens(std::vector<Expr*>& args) {
+        for (Expr*& a : args) {
+            auto* paren = m_unit.make<EUnary>(a->line, a->col, EK::Paren);
+            paren->operand = a;
+            a = paren;
+        }
+    }
+
+    Stmt* parseDim(const Token& start, bool topLevelAccess) {
+        if (!topLevelAccess || isKw(Kw::Dim))
+            next();
+        auto* s = make<SDim>(start, SK::Dim);
+        for (;;) {
+            const Token name = identifier();
+            DimItem item;
+            EName* target = nameNode(name);
+            item.target = target;
+            declare(name, false);
+            if (isOp(u'(')) {
+                next();
+                if (!isOp(u')')) {
+                    for (;;) {
+                        item.bounds.push_back(parseExpr());
+                        if (!isOp(u','))
+                            break;
+                        next();
+                    }
+                }
+                expectOp(u')', 1006);
+                if (!item.bounds.empty())
+                    s->items.push_back(item);
+            }
+            if (!isOp(u','))
+                break;
+            next();
+        }
+        return s;
+    }
+
+    void declare(const Token& name, bool constant) {
+        if (!m_inProc) {
+            declareGlobal(name.ltext, name, constant);
+            return;
+        }
+        Scope& scope = *m_scope;
+        if (scope.locals.count(name.ltext))
+            syntaxError(1041, name.line, name.col);
+        const int slot = addLocal(scope, name.ltext);
+        if (constant)
+            m_localConsts.emplace_back(scope.proc, slot);
+    }
+
+    Stmt* parseReDim() {
+        const Token start = cur();
+        next();
+        auto* s = make<SDim>(start, SK::ReDim);
+        if (isWord(u"preserve")) {
+            s->preserve = true;
+            next();
+        }
+        for (;;) {
+            const Token name = identifier();
+            DimItem item;
+            item.target = nameNode(name);
+            expectOp(u'(', 1005);
+            for (;;) {
+                item.bounds.push_back(parseExpr());
+                if (!isOp(u','))
+                    break;
+                next();
+            }
+            expectOp(u')', 1006);
+            s->items.push_back(item);
+            if (!isOp(u','))
+                break;
+            next();
+        }
+        return s;
+    }
+
+    Stmt* parseConst(bool topLevelAccess) {
+        const Token start = cur();
+        if (topLevelAccess && !isKw(Kw::Const))
+            error(1002);
+        next();
+        auto* s = make<SAssign>(start, SK::Const);
+        // Several constants in one statement become a chain of Const statements.
+        SAssign* first = s;
+        for (;;) {
+            const Token name = identifier();
+            s->target = nameNode(name);
+            declare(name, true);
+            expectOp(u'=', 1011);
+            s->value = parseExpr();
+            if (!isOp(u','))
+                break;
+            next();
+            m_extraConsts.push_back(s);
+            s = make<SAssign>(cur(), SK::Const);
+        }
+        if (!m_extraConsts.empty()) {
+            // Put them in a Dim-less block: an If with a true condition would be heavier;
+            // a With-free block statement does not exist, so use a Select-free If.
+            auto* block = make<SIf>(start);
+            auto* yes = make<ELiteral>(start);
+            yes->value = Value::boolean(true);
+            block->conditions.push_back(yes);
+            Block b(m_extraConsts.begin(), m_extraConsts.end());
+            b.push_back(s);
+            block->blocks.push_back(std::move(b));
+            m_extraConsts.clear();
+            return block;
+        }
+        return first;
+    }
+
+    Stmt* parseIf() {
+        const Token start = cur();
+        next();
+        auto* s = make<SIf>(start);
+        s->conditions.push_back(parseExpr());
+        expectKw(Kw::Then, 1017);
+        if (cur().type != T::Newline && cur().type != T::End) {
+            // Single-line form: statements up to the end of the line, Else part likewise.
+            s->blocks.emplace_back();
+            parseLineStatements(s->blocks.back());
+            if (isKw(Kw::Else)) {
+                next();
+                parseLineStatements(s->elseBlock);
+            }
+            if (cur().type != T::Newline && cur().type != T::End)
+                error(1025);
+            return s;
+        }
+        s->blocks.emplace_back();
+        parseBlock(s->blocks.back());
+        for (;;) {
+            if (isKw(Kw::ElseIf)) {
+                next();
+                s->conditions.push_back(parseExpr());
+                expectKw(Kw::Then, 1017);
+                s->blocks.emplace_back();
+                parseBlock(s->blocks.back());
+                continue;
+            }
+            if (isKw(Kw::Else)) {
+                next();
+                parseBlock(s->elseBlock);
+                if (!isKw(Kw::End))
+                    error(1014);
+            }
+            break;
+        }
+        expectKw(Kw::End, 1014);
+        expectKw(Kw::If, 1012);
+        return s;
+    }
+
+    void parseLineStatements(Block& block) {
+        for (;;) {
+            while (cur().type == T::Colon)
+                next();
+            if (cur().type == T::Newline || cur().type == T::End || isKw(Kw::Else))
+                return;
+            Stmt* st = parseStatement();
+            if (st)
+                block.push_back(st);
+            if (cur().type == T::Colon)
+                continue;
+            if (cur().type == T::Newline || cur().type == T::End || isKw(Kw::Else))
+                return;
+            if (isKw(Kw::End) && peek().type == T::Keyword && peek().kw == Kw::If) {
+                // "If c Then x End If" on one line is accepted by skipping the End If.
+                next();
+                next();
+                return;
+            }
+            error(1025);
+        }
+    }
+
+    Stmt* parseSelect() {
+        const Token start = cur();
+        next();
+        expectKw(Kw::Case, 1021);
+        auto* s = make<SSelect>(start);
+        s->test = parseExpr();
+        endOfStatement();
+        skipNewlines();
+        while (isKw(Kw::Case)) {
+            next();
+            if (isKw(Kw::Else)) {
+                next();
+                s->hasElse = true;
+                parseBlock(s->elseBlock);
+                break;
+            }
+            std::vector<CaseItem> items;
+            for (;;) {
+                CaseItem item;
+                if (isKw(Kw::Is)) {
+                    next();
+                    item.kind = CaseItem::Compare;
+                    item.op = comparisonOp();
+                    if (item.op == Op::Add)
+                        error(1002);
+                    next();
+                    item.a = parseConcat(nullptr);
+                } else {
+                    item.a = parseExpr();
+                    if (isKw(Kw::To)) {
+                        next();
+                        item.kind = CaseItem::Range;
+                        item.b = parseExpr();
+                    }
+                }
+                items.push_back(item);
+                if (!isOp(u','))
+                    break;
+                next();
+            }
+            s->cases.push_back(std::move(items));
+            s->blocks.emplace_back();
+            parseBlock(s->blocks.back());
+        }
+        expectKw(Kw::End, 1014);
+        expectKw(Kw::Select, 1022);
+        return s;
+    }
+
+    Stmt* parseFor() {
+        const Token start = cur();
+        next();
+        if (isKw(Kw::Each)) {
+            next();
+            auto* s = make<SForEach>(start);
+            const Token name = identifier();
+            s->var = nameNode(name);
+            expectKw(Kw::In, 1046);
+            s->collection = parseExpr();
+            endOfStatement();
+            m_loops.push_back(ExitKind::For);
+            parseBlock(s->body);
+            m_loops.pop_back();
+            expectKw(Kw::Next, 1020);
+            return s;
+        }
+        auto* s = make<SFor>(start);
+        if (cur().type != T::Ident)
+            error(1040);
+        const Token name = identifier();
+        s->var = nameNode(name);
+        expectOp(u'=', 1011);
+        s->from = parseExpr();
+        expectKw(Kw::To, 1013);
+        s->to = parseExpr();
+        if (isWord(u"step")) {
+            next();
+            s->step = parseExpr();
+        }
+        endOfStatement();
+        m_loops.push_back(ExitKind::For);
+        parseBlock(s->body);
+        m_loops.pop_back();
+        expectKw(Kw::Next, 1020);
+        if (cur().type == T::Ident) {
+            if (cur().ltext != name.ltext)
+                error(1025);
+            next();
+        }
+        return s;
+    }
+
+    Stmt* parseDo() {
+        const Token start = cur();
+        next();
+        auto* s = make<SDo>(start);
+        if (isKw(Kw::While) || isKw(Kw::Until)) {
+            s->until = isKw(Kw::Until);
+            next();
+            s->condition = parseExpr();
+        }
+        if (!atEndOfStatement())
+            error(1028);
+        m_loops.push_back(ExitKind::Do);
+        parseBlock(s->body);
+        m_loops.pop_back();
+        expectKw(Kw::Loop, 1019);
+        if (isKw(Kw::While) || isKw(Kw::Until)) {
+            if (s->condition)
+                error(1025);
+            s->until = isKw(Kw::Until);
+            s->atTop = false;
+            next();
+            s->condition = parseExpr();
+        }
+        return s;
+    }
+
+    Stmt* parseWhile() {
+        const Token start = cur();
+        next();
+        auto* s = make<SDo>(start);
+        s->condition = parseExpr();
+        endOfStatement();
+        m_loops.push_back(ExitKind::None);
+        parseBlock(s->body);
+        m_loops.pop_back();
+        expectKw(Kw::Wend, 1018);
+        return s;
+    }
+
+    Stmt* parseExit() {
+        const Token start = cur();
+        next();
+        auto* s = make<SExit>(start);
+        if (isKw(Kw::For) || isKw(Kw::Do)) {
+            s->what = isKw(Kw::For) ? ExitKind::For : ExitKind::Do;
+            bool inside = false;
+            for (ExitKind k : m_loops)
+                inside = inside || k == s->what;
+            if (!inside)
+                syntaxError(1039, start.line, start.col);
+        } else if (isKw(Kw::Function) || isKw(Kw::Sub) || isKw(Kw::Property)) {
+            const bool ok =
+                m_inProc &&
+                ((isKw(Kw::Function) && m_procKind == ProcKind::Function) ||
+                 (isKw(Kw::Sub) && m_procKind == ProcKind::Sub) ||
+                 (isKw(Kw::Property) && m_procKind != ProcKind::Function && m_procKind != ProcKind::Sub));
+            if (!ok)
+                syntaxError(1039, start.line, start.col);
+            s->what = ExitKind::Proc;
+        } else {
+            error(1039);
+        }
+        next();
+        return s;
+    }
+
+    Stmt* parseOnError() {
+        const Token start = cur();
+        next();
+        if (!isWord(u"error"))
+            error(1002);
+        next();
+        auto* s = make<SOnError>(start);
+        if (isKw(Kw::Resume)) {
+            next();
+            expectKw(Kw::Next, 1020);
+            s->resumeNext = true;
+        } else if (isKw(Kw::GoTo)) {
+            next();
+            if (cur().type != T::Number || toDouble(cur().value) != 0)
+                error(1002);
+            next();
+        } else {
+            error(1002);
+        }
+        return s;
+    }
+
+    Stmt* parseWith() {
+        const Token start = cur();
+        next();
+        auto* s = make<SWith>(start);
+        s->object = parseExpr();
+        endOfStatement();
+        s->depth = m_withDepth++;
+        m_maxWith = std::max(m_maxWith, m_withDepth);
+        parseBlock(s->body);
+        --m_withDepth;
+        expectKw(Kw::End, 1014);
+        expectKw(Kw::With, 1029);
+        return s;
+    }
+
+    // ---- expressions ----
+
+    EName* nameNode(const Token& t) {
+        auto* n = make<EName>(t);
+        n->name = t.text;
+        n->lname = t.ltext;
+        n->member.name = t.text;
+        n->member.lname = t.ltext;
+        n->member.id = memberId(t.ltext);
+        m_scope->names.push_back(n);
+        return n;
+    }
+
+    Expr* parseExpr() { return parseExprFrom(nullptr); }
+
+    // `seed`, when given, is the already parsed leftmost operand.
+    Expr* parseExprFrom(Expr* seed) {
+        if (++m_depth > 400)
+            error(1001);
+        Expr* e = parseImp(seed);
+        --m_depth;
+        return e;
+    }
+
+    Expr* binary(const Token& at, Op op, Expr* l, Expr* r) {
+        auto* b = make<EBinary>(at);
+        b->op = op;
+        b->left = l;
+        b->right = r;
+        return b;
+    }
+
+    Expr* parseImp(Expr* seed) {
+        Expr* l = parseEqv(seed);
+        while (isKw(Kw::Imp)) {
+            const Token t = cur();
+            next();
+            l = binary(t, Op::Imp, l, parseEqv(nullptr));
+        }
+        return l;
+    }
+    Expr* parseEqv(Expr* seed) {
+        Expr* l = parseXor(seed);
+        while (isKw(Kw::Eqv)) {
+            const Token t = cur();
+            next();
+            l = binary(t, Op::Eqv, l, parseXor(nullptr));
+        }
+        return l;
+    }
+    Expr* parseXor(Expr* seed) {
+        Expr* l = parseOr(seed);
+        while (isKw(Kw::Xor)) {
+            const Token t = cur();
+            next();
+            l = binary(t, Op::Xor, l, parseOr(nullptr));
+        }
+        return l;
+    }
+    Expr* parseOr(Expr* seed) {
+        Expr* l = parseAnd(seed);
+        while (isKw(Kw::Or)) {
+            const Token t = cur();
+            next();
+            l = binary(t, Op::Or, l, parseAnd(nullptr));
+        }
+        return l;
+    }
+    Expr* parseAnd(Expr* seed) {
+        Expr* l = parseNot(seed);
+        while (isKw(Kw::And)) {
+            const Token t = cur();
+            next();
+            l = binary(t, Op::And, l, parseNot(nullptr));
+        }
+        return l;
+    }
+    Expr* parseNot(Expr* seed) {
+        if (!seed && isKw(Kw::Not)) {
+            const Token t = cur();
+            next();
+            auto* u = make<EUnary>(t, EK::Not);
+            u->operand = parseNot(nullptr);
+            return u;
+        }
+        return parseCompare(seed);
+    }
+
+    // The comparison at the current token, Op::Add when there is none.
+    Op comparisonOp() const {
+        if (cur().type != T::Op)
+            return Op::Add;
+        switch (cur().op) {
+        case u'=':
+            return Op::Eq;
+        case opNe:
+            return Op::Ne;
+        case u'<':
+            return Op::Lt;
+        case u'>':
+            return Op::Gt;
+        case opLe:
+            return Op::Le;
+        case opGe:
+            return Op::Ge;
+        default:
+            return Op::Add;
+        }
+    }
+
+    Expr* parseCompare(Expr* seed) {
+        Expr* l = parseConcat(seed);
+        for (;;) {
+            const Token t = cur();
+            if (isKw(Kw::Is)) {
+                next();
+                auto* b = make<EBinary>(t);
+                b->kind = EK::Is;
+                b->left = l;
+                b->right = parseConcat(nullptr);
+                l = b;
+                continue;
+            }
+            const Op op = comparisonOp();
+            if (op == Op::Add)
+                return l;
+            next();
+            l = binary(t, op, l, parseConcat(nullptr));
+        }
+    }
+    Expr* parseConcat(Expr* seed) {
+        Expr* l = parseAdd(seed);
+        while (isOp(u'&')) {
+            const Token t = cur();
+            next();
+            l = binary(t, Op::Concat, l, parseAdd(nullptr));
+        }
+        return l;
+    }
+    Expr* parseAdd(Expr* seed) {
+        Expr* l = parseMod(seed);
+        while (isOp(u'+') || isOp(u'-')) {
+            const Token t = cur();
+            next();
+            l = binary(t, t.op == u'+' ? Op::Add : Op::Sub, l, parseMod(nullptr));
+        }
+        return l;
+    }
+    Expr* parseMod(Expr* seed) {
+        Expr* l = parseIntDiv(seed);
+        while (isKw(Kw::Mod)) {
+            const Token t = cur();
+            next();
+            l = binary(t, Op::Mod, l, parseIntDiv(nullptr));
+        }
+        return l;
+    }
+    Expr* parseIntDiv(Expr* seed) {
+        Expr* l = parseMul(seed);
+        while (isOp(u'\\')) {
+            const Token t = cur();
+            next();
+            l = binary(t, Op::IntDiv, l, parseMul(nullptr));
+        }
+        return l;
+    }
+    Expr* parseMul(Expr* seed) {
+        Expr* l = parseUnary(seed);
+        while (isOp(u'*') || isOp(u'/')) {
+            const Token t = cur();
+            next();
+            l = binary(t, t.op == u'*' ? Op::Mul : Op::Div, l, parseUnary(nullptr));
+        }
+        return l;
+    }
+    Expr* parseUnary(Expr* seed) {
+        if (!seed) {
+            if (isOp(u'-')) {
+                const Token t = cur();
+                next();
+                Expr* operand = parseUnary(nullptr);
+                if (operand->kind == EK::Literal && static_cast<ELiteral*>(operand)->value.isNumeric() &&
+                    static_cast<ELiteral*>(operand)->value.type() != vtDate &&
+                    static_cast<ELiteral*>(operand)->value.type() != vtBoolean) {
+                    auto* lit = static_cast<ELiteral*>(operand);
+                    const Value& v = lit->value;
+                    if (v.type() == vtDouble)
+                        lit->value = Value::dbl(-v.rawDouble());
+                    else if (v.type() == vtInteger)
+                        lit->value = Value::integer(-v.rawInt());
+                    else if (v.type() == vtLong && v.rawInt() == 32768)
+                        lit->value = Value::integer(-32768);
+                    else if (v.type() == vtLong && v.rawInt() != std::numeric_limits<std::int32_t>::min())
+                        lit->value = Value::lng(-v.rawInt());
+                    else
+                        lit->value = Value::dbl(-v.numeric());
+                    lit->line = t.line;
+                    lit->col = t.col;
+                    return lit;
+                }
+                auto* u = make<EUnary>(t, EK::Neg);
+                u->operand = operand;
+                return u;
+            }
+            if (isOp(u'+')) {
+                next();
+                return parseUnary(nullptr);
+            }
+            if (isKw(Kw::Not)) {
+                const Token t = cur();
+                next();
+                auto* u = make<EUnary>(t, EK::Not);
+                u->operand = parseUnary(nullptr);
+                return u;
+            }
+        }
+        return parsePow(seed);
+    }
+    Expr* parsePow(Expr* seed) {
+        Expr* l = seed ? parsePostfixFrom(seed, false) : parsePostfix(false);
+        while (isOp(u'^')) {
+            const Token t = cur();
+            next();
+            Expr* r;
+            if (isOp(u'-') || isOp(u'+')) {
+                r = parseUnary(nullptr);
+            } else {
+                r = parsePostfix(false);
+            }
+            l = binary(t, Op::Pow, l, r);
+        }
+        return l;
+    }
+
+    Expr* parsePostfix(bool statement) {
+        const Token t = cur();
+        Expr* e = nullptr;
+        switch (t.type) {
+        case T::Number:
+        case T::String:
+        case T::Date: {
+            auto* lit = make<ELiteral>(t);
+            lit->value = t.value;
+            next();
+            return lit;
+        }
+        case T::Ident:
+            next();
+            e = nameNode(t);
+            break;
+        case T::Keyword:
+            switch (t.kw) {
+            case Kw::True:
+            case Kw::False:
+            case Kw::Empty:
+            case Kw::Null:
+            case Kw::Nothing: {
+                auto* lit = make<ELiteral>(t);
+                lit->value = t.kw == Kw::True      ? Value::boolean(true)
+                             : t.kw == Kw::False   ? Value::boolean(false)
+                             : t.kw == Kw::Null    ? Value::null()
+                             : t.kw == Kw::Nothing ? Value::nothing()
+                                                   : Value();
+                next();
+                return lit;
+            }
+            case Kw::Me: {
+                if (!m_inProc || !m_scope->proc || !m_scope->proc->owner)
+                    error(1037);
+                next();
+                e = m_unit.make<Expr>(t.line, t.col, EK::Me);
+                break;
+            }
+            case Kw::New: {
+                next();
+                const Token name = identifier();
+                auto* n = make<ENew>(t);
+                n->name = name.text;
+                n->lname = name.ltext;
+                return n;
+            }
+            default:
+                error(statement ? 1024 : 1023);
+            }
+            break;
+        case T::Op:
+            if (t.op == u'(') {
+                next();
+                auto* p = make<EUnary>(t, EK::Paren);
+                p->operand = parseExpr();
+                expectOp(u')', 1006);
+                e = p;
+            } else if (t.op == u'.') {
+                if (m_withDepth == 0)
+                    error(505);
+                auto* w = make<EWithObj>(t);
+                w->depth = m_withDepth - 1;
+                e = w;
+                return parsePostfixFrom(e, statement);
+            } else {
+                error(statement ? 1024 : 1023);
+            }
+            break;
+        default:
+            error(statement ? 1024 : 1023);
+        }
+        return parsePostfixFrom(e, statement);
+    }
+
+    Expr* parsePostfixFrom(Expr* e, bool statement) {
+        (void)statement;
+        for (;;) {
+            if (isOp(u'(')) {
+                const Token t = cur();
+                next();
+                std::vector<Expr*> args = parseArgs();
+                if (e->kind == EK::Member && !static_cast<EMember*>(e)->hasArgs) {
+                    auto* m = static_cast<EMember*>(e);
+                    m->args = std::move(args);
+                    m->hasArgs = true;
+                } else {
+                    auto* a = make<EApply>(t);
+                    a->line = e->line;
+                    a->col = e->col;
+                    if (e->kind == EK::Outer)
+                        static_cast<EName*>(e)->hasArgs = true;
+                    a->base = e;
+                    a->args = std::move(args);
+                    e = a;
+                }
+                continue;
+            }
+            if (isOp(u'.')) {
+                next();
+                if (cur().type != T::Ident && cur().type != T::Keyword)
+                    error(1010);
+                const Token name = cur();
+                next();
+                auto* m = make<EMember>(name);
+                m->object = e;
+                m->member.name = name.text;
+                m->member.lname = name.ltext;
+                m->member.id = memberId(name.ltext);
+                e = m;
+                continue;
+            }
+            return e;
+        }
+    }
+
+    std::vector<Expr*> parseArgs() {
+        std::vector<Expr*> args;
+        if (isOp(u')')) {
+            next();
+            return args;
+        }
+        for (;;) {
+            args.push_back(parseExpr());
+            if (isOp(u')')) {
+                next();
+                return args;
+            }
+            expectOp(u',', 1006);
+        }
+    }
+
+    Unit& m_unit;
+    std::vector<Token> m_tokens;
+    std::size_t m_pos = 0;
+    Scope* m_scope = nullptr;
+    std::vector<Scope> m_classScopes;
+    std::vector<std::vector<Scope>> m_pendingClasses;
+    std::unordered_set<std::u16string> m_globalNames;
+    std::vector<std::pair<ProcDef*, int>> m_localConsts;
+    std::vector<Stmt*> m_extraConsts;
+    std::vector<ExitKind> m_loops;
+    ProcKind m_procKind = ProcKind::Sub;
+    bool m_inProc = false;
+    int m_withDepth = 0;
+    int m_maxWith = 0;
+    int m_depth = 0;
+};
+
+} // namespace
+
+std::shared_ptr<Unit> parseUnit(const std::u16string& source) {
+    auto unit = std::make_shared<Unit>();
+    unit->source = source;
+    Parser parser(unit->source, *unit);
+    parser.parse();
+    return unit;
+}
+
+} // namespace vbs

@@ -1,0 +1,24 @@
+// Letter case and Shift-JIS code helpers for the string functions.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace vbs {
+
+std::u16string toUpper(std::u16string_view s);
+std::u16string toLower(std::u16string_view s);
+// Case folding for text comparison (vbTextCompare); keeps the length.
+char16_t foldCase(char16_t c);
+std::u16string foldCase(std::u16string_view s);
+std::u16string lowerAscii(std::u16string_view s);
+
+// Code of the first character in the Japanese ANSI code page (Shift-JIS), as Asc gives it,
+// and the character of such a code, as Chr takes it; false when there is none.
+bool ansiCode(char16_t c, int& code);
+bool ansiChar(int code, char16_t& c);
+
+std::string toUtf8(std::u16string_view s);
+std::u16string fromUtf8(std::string_view s);
+
+} // namespace vbs

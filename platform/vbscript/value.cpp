@@ -1,0 +1,563 @@
+#include "platform/vbscript/value.h"
+
+#include "platform/vbscript/datetime.h"
+#include "platform/vbscript/engine.h"
+
+#include <cmath>
+#include <cstdio>
+#include <limits>
+
+namespace vbs {
+
+void Value::releaseHeap() {
+    release(m_p);
+}
+
+Value Value::array(ArrayObj* a) {
+    Value v;
+    v.m_type = vtArray;
+    v.m_p = a;
+    retain(a);
+    return v;
+}
+
+Value Value::object(Object* o) {
+    Value v;
+    v.m_type = vtObject;
+    v.m_p = o;
+    if (o)
+        retain(o);
+    return v;
+}
+
+Value Value::number(double n) {
+    if (n == std::floor(n) && n >= -32768 && n <= 32767)
+        return integer(static_cast<int>(n));
+    if (n == std::floor(n) && n >= -2147483648.0 && n <= 2147483647.0)
+        return lng(static_cast<std::int32_t>(n));
+    return dbl(n);
+}
+
+Value Value::fromInt64(std::int64_t n) {
+    if (n >= -32768 && n <= 32767)
+        return integer(static_cast<int>(n));
+    if (n >= std::numeric_limits<std::int32_t>::min() && n <= std::numeric_limits<std::int32_t>::max())
+        return lng(static_cast<std::int32_t>(n));
+    return dbl(static_cast<double>(n));
+}
+
+void raise(int number) {
+    VbError e;
+    e.number = number;
+    throw e;
+}
+
+void raise(int number, std::u16string_view name) {
+    VbError e;
+    e.number = number;
+    e.name = std::u16string(name);
+    throw e;
+}
+
+const char16_t* errorText(int number) {
+    switch (number) {
+    case 5:
+        return u"Invalid procedure call or argument";
+    case 6:
+        return u"Overflow";
+    case 7:
+        return u"Out of memory";
+    case 9:
+        return u"Subscript out of range";
+    case 10:
+        return u"This array is fixed or temporarily locked";
+    case 11:
+        return u"Division by zero";
+    case 13:
+        return u"Type mismatch";
+    case 14:
+        return u"Out of string space";
+    case 17:
+        return u"Can't perform requested operation";
+    case 28:
+        return u"Out of stack space";
+    case 35:
+        return u"Sub or Function not defined";
+    case 51:
+        return u"Internal error";
+    case 52:
+        return u"Bad file name or number";
+    case 53:
+        return u"File not found";
+    case 70:
+        return u"Permission denied";
+    case 76:
+        return u"Path not found";
+    case 91:
+        return u"Object variable not set";
+    case 92:
+        return u"For loop not initialized";
+    case 94:
+        return u"Invalid use of Null";
+    case 424:
+        return u"Object required";
+    case 429:
+        return u"ActiveX component can't create object";
+    case 438:
+        return u"Object doesn't support this property or method";
+    case 445:
+        return u"Object doesn't support this action";
+    case 450:
+        return u"Wrong number of arguments or invalid property assignment";
+    case 451:
+        return u"Object not a collection";
+    case 457:
+        return u"This key is already associated with an element of this collection";
+    case 500:
+        return u"Variable is undefined";
+    case 501:
+        return u"Illegal assignment";
+    case 505:
+        return u"Invalid or unqualified reference";
+    case 506:
+        return u"Class not defined";
+    case 1001:
+        return u"Out of memory";
+    case 1002:
+        return u"Syntax error";
+    case 1003:
+        return u"Expected ':'";
+    case 1005:
+        return u"Expected '('";
+    case 1006:
+        return u"Expected ')'";
+    case 1007:
+        return u"Expected ']'";
+    case 1010:
+        return u"Expected identifier";
+    case 1011:
+        return u"Expected '='";
+    case 1012:
+        return u"Expected 'If'";
+    case 1013:
+        return u"Expected 'To'";
+    case 1014:
+        return u"Expected 'End'";
+    case 1015:
+        return u"Expected 'Function'";
+    case 1016:
+        return u"Expected 'Sub'";
+    case 1017:
+        return u"Expected 'Then'";
+    case 1018:
+        return u"Expected 'Wend'";
+    case 1019:
+        return u"Expected 'Loop'";
+    case 1020:
+        return u"Expected 'Next'";
+    case 1021:
+        return u"Expected 'Case'";
+    case 1022:
+        return u"Expected 'Select'";
+    case 1023:
+        return u"Expected expression";
+    case 1024:
+        return u"Expected statement";
+    case 1025:
+        return u"Expected end of statement";
+    case 1026:
+        return u"Expected integer constant";
+    case 1027:
+        return u"Expected 'While', 'Until' or end of statement";
+    case 1028:
+        return u"Expected 'While', 'Until' or end of statement";
+    case 1029:
+        return u"Expected 'With'";
+    case 1030:
+        return u"Identifier too long";
+    case 1031:
+        return u"Invalid number";
+    case 1032:
+        return u"Invalid character";
+    case 1033:
+        return u"Unterminated string constant";
+    case 1037:
+        return u"Invalid use of 'Me' keyword";
+    case 1038:
+        return u"'loop' without 'do'";
+    case 1039:
+        return u"Invalid 'exit' statement";
+    case 1040:
+        return u"Invalid 'for' loop control variable";
+    case 1041:
+        return u"Name redefined";
+    case 1042:
+        return u"Must be first statement on the line";
+    case 1044:
+        return u"Cannot use parentheses when calling a Sub";
+    case 1045:
+        return u"Expected literal constant";
+    case 1046:
+        return u"Expected 'In'";
+    case 1047:
+        return u"Expected 'Class'";
+    case 1048:
+        return u"Must be defined inside a Class";
+    case 1049:
+        return u"Expected Let or Set or Get in property declaration";
+    case 1050:
+        return u"Expected 'Property'";
+    case 1052:
+        return u"Cannot have multiple default property/method in a Class";
+    case 1053:
+        return u"Class initialize or terminate do not have arguments";
+    case 1054:
+        return u"Property set or let must have at least one argument";
+    case 1055:
+        return u"Unexpected 'Next'";
+    case 1057:
+        return u"'Default' specification must also specify 'Public'";
+    case 1058:
+        return u"'Default' specification can only be on Property Get";
+    case 5017:
+        return u"Syntax error in regular expression";
+    case 5018:
+        return u"Unexpected quantifier";
+    case 5019:
+        return u"Expected ']' in regular expression";
+    case 5020:
+        return u"Expected ')' in regular expression";
+    case 5021:
+        return u"Invalid range in character set";
+    case 32811:
+        return u"Element not found";
+    default:
+        return u"Unknown runtime error";
+    }
+}
+
+// ---- arrays ----
+
+Value& ArrayObj::at(const Value* indexes, int count) {
+    if (count != dims())
+        raise(9);
+    std::size_t offset = 0;
+    std::size_t stride = 1;
+    for (int k = 0; k < count; ++k) {
+        const std::int32_t i = toLong(indexes[k]);
+        if (i < 0 || i > upper[k])
+            raise(9);
+        offset += stride * static_cast<std::size_t>(i);
+        stride *= static_cast<std::size_t>(upper[k]) + 1;
+    }
+    return data[offset];
+}
+
+Value& ArrayObj::at(std::int32_t index) {
+    if (dims() != 1 || index < 0 || index > upper[0])
+        raise(9);
+    return data[static_cast<std::size_t>(index)];
+}
+
+ArrayObj* ArrayObj::clone() const {
+    auto* a = new ArrayObj;
+    a->data = data;
+    a->upper = upper;
+    a->fixed = fixed;
+    return a;
+}
+
+ArrayObj* ArrayObj::vector(std::vector<Value> items) {
+    auto* a = new ArrayObj;
+    a->upper.push_back(static_cast<std::int32_t>(items.size()) - 1);
+    a->data = std::move(items);
+    return a;
+}
+
+// ---- objects ----
+
+Value Object::get(Engine&, const Member& member, Value**, int) {
+    raise(438, member.name);
+}
+
+void Object::put(Engine&, const Member& member, Value**, int, const Value&, bool) {
+    raise(438, member.name);
+}
+
+Value Object::getDefault(Engine&, Value**, int) {
+    raise(438);
+}
+
+void Object::putDefault(Engine&, Value**, int, const Value&) {
+    raise(438);
+}
+
+bool Object::enumerate(Engine&, std::vector<Value>&) {
+    return false;
+}
+
+Value deref(Engine& engine, const Value& v) {
+    if (!v.isObject())
+        return v;
+    Object* o = v.rawObject();
+    if (!o)
+        raise(91);
+    Value r = o->getDefault(engine, nullptr, 0);
+    if (r.isObject())
+        raise(438);
+    return r;
+}
+
+// ---- numbers ----
+
+double roundBankers(double d) {
+    return std::nearbyint(d);
+}
+
+namespace {
+
+bool isSpace(char16_t c) {
+    return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n' || c == 0x3000 || c == 0xA0;
+}
+
+bool parseRadix(std::u16string_view t, double& out) {
+    // &Hxxxx or &Oxxx (the digits form a 32-bit two's complement number)
+    if (t.size() < 2 || t[0] != u'&')
+        return false;
+    int radix = 8;
+    std::size_t i = 1;
+    if (t[1] == u'h' || t[1] == u'H') {
+        radix = 16;
+        i = 2;
+    } else if (t[1] == u'o' || t[1] == u'O') {
+        i = 2;
+    }
+    if (i >= t.size())
+        return false;
+    std::uint64_t n = 0;
+    for (; i < t.size(); ++i) {
+        const char16_t c = t[i];
+        int digit;
+        if (c >= u'0' && c <= u'9')
+            digit = c - u'0';
+        else if (c >= u'a' && c <= u'f')
+            digit = c - u'a' + 10;
+        else if (c >= u'A' && c <= u'F')
+            digit = c - u'A' + 10;
+        else
+            return false;
+        if (digit >= radix)
+            return false;
+        n = n * radix + digit;
+        if (n > 0xFFFFFFFFull)
+            return false;
+    }
+    if (n <= 0xFFFF && (radix == 16 ? t.size() - 2 <= 4 : n <= 0xFFFF))
+        out = static_cast<std::int16_t>(n);
+    else
+        out = static_cast<std::int32_t>(static_cast<std::uint32_t>(n));
+    return true;
+}
+
+} // namespace
+
+bool parseNumber(std::u16string_view text, double& out) {
+    std::size_t b = 0, e = text.size();
+    while (b < e && isSpace(text[b]))
+        ++b;
+    while (e > b && isSpace(text[e - 1]))
+        --e;
+    std::u16string_view t = text.substr(b, e - b);
+    if (t.empty())
+        return false;
+    if (t[0] == u'&')
+        return parseRadix(t, out);
+    std::string ascii;
+    std::size_t i = 0;
+    if (t[i] == u'+' || t[i] == u'-') {
+        ascii += char(t[i]);
+        ++i;
+        while (i < t.size() && isSpace(t[i]))
+            ++i;
+    }
+    bool digits = false;
+    bool lastWasDigit = false;
+    while (i < t.size() && ((t[i] >= u'0' && t[i] <= u'9') || (t[i] == u',' && lastWasDigit))) {
+        if (t[i] != u',') {
+            ascii += char(t[i]);
+            digits = true;
+            lastWasDigit = true;
+        }
+        ++i;
+    }
+    if (i < t.size() && t[i] == u'.') {
+        ascii += '.';
+        ++i;
+        while (i < t.size() && t[i] >= u'0' && t[i] <= u'9') {
+            ascii += char(t[i]);
+            digits = true;
+            ++i;
+        }
+    }
+    if (!digits)
+        return false;
+    if (i < t.size() && (t[i] == u'e' || t[i] == u'E' || t[i] == u'd' || t[i] == u'D')) {
+        ascii += 'e';
+        ++i;
+        if (i < t.size() && (t[i] == u'+' || t[i] == u'-'))
+            ascii += char(t[i++]);
+        bool expDigits = false;
+        while (i < t.size() && t[i] >= u'0' && t[i] <= u'9') {
+            ascii += char(t[i++]);
+            expDigits = true;
+        }
+        if (!expDigits)
+            return false;
+    }
+    if (i != t.size())
+        return false;
+    out = std::strtod(ascii.c_str(), nullptr);
+    if (std::isinf(out))
+        raise(6);
+    return true;
+}
+
+std::u16string formatDouble(double d, int digits) {
+    if (d == 0)
+        return u"0";
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.*G", digits, d);
+    std::u16string out;
+    for (const char* p = buf; *p; ++p)
+        out += static_cast<char16_t>(*p);
+    return out;
+}
+
+// ---- conversions ----
+
+double toDouble(const Value& v) {
+    switch (v.type()) {
+    case vtEmpty:
+        return 0;
+    case vtNull:
+        raise(94);
+    case vtInteger:
+    case vtLong:
+    case vtByte:
+    case vtBoolean:
+        return v.rawInt();
+    case vtSingle:
+    case vtDouble:
+    case vtCurrency:
+    case vtDate:
+        return v.rawDouble();
+    case vtString: {
+        double d;
+        if (parseNumber(v.rawStr(), d))
+            return d;
+        raise(13);
+    }
+    default:
+        raise(13);
+    }
+}
+
+std::int32_t toLong(const Value& v) {
+    if (v.type() == vtInteger || v.type() == vtLong)
+        return v.rawInt();
+    const double d = roundBankers(toDouble(v));
+    if (!(d >= -2147483648.0 && d <= 2147483647.0))
+        raise(6);
+    return static_cast<std::int32_t>(d);
+}
+
+std::int16_t toInteger(const Value& v) {
+    const double d = roundBankers(toDouble(v));
+    if (!(d >= -32768 && d <= 32767))
+        raise(6);
+    return static_cast<std::int16_t>(d);
+}
+
+bool toBool(const Value& v) {
+    switch (v.type()) {
+    case vtEmpty:
+        return false;
+    case vtString: {
+        const std::u16string& s = v.rawStr();
+        if (s.size() == 4 && (s[0] | 0x20) == u't' && (s[1] | 0x20) == u'r' && (s[2] | 0x20) == u'u' &&
+            (s[3] | 0x20) == u'e')
+            return true;
+        if (s.size() == 5 && (s[0] | 0x20) == u'f' && (s[1] | 0x20) == u'a' && (s[2] | 0x20) == u'l' &&
+            (s[3] | 0x20) == u's' && (s[4] | 0x20) == u'e')
+            return false;
+        double d;
+        if (parseNumber(s, d))
+            return d != 0;
+        raise(13);
+    }
+    default:
+        return toDouble(v) != 0;
+    }
+}
+
+std::u16string toStr(const Value& v) {
+    switch (v.type()) {
+    case vtEmpty:
+        return {};
+    case vtNull:
+        raise(94);
+    case vtBoolean:
+        return v.rawInt() ? u"True" : u"False";
+    case vtInteger:
+    case vtLong:
+    case vtByte: {
+        std::u16string out;
+        std::int64_t n = v.rawInt();
+        const bool negative = n < 0;
+        if (negative)
+            n = -n;
+        do {
+            out.insert(out.begin(), static_cast<char16_t>(u'0' + n % 10));
+            n /= 10;
+        } while (n);
+        if (negative)
+            out.insert(out.begin(), u'-');
+        return out;
+    }
+    case vtSingle:
+        return formatDouble(v.rawDouble(), 7);
+    case vtDouble:
+        return formatDouble(v.rawDouble(), 15);
+    case vtCurrency:
+        return formatDouble(std::round(v.rawDouble() * 10000) / 10000, 19);
+    case vtDate:
+        return formatDate(v.rawDouble());
+    case vtString:
+        return v.rawStr();
+    default:
+        raise(13);
+    }
+}
+
+double toDate(const Value& v) {
+    switch (v.type()) {
+    case vtDate:
+        return v.rawDouble();
+    case vtString: {
+        double d;
+        if (parseDateText(v.rawStr(), d))
+            return d;
+        if (parseNumber(v.rawStr(), d))
+            return d;
+        raise(13);
+    }
+    default: {
+        const double d = toDouble(v);
+        if (d < minDate || d >= maxDate + 1)
+            raise(6);
+        return d;
+    }
+    }
+}
+
+} // namespace vbs

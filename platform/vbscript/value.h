@@ -1,0 +1,283 @@
+// VBScript's variant: the value type of the interpreter, with the reference-counted heap
+// objects it points at (strings, arrays, objects).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace vbs {
+
+class Engine;
+struct Member;
+
+enum VarType : std::uint16_t {
+    vtEmpty = 0,
+    vtNull = 1,
+    vtInteger = 2,
+    vtLong = 3,
+    vtSingle = 4,
+    vtDouble = 5,
+    vtCurrency = 6,
+    vtDate = 7,
+    vtString = 8,
+    vtObject = 9,
+    vtError = 10,
+    vtBoolean = 11,
+    vtVariant = 12,
+    vtByte = 17,
+    vtArray = 8192,
+};
+
+// Base of everything a value points at. Reference counts are not atomic: one engine is
+// used by one thread.
+struct Heap {
+    int refs = 0;
+    Heap() = default;
+    Heap(const Heap&) = delete;
+    Heap& operator=(const Heap&) = delete;
+    virtual ~Heap() = default;
+    // Called when the last reference goes; objects with a terminate handler override it.
+    virtual void lastRelease() { delete this; }
+};
+
+inline void retain(Heap* h) {
+    ++h->refs;
+}
+inline void release(Heap* h) {
+    if (--h->refs == 0)
+        h->lastRelease();
+}
+
+struct StrObj : Heap {
+    std::u16string s;
+    explicit StrObj(std::u16string text)
+        : s(std::move(text)) {}
+};
+
+class ArrayObj;
+class Object;
+
+class Value {
+public:
+    Value()
+        : m_type(vtEmpty)
+        , m_i64(0) {}
+    ~Value() {
+        if (onHeap())
+            releaseHeap();
+    }
+    Value(const Value& o)
+        : m_type(o.m_type)
+        , m_i64(o.m_i64) {
+        if (onHeap())
+            retain(m_p);
+    }
+    Value(Value&& o) noexcept
+        : m_type(o.m_type)
+        , m_i64(o.m_i64) {
+        o.m_type = vtEmpty;
+    }
+    Value& operator=(const Value& o) {
+        if (this != &o) {
+            Value tmp(o);
+            swap(tmp);
+        }
+        return *this;
+    }
+    Value& operator=(Value&& o) noexcept {
+        if (this != &o) {
+            Value tmp(std::move(o));
+            swap(tmp);
+        }
+        return *this;
+    }
+    void swap(Value& o) noexcept {
+        std::swap(m_type, o.m_type);
+        std::swap(m_i64, o.m_i64);
+    }
+
+    static Value null() {
+        Value v;
+        v.m_type = vtNull;
+        return v;
+    }
+    static Value integer(int i) {
+        Value v;
+        v.m_type = vtInteger;
+        v.m_i = i;
+        return v;
+    }
+    static Value lng(std::int32_t i) {
+        Value v;
+        v.m_type = vtLong;
+        v.m_i = i;
+        return v;
+    }
+    static Value byte(int i) {
+        Value v;
+        v.m_type = vtByte;
+        v.m_i = i;
+        return v;
+    }
+    static Value boolean(bool b) {
+        Value v;
+        v.m_type = vtBoolean;
+        v.m_i = b ? -1 : 0;
+        return v;
+    }
+    static Value dbl(double d) {
+        Value v;
+        v.m_type = vtDouble;
+        v.m_d = d;
+        return v;
+    }
+    static Value single(double d) {
+        Value v;
+        v.m_type = vtSingle;
+        v.m_d = static_cast<float>(d);
+        return v;
+    }
+    static Value currency(double d) {
+        Value v;
+        v.m_type = vtCurrency;
+        v.m_d = d;
+        return v;
+    }
+    static Value date(double d) {
+        Value v;
+        v.m_type = vtDate;
+        v.m_d = d;
+        return v;
+    }
+    static Value str(std::u16string s) {
+        Value v;
+        v.m_type = vtString;
+        v.m_p = new StrObj(std::move(s));
+        retain(v.m_p);
+        return v;
+    }
+    static Value str(std::u16string_view s) { return str(std::u16string(s)); }
+    static Value str(const char16_t* s) { return str(std::u16string(s)); }
+    static Value array(ArrayObj* a);
+    static Value object(Object* o); // null for Nothing
+    static Value nothing() { return object(nullptr); }
+    // Smallest integer type holding n (Integer, Long), else Double.
+    static Value number(double n);
+    static Value fromInt64(std::int64_t n);
+
+    VarType type() const { return m_type; }
+    bool isEmpty() const { return m_type == vtEmpty; }
+    bool isNull() const { return m_type == vtNull; }
+    bool isString() const { return m_type == vtString; }
+    bool isArray() const { return m_type == vtArray; }
+    bool isObject() const { return m_type == vtObject; }
+    bool isNumeric() const {
+        switch (m_type) {
+        case vtInteger:
+        case vtLong:
+        case vtSingle:
+        case vtDouble:
+        case vtCurrency:
+        case vtDate:
+        case vtBoolean:
+        case vtByte:
+            return true;
+        default:
+            return false;
+        }
+    }
+    bool isIntegral() const {
+        return m_type == vtInteger || m_type == vtLong || m_type == vtByte || m_type == vtBoolean;
+    }
+
+    std::int32_t rawInt() const { return m_i; }
+    double rawDouble() const { return m_d; }
+    const std::u16string& rawStr() const { return static_cast<StrObj*>(m_p)->s; }
+    StrObj* strObj() const { return static_cast<StrObj*>(m_p); }
+    ArrayObj* rawArray() const { return reinterpret_cast<ArrayObj*>(m_p); }
+    Object* rawObject() const { return reinterpret_cast<Object*>(m_p); }
+    // The value of a numeric type (Boolean gives -1 or 0).
+    double numeric() const { return isIntegral() ? m_i : m_d; }
+
+private:
+    bool onHeap() const { return (m_type == vtString || m_type == vtObject || m_type == vtArray) && m_p; }
+    void releaseHeap();
+
+    VarType m_type;
+    union {
+        std::int64_t m_i64;
+        std::int32_t m_i;
+        double m_d;
+        Heap* m_p;
+    };
+};
+
+// A script error being raised: VBScript's number, an optional name that the message
+// mentions, and the position once known.
+struct VbError {
+    int number = 0;
+    std::u16string description; // empty: the standard text for the number
+    std::u16string source;
+    std::u16string name; // appended as ": 'name'" in the host's message
+    int line = -1;
+    int column = 0;
+    bool budget = false; // the step budget ran out; On Error does not catch it
+};
+
+[[noreturn]] void raise(int number);
+[[noreturn]] void raise(int number, std::u16string_view name);
+const char16_t* errorText(int number);
+
+// A variant array: one or more dimensions, every lower bound 0, stored with the first index
+// running fastest (so that ReDim Preserve of the last dimension keeps the elements in place).
+class ArrayObj : public Heap {
+public:
+    std::vector<Value> data;
+    std::vector<std::int32_t> upper; // upper bound per dimension
+    bool fixed = false;              // declared with bounds in Dim: ReDim refuses it
+    int locks = 0;                   // For Each running over it
+
+    int dims() const { return static_cast<int>(upper.size()); }
+    // Element at indexes; raises 9 when out of range.
+    Value& at(const Value* indexes, int count);
+    Value& at(std::int32_t index);
+    ArrayObj* clone() const;
+    static ArrayObj* vector(std::vector<Value> items);
+};
+
+// Base of every object a script can hold.
+class Object : public Heap {
+public:
+    virtual std::u16string typeName() const = 0;
+    // obj.name(args) read or called.
+    virtual Value get(Engine& engine, const Member& member, Value** args, int count);
+    // obj.name(args) = value
+    virtual void put(Engine& engine, const Member& member, Value** args, int count, const Value& value,
+                     bool isSet);
+    // obj(args) or obj used where a value is needed.
+    virtual Value getDefault(Engine& engine, Value** args, int count);
+    virtual void putDefault(Engine& engine, Value** args, int count, const Value& value);
+    // For Each: the elements in order; false when the object is no collection.
+    virtual bool enumerate(Engine& engine, std::vector<Value>& out);
+};
+
+// Conversions with VBScript's rules; they raise 13 (Type mismatch), 6 (Overflow) or 94
+// (Invalid use of Null) where VBScript does.
+double toDouble(const Value& v);
+std::int32_t toLong(const Value& v);    // banker's rounding, Long range
+std::int16_t toInteger(const Value& v); // banker's rounding, Integer range
+bool toBool(const Value& v);
+std::u16string toStr(const Value& v);
+double toDate(const Value& v);
+// The value of an object's default property; other values unchanged.
+Value deref(Engine& engine, const Value& v);
+
+// Parses text as VBScript does when it needs a number; false when it is none.
+bool parseNumber(std::u16string_view text, double& out);
+std::u16string formatDouble(double d, int digits = 15);
+double roundBankers(double d);
+
+} // namespace vbs
