@@ -46,8 +46,6 @@ public:
     void setLabel(const QString& text) override;
     bool cancelRequested() override;
 
-    const ProgressMeter& meter() const { return meter_; }
-
 private:
     // Shows a busy level on the controls; Idle shows the idle window.
     void SetBusy(BusyLevel level);
