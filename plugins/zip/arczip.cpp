@@ -387,7 +387,12 @@ int32_t renameInPlace(const std::string& path, int32_t count, const ARCRENAMEITE
     for (zip_int64_t i = 0; i < entries; ++i) {
         if (!names[std::size_t(i)])
             continue;
-        const std::string temporary = "\x01kaldro-rename\x01" + std::to_string(i);
+        // A folder entry keeps its trailing "/" throughout.
+        std::string temporary = "~kaldro-rename-" + std::to_string(i);
+        if (isFolder(archive.get(), zip_uint64_t(i)))
+            temporary += '/';
+        while (zip_name_locate(archive.get(), temporary.c_str(), ZIP_FL_ENC_RAW) >= 0)
+            temporary.insert(0, 1, '~');
         if (zip_file_rename(archive.get(), zip_uint64_t(i), temporary.c_str(), ZIP_FL_ENC_UTF_8) != 0)
             return Failed;
         changed = true;
