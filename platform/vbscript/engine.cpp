@@ -27,6 +27,8 @@ const char16_t* const runtimeSource = u"Microsoft VBScript runtime error";
 
 // obj(args) or arr(args) on a value with evaluated arguments.
 Value indexValue(Engine& engine, const Value& v, Value** args, int count, std::u16string_view name) {
+    if (count == 0)
+        return v;
     if (v.isArray()) {
         Value idx[8];
         std::vector<Value> more;
@@ -44,8 +46,6 @@ Value indexValue(Engine& engine, const Value& v, Value** args, int count, std::u
             raise(91, name);
         return v.rawObject()->getDefault(engine, args, count);
     }
-    if (count == 0)
-        return v;
     raise(13, name);
 }
 

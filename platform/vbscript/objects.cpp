@@ -50,7 +50,7 @@ public:
         switch (m.id) {
         case mNumber:
             argCount(count, 0, 0, m);
-            return Value::fromInt64(e.err.number);
+            return Value::lng(e.err.number);
         case mDescription:
             argCount(count, 0, 0, m);
             return Value::str(e.err.description);
@@ -112,7 +112,7 @@ public:
     Value getDefault(Engine& e, Value**, int count) override {
         if (count)
             raise(450);
-        return Value::fromInt64(e.err.number);
+        return Value::lng(e.err.number);
     }
 };
 

@@ -1,0 +1,230 @@
+// The script host as its callers use it: adding code, calling functions with strings and
+// arrays, errors with their positions, the step budget, the safe subset and the clock.
+#include "platform/vbscript/scripthost.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+ScriptError addFailure(ScriptHost& host, const std::u16string& code) {
+    try {
+        host.AddCode(code);
+    } catch (const ScriptException& e) {
+        return e.error();
+    }
+    ADD_FAILURE() << "AddCode did not fail";
+    return {};
+}
+
+ScriptError runFailure(ScriptHost& host, const std::u16string& name,
+                       const std::vector<ScriptValue>& args = {}) {
+    try {
+        host.Run(name, args);
+    } catch (const ScriptException& e) {
+        return e.error();
+    }
+    ADD_FAILURE() << "Run did not fail";
+    return {};
+}
+
+TEST(ScriptHost, RunsFunctionWithStringAndReturnsString) {
+    ScriptHost host;
+    host.AddCode(u"Function Conv(name, path)\r\n  Conv = UCase(name) & \"@\" & path\r\nEnd Function\r\n");
+    const ScriptValue r = host.Run(u"conv", {ScriptValue(u"abc.txt"), ScriptValue(u"/tmp/x")});
+    EXPECT_EQ(r.kind(), ScriptValue::Kind::String);
+    EXPECT_EQ(r.text(), u"ABC.TXT@/tmp/x");
+    EXPECT_EQ(host.Error().Number, 0);
+}
+
+TEST(ScriptHost, BatchFunctionTakesAndReturnsArrays) {
+    ScriptHost host;
+    host.AddCode(u"Function Batch(names)\n"
+                 u"  Dim r(), i\n"
+                 u"  ReDim r(UBound(names))\n"
+                 u"  For i = 0 To UBound(names)\n"
+                 u"    r(i) = i & \"_\" & names(i)\n"
+                 u"  Next\n"
+                 u"  Batch = r\n"
+                 u"End Function\n");
+    const ScriptValue r = host.Run(u"Batch", {ScriptValue(std::vector<std::u16string>{u"a", u"b", u"c"})});
+    ASSERT_TRUE(r.isArray());
+    EXPECT_EQ(r.items(), (std::vector<std::u16string>{u"0_a", u"1_b", u"2_c"}));
+}
+
+TEST(ScriptHost, ResultsOfOtherTypesComeBackAsText) {
+    ScriptHost host;
+    host.AddCode(u"Function N() : N = 6 * 7 : End Function\n"
+                 u"Function B() : B = 1 = 1 : End Function\n"
+                 u"Function E() : End Function\n"
+                 u"Function Z() : Z = Null : End Function\n"
+                 u"Function M() : M = Array(1, 2.5, Empty) : End Function\n");
+    EXPECT_EQ(host.Run(u"N", {}).text(), u"42");
+    EXPECT_EQ(host.Run(u"B", {}).text(), u"True");
+    EXPECT_TRUE(host.Run(u"E", {}).isEmpty());
+    EXPECT_EQ(host.Run(u"Z", {}).text(), u"");
+    EXPECT_EQ(host.Run(u"M", {}).items(), (std::vector<std::u16string>{u"1", u"2.5", u""}));
+}
+
+TEST(ScriptHost, AddingCodeAgainStartsFromTheInitialState) {
+    ScriptHost host;
+    const std::u16string script = u"Dim calls\n"
+                                  u"Function Next1(s)\n"
+                                  u"  calls = calls + 1\n"
+                                  u"  Next1 = s & calls\n"
+                                  u"End Function\n";
+    host.AddCode(script);
+    EXPECT_EQ(host.Run(u"Next1", {ScriptValue(u"x")}).text(), u"x1");
+    EXPECT_EQ(host.Run(u"Next1", {ScriptValue(u"x")}).text(), u"x2");
+    host.AddCode(script);
+    EXPECT_EQ(host.Run(u"Next1", {ScriptValue(u"x")}).text(), u"x1");
+
+    host.AddCode(u"Function Next1(s)\n  Next1 = \"replaced \" & s\nEnd Function\n");
+    EXPECT_EQ(host.Run(u"Next1", {ScriptValue(u"x")}).text(), u"replaced x");
+}
+
+TEST(ScriptHost, GlobalCodeRunsWhenAdded) {
+    ScriptHost host;
+    host.AddCode(u"Dim prefix\nprefix = \"p-\"\nFunction F(s) : F = prefix & s : End Function\n");
+    EXPECT_EQ(host.Run(u"F", {ScriptValue(u"a")}).text(), u"p-a");
+}
+
+TEST(ScriptHost, SyntaxErrorAddsNothingAndReportsItsPosition) {
+    ScriptHost host;
+    host.AddCode(u"Function F(s)\n  F = \"old\"\nEnd Function\n");
+    const ScriptError e = addFailure(host, u"Function F(s)\n  F = \"new\"\nEnd Function\n"
+                                           u"Function G(s)\n  G = (1 + 2\nEnd Function\n");
+    EXPECT_EQ(e.Number, 1006);
+    EXPECT_EQ(e.Description, u"Expected ')'");
+    EXPECT_EQ(e.Line, 5);
+    EXPECT_EQ(e.Column, 12);
+    EXPECT_EQ(e.Text, u"  G = (1 + 2");
+    EXPECT_TRUE(e.isCompileError);
+    EXPECT_EQ(host.Error().Number, 1006);
+    EXPECT_EQ(host.Run(u"F", {ScriptValue(u"")}).text(), u"old");
+    EXPECT_EQ(runFailure(host, u"G", {ScriptValue(u"")}).Number, 35);
+}
+
+TEST(ScriptHost, RuntimeErrorReportsLineColumnAndText) {
+    ScriptHost host;
+    host.AddCode(u"Function F(s)\n"
+                 u"  Dim n\n"
+                 u"  n = Len(s) / 0\n"
+                 u"End Function\n");
+    const ScriptError e = runFailure(host, u"F", {ScriptValue(u"abc")});
+    EXPECT_EQ(e.Number, 11);
+    EXPECT_EQ(e.Description, u"Division by zero");
+    EXPECT_EQ(e.Line, 3);
+    EXPECT_EQ(e.Column, 13);
+    EXPECT_EQ(e.Source, u"Microsoft VBScript runtime error");
+    EXPECT_FALSE(e.isCompileError);
+    EXPECT_EQ(host.Error().Line, 3);
+
+    // A later success clears the error.
+    host.AddCode(u"Function G(s) : G = s : End Function\n");
+    host.Run(u"G", {ScriptValue(u"ok")});
+    EXPECT_EQ(host.Error().Number, 0);
+}
+
+TEST(ScriptHost, ErrorInsideCalledProcedureIsReportedWhereItHappened) {
+    ScriptHost host;
+    host.AddCode(u"Function Inner(x)\n"
+                 u"  Inner = CLng(x)\n"
+                 u"End Function\n"
+                 u"Function Outer(s)\n"
+                 u"  Outer = Inner(s) + 1\n"
+                 u"End Function\n");
+    const ScriptError e = runFailure(host, u"Outer", {ScriptValue(u"x1")});
+    EXPECT_EQ(e.Number, 13);
+    EXPECT_EQ(e.Line, 2);
+    EXPECT_EQ(e.Column, 10);
+}
+
+TEST(ScriptHost, WrongCallsFail) {
+    ScriptHost host;
+    host.AddCode(u"Function F(a, b) : F = a & b : End Function\n");
+    EXPECT_EQ(runFailure(host, u"F", {ScriptValue(u"1")}).Number, 450);
+    EXPECT_EQ(runFailure(host, u"Missing", {}).Number, 35);
+}
+
+TEST(ScriptHost, StepBudgetStopsRunawayScripts) {
+    ScriptHost host;
+    EXPECT_EQ(host.stepBudget(), ScriptHost::DefaultStepBudget);
+    host.setStepBudget(10'000);
+    host.AddCode(u"Function Spin(s)\n"
+                 u"  On Error Resume Next\n"
+                 u"  Do\n"
+                 u"  Loop\n"
+                 u"End Function\n"
+                 u"Function Short(s)\n"
+                 u"  Dim i\n"
+                 u"  For i = 1 To 100 : s = s & \".\" : Next\n"
+                 u"  Short = Len(s)\n"
+                 u"End Function\n"
+                 u"Function Deep(n)\n"
+                 u"  Deep = Deep(n + 1)\n"
+                 u"End Function\n");
+    const ScriptError e = runFailure(host, u"Spin", {ScriptValue(u"")});
+    EXPECT_EQ(e.Number, ScriptError::StepBudgetExceeded);
+    EXPECT_GT(e.Line, 0);
+    // The budget is per Run.
+    EXPECT_EQ(host.Run(u"Short", {ScriptValue(u"")}).text(), u"100");
+    EXPECT_EQ(host.Run(u"Short", {ScriptValue(u"")}).text(), u"100");
+
+    host.setStepBudget(ScriptHost::DefaultStepBudget);
+    EXPECT_EQ(runFailure(host, u"Deep", {ScriptValue(u"0")}).Number, 28);
+}
+
+TEST(ScriptHost, StepBudgetAlsoBoundsGlobalCode) {
+    ScriptHost host;
+    host.setStepBudget(1000);
+    const ScriptError e = addFailure(host, u"Dim i\nWhile True\n  i = i + 1\nWend\n");
+    EXPECT_EQ(e.Number, ScriptError::StepBudgetExceeded);
+}
+
+TEST(ScriptHost, SafeSubsetRefusesTheFileSystemObject) {
+    ScriptHost host;
+    host.AddCode(u"Function Fso(s)\n"
+                 u"  Dim fs\n"
+                 u"  Set fs = CreateObject(\"Scripting.FileSystemObject\")\n"
+                 u"  Fso = fs.GetBaseName(s)\n"
+                 u"End Function\n"
+                 u"Function Dict(s)\n"
+                 u"  Dim d\n"
+                 u"  Set d = CreateObject(\"Scripting.Dictionary\")\n"
+                 u"  d.Add s, 1\n"
+                 u"  Dict = d.Count\n"
+                 u"End Function\n");
+    EXPECT_FALSE(host.UseSafeSubset());
+    EXPECT_EQ(host.Run(u"Fso", {ScriptValue(u"/a/b.txt")}).text(), u"b");
+
+    host.setUseSafeSubset(true);
+    EXPECT_TRUE(host.UseSafeSubset());
+    const ScriptError e = runFailure(host, u"Fso", {ScriptValue(u"/a/b.txt")});
+    EXPECT_EQ(e.Number, 429);
+    EXPECT_EQ(e.Description, u"ActiveX component can't create object");
+    EXPECT_EQ(e.Line, 3);
+    EXPECT_EQ(host.Run(u"Dict", {ScriptValue(u"k")}).text(), u"1");
+
+    host.setUseSafeSubset(false);
+    EXPECT_EQ(host.Run(u"Fso", {ScriptValue(u"/a/b.txt")}).text(), u"b");
+}
+
+TEST(ScriptHost, DateFunctionsUseTheClock) {
+    ScriptHost host;
+    // 2024-03-05 14:30:15
+    host.setClock([] { return 45356.0 + (14 * 3600 + 30 * 60 + 15) / 86400.0; });
+    host.AddCode(u"Function Stamp(s)\n"
+                 u"  Stamp = Year(Now) & \"|\" & Date & \"|\" & Time & \"|\" & Int(Timer) & \"|\" & Now\n"
+                 u"End Function\n"
+                 u"Function NoYear(s)\n"
+                 u"  NoYear = CDate(s)\n"
+                 u"End Function\n");
+    EXPECT_EQ(host.Run(u"Stamp", {ScriptValue(u"")}).text(),
+              u"2024|2024/03/05|14:30:15|52215|2024/03/05 14:30:15");
+    EXPECT_EQ(host.Run(u"NoYear", {ScriptValue(u"7/8")}).text(), u"2024/07/08");
+}
+
+} // namespace
