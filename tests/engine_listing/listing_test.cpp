@@ -326,6 +326,17 @@ TEST_F(FileListTest, BusyArchiveIsAskedAgainAFixedNumberOfTimes) {
     }
 }
 
+TEST_F(FileListTest, TheBuiltInWaitLetsEventsThroughTheProgressSink) {
+    tree.file("x.zip");
+    fake.busyAnswers = 1;
+    fake.entries = {{u"a.txt"}};
+    environment.wait = nullptr; // one real wait of a second
+    open(tree.path("x.zip/"), OpenArchiveImage);
+    EXPECT_EQ(fake.firstCalls, 2);
+    EXPECT_EQ(files.count(), 1);
+    EXPECT_GT(progress.questions, 1); // asked (and so let events through) while waiting
+}
+
 TEST_F(FileListTest, AnOpenDuringTheWaitForABusyArchiveWins) {
     tree.file("x.zip");
     tree.file("plain.txt");

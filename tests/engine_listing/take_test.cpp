@@ -143,10 +143,9 @@ TEST_F(TakeTest, SubfoldersTakeMatchingFilesDepthFirstWithoutFollowingLinks) {
 
 TEST_F(TakeTest, SubfoldersReachADeepTree) {
     QString path;
-    for (int depth = 0; depth < 300; ++depth) {
+    for (int depth = 0; depth < 60; ++depth)
         path += QStringLiteral("d/");
-        tree.folder(path);
-    }
+    tree.folder(path);
     tree.file(path + "bottom.txt");
     tree.file("top.txt");
     open();

@@ -1,0 +1,195 @@
+// Listing a folder of 100,000 files into the file list and taking them into
+// the work list, side by side with a bare getdents+statx loop over the same
+// folder. Set KALDRO_BENCH_FILES to use another count and TMPDIR to choose
+// the disk.
+
+#include "engine/filelist.h"
+#include "engine/progress.h"
+#include "engine/worklist.h"
+#include "engine/worktake.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <ftw.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+int fileCount() {
+    const char* count = std::getenv("KALDRO_BENCH_FILES");
+    return count ? std::atoi(count) : 100000;
+}
+
+void touch(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+    if (fd < 0) {
+        std::perror(path.c_str());
+        std::exit(1);
+    }
+    ::close(fd);
+}
+
+// A temporary folder made once per program run and removed at exit: either
+// all files side by side, or spread over sub-folders of 1,000 files each.
+class Tree {
+public:
+    explicit Tree(bool spread) {
+        const char* tmp = std::getenv("TMPDIR");
+        std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/kaldro-listing-XXXXXX";
+        if (!::mkdtemp(pattern.data())) {
+            std::perror("mkdtemp");
+            std::exit(1);
+        }
+        path_ = pattern + '/';
+        char name[64];
+        for (int i = 0; i < fileCount(); ++i) {
+            std::string folder = path_;
+            if (spread) {
+                std::snprintf(name, sizeof name, "dir%04d/", i / 1000);
+                folder += name;
+                if (i % 1000 == 0)
+                    ::mkdir(folder.c_str(), 0755);
+            }
+            // Names of mixed case and extensions, as a real folder holds.
+            std::snprintf(name, sizeof name, "%s%06d.%s", i % 3 ? "file_" : "File_", (i * 7919) % 1000003,
+                          i % 4 ? "txt" : "JPG");
+            touch(folder + name);
+        }
+    }
+    Tree(const Tree&) = delete;
+    Tree& operator=(const Tree&) = delete;
+    ~Tree() {
+        ::nftw(
+            path_.c_str(), [](const char* path, const struct stat*, int, FTW*) { return ::remove(path); }, 16,
+            FTW_DEPTH | FTW_PHYS);
+    }
+    const std::string& path() const { return path_; }
+    QString folder() const { return QString::fromStdString(path_); }
+
+private:
+    std::string path_;
+};
+
+Tree& flatTree() {
+    static Tree tree(false);
+    return tree;
+}
+
+Tree& spreadTree() {
+    static Tree tree(true);
+    return tree;
+}
+
+void BM_ListBareGetdentsStatx(benchmark::State& state) {
+    const std::string& path = flatTree().path();
+    std::vector<char> buffer(256 * 1024);
+    struct Bare {
+        std::string name;
+        unsigned long long size;
+        long long modified;
+        unsigned short mode;
+    };
+    for (auto _ : state) {
+        std::vector<Bare> entries;
+        const int dir = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        for (;;) {
+            const ssize_t filled = ::getdents64(dir, buffer.data(), buffer.size());
+            if (filled <= 0)
+                break;
+            for (ssize_t offset = 0; offset < filled;) {
+                const auto* record = reinterpret_cast<const dirent64*>(buffer.data() + offset);
+                offset += record->d_reclen;
+                if (record->d_name[0] == '.')
+                    continue;
+                struct statx info {};
+                if (::statx(dir, record->d_name, AT_NO_AUTOMOUNT,
+                            STATX_TYPE | STATX_MODE | STATX_SIZE | STATX_MTIME, &info) == 0)
+                    entries.push_back({record->d_name, info.stx_size, info.stx_mtime.tv_sec, info.stx_mode});
+            }
+        }
+        ::close(dir);
+        benchmark::DoNotOptimize(entries.data());
+    }
+    state.SetItemsProcessed(state.iterations() * fileCount());
+}
+
+void openFolder(benchmark::State& state, const QString& mask) {
+    FileListEnvironment environment;
+    environment.filter.mask = mask;
+    FileListState files;
+    for (auto _ : state) {
+        files.OpenFolder(flatTree().folder(), -1, false, environment);
+        if (files.count() == 0)
+            state.SkipWithError("nothing listed");
+    }
+    state.SetItemsProcessed(state.iterations() * fileCount());
+}
+
+void BM_OpenFolderAllFiles(benchmark::State& state) {
+    openFolder(state, QStringLiteral("*.*"));
+}
+
+void BM_OpenFolderTwoMasks(benchmark::State& state) {
+    openFolder(state, QStringLiteral("*.txt;*.j*"));
+}
+
+void BM_SortByName(benchmark::State& state) {
+    FileListEnvironment environment;
+    FileListState files;
+    files.OpenFolder(flatTree().folder(), -1, false, environment);
+    int code = 0;
+    for (auto _ : state) {
+        files.setFileSortCode(code);
+        files.FileListSort();
+        code ^= 1; // ascending, then descending
+    }
+    state.SetItemsProcessed(state.iterations() * fileCount());
+}
+
+void BM_TakeEveryRow(benchmark::State& state) {
+    FileListEnvironment environment;
+    FileListState files;
+    files.OpenFolder(flatTree().folder(), -1, false, environment);
+    WorkListState work;
+    NullProgress progress;
+    for (auto _ : state) {
+        work.WorkReset();
+        WorkTakeSelection(work, files, WorkTakeMode::Folder, FileFilter(), false, progress);
+    }
+    state.SetItemsProcessed(state.iterations() * fileCount());
+}
+
+void BM_TakeSubfolders(benchmark::State& state) {
+    FileListEnvironment environment;
+    FileListState files;
+    files.OpenFolder(spreadTree().folder(), -1, false, environment);
+    WorkListState work;
+    NullProgress progress;
+    for (auto _ : state) {
+        work.WorkReset();
+        WorkTakeSelection(work, files, WorkTakeMode::Subfolders, FileFilter(), false, progress);
+        if (work.count() != fileCount())
+            state.SkipWithError("wrong count");
+    }
+    state.SetItemsProcessed(state.iterations() * fileCount());
+}
+
+} // namespace
+
+BENCHMARK(BM_ListBareGetdentsStatx)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_OpenFolderAllFiles)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_OpenFolderTwoMasks)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_SortByName)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_TakeEveryRow)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_TakeSubfolders)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+BENCHMARK_MAIN();
