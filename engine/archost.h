@@ -45,7 +45,8 @@ public:
     ArcHost& operator=(const ArcHost&) = delete;
 
     // Keeps the environment, empties the list and binds every "arc_*.so" of
-    // the environment's plug-in folder, in discovery order.
+    // the environment's plug-in folder, in discovery order (none when the
+    // folder is empty).
     void ArcLoad(const PluginEnvironment& environment);
     // Binds one library of the plug-in folder by its file name and appends
     // it. Returns false when it is no valid archive plug-in.

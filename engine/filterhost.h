@@ -52,7 +52,8 @@ public:
     FilterHost& operator=(const FilterHost&) = delete;
 
     // Keeps the environment, empties the steps and plug-ins and binds every
-    // "fil_*.so" of the environment's plug-in folder.
+    // "fil_*.so" of the environment's plug-in folder (none
+    // when the folder is empty).
     void FilterLoad(const PluginEnvironment& environment);
     // Binds one library of the plug-in folder by its file name; the standard
     // plug-in goes to the front, every other one to the end. Returns false

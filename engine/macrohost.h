@@ -75,7 +75,8 @@ public:
     MacroHost& operator=(const MacroHost&) = delete;
 
     // Keeps the environment, empties the tokens, plug-ins and letters and
-    // binds every "mac_*.so" of the environment's plug-in folder.
+    // binds every "mac_*.so" of the environment's plug-in folder (none
+    // when the folder is empty).
     void MacroLoad(const PluginEnvironment& environment);
     // Binds one library of the plug-in folder by its file name; the standard
     // plug-in goes to the front, every other one to the end. Returns false
