@@ -25,6 +25,8 @@ constexpr std::size_t maxArrayElements = 64u * 1024u * 1024u;
 
 const char16_t* const runtimeSource = u"Microsoft VBScript runtime error";
 
+} // namespace
+
 // obj(args) or arr(args) on a value with evaluated arguments.
 Value indexValue(Engine& engine, const Value& v, Value** args, int count, std::u16string_view name) {
     if (count == 0)
@@ -48,6 +50,8 @@ Value indexValue(Engine& engine, const Value& v, Value** args, int count, std::u
     }
     raise(13, name);
 }
+
+namespace {
 
 ArrayObj* uniqueArray(Value& v) {
     ArrayObj* a = v.rawArray();

@@ -110,6 +110,10 @@ private:
     Value m_errObject;
 };
 
+// obj(args) or arr(args) on a value with evaluated arguments; the value itself without
+// arguments.
+Value indexValue(Engine& engine, const Value& v, Value** args, int count, std::u16string_view name);
+
 // An instance of a script class.
 class ClassInstance : public Object {
 public:

@@ -164,7 +164,9 @@ public:
     std::int32_t firstIndex = 0;
     Value subMatches;
     std::u16string typeName() const override { return u"IMatch2"; }
-    Value get(Engine&, const Member& m, Value**, int count) override {
+    Value get(Engine& e, const Member& m, Value** args, int count) override {
+        if (m.id == mSubMatches)
+            return indexValue(e, subMatches, args, count, m.name);
         argCount(count, 0, 0, m);
         switch (m.id) {
         case mValue:
@@ -173,8 +175,6 @@ public:
             return Value::lng(firstIndex);
         case mLength:
             return Value::lng(static_cast<std::int32_t>(value.size()));
-        case mSubMatches:
-            return subMatches;
         default:
             raise(438, m.name);
         }
@@ -502,14 +502,13 @@ public:
             return item(e, *args[0]);
         case mKeys:
         case mItems: {
-            argCount(count, 0, 0, m);
             std::vector<Value> out;
             out.reserve(m_count);
             for (const Entry& entry : m_entries) {
                 if (entry.alive)
                     out.push_back(m.id == mKeys ? entry.key : entry.item);
             }
-            return Value::array(ArrayObj::vector(std::move(out)));
+            return indexValue(e, Value::array(ArrayObj::vector(std::move(out))), args, count, m.name);
         }
         case mCount:
             argCount(count, 0, 0, m);

@@ -1,0 +1,69 @@
+' Runtime errors end the run with VBScript's number and text at the line and column of
+' the part that failed.
+'! DivideByZero 7
+'! TypeMismatch abc
+'! Subscript x
+'! NotAnObject x
+'! UnknownMember x
+'! WrongArgumentCount x
+'! InvalidCall x
+'! UndefinedSub x
+'! FixedArray x
+'! NullUse x
+'! RaiseCustom x
+'! Overflow x
+'! NoSuchFunction
+Function DivideByZero(s)
+    Dim n
+    n = CLng(s)
+    DivideByZero = n / (n - 7)
+End Function
+
+Function TypeMismatch(s)
+    TypeMismatch = s + 1
+End Function
+
+Function Subscript(s)
+    Dim parts
+    parts = Split(s, ",")
+    Subscript = parts(0) & parts(1)
+End Function
+
+Function NotAnObject(s)
+    NotAnObject = s.Length
+End Function
+
+Function UnknownMember(s)
+    Dim d
+    Set d = CreateObject("Scripting.Dictionary")
+    UnknownMember = d.Size
+End Function
+
+Function WrongArgumentCount(s)
+    WrongArgumentCount = Left(s)
+End Function
+
+Function InvalidCall(s)
+    InvalidCall = Mid(s, 0, 1)
+End Function
+
+Function UndefinedSub(s)
+    DoesNotExist s
+End Function
+
+Function FixedArray(s)
+    Dim a(3)
+    ReDim a(5)
+End Function
+
+Function NullUse(s)
+    NullUse = CStr(Null)
+End Function
+
+Function RaiseCustom(s)
+    Err.Raise 1234, "Rename", "Name is too long"
+End Function
+
+Function Overflow(s)
+    Overflow = CInt(40000)
+End Function

@@ -1,0 +1,5 @@
+' A string without its closing quote.
+'! Main
+Function Main()
+    Main = "abc
+End Function
