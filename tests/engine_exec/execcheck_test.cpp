@@ -1,0 +1,493 @@
+// The checks before execution: forced changes and their pairing, duplicates,
+// existing names, temporary names, forbidden characters, Shift-JIS and NFC,
+// archives, cancel, and the findings handed back to the work list.
+
+#include "execfixture.h"
+
+#include "plugin-api/kaldroplugin.h"
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+// --- a small archive plug-in living in this test -----------------------------
+
+struct FakeArchive {
+    std::vector<std::u16string> names;
+    bool busy = false;
+    int firstCalls = 0;
+};
+FakeArchive fake;
+
+void fill(ARCFINDDATA* data, size_t index) {
+    const std::u16string& name = fake.names[index];
+    std::memcpy(data->nameBuffer, name.c_str(), (name.size() + 1) * sizeof(char16_t));
+    data->reserved = static_cast<int32_t>(index);
+}
+
+int32_t fakeFindFirst(const char16_t*, ARCFINDDATA* data) {
+    ++fake.firstCalls;
+    if (fake.busy)
+        return KALDRO_ARC_BUSY;
+    if (fake.names.empty())
+        return 1;
+    fill(data, 0);
+    return KALDRO_ARC_FOUND;
+}
+int32_t fakeFindNext(ARCFINDDATA* data) {
+    const size_t next = static_cast<size_t>(data->reserved) + 1;
+    if (next >= fake.names.size())
+        return 1;
+    fill(data, next);
+    return KALDRO_ARC_FOUND;
+}
+void fakeFindClose(ARCFINDDATA*) {}
+int32_t fakeRename(const char16_t*, int32_t, ARCRENAMEITEM*, int32_t, int32_t, ARCPROGRESSPROC) {
+    return KALDRO_ARC_RENAME_OK;
+}
+void fakeInit(PLUGININIT*) {}
+void fakeFinish() {}
+
+int32_t fakeEntry(ARCPLUGINTABLE* table) {
+    std::memcpy(table->extBuffer, u".zip", sizeof(u".zip"));
+    table->arcInit = &fakeInit;
+    table->arcFindFirst = &fakeFindFirst;
+    table->arcFindNext = &fakeFindNext;
+    table->arcFindClose = &fakeFindClose;
+    table->arcRename = &fakeRename;
+    table->arcFinish = &fakeFinish;
+    return KALDRO_PLUGIN_RESULT;
+}
+
+using Check = ExecTest;
+
+// --- forced changes --------------------------------------------------------
+
+TEST_F(Check, SwapIsAForcedChangeOnBothAndPasses) {
+    write("a.txt", "A");
+    write("b.txt", "B");
+    take({"a.txt", "b.txt"});
+    step({{"a.txt", "b.txt"}, {"b.txt", "a.txt"}});
+
+    const ExecCheckResult result = check(inPlace());
+    EXPECT_EQ(result.outcome, ExecCheckOutcome::Passed);
+    EXPECT_TRUE(result.forceEnabled);
+    EXPECT_TRUE(result.renameEnabled);
+    EXPECT_FALSE(result.datesEnabled);
+    EXPECT_EQ(result.row, 0); // forced changes point at their first row
+    for (const char* name : {"a.txt", "b.txt"}) {
+        EXPECT_EQ(row(name)->status, 5) << name;
+        EXPECT_EQ(row(name)->state, 1) << name;
+        EXPECT_EQ(row(name)->message, QStringLiteral("強制変更")) << name;
+    }
+    EXPECT_TRUE(exec.forced);
+}
+
+TEST_F(Check, CaseOnlyRenameIsNeitherForcedNorExisting) {
+    write("a.txt", "A");
+    take({"a.txt"});
+    step({{"a.txt", "A.txt"}});
+    const ExecCheckResult result = check(inPlace());
+    EXPECT_EQ(result.outcome, ExecCheckOutcome::Passed);
+    EXPECT_FALSE(result.forceEnabled);
+    EXPECT_EQ(row("a.txt")->status, -1);
+    EXPECT_TRUE(row("a.txt")->message.isEmpty());
+}
+
+// A file system that tells case apart can hold "x" and "X" side by side:
+// renaming "x" to "X" then meets an existing file, not itself.
+TEST_F(Check, CaseOnlyRenameOntoAnotherFileOfThatNameIsExisting) {
+    write("x", "small");
+    write("X", "capital");
+    take({"x"});
+    step({{"x", "X"}});
+    const ExecCheckResult result = check(inPlace());
+    EXPECT_EQ(result.outcome, ExecCheckOutcome::Failed);
+    EXPECT_EQ(row("x")->status, 6);
+    EXPECT_EQ(row("x")->message, QStringLiteral("同名ファイル存在"));
+}
+
+// Two sources that differ only in case: the wanting entry is paired with
+// the source at exactly its target, and nobody else is marked.
+TEST_F(Check, ForcedChangePairsTheExactSource) {
+    write("a", "small");
+    write("A", "capital");
+    write("z", "zed");
+    take({"a", "A", "z"});
+    step({{"a", "p"}, {"A", "q"}, {"z", "a"}});
+    const ExecCheckResult result = check(inPlace());
+    EXPECT_EQ(result.outcome, ExecCheckOutcome::Passed);
+    EXPECT_EQ(row("z")->status, 5);
+    EXPECT_EQ(row("a")->status, -1);
+    EXPECT_EQ(row("A")->status, -1);
+}
+
+// b cannot move (its target exists), so a, which wants b's name, cannot
+// either, although the existence check only ran after the forced-change check.
+TEST_F(Check, BlockedEntryBlocksTheEntriesWantingItsName) {
+    write("a", "1");
+    write("b", "2");
+    write("c", "3");
+    write("taken", "4");
+    take({"a", "b", "c"});
+    step({{"a", "b"}, {"b", "c"}, {"c", "taken"}});
+    const ExecCheckResult result = check(inPlace());
+    EXPECT_EQ(result.outcome, ExecCheckOutcome::Failed);
+    EXPECT_EQ(row("c")->status, 6);
+    EXPECT_EQ(row("b")->state, -1);
+    EXPECT_EQ(row("a")->state, -1);
+    EXPECT_FALSE(result.ignoreEnabled); // nothing is left to run
+    EXPECT_EQ(result.row, 2);           // no status 4: the first with status 6
+}
+
+// --- temporary names ---------------------------------------------------------
+
+TEST_F(Check, TakenTemporaryNameFailsAndBlocksForcedChanges) {
+    write("a", "1");
+    write("b", "2");
+    write("@a", "leftover");
+    take({"a", "b"});
+    step({{"a", "b"}, {"b", "a"}});
+    const ExecCheckResult result = check(inPlace());
+    EXPECT_EQ(result.outcome, ExecCheckOutcome::Failed);
+    EXPECT_TRUE(result.focusPrefix);
+    EXPECT_EQ(row("a")->message, QStringLiteral("強制変更失敗"));
+    EXPECT_EQ(row("a")->status, 7);
+    EXPECT_EQ(row("b")->status, 5);
+    EXPECT_EQ(row("b")->state, -1);
+}
+
+// The temporary name of b ("@b") is where a is going: in the second pass b's
+// temporary file would stand in a's way.
+TEST_F(Check, TemporaryNameThatIsATargetOfThisRunIsTaken) {
+    write("a", "1");
+    write("b", "2");
+    take({"a", "b"});
+    step({{"a", "@b"}, {"b", "a"}});
+    const ExecCheckResult result = check(inPlace());
+    EXPECT_EQ(result.outcome, ExecCheckOutcome::Failed);
+    EXPECT_EQ(row("b")->message, QStringLiteral("強制変更失敗"));
+}
+
+TEST_F(Check, UnusablePrefixFallsBackToAt) {
+    for (const QString prefix : {QString(), QStringLiteral("x/"), QStringLiteral(".."), QStringLiteral("a\\"),
+                                 QStringLiteral("?"), QStringLiteral("\t")})
+        EXPECT_EQ(ExecUsablePrefix(prefix), QStringLiteral("@")) << prefix.toStdString();
+    EXPECT_EQ(ExecUsablePrefix(QStringLiteral("~tmp.")), QStringLiteral("~tmp."));
+
+    write("a", "1");
+    write("b", "2");
+    write("@a", "stays");
+    take({"a", "b"});
+    step({{"a", "b"}, {"b", "a"}});
+    ExecOptions options = inPlace();
+    options.forcePrefix = QStringLiteral("../");
+    const ExecCheckResult result = check(options);
+    EXPECT_EQ(result.prefix, QStringLiteral("@"));
+    // The check used "@": the leftover "@a" is found.
+    EXPECT_EQ(row("a")->message, QStringLiteral("強制変更失敗"));
+}
+
+// --- duplicates and existing names -------------------------------------------
+
+TEST_F(Check, NamesDifferingInCaseAreDuplicates) {
+    write("a", "1");
+    write("b", "2");
+    write("c", "3");
+    take({"a", "b", "c"});
+    step({{"a", "New.txt"}, {"b", "new.TXT"}});
+    const ExecCheckResult result = check(inPlace());
+    EXPECT_EQ(result.outcome, ExecCheckOutcome::Failed);
+    for (const char* name : {"a", "b"}) {
+        EXPECT_EQ(row(name)->message, QStringLiteral("ファイル名重複")) << name;
+        EXPECT_EQ(row(name)->status, 4) << name;
+        EXPECT_EQ(row(name)->state, -1) << name;
+    }
+    EXPECT_FALSE(result.ignoreEnabled);
+    // The findings went back to the work list.
+    EXPECT_EQ(work.at(0).status, 4);
+    EXPECT_EQ(work.at(2).status, -1);
+}
+
+TEST_F(Check, FindingsOfTheLastCheckAreResetByTheNext) {
+    write("a", "1");
+    write("b", "2");
+    take({"a", "b"});
+    step({{"a", "x:y"}, {"b", "c"}});
+    write("c", "in the way");
+    EXPECT_EQ(check(inPlace()).outcome, ExecCheckOutcome::Failed);
+    EXPECT_EQ(work.at(0).status, 4);
+    EXPECT_EQ(work.at(1).status, 6);
+
+    step({{"x:y", "xy"}});
+    ASSERT_TRUE(QFile::remove(path("c")));
+    const ExecCheckResult result = check(inPlace());
+    EXPECT_EQ(result.outcome, ExecCheckOutcome::Passed);
+    EXPECT_EQ(exec.count(), 2); // both listed again: they still carry a change
+    EXPECT_EQ(work.at(0).status, 0);
+    EXPECT_EQ(work.at(1).status, 0);
+}
+
+// --- forbidden characters ----------------------------------------------------
+
+TEST_F(Check, ForbiddenCharactersByMode) {
+    struct Case {
+        QString newName;
+        bool copy;
+        QString message; // empty: allowed
+    };
+    const Case cases[] = {
+        {QStringLiteral("a\\b.txt"), false, QStringLiteral("使用禁止文字( \\ )")},
+        {QStringLiteral("a\\b.txt"), true, {}},
+        {QStringLiteral("a／b＼c：.txt"), false, {}}, // full-width forms are other characters
+        {QStringLiteral("a/b"), true, QStringLiteral("使用禁止文字( / )")},
+        {QStringLiteral("<a:b?>|\"*"), false, QStringLiteral("使用禁止文字( : * ? \" < > | )")},
+        {QStringLiteral("..\\x.txt"), true, QStringLiteral("使用禁止文字( .. )")},
+        {QStringLiteral("x\\..\\..\\y"), true, QStringLiteral("使用禁止文字( .. )")},
+        {QStringLiteral("x\\\\y"), true, QStringLiteral("使用禁止文字( \\ )")},
+        {QStringLiteral("\\y"), true, QStringLiteral("使用禁止文字( \\ )")},
+        {QStringLiteral(".."), false, QStringLiteral("使用禁止文字( .. )")},
+        {QString(), false, QStringLiteral("使用禁止文字( )")},
+        {QStringView(u"bad\xDC80").toString(), false, QStringLiteral("使用禁止文字( U+DC80 )")},
+    };
+    write("src", "1");
+    makeFolder("dest");
+    take({"src"});
+    for (const Case& c : cases) {
+        step({{work.currentName(0), c.newName}});
+        check(c.copy ? copyTo("dest") : inPlace());
+        ASSERT_EQ(exec.count(), 1);
+        EXPECT_EQ(exec.at(0).message, c.message) << c.newName.toStdString() << (c.copy ? " copy" : "");
+        EXPECT_EQ(exec.at(0).status, c.message.isEmpty() ? -1 : 4) << c.newName.toStdString();
+        work.WorkUndoAllGlobal();
+    }
+}
+
+// --- Shift-JIS and NFC ---------------------------------------------------------
+
+TEST_F(Check, ShiftJisCheckOfUnchangedCheckedEntries) {
+    write("한.txt", "1");
+    write("あ.txt", "2");
+    write("x", "3");
+    take({"한.txt", "あ.txt", "x"});
+    step({{"x", "y"}});
+    ExecOptions options = inPlace();
+    options.chkSjis = 1;
+    const ExecCheckResult result = check(options);
+    EXPECT_EQ(result.outcome, ExecCheckOutcome::Failed);
+    // The displayable unchanged entry left the list; the other stays as an error.
+    ASSERT_EQ(exec.count(), 2);
+    EXPECT_EQ(row("한.txt")->state, -1);
+    EXPECT_EQ(row("한.txt")->status, 6);
+    EXPECT_EQ(row("한.txt")->message, QStringLiteral("ShiftJIS表示不可( 한 )"));
+    EXPECT_EQ(row("x")->status, -1);
+    EXPECT_TRUE(result.ignoreEnabled);
+}
+
+TEST_F(Check, ShiftJisFindingListsCodePointsOnce) {
+    write("x", "1");
+    take({"x"});
+    step({{"x", QStringLiteral("😀a😀한.txt")}});
+    ExecOptions options = inPlace();
+    options.chkSjis = 2; // a warning: the entry stays executable
+    const ExecCheckResult result = check(options);
+    EXPECT_EQ(result.outcome, ExecCheckOutcome::Failed);
+    EXPECT_EQ(exec.at(0).message, QStringLiteral("ShiftJIS表示不可( 😀 한 )"));
+    EXPECT_EQ(exec.at(0).status, 7);
+    EXPECT_EQ(exec.at(0).state, 1);
+    EXPECT_TRUE(result.ignoreEnabled);
+}
+
+TEST_F(Check, DecomposedNameIsNotNormalized) {
+    write("x", "1");
+    take({"x"});
+    step({{"x", QStringLiteral("か\u3099.txt")}});
+    ExecOptions options = inPlace();
+    options.chkSjis = 1;
+    check(options);
+    EXPECT_EQ(exec.at(0).message, QStringLiteral("NFC非正規化( サロゲートペア )"));
+    EXPECT_EQ(exec.at(0).status, 6);
+}
+
+// --- copies --------------------------------------------------------------------
+
+TEST_F(Check, CopyTargetThatExistsIsAnErrorWithoutTemporaryNames) {
+    write("a", "1");
+    write("b", "2");
+    write("dest/b2", "there");
+    take({"a", "b"});
+    step({{"a", "b2"}, {"b", "a2"}});
+    const ExecCheckResult result = check(copyTo("dest"));
+    EXPECT_EQ(result.outcome, ExecCheckOutcome::Failed);
+    EXPECT_EQ(row("a")->status, 6);
+    EXPECT_EQ(row("a")->message, QStringLiteral("同名ファイル存在"));
+    EXPECT_EQ(row("b")->status, -1);
+    EXPECT_FALSE(result.forceEnabled);
+    EXPECT_TRUE(result.ignoreEnabled);
+}
+
+TEST_F(Check, MissingCopyDestinationBecomesTheCurrentFolder) {
+    write("a", "1");
+    take({"a"});
+    // Unchanged, copied into its own folder: it meets itself.
+    const ExecCheckResult result = check(copyTo("nowhere"));
+    EXPECT_EQ(result.copyDestination, root);
+    EXPECT_EQ(exec.count(), 0); // copy of changed entries only: nothing listed
+    ExecOptions options = copyTo("nowhere");
+    options.copyCheckedOnly = true;
+    check(options);
+    EXPECT_EQ(row("a")->status, 6);
+}
+
+TEST_F(Check, CopyWithSubPathsFindsDuplicatesAcrossFolders) {
+    write("top/sub/x.txt", "1");
+    write("top/y.txt", "2");
+    makeFolder("dest");
+    take({"x.txt"}, "top/sub");
+    take({"y.txt"}, "top");
+    step({{"y.txt", "sub\\x.txt"}});
+    ExecOptions options = copyTo("dest");
+    options.folderText = path("top");
+    options.copyKeepPath = true;
+    options.copyCheckedOnly = true;
+    EXPECT_EQ(check(options).outcome, ExecCheckOutcome::Failed);
+    EXPECT_EQ(row("x.txt")->message, QStringLiteral("ファイル名重複"));
+    EXPECT_EQ(row("y.txt")->message, QStringLiteral("ファイル名重複"));
+    options.copyKeepPath = false; // then they land in different places
+    EXPECT_EQ(check(options).outcome, ExecCheckOutcome::Passed);
+}
+
+TEST_F(Check, TimesOnlyPassWithoutChecks) {
+    write("a", "1");
+    take({"a"});
+    TLISTDATAWORK& w = work.entry(0);
+    w.modified = QStringLiteral("2001/02/03 04:05:06");
+    w.modifiedChanged = 1;
+    w.status = 0;
+    work.notifyChanged(WorkListState::ChangeFlags);
+    const ExecCheckResult result = check(inPlace());
+    EXPECT_EQ(result.outcome, ExecCheckOutcome::Passed);
+    EXPECT_TRUE(result.datesEnabled);
+    EXPECT_FALSE(result.renameEnabled);
+    EXPECT_EQ(exec.at(0).status, -1);
+}
+
+TEST_F(Check, NothingChangedListsNothing) {
+    write("a", "1");
+    take({"a"});
+    EXPECT_EQ(check(inPlace()).outcome, ExecCheckOutcome::NothingListed);
+    EXPECT_FALSE(exec.checked);
+}
+
+// --- cancel ----------------------------------------------------------------------
+
+class CancellingProgress : public NullProgress {
+public:
+    explicit CancellingProgress(int allowed)
+        : allowed_(allowed) {}
+    bool cancelRequested() override { return --allowed_ < 0; }
+
+private:
+    int allowed_;
+};
+
+TEST_F(Check, CancelledCheckNeverPasses) {
+    for (int i = 0; i < 20; ++i)
+        write(QStringLiteral("f%1").arg(i), "x");
+    QStringList names;
+    std::map<QString, QString> plan;
+    for (int i = 0; i < 20; ++i) {
+        names << QStringLiteral("f%1").arg(i);
+        plan[names.last()] = QStringLiteral("g%1").arg(i);
+    }
+    take(names);
+    step(plan);
+    for (const int allowed : {0, 5, 25, 45}) {
+        CancellingProgress cancelling(allowed);
+        const ExecCheckResult result = ExecCheck(exec, work, inPlace(), cancelling);
+        EXPECT_EQ(result.outcome, ExecCheckOutcome::Cancelled) << allowed;
+        EXPECT_FALSE(result.ignoreEnabled);
+        EXPECT_FALSE(exec.checked);
+        // And nothing can be executed on it.
+        EXPECT_FALSE(run().ok);
+    }
+    EXPECT_EQ(disk().size(), 20u);
+    EXPECT_EQ(disk().count("f0"), 1u);
+}
+
+// --- archives ----------------------------------------------------------------------
+
+class ArchiveCheck : public ExecTest {
+protected:
+    void SetUp() override {
+        ExecTest::SetUp();
+        fake = FakeArchive();
+        ASSERT_TRUE(arcHost.bindPlugin(QStringLiteral("arc_fake.so"), &fakeEntry));
+    }
+    void takeArchive(const QStringList& names) {
+        fake.names.clear();
+        for (int i = 0; i < names.size(); ++i) {
+            fake.names.push_back(names[i].toStdU16String());
+            work.WorkAdd(QString(), -1, i, names[i], QStringLiteral("1"),
+                         QStringLiteral("2020/01/01 00:00:00"), QStringLiteral("----"), false);
+        }
+    }
+    ExecOptions archive(bool sort = false) const {
+        ExecOptions options;
+        options.folderWorkList = false;
+        options.archiveSort = sort;
+        options.folderText = path("a.zip");
+        return options;
+    }
+};
+
+TEST_F(ArchiveCheck, DuplicatesAreWarningsAndNamesInTheArchiveExist) {
+    takeArchive({"d/a.txt", "d/b.txt", "c.txt", "e.txt", "f.txt"});
+    step({{"d/a.txt", "X.txt"}, {"d/b.txt", "x.TXT"}, {"e.txt", "C.txt"}, {"f.txt", "d/a.txt"}});
+    const ExecCheckResult result = check(archive());
+    EXPECT_EQ(result.outcome, ExecCheckOutcome::Failed);
+    EXPECT_EQ(row("d/a.txt")->status, 7);
+    EXPECT_EQ(row("d/a.txt")->state, 1);
+    EXPECT_EQ(row("d/a.txt")->message, QStringLiteral("ファイル名重複"));
+    EXPECT_EQ(row("e.txt")->message, QStringLiteral("同名ファイル存在")); // c.txt stays
+    EXPECT_EQ(row("e.txt")->status, 7);
+    EXPECT_TRUE(row("f.txt")->message.isEmpty()); // d/a.txt moves away
+    EXPECT_TRUE(result.ignoreEnabled);
+}
+
+TEST_F(ArchiveCheck, SortedRenameMeetsNamesThatStay) {
+    takeArchive({"a", "b", "c"});
+    step({{"a", "c"}});
+    const ExecCheckResult result = check(archive(true));
+    EXPECT_EQ(result.outcome, ExecCheckOutcome::Failed);
+    EXPECT_EQ(exec.count(), 3); // every entry of a sorted archive rename
+    EXPECT_EQ(row("a")->message, QStringLiteral("同名ファイル存在"));
+    EXPECT_TRUE(result.ignoreEnabled); // warnings only: all entries can still run
+}
+
+TEST_F(ArchiveCheck, AlwaysBusyArchiveGivesNoNames) {
+    takeArchive({"a", "b"});
+    fake.busy = true;
+    step({{"a", "b2"}, {"b", "a"}}); // "a" is free anyway; "b2" would be taken if listed
+    fake.names.push_back(u"b2");
+    const ExecCheckResult result = check(archive());
+    EXPECT_EQ(fake.firstCalls, 11);
+    EXPECT_EQ(waits, 10);
+    EXPECT_EQ(result.outcome, ExecCheckOutcome::Passed);
+}
+
+TEST_F(ArchiveCheck, ArchiveGetsNoTimeOrAttributeSteps) {
+    takeArchive({"a"});
+    TLISTDATAWORK& w = work.entry(0);
+    w.modifiedChanged = 1;
+    w.attributesChanged = 1;
+    w.status = 0;
+    work.notifyChanged(WorkListState::ChangeFlags);
+    const ExecCheckResult result = check(archive());
+    EXPECT_FALSE(result.datesEnabled);
+    EXPECT_FALSE(result.attributesEnabled);
+}
+
+} // namespace

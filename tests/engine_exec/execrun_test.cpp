@@ -1,0 +1,414 @@
+// The execution on a temporary folder: renames with and without temporary
+// names, failures part way, copies, dummy copies, times, attributes, the
+// pre-flight, and the work list rebuilt afterwards. The disk is read back
+// after every run.
+
+#include "execfixture.h"
+
+#include <sys/stat.h>
+
+namespace {
+
+using RenameRun = ExecTest;
+
+DiskImage image(std::initializer_list<std::pair<const std::string, std::string>> entries) {
+    return DiskImage(entries);
+}
+
+// --- renames in place -------------------------------------------------------
+
+TEST_F(RenameRun, SwapThreeCycleAndChain) {
+    struct Case {
+        const char* what;
+        std::map<QString, QString> plan;
+        DiskImage after;
+    };
+    const Case cases[] = {
+        {"swap", {{"a", "b"}, {"b", "a"}}, image({{"a", "B"}, {"b", "A"}, {"c", "C"}})},
+        {"3-cycle", {{"a", "b"}, {"b", "c"}, {"c", "a"}}, image({{"a", "C"}, {"b", "A"}, {"c", "B"}})},
+        {"chain", {{"a", "b"}, {"b", "d"}}, image({{"b", "A"}, {"c", "C"}, {"d", "B"}})},
+        {"case only", {{"a", "A"}}, image({{"A", "A"}, {"b", "B"}, {"c", "C"}})},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir fresh;
+        root = fresh.path();
+        work.WorkReset();
+        write("a", "A");
+        write("b", "B");
+        write("c", "C");
+        take({"a", "b", "c"});
+        step(c.plan);
+        ASSERT_EQ(check(inPlace()).outcome, ExecCheckOutcome::Passed);
+        const ExecRunResult result = run();
+        EXPECT_TRUE(result.ok);
+        EXPECT_EQ(result.row, -1);
+        EXPECT_EQ(disk(), c.after);
+    }
+}
+
+TEST_F(RenameRun, TargetAppearingAfterTheCheckStopsTheRun) {
+    write("a", "A");
+    write("c", "C");
+    write("e", "E");
+    take({"a", "c", "e"});
+    step({{"a", "b"}, {"c", "d"}, {"e", "f"}});
+    ASSERT_EQ(check(inPlace()).outcome, ExecCheckOutcome::Passed);
+    ASSERT_FALSE(exec.forced);
+    write("d", "newcomer");
+    const ExecRunResult result = run();
+    EXPECT_FALSE(result.ok);
+    EXPECT_EQ(result.row, 1);
+    EXPECT_EQ(exec.at(1).status, 4);
+    EXPECT_EQ(exec.at(1).message, QStringLiteral("リネーム失敗"));
+    EXPECT_EQ(disk(), image({{"b", "A"}, {"c", "C"}, {"d", "newcomer"}, {"e", "E"}}));
+}
+
+TEST_F(RenameRun, FailureInTheSecondForcedPassLeavesTheRestUnderTemporaryNames) {
+    write("a", "A");
+    write("b", "B");
+    write("c", "C");
+    take({"c", "a", "b"});
+    step({{"c", "d"}, {"a", "b"}, {"b", "a"}});
+    ASSERT_EQ(check(inPlace()).outcome, ExecCheckOutcome::Passed);
+    ASSERT_TRUE(exec.forced);
+    write("d", "newcomer");
+    const ExecRunResult result = run();
+    EXPECT_FALSE(result.ok);
+    EXPECT_EQ(result.row, 0);
+    EXPECT_EQ(exec.at(0).message, QStringLiteral("リネーム失敗"));
+    EXPECT_EQ(disk(), image({{"@a", "A"}, {"@b", "B"}, {"@c", "C"}, {"d", "newcomer"}}));
+    EXPECT_EQ(exec.at(1).sourcePath, path("@a"));
+}
+
+TEST_F(RenameRun, FailureInTheFirstForcedPass) {
+    write("a", "A");
+    write("b", "B");
+    take({"a", "b"});
+    step({{"a", "b"}, {"b", "a"}});
+    ASSERT_EQ(check(inPlace()).outcome, ExecCheckOutcome::Passed);
+    write("@b", "newcomer");
+    EXPECT_FALSE(run().ok);
+    EXPECT_EQ(exec.at(1).message, QStringLiteral("仮リネーム失敗"));
+    EXPECT_EQ(disk(), image({{"@a", "A"}, {"@b", "newcomer"}, {"b", "B"}}));
+}
+
+// A row unticked after a passed check leaves its name taken: the run stops
+// before anything on disk changes.
+TEST_F(RenameRun, PreflightRefusesATargetThatStaysTaken) {
+    write("a", "A");
+    write("b", "B");
+    take({"a", "b"});
+    step({{"a", "b"}, {"b", "a"}});
+    ASSERT_EQ(check(inPlace()).outcome, ExecCheckOutcome::Passed);
+    row("b")->state = 0;
+    const ExecRunResult result = run();
+    EXPECT_FALSE(result.ok);
+    EXPECT_EQ(result.row, 0);
+    EXPECT_EQ(exec.at(0).message, QStringLiteral("リネーム失敗"));
+    EXPECT_EQ(disk(), image({{"a", "A"}, {"b", "B"}}));
+}
+
+TEST_F(RenameRun, IgnoredErrorsRunOnlyTheExecutableEntries) {
+    write("a", "A");
+    write("b", "B");
+    write("taken", "T");
+    take({"a", "b"});
+    step({{"a", "taken"}, {"b", "c"}});
+    const ExecCheckResult checked = check(inPlace());
+    ASSERT_EQ(checked.outcome, ExecCheckOutcome::Failed);
+    ASSERT_TRUE(checked.ignoreEnabled);
+    EXPECT_TRUE(run().ok);
+    EXPECT_EQ(disk(), image({{"a", "A"}, {"c", "B"}, {"taken", "T"}}));
+}
+
+// --- copies ------------------------------------------------------------------
+
+class CopyRun : public ExecTest {
+protected:
+    void SetUp() override {
+        ExecTest::SetUp();
+        write("top/a.txt", "A");
+        write("top/sub/b.txt", "B");
+        makeFolder("top/folder");
+        makeFolder("dest");
+        take({"a.txt", "folder"}, "top");
+        take({"b.txt"}, "top/sub");
+    }
+    ExecOptions options(ExecCopyMode mode, bool keepPath) const {
+        ExecOptions o = copyTo("dest", mode);
+        o.folderText = path("top");
+        o.copyKeepPath = keepPath;
+        o.copyCheckedOnly = true;
+        return o;
+    }
+};
+
+TEST_F(CopyRun, CopyWithAndWithoutSubPaths) {
+    step({{"a.txt", "x\\y.txt"}, {"b.txt", "b2.txt"}});
+    ASSERT_EQ(check(options(ExecCopyMode::Copy, true)).outcome, ExecCheckOutcome::Passed);
+    ASSERT_TRUE(run().ok);
+    EXPECT_EQ(
+        disk("dest"),
+        image(
+            {{"folder", "<dir>"}, {"sub", "<dir>"}, {"sub/b2.txt", "B"}, {"x", "<dir>"}, {"x/y.txt", "A"}}));
+    // The sources stay.
+    EXPECT_EQ(disk("top").size(), 4u);
+}
+
+TEST_F(CopyRun, CopyWithoutSubPathsLandsInTheDestination) {
+    step({{"b.txt", "b2.txt"}});
+    ASSERT_EQ(check(options(ExecCopyMode::Copy, false)).outcome, ExecCheckOutcome::Passed);
+    ASSERT_TRUE(run().ok);
+    EXPECT_EQ(disk("dest"), image({{"a.txt", "A"}, {"b2.txt", "B"}, {"folder", "<dir>"}}));
+}
+
+// The file's new name makes the folder "folder" first; the copy of the
+// folder itself then finds the folder this run made.
+TEST_F(CopyRun, FolderMadeEarlierInTheRunIsTheFolderCopy) {
+    step({{"a.txt", "folder\\a.txt"}});
+    ASSERT_EQ(check(options(ExecCopyMode::Copy, false)).outcome, ExecCheckOutcome::Passed);
+    ASSERT_TRUE(run().ok);
+    EXPECT_EQ(disk("dest"), image({{"b.txt", "B"}, {"folder", "<dir>"}, {"folder/a.txt", "A"}}));
+}
+
+TEST_F(CopyRun, ExistingCopyTargetIsNeverTouched) {
+    write("dest/a.txt", "mine");
+    const ExecCheckResult checked = check(options(ExecCopyMode::Copy, false));
+    ASSERT_EQ(checked.outcome, ExecCheckOutcome::Failed);
+    EXPECT_EQ(row("a.txt")->status, 6);
+    ASSERT_TRUE(checked.ignoreEnabled);
+    EXPECT_TRUE(run().ok); // "エラー無視": the others are copied
+    EXPECT_EQ(disk("dest"), image({{"a.txt", "mine"}, {"b.txt", "B"}, {"folder", "<dir>"}}));
+
+    // A target that appears after the check stops the copy.
+    QTemporaryDir other;
+    ASSERT_TRUE(QDir(other.path()).mkpath("d"));
+    ExecOptions o = options(ExecCopyMode::Copy, false);
+    o.copyDestination = other.path() + QStringLiteral("/d");
+    ASSERT_EQ(check(o).outcome, ExecCheckOutcome::Passed);
+    QFile late(other.path() + QStringLiteral("/d/b.txt"));
+    ASSERT_TRUE(late.open(QIODevice::NewOnly | QIODevice::WriteOnly));
+    late.write("late");
+    late.close();
+    const ExecRunResult result = run();
+    EXPECT_FALSE(result.ok);
+    EXPECT_EQ(exec.at(result.row).message, QStringLiteral("ファイルコピー失敗"));
+    ASSERT_TRUE(late.open(QIODevice::ReadOnly));
+    EXPECT_EQ(late.readAll(), QByteArray("late"));
+}
+
+TEST_F(CopyRun, DummyCopiesOfFilesAndFolders) {
+    FileSystem::TimeChange old;
+    old.modified = FileSystem::Time{1000000000, 0};
+    old.accessed = FileSystem::Time{1000000100, 0};
+    ASSERT_TRUE(FileSystem::writeTimes(path("top/a.txt"), old));
+    ASSERT_EQ(check(options(ExecCopyMode::Dummy, false)).outcome, ExecCheckOutcome::Passed);
+    ASSERT_TRUE(run().ok);
+    // Times first: reading the files may touch their access times.
+    FileSystem::Times times;
+    ASSERT_TRUE(FileSystem::readTimes(path("dest/a.txt"), times));
+    EXPECT_EQ(times.modified, *old.modified);
+    EXPECT_EQ(times.accessed, *old.accessed);
+    EXPECT_EQ(disk("dest"), image({{"a.txt", ""}, {"b.txt", ""}, {"folder", ""}}));
+    EXPECT_EQ(disk("top").at("a.txt"), "A");
+}
+
+TEST_F(CopyRun, DummyCopyNeverReplacesAFile) {
+    ASSERT_EQ(check(options(ExecCopyMode::Dummy, false)).outcome, ExecCheckOutcome::Passed);
+    write("dest/folder", "precious");
+    const ExecRunResult result = run();
+    EXPECT_FALSE(result.ok);
+    EXPECT_EQ(exec.at(result.row).message, QStringLiteral("ファイル作成失敗"));
+    EXPECT_EQ(disk("dest").at("folder"), "precious");
+}
+
+// --- times and attributes ----------------------------------------------------
+
+void editTimes(WorkListState& work, int index, const QString& modified, const QString& accessed,
+               bool accessedFlag) {
+    TLISTDATAWORK& w = work.entry(index);
+    w.modified = modified;
+    w.modifiedChanged = 1;
+    w.accessed = accessed;
+    w.accessedChanged = accessedFlag ? 1 : 0;
+    w.status = 0;
+    work.notifyChanged(WorkListState::ChangeFlags);
+}
+
+TEST_F(CopyRun, TimesLandOnTheCopy) {
+    FileSystem::Times before;
+    ASSERT_TRUE(FileSystem::readTimes(path("top/a.txt"), before));
+    editTimes(work, 0, QStringLiteral("2001/02/03 04:05:06"), QStringLiteral("2002/01/01 00:00:00"), true);
+    const ExecCheckResult checked = check(options(ExecCopyMode::Copy, false));
+    ASSERT_EQ(checked.outcome, ExecCheckOutcome::Passed);
+    ASSERT_TRUE(checked.datesEnabled);
+    ASSERT_TRUE(run(true, true).ok);
+    FileSystem::Times copy;
+    ASSERT_TRUE(FileSystem::readTimes(path("dest/a.txt"), copy));
+    EXPECT_EQ(FileSystem::formatLocalTime(copy.modified), QStringLiteral("2001/02/03 04:05:06"));
+    EXPECT_EQ(FileSystem::formatLocalTime(copy.accessed), QStringLiteral("2002/01/01 00:00:00"));
+    FileSystem::Times source;
+    ASSERT_TRUE(FileSystem::readTimes(path("top/a.txt"), source));
+    EXPECT_EQ(source.modified, before.modified);
+}
+
+TEST_F(RenameRun, TimesFollowTheEntryAndOnlyFlaggedOnesAreWritten) {
+    write("a", "A");
+    write("b", "B");
+    makeFolder("f");
+    take({"a", "b", "f"});
+    FileSystem::TimeChange old;
+    old.accessed = FileSystem::Time{1000000000, 0};
+    ASSERT_TRUE(FileSystem::writeTimes(path("a"), old));
+    ASSERT_TRUE(FileSystem::writeTimes(path("b"), old));
+    step({{"a", "a2"}});
+    for (int i = 0; i < 3; ++i)
+        editTimes(work, i, QStringLiteral("2001/02/03 04:05:06"), QStringLiteral("2010/01/01 00:00:00"),
+                  false);
+    ASSERT_EQ(check(inPlace()).outcome, ExecCheckOutcome::Passed);
+    ASSERT_TRUE(run(true, true).ok);
+    FileSystem::Times times;
+    for (const char* name : {"a2", "b"}) {
+        ASSERT_TRUE(FileSystem::readTimes(path(name), times)) << name;
+        EXPECT_EQ(FileSystem::formatLocalTime(times.modified), QStringLiteral("2001/02/03 04:05:06")) << name;
+        EXPECT_EQ(times.accessed, *old.accessed) << name; // not flagged, not written
+    }
+    // Folders get no times.
+    ASSERT_TRUE(FileSystem::readTimes(path("f"), times));
+    EXPECT_NE(FileSystem::formatLocalTime(times.modified), QStringLiteral("2001/02/03 04:05:06"));
+}
+
+// Without the name step the edit goes to the file where it is.
+TEST_F(RenameRun, TimesWithoutTheNameStepLandOnTheSource) {
+    write("a", "A");
+    take({"a"});
+    step({{"a", "a2"}});
+    editTimes(work, 0, QStringLiteral("2001/02/03 04:05:06"), {}, false);
+    ASSERT_EQ(check(inPlace()).outcome, ExecCheckOutcome::Passed);
+    ASSERT_TRUE(run(false, true).ok);
+    FileSystem::Times times;
+    ASSERT_TRUE(FileSystem::readTimes(path("a"), times));
+    EXPECT_EQ(FileSystem::formatLocalTime(times.modified), QStringLiteral("2001/02/03 04:05:06"));
+    EXPECT_EQ(disk().count("a2"), 0u);
+}
+
+TEST_F(RenameRun, UnreadableTimeTextFails) {
+    write("a", "A");
+    take({"a"});
+    editTimes(work, 0, QStringLiteral("2001/13/45 99:00:00"), {}, false);
+    ASSERT_EQ(check(inPlace()).outcome, ExecCheckOutcome::Passed);
+    const ExecRunResult result = run(false, true);
+    EXPECT_FALSE(result.ok);
+    EXPECT_EQ(exec.at(0).message, QStringLiteral("日時変更失敗"));
+}
+
+void editAttributes(WorkListState& work, int index, const QString& attributes) {
+    TLISTDATAWORK& w = work.entry(index);
+    w.attributes = attributes;
+    w.attributesChanged = 1;
+    w.status = 0;
+    work.notifyChanged(WorkListState::ChangeFlags);
+}
+
+bool writable(const QString& path) {
+    struct stat info {};
+    return ::stat(QFile::encodeName(path).constData(), &info) == 0 && (info.st_mode & S_IWUSR);
+}
+
+TEST_F(RenameRun, AttributesOnTheSupportedSubset) {
+    write("a", "A");
+    write(".hidden", "H");
+    makeFolder("f");
+    take({"a", ".hidden", "f"});
+    editAttributes(work, 0, QStringLiteral("--R-"));
+    editAttributes(work, 1, QStringLiteral("-H--"));
+    editAttributes(work, 2, QStringLiteral("--R-"));
+    TLISTDATAWORK& folder = work.entry(2);
+    folder.modifiedChanged = 1; // a folder's time edit is skipped, its attributes are not
+    folder.modified = QStringLiteral("2001/02/03 04:05:06");
+    const ExecCheckResult checked = check(inPlace());
+    ASSERT_TRUE(checked.attributesEnabled);
+    ASSERT_TRUE(run(false, true, true).ok);
+    EXPECT_FALSE(writable(path("a")));
+    EXPECT_FALSE(writable(path("f")));
+    EXPECT_TRUE(writable(path(".hidden")));
+
+    // "----" clears them again.
+    work.WorkReset();
+    take({"a", "f"});
+    editAttributes(work, 0, QStringLiteral("----"));
+    editAttributes(work, 1, QStringLiteral("----"));
+    check(inPlace());
+    ASSERT_TRUE(run(false, false, true).ok);
+    EXPECT_TRUE(writable(path("a")));
+    EXPECT_TRUE(writable(path("f")));
+}
+
+// S and A exist only on FAT, and a name without a dot cannot be hidden.
+TEST_F(RenameRun, AttributesTheFileSystemCannotHoldFail) {
+    write("a", "A");
+    take({"a"});
+    editAttributes(work, 0, QStringLiteral("-H-A"));
+    check(inPlace());
+    const ExecRunResult result = run(false, false, true);
+    EXPECT_FALSE(result.ok);
+    EXPECT_EQ(exec.at(0).message, QStringLiteral("属性変更失敗"));
+    EXPECT_EQ(disk(), image({{"a", "A"}}));
+}
+
+// --- the work list afterwards -------------------------------------------------
+
+TEST_F(RenameRun, RebuildAfterRenameInPlace) {
+    write("a", "A");
+    write("b", "B");
+    write("c", "C");
+    take({"a", "b", "c"});
+    step({{"a", "x"}, {"b", "y"}});
+    step({{"x", "x2"}});
+    ASSERT_EQ(check(inPlace()).outcome, ExecCheckOutcome::Passed);
+    row("b")->state = 0; // unticked on the Rename page: not renamed
+    ASSERT_TRUE(run().ok);
+    EXPECT_EQ(disk(), image({{"b", "B"}, {"c", "C"}, {"x2", "A"}}));
+
+    const ExecRebuildResult rebuilt = ExecRebuildWorkList(work, exec, false);
+    EXPECT_EQ(rebuilt.counted, 1);
+    EXPECT_EQ(rebuilt.total, 3);
+    EXPECT_EQ(work.HistoryStep(), 0);
+    EXPECT_EQ(work.RedoSteps(), 0);
+    struct Expected {
+        const char* path;
+        int state;
+    };
+    const Expected expected[] = {{"x2", 1}, {"b", 0}, {"c", 0}};
+    for (int i = 0; i < 3; ++i) {
+        const TLISTDATAWORK& w = work.at(i);
+        EXPECT_EQ(w.path, path(expected[i].path)) << i;
+        EXPECT_EQ(w.state, expected[i].state) << i;
+        EXPECT_EQ(w.status, -1) << i;
+        ASSERT_EQ(w.history.size(), 1) << i;
+        EXPECT_EQ(w.history[0].name, fileNamePart(w.path)) << i;
+        EXPECT_FALSE(w.history[0].changed) << i;
+    }
+    // The rebuilt list checks clean: nothing is left to do.
+    EXPECT_EQ(check(inPlace()).outcome, ExecCheckOutcome::NothingListed);
+}
+
+TEST_F(CopyRun, RebuildAfterDummyCopyKeepsTheCopiedEntries) {
+    work.entry(2).state = 0; // b.txt is not taken: "チェック選択"
+    step({{"a.txt", "a2.txt"}});
+    ASSERT_EQ(check(options(ExecCopyMode::Dummy, false)).outcome, ExecCheckOutcome::Passed);
+    ASSERT_TRUE(run().ok);
+    const ExecRebuildResult rebuilt = ExecRebuildWorkList(work, exec, false);
+    EXPECT_EQ(rebuilt.counted, 2);
+    EXPECT_EQ(rebuilt.total, 2);
+    EXPECT_EQ(rebuilt.folderText, path("dest"));
+    ASSERT_EQ(work.count(), 2);
+    EXPECT_EQ(work.at(0).path, path("dest/a2.txt"));
+    EXPECT_EQ(work.at(1).path, path("dest/folder"));
+    EXPECT_EQ(work.at(1).kind, -1);
+    EXPECT_EQ(work.at(1).size, QStringLiteral("0"));
+    EXPECT_EQ(work.currentName(0), QStringLiteral("a2.txt"));
+}
+
+} // namespace
