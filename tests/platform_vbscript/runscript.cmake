@@ -1,6 +1,8 @@
+cmake_minimum_required(VERSION 3.25)
+
 # Runs the script SCRIPT through VBSRUN once for every line of the form
 #   '! FUNCTION [ARG ...]
-# (arguments split like a shell command line; @SCRIPT@ stands for the script's own path)
+# (arguments split like a shell command line; %SCRIPT% stands for the script's own path)
 # and compares what the runs print with the file next to the script ending in ".out".
 # Each run adds its standard output, its standard error and, when it fails, "exit N".
 file(STRINGS "${SCRIPT}" runs REGEX "^'! ")
@@ -9,7 +11,7 @@ get_filename_component(name "${SCRIPT}" NAME_WE)
 set(actual "")
 foreach(run IN LISTS runs)
   string(SUBSTRING "${run}" 3 -1 command)
-  string(REPLACE "@SCRIPT@" "${SCRIPT}" command "${command}")
+  string(REPLACE "%SCRIPT%" "${SCRIPT}" command "${command}")
   separate_arguments(args UNIX_COMMAND "${command}")
   execute_process(COMMAND "${VBSRUN}" "${SCRIPT}" ${args}
     OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE rc)

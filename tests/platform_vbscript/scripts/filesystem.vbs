@@ -1,5 +1,5 @@
 ' The read-only Scripting.FileSystemObject; the script reads its own file.
-'! Main @SCRIPT@
+'! Main %SCRIPT%
 Dim out(), n
 
 Sub P(label, v)
