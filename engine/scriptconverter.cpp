@@ -23,29 +23,35 @@ ScriptConverter::ScriptConverter(WorkListState& work, ScriptHost& host)
     : work_(work)
     , host_(host) {}
 
-bool ScriptConverter::ScriptSet(bool nameOnly, bool extOnly, bool batch, int pathMode,
-                                const QString& script) {
-    target_ = ConvertTarget(nameOnly, extOnly);
-    batch_ = batch;
-    pathMode_ = pathMode;
-
+QString ScriptConverter::ScriptFunctionName(const QString& script) {
     QString flat = script;
     flat.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
     for (QChar& c : flat) {
         if (c == u'\r' || c == u'\n' || c == u'\t')
             c = u' ';
     }
+    RegexRecord record;
     const char16_t* start = utf16Units(flat);
-    functionName_.clear();
-    if (headerRecord_.substitute(functionHeader, start, start + flat.size()) > 0) {
-        const BREGEXPW* record = headerRecord_.get();
-        functionName_ = QString::fromUtf16(record->output, record->outputEnd - record->output);
-    }
+    if (record.substitute(functionHeader, start, start + flat.size()) <= 0)
+        return QString();
+    return QString::fromUtf16(record.get()->output, record.get()->outputEnd - record.get()->output);
+}
+
+bool ScriptConverter::ScriptSet(bool nameOnly, bool extOnly, bool batch, int pathMode,
+                                const QString& script) {
+    target_ = ConvertTarget(nameOnly, extOnly);
+    batch_ = batch;
+    pathMode_ = pathMode;
+
+    functionName_ = ScriptFunctionName(script);
     if (functionName_.isEmpty())
         return true;
     try {
         host_.AddCode(toU16(script));
     } catch (const ScriptException&) {
+        // An earlier function of the same name must not run in place of
+        // this one.
+        functionName_.clear();
         return false;
     }
     return true;
@@ -57,11 +63,19 @@ QString ScriptConverter::argumentPath(int index) const {
 }
 
 QString ScriptConverter::ScriptConvert(int index, const QString&, bool) {
-    if (index < 0 || index >= work_.count())
+    if (index < 0) {
+        ranAway_ = false;
+        return QString();
+    }
+    if (index >= work_.count())
         return QString();
     const QString& name = work_.currentName(index);
     if (functionName_.isEmpty())
         return name;
+    // A function that used up its step budget once would take as long for
+    // every further entry of the run.
+    if (ranAway_)
+        return QString::fromUtf16(ScriptFailedName);
     std::vector<ScriptValue> arguments{ScriptValue(toU16(namePart(name, target_)))};
     if (pathMode_ != ScriptNoPath)
         arguments.emplace_back(toU16(argumentPath(index)));
@@ -72,6 +86,9 @@ QString ScriptConverter::ScriptConvert(int index, const QString&, bool) {
         if (result.items().empty())
             return QString::fromUtf16(ScriptFailedName);
         return replaceNamePart(name, target_, fromU16(result.items().front()));
+    } catch (const ScriptException& e) {
+        ranAway_ = e.error().Number == ScriptError::StepBudgetExceeded;
+        return QString::fromUtf16(ScriptFailedName);
     } catch (const std::exception&) {
         return QString::fromUtf16(ScriptFailedName);
     }

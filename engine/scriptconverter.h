@@ -36,13 +36,15 @@ public:
     // "Function" and blanks that an opening parenthesis follows; line breaks
     // and tabs count as blanks) and, when one was found, adds the script to
     // the host. Returns false when the host raised an error while adding the
-    // code; the error is the host's Error(). The batch flag is kept for the
-    // callers only.
+    // code; the error is the host's Error(), and no function name is kept.
+    // The batch flag is kept for the callers only.
     bool ScriptSet(bool nameOnly, bool extOnly, bool batch, int pathMode, const QString& script);
 
-    // The per-entry converter: "" for a negative index; for an entry index
-    // its new name, the current name when no function name was found, and
-    // ScriptFailedName when the call failed.
+    // The per-entry converter: "" for a negative index, which also starts a
+    // new run; for an entry index its new name, the current name when no
+    // function name was found, and ScriptFailedName when the call failed.
+    // Once a call of a run used up the host's step budget, the further
+    // entries of the run get ScriptFailedName without a call.
     QString ScriptConvert(int index, const QString& folderText, bool archiveFlag);
 
     // The batch converter. A negative index sets the mode (ConvertResetRun
@@ -53,6 +55,12 @@ public:
     // returns "" when done, else a status text (ScriptStatusNoFunction, ...),
     // and then the work list is exactly as it was.
     QString ScriptConvertArray(int index);
+
+    // The name of the function that a script defines: the first word after
+    // the first "Function" (case as written) that blanks and, after optional
+    // blanks, an opening parenthesis follow; line breaks and tabs count as
+    // blanks. "" when there is none.
+    static QString ScriptFunctionName(const QString& script);
 
     const QString& functionName() const { return functionName_; }
     bool batch() const { return batch_; }
@@ -70,5 +78,5 @@ private:
     int pathMode_ = ScriptNoPath;
     QString functionName_;
     int batchMode_ = ConvertResetPreview;
-    RegexRecord headerRecord_;
+    bool ranAway_ = false;
 };

@@ -9,7 +9,7 @@
 
 namespace {
 
-TEST(ScriptSet, findsTheFunctionName) {
+TEST(ScriptFunctionName, findsTheHeader) {
     struct Case {
         const char* script;
         const char* name;
@@ -25,13 +25,9 @@ TEST(ScriptSet, findsTheFunctionName) {
         {"Function Ren\r\nEnd Function", ""},
         {"", ""},
     };
-    WorkListState work;
-    ScriptHost host;
-    ScriptConverter script(work, host);
-    for (const Case& c : cases) {
-        script.ScriptSet(false, false, false, ScriptNoPath, QString::fromUtf8(c.script));
-        EXPECT_EQ(script.functionName(), QString::fromUtf8(c.name)) << c.script;
-    }
+    for (const Case& c : cases)
+        EXPECT_EQ(ScriptConverter::ScriptFunctionName(QString::fromUtf8(c.script)), QString::fromUtf8(c.name))
+            << c.script;
 }
 
 class ScriptTest : public ::testing::Test {
@@ -144,18 +140,33 @@ TEST_F(ScriptTest, laterScriptReplacesTheFunction) {
 
 TEST_F(ScriptTest, syntaxErrorIsReportedBySet) {
     addFiles(work, {"a"});
+    ASSERT_TRUE(
+        script.ScriptSet(false, false, false, ScriptNoPath, "Function F(n)\n F = n & 1\nEnd Function"));
     EXPECT_FALSE(script.ScriptSet(false, false, false, ScriptNoPath, "Function F(n)\n F = (\nEnd Function"));
     EXPECT_NE(host.Error().Number, 0);
-    EXPECT_EQ(script.functionName(), "F");
+    // The earlier F is not run in place of the one that failed.
+    EXPECT_EQ(script.functionName(), "");
+    EXPECT_EQ(convertAll(), QStringList({"a"}));
 }
 
 TEST_F(ScriptTest, runawayScriptEndsByTheBudget) {
-    addFiles(work, {"a", "b"});
+    addFiles(work, {"a", "b", "c"});
     host.setStepBudget(10'000);
-    ASSERT_TRUE(
-        script.ScriptSet(false, false, false, ScriptNoPath, "Function F(n)\n Do\n Loop\nEnd Function"));
-    EXPECT_EQ(convertAll(), QStringList({"/*NG*/", "/*NG*/"}));
+    // Only "a" runs away; the run calls the function no more after it.
+    ASSERT_TRUE(script.ScriptSet(false, false, false, ScriptNoPath,
+                                 "Function F(n)\n"
+                                 "  If n = \"a\" Then\n"
+                                 "    Do\n"
+                                 "    Loop\n"
+                                 "  End If\n"
+                                 "  F = n & n\n"
+                                 "End Function\n"));
+    EXPECT_EQ(convertAll(), QStringList({"/*NG*/", "/*NG*/", "/*NG*/"}));
     EXPECT_EQ(host.Error().Number, ScriptError::StepBudgetExceeded);
+    // The next run calls it again.
+    EXPECT_EQ(script.ScriptConvert(ConvertResetRun, QString(), false), QString());
+    EXPECT_EQ(script.ScriptConvert(1, QString(), false), "bb");
+    // A batch that runs away fails as a script error.
     EXPECT_EQ(script.ScriptConvertArray(ConvertResetRun), QString());
     EXPECT_EQ(script.ScriptConvertArray(0), "1");
     EXPECT_EQ(work.HistoryStep(), 0);
