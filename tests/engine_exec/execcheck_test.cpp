@@ -110,18 +110,24 @@ TEST_F(Check, CaseOnlyRenameOntoAnotherFileOfThatNameIsExisting) {
 }
 
 // Two sources that differ only in case: the wanting entry is paired with
-// the source at exactly its target, and nobody else is marked.
+// the source at exactly its target. "A" cannot move, but "z" wants the name
+// of "a", which can, so "z" still runs.
 TEST_F(Check, ForcedChangePairsTheExactSource) {
     write("a", "small");
     write("A", "capital");
     write("z", "zed");
+    write("taken", "T");
     take({"a", "A", "z"});
-    step({{"a", "p"}, {"A", "q"}, {"z", "a"}});
+    step({{"a", "p"}, {"A", "taken"}, {"z", "a"}});
     const ExecCheckResult result = check(inPlace());
-    EXPECT_EQ(result.outcome, ExecCheckOutcome::Passed);
+    EXPECT_EQ(result.outcome, ExecCheckOutcome::Failed);
+    EXPECT_EQ(row("A")->status, 6);
     EXPECT_EQ(row("z")->status, 5);
+    EXPECT_EQ(row("z")->state, 1);
     EXPECT_EQ(row("a")->status, -1);
-    EXPECT_EQ(row("A")->status, -1);
+    ASSERT_TRUE(result.ignoreEnabled);
+    ASSERT_TRUE(run().ok);
+    EXPECT_EQ(disk(), DiskImage({{"A", "capital"}, {"a", "zed"}, {"p", "small"}, {"taken", "T"}}));
 }
 
 // b cannot move (its target exists), so a, which wants b's name, cannot
@@ -172,8 +178,8 @@ TEST_F(Check, TemporaryNameThatIsATargetOfThisRunIsTaken) {
 }
 
 TEST_F(Check, UnusablePrefixFallsBackToAt) {
-    for (const QString prefix : {QString(), QStringLiteral("x/"), QStringLiteral(".."), QStringLiteral("a\\"),
-                                 QStringLiteral("?"), QStringLiteral("\t")})
+    for (const QString& prefix : {QString(), QStringLiteral("x/"), QStringLiteral(".."),
+                                  QStringLiteral("a\\"), QStringLiteral("?"), QStringLiteral("\t")})
         EXPECT_EQ(ExecUsablePrefix(prefix), QStringLiteral("@")) << prefix.toStdString();
     EXPECT_EQ(ExecUsablePrefix(QStringLiteral("~tmp.")), QStringLiteral("~tmp."));
 
