@@ -399,6 +399,15 @@ Value Engine::evalBinary(const EBinary* b, Frame& f) {
         r = deref(*this, r);
     switch (b->op) {
     case Op::Concat:
+        if (l.isString() && l.strObj()->refs == 1 && !r.isNull()) {
+            // The left side is a temporary nobody else holds (the start of a chain such
+            // as a & b & c): append in place.
+            if (r.isString())
+                l.strObj()->s += r.rawStr();
+            else
+                l.strObj()->s += toStr(r);
+            return l;
+        }
         if (l.isString() && r.isString()) {
             if (r.rawStr().empty())
                 return l;
