@@ -142,6 +142,7 @@ struct NameRef {
 
 struct Expr : Node {
     EK kind;
+    int height = 1; // of the tree of binary operators below, which evaluation recurses into
     explicit Expr(EK k)
         : kind(k) {}
 };

@@ -15,10 +15,6 @@ namespace vbs {
 
 namespace {
 
-// Longest string a function may build (in UTF-16 units); beyond it error 7 is raised
-// instead of exhausting the memory.
-constexpr std::size_t maxStringLength = 256u * 1024u * 1024u;
-
 void checkLength(std::size_t n) {
     if (n > maxStringLength)
         raise(7);
@@ -27,6 +23,11 @@ void checkLength(std::size_t n) {
 Value arg(Engine& e, Value** a, int i) {
     const Value& v = *a[i];
     return v.isObject() ? deref(e, v) : v;
+}
+
+// An optional argument that was given (not left out as in "f(a, , c)").
+bool has(Value** a, int n, int i) {
+    return i < n && !a[i]->isMissing();
 }
 
 bool isNull(Value** a, int i) {
@@ -62,7 +63,7 @@ std::int32_t longArg(Engine& e, Value** a, int i) {
 }
 
 bool textMode(Engine& e, Value** a, int n, int i) {
-    if (n <= i)
+    if (!has(a, n, i))
         return false;
     const std::int32_t mode = longArg(e, a, i);
     if (mode < 0 || mode > 1)
@@ -120,7 +121,7 @@ Value fnMid(Engine& e, Value** a, int n) {
     if (start < 1)
         raise(5);
     std::int32_t len = -1;
-    if (n > 2) {
+    if (has(a, n, 2)) {
         len = longArg(e, a, 2);
         if (len < 0)
             raise(5);
@@ -160,7 +161,7 @@ Value fnInStr(Engine& e, Value** a, int n) {
 
 Value fnInStrRev(Engine& e, Value** a, int n) {
     std::int32_t start = -1;
-    if (n > 2) {
+    if (has(a, n, 2)) {
         start = longArg(e, a, 2);
         if (start < 1 && start != -1)
             raise(5);
@@ -192,12 +193,12 @@ Value fnReplace(Engine& e, Value** a, int n) {
     if (isNull(a, 0) || isNull(a, 1) || isNull(a, 2))
         raise(94);
     std::int32_t start = 1, count = -1;
-    if (n > 3) {
+    if (has(a, n, 3)) {
         start = longArg(e, a, 3);
         if (start < 1)
             raise(5);
     }
-    if (n > 4) {
+    if (has(a, n, 4)) {
         count = longArg(e, a, 4);
         if (count < -1)
             raise(5);
@@ -330,13 +331,13 @@ Value fnSplit(Engine& e, Value** a, int n) {
     if (isNull(a, 0))
         raise(94);
     std::u16string delimiter = u" ";
-    if (n > 1) {
+    if (has(a, n, 1)) {
         if (isNull(a, 1))
             raise(94);
         delimiter = *Str(e, *a[1]);
     }
     std::int32_t limit = -1;
-    if (n > 2) {
+    if (has(a, n, 2)) {
         limit = longArg(e, a, 2);
         if (limit < -1)
             raise(5);
@@ -383,7 +384,7 @@ const ArrayObj& oneDimension(const Value& v) {
 Value fnJoin(Engine& e, Value** a, int n) {
     const ArrayObj& arr = oneDimension(*a[0]);
     std::u16string delimiter = u" ";
-    if (n > 1) {
+    if (has(a, n, 1)) {
         if (isNull(a, 1))
             raise(94);
         delimiter = *Str(e, *a[1]);
@@ -408,7 +409,7 @@ Value fnFilter(Engine& e, Value** a, int n) {
     const Value list = *a[0];
     const ArrayObj& arr = oneDimension(list);
     const Str what(e, *a[1]);
-    const bool include = n > 2 ? toBool(arg(e, a, 2)) : true;
+    const bool include = has(a, n, 2) ? toBool(arg(e, a, 2)) : true;
     const bool text = textMode(e, a, n, 3);
     std::vector<Value> out;
     for (const Value& v : arr.data) {
@@ -625,7 +626,7 @@ Value fnRound(Engine& e, Value** a, int n) {
     if (v.isNull())
         return v;
     std::int32_t digits = 0;
-    if (n > 1) {
+    if (has(a, n, 1)) {
         digits = longArg(e, a, 1);
         if (digits < 0)
             raise(5);
@@ -720,7 +721,7 @@ Value fnTan(Engine& e, Value** a, int) {
 // The generator of the classic Basic Rnd: a 24-bit linear congruential sequence.
 Value fnRnd(Engine& e, Value** a, int n) {
     double x = 1;
-    if (n > 0)
+    if (has(a, n, 0))
         x = toDouble(arg(e, a, 0));
     if (x < 0) {
         const float f = static_cast<float>(x);
@@ -736,7 +737,7 @@ Value fnRnd(Engine& e, Value** a, int n) {
 
 Value fnRandomize(Engine& e, Value** a, int n) {
     double seed;
-    if (n > 0)
+    if (has(a, n, 0))
         seed = toDouble(arg(e, a, 0));
     else
         seed = timeOfDay(e.now()) * 86400.0;
@@ -837,6 +838,8 @@ Value fnTypeName(Engine&, Value** a, int) {
         return Value::str(u"Boolean");
     case vtByte:
         return Value::str(u"Byte");
+    case vtError:
+        return Value::str(u"Error");
     case vtArray:
         return Value::str(u"Variant()");
     case vtObject:
@@ -852,7 +855,7 @@ Value bound(Engine& e, Value** a, int n, bool upper) {
         raise(13);
     const ArrayObj* arr = v.rawArray();
     std::int32_t dim = 1;
-    if (n > 1)
+    if (has(a, n, 1))
         dim = longArg(e, a, 1);
     if (dim < 1 || dim > arr->dims())
         raise(9);
@@ -878,7 +881,7 @@ Value fnArray(Engine&, Value** a, int n) {
 // ---- formatting ----
 
 int tristate(Engine& e, Value** a, int n, int i, int fallback) {
-    if (n <= i)
+    if (!has(a, n, i))
         return fallback;
     const std::int32_t t = longArg(e, a, i);
     if (t == -2)
@@ -917,7 +920,7 @@ Value fnFormatNumber(Engine& e, Value** a, int n) {
     if (isNull(a, 0))
         raise(94);
     const double d = toDouble(arg(e, a, 0));
-    std::int32_t digits = n > 1 ? longArg(e, a, 1) : -1;
+    std::int32_t digits = has(a, n, 1) ? longArg(e, a, 1) : -1;
     if (digits == -1)
         digits = 2;
     if (digits < 0 || digits > 99)
@@ -930,7 +933,7 @@ Value fnFormatPercent(Engine& e, Value** a, int n) {
     if (isNull(a, 0))
         raise(94);
     const double d = toDouble(arg(e, a, 0)) * 100;
-    std::int32_t digits = n > 1 ? longArg(e, a, 1) : -1;
+    std::int32_t digits = has(a, n, 1) ? longArg(e, a, 1) : -1;
     if (digits == -1)
         digits = 2;
     if (digits < 0 || digits > 99)
@@ -944,7 +947,7 @@ Value fnFormatDateTime(Engine& e, Value** a, int n) {
     if (isNull(a, 0))
         raise(94);
     const double d = toDate(arg(e, a, 0));
-    const std::int32_t format = n > 1 ? longArg(e, a, 1) : 0;
+    const std::int32_t format = has(a, n, 1) ? longArg(e, a, 1) : 0;
     switch (format) {
     case 0:
         return Value::str(formatDate(d));
@@ -1000,7 +1003,7 @@ template <int DateParts::*Field> Value datePartOf(Engine& e, Value** a, int) {
 }
 
 int firstDay(Engine& e, Value** a, int n, int i) {
-    if (n <= i)
+    if (!has(a, n, i))
         return 1;
     const std::int32_t f = longArg(e, a, i);
     if (f < 0 || f > 7)
@@ -1019,7 +1022,7 @@ Value fnWeekday(Engine& e, Value** a, int n) {
 Value fnWeekdayName(Engine& e, Value** a, int n) {
     static const char16_t* const names[] = {u"日", u"月", u"火", u"水", u"木", u"金", u"土"};
     const std::int32_t w = longArg(e, a, 0);
-    const bool abbreviate = n > 1 && toBool(arg(e, a, 1));
+    const bool abbreviate = has(a, n, 1) && toBool(arg(e, a, 1));
     const int first = firstDay(e, a, n, 2);
     if (w < 1 || w > 7)
         raise(5);

@@ -20,8 +20,6 @@ namespace {
 // Deepest nesting of procedure calls before error 28 (the interpreter recurses on the
 // native stack).
 constexpr int maxCallDepth = 1000;
-// Most elements an array may hold.
-constexpr std::size_t maxArrayElements = 64u * 1024u * 1024u;
 
 const char16_t* const runtimeSource = u"Microsoft VBScript runtime error";
 
@@ -203,6 +201,10 @@ Value Engine::run(const std::u16string& name, std::vector<Value> args) {
 Value Engine::callProc(ProcDef* p, Object* me, Value** args, int count) {
     if (count != static_cast<int>(p->params.size()))
         raise(450, p->name);
+    for (int i = 0; i < count; ++i) {
+        if (args[i]->isMissing())
+            raise(449, p->name);
+    }
     if (m_depth >= maxCallDepth)
         raise(28);
     struct DepthGuard {
@@ -402,6 +404,8 @@ Value Engine::evalBinary(const EBinary* b, Frame& f) {
         if (l.isString() && l.strObj()->refs == 1 && !r.isNull()) {
             // The left side is a temporary nobody else holds (the start of a chain such
             // as a & b & c): append in place.
+            if (r.isString() && l.rawStr().size() + r.rawStr().size() > maxStringLength)
+                raise(7);
             if (r.isString())
                 l.strObj()->s += r.rawStr();
             else
@@ -413,6 +417,8 @@ Value Engine::evalBinary(const EBinary* b, Frame& f) {
                 return l;
             if (l.rawStr().empty())
                 return r;
+            if (l.rawStr().size() + r.rawStr().size() > maxStringLength)
+                raise(7);
             std::u16string s;
             s.reserve(l.rawStr().size() + r.rawStr().size());
             s += l.rawStr();
@@ -497,8 +503,14 @@ Value Engine::callOuter(const EName* n, const std::vector<Expr*>& argExprs, Fram
         Args args;
         evalArgs(argExprs, f, args);
         m_errAt = n;
+        while (args.count > 0 && args.data[args.count - 1]->isMissing())
+            --args.count;
         if (args.count < b->minArgs || args.count > b->maxArgs)
             raise(450, n->name);
+        for (int i = 0; i < b->minArgs; ++i) {
+            if (args.data[i]->isMissing())
+                raise(449, n->name);
+        }
         return b->fn(*this, args.data, args.count);
     }
     m_errAt = n;

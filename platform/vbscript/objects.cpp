@@ -384,7 +384,7 @@ private:
                 pcre2_pattern_info(m_code.get(), PCRE2_INFO_CAPTURECOUNT, &captures);
             out.append(s, copied, start - copied);
             expand(out, with, s, start, end, captures);
-            if (out.size() > 256u * 1024u * 1024u)
+            if (out.size() > maxStringLength)
                 raise(7);
             copied = end;
             if (!m_global)

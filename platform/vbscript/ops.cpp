@@ -251,8 +251,11 @@ bool equalValues(const Value& a, const Value& b) {
 Value binaryOp(Op op, const Value& a, const Value& b, bool leftLiteral, bool rightLiteral) {
     switch (op) {
     case Op::Add:
-        if (a.isString() && b.isString())
+        if (a.isString() && b.isString()) {
+            if (a.rawStr().size() + b.rawStr().size() > maxStringLength)
+                raise(7);
             return Value::str(a.rawStr() + b.rawStr());
+        }
         if (a.isString() && b.isEmpty())
             return a;
         if (b.isString() && a.isEmpty())
@@ -307,6 +310,8 @@ Value binaryOp(Op op, const Value& a, const Value& b, bool leftLiteral, bool rig
             else
                 s += toStr(b);
         }
+        if (s.size() > maxStringLength)
+            raise(7);
         return Value::str(std::move(s));
     }
     case Op::Eq:

@@ -3,6 +3,7 @@
 #include "platform/vbscript/builtins.h"
 #include "platform/vbscript/datetime.h"
 
+#include <atomic>
 #include <cmath>
 #include <unordered_map>
 #include <unordered_set>
@@ -801,7 +802,7 @@ private:
         cls->name = name.text;
         cls->lname = name.ltext;
         cls->unit = &m_unit;
-        static std::uint64_t serial = 0;
+        static std::atomic<std::uint64_t> serial{0};
         cls->serial = ++serial;
         m_classScopes.clear();
         for (;;) {
@@ -927,6 +928,7 @@ private:
     // Parses statements until one of the block ends (End, Else, ElseIf, Case, Loop, Next,
     // Wend) or the end of the text, which the caller checks.
     void parseBlock(Block& block) {
+        const Nesting nesting(*this);
         for (;;) {
             skipNewlines();
             const Token& t = cur();
@@ -1100,7 +1102,8 @@ private:
         }
         while (isOp(u',')) {
             next();
-            args.push_back(parseExpr());
+            args.push_back(isOp(u',') || atEndOfStatement() || isKw(Kw::Else) ? missingArgument()
+                                                                              : parseExpr());
         }
         if (callee->kind == EK::Member) {
             auto* member = static_cast<EMember*>(callee);
@@ -1511,15 +1514,15 @@ private:
 
     // `seed`, when given, is the already parsed leftmost operand.
     Expr* parseExprFrom(Expr* seed) {
-        if (++m_depth > 400)
-            error(1001);
-        Expr* e = parseImp(seed);
-        --m_depth;
-        return e;
+        const Nesting nesting(*this);
+        return parseImp(seed);
     }
 
     Expr* binary(const Token& at, Op op, Expr* l, Expr* r) {
         auto* b = make<EBinary>(at);
+        b->height = std::max(l->height, r->height) + 1;
+        if (b->height > maxHeight)
+            syntaxError(1001, at.line, at.col);
         b->op = op;
         b->left = l;
         b->right = r;
@@ -1572,6 +1575,7 @@ private:
         return l;
     }
     Expr* parseNot(Expr* seed) {
+        const Nesting nesting(*this);
         if (!seed && isKw(Kw::Not)) {
             const Token t = cur();
             next();
@@ -1670,6 +1674,7 @@ private:
         return l;
     }
     Expr* parseUnary(Expr* seed) {
+        const Nesting nesting(*this);
         if (!seed) {
             if (isOp(u'-')) {
                 const Token t = cur();
@@ -1844,6 +1849,13 @@ private:
         }
     }
 
+    // An argument left out between commas.
+    Expr* missingArgument() {
+        auto* lit = make<ELiteral>(cur());
+        lit->value = Value::missing();
+        return lit;
+    }
+
     std::vector<Expr*> parseArgs() {
         std::vector<Expr*> args;
         if (isOp(u')')) {
@@ -1851,7 +1863,7 @@ private:
             return args;
         }
         for (;;) {
-            args.push_back(parseExpr());
+            args.push_back(isOp(u',') || isOp(u')') ? missingArgument() : parseExpr());
             if (isOp(u')')) {
                 next();
                 return args;
@@ -1859,6 +1871,22 @@ private:
             expectOp(u',', 1006);
         }
     }
+
+    // Bounds the recursion of the parser (and of the evaluation of what it builds) on
+    // absurdly nested text: error 1001, as VBScript reports running out of memory.
+    static constexpr int maxNesting = 256;
+    static constexpr int maxHeight = 2000;
+    struct Nesting {
+        Parser& parser;
+        explicit Nesting(Parser& p)
+            : parser(p) {
+            if (++parser.m_depth > maxNesting)
+                parser.error(1001);
+        }
+        ~Nesting() { --parser.m_depth; }
+        Nesting(const Nesting&) = delete;
+        Nesting& operator=(const Nesting&) = delete;
+    };
 
     Unit& m_unit;
     std::vector<Token> m_tokens;

@@ -3,6 +3,7 @@
 #include "platform/vbscript/engine.h"
 #include "platform/vbscript/textutil.h"
 
+#include <new>
 #include <string>
 #include <utility>
 
@@ -86,6 +87,13 @@ ScriptError makeError(const vbs::VbError& e, const std::u16string& source) {
     return error;
 }
 
+vbs::VbError outOfMemory() {
+    vbs::VbError e;
+    e.number = 7;
+    e.line = 0;
+    return e;
+}
+
 } // namespace
 
 void ScriptHost::AddCode(const std::u16string& code) {
@@ -95,6 +103,9 @@ void ScriptHost::AddCode(const std::u16string& code) {
         m_engine->addCode(code);
     } catch (const vbs::VbError& e) {
         m_error = makeError(e, code);
+        throw ScriptException(m_error);
+    } catch (const std::bad_alloc&) {
+        m_error = makeError(outOfMemory(), code);
         throw ScriptException(m_error);
     }
 }
@@ -119,6 +130,9 @@ ScriptValue ScriptHost::Run(const std::u16string& name, const std::vector<Script
         return ScriptValue(itemText(*m_engine, result));
     } catch (const vbs::VbError& e) {
         m_error = makeError(e, m_source);
+        throw ScriptException(m_error);
+    } catch (const std::bad_alloc&) {
+        m_error = makeError(outOfMemory(), m_source);
         throw ScriptException(m_error);
     }
 }

@@ -107,6 +107,8 @@ const char16_t* errorText(int number) {
         return u"Object doesn't support this property or method";
     case 445:
         return u"Object doesn't support this action";
+    case 449:
+        return u"Argument not optional";
     case 450:
         return u"Wrong number of arguments or invalid property assignment";
     case 451:

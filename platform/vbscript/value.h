@@ -164,6 +164,13 @@ public:
     static Value array(ArrayObj* a);
     static Value object(Object* o); // null for Nothing
     static Value nothing() { return object(nullptr); }
+    // An argument left out, as in f(a, , c).
+    static Value missing() {
+        Value v;
+        v.m_type = vtError;
+        v.m_i = static_cast<std::int32_t>(0x80020004u);
+        return v;
+    }
     // Smallest integer type holding n (Integer, Long), else Double.
     static Value number(double n);
     static Value fromInt64(std::int64_t n);
@@ -174,6 +181,7 @@ public:
     bool isString() const { return m_type == vtString; }
     bool isArray() const { return m_type == vtArray; }
     bool isObject() const { return m_type == vtObject; }
+    bool isMissing() const { return m_type == vtError; }
     bool isNumeric() const {
         switch (m_type) {
         case vtInteger:
@@ -226,6 +234,11 @@ struct VbError {
     int column = 0;
     bool budget = false; // the step budget ran out; On Error does not catch it
 };
+
+// Longest string and largest array a script may build; beyond them error 7 (Out of memory)
+// is raised instead of exhausting the program's memory.
+constexpr std::size_t maxStringLength = 64u * 1024u * 1024u;
+constexpr std::size_t maxArrayElements = 16u * 1024u * 1024u;
 
 [[noreturn]] void raise(int number);
 [[noreturn]] void raise(int number, std::u16string_view name);
