@@ -1,0 +1,109 @@
+#include "mainwindow/filepagemodel.h"
+
+#include "mainwindow/worklistviewicons.h"
+
+FileListModel::FileListModel(FileListState& files, QObject* parent)
+    : QAbstractTableModel(parent)
+    , files_(files)
+    , shownRows_(files.count()) {
+    for (int column = 0; column < ColumnCount; ++column)
+        captions_[size_t(column)] = plainCaption(column);
+    connect(&files_, &FileListState::fileListChanged, this, &FileListModel::onFileListChanged);
+}
+
+QString FileListModel::plainCaption(int column) {
+    switch (column) {
+    case ColumnName:
+        return QStringLiteral("ファイル名");
+    case ColumnExtension:
+        return QStringLiteral("拡張子");
+    case ColumnSize:
+        return QStringLiteral("サイズ");
+    case ColumnModified:
+        return QStringLiteral("更新日時");
+    case ColumnAttributes:
+        return QStringLiteral("属性");
+    default:
+        return {};
+    }
+}
+
+Qt::Alignment FileListModel::columnAlignment(int column) {
+    switch (column) {
+    case ColumnSize:
+        return Qt::AlignRight | Qt::AlignVCenter;
+    case ColumnAttributes:
+        return Qt::AlignHCenter | Qt::AlignVCenter;
+    default:
+        return Qt::AlignLeft | Qt::AlignVCenter;
+    }
+}
+
+int FileListModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : shownRows_;
+}
+
+int FileListModel::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : ColumnCount;
+}
+
+QVariant FileListModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || index.row() >= files_.count())
+        return {};
+    const TLISTDATAFILE& row = files_.at(index.row());
+    switch (role) {
+    case Qt::DisplayRole:
+        switch (index.column()) {
+        case ColumnName:
+            return row.name;
+        case ColumnExtension:
+            return row.extension;
+        case ColumnSize:
+            return row.size;
+        case ColumnModified:
+            return row.modified;
+        case ColumnAttributes:
+            return row.attributes;
+        default:
+            return {};
+        }
+    case Qt::DecorationRole:
+        if (index.column() == ColumnIcon && row.kind == 1)
+            return DirFileImage(SubFolderImage);
+        return {};
+    case Qt::TextAlignmentRole:
+        return QVariant::fromValue(columnAlignment(index.column()));
+    case ArchiveIndexRole:
+        return row.archiveIndex;
+    default:
+        return {};
+    }
+}
+
+QVariant FileListModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (orientation != Qt::Horizontal || section < 0 || section >= ColumnCount)
+        return QAbstractTableModel::headerData(section, orientation, role);
+    if (role == Qt::DisplayRole)
+        return captions_[size_t(section)];
+    if (role == Qt::TextAlignmentRole)
+        return QVariant::fromValue(columnAlignment(section));
+    return {};
+}
+
+void FileListModel::setCaption(int column, const QString& text) {
+    if (column < 0 || column >= ColumnCount || captions_[size_t(column)] == text)
+        return;
+    captions_[size_t(column)] = text;
+    emit headerDataChanged(Qt::Horizontal, column, column);
+}
+
+void FileListModel::resetCaptions() {
+    for (int column = ColumnName; column <= ColumnModified; ++column)
+        setCaption(column, plainCaption(column));
+}
+
+void FileListModel::onFileListChanged() {
+    beginResetModel();
+    shownRows_ = files_.count();
+    endResetModel();
+}

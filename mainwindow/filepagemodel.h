@@ -1,0 +1,52 @@
+#pragma once
+
+// The table model of ListViewFile over the File page's list: it reads every
+// cell from FileListState on demand and resets once whenever the list is
+// rebuilt or sorted.
+
+#include "engine/filelist.h"
+
+#include <QAbstractTableModel>
+
+#include <array>
+
+class FileListModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    enum Column {
+        ColumnIcon = 0,       // folder icon
+        ColumnName = 1,       // "ファイル名"
+        ColumnExtension = 2,  // "拡張子"
+        ColumnSize = 3,       // "サイズ"
+        ColumnModified = 4,   // "更新日時"
+        ColumnAttributes = 5, // "属性"
+        ColumnCount = 6,
+    };
+
+    enum Role {
+        ArchiveIndexRole = Qt::UserRole + 1, // int, on the name column
+    };
+
+    explicit FileListModel(FileListState& files, QObject* parent = nullptr);
+
+    FileListState& files() const { return files_; }
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+
+    QString caption(int column) const { return captions_[size_t(column)]; }
+    void setCaption(int column, const QString& text);
+    // Columns 1 to 4 back to their captions (drops the sort marker).
+    void resetCaptions();
+    static QString plainCaption(int column);
+    static Qt::Alignment columnAlignment(int column);
+
+private:
+    void onFileListChanged();
+
+    FileListState& files_;
+    std::array<QString, ColumnCount> captions_;
+    int shownRows_ = 0;
+};
