@@ -131,6 +131,20 @@ TEST(ReplaceSet, compilesCommands) {
     }
 }
 
+TEST(ReplaceSet, storesTextsAndCounts) {
+    WorkListState work;
+    ReplaceConverter replace(work);
+    replace.ReplaceSet("a|b|c", "x|\\|", false, false, false, true, ReplaceFromLeft, 2, 3);
+    EXPECT_EQ(replace.ReplaceTexts(), QStringList({"x"}));
+    EXPECT_EQ(replace.skip(), 2);
+    EXPECT_EQ(replace.limit(), 3);
+    replace.ReplaceFree(true);
+    replace.ReplaceSet("a|b|c", "x|\\|", false, false, false, false, ReplaceRightEnd, 2, 3);
+    EXPECT_EQ(replace.ReplaceTexts(), QStringList({"x", "|", "|"}));
+    EXPECT_EQ(replace.skip(), 0);
+    EXPECT_EQ(replace.limit(), 1);
+}
+
 TEST(ReplaceSet, appendsUntilFreed) {
     WorkListState work;
     addFiles(work, {"ab"});
