@@ -1,9 +1,14 @@
 // The step driver: one conversion step over the work list, combined runs,
 // progress and the frame around a step.
 
+#include "engine/filterhost.h"
+#include "engine/macrohost.h"
 #include "engine/progress.h"
+#include "engine/regularconverter.h"
 #include "engine/replaceconverter.h"
+#include "engine/scriptconverter.h"
 #include "engine/stepdriver.h"
+#include "platform/vbscript/scripthost.h"
 #include "support.h"
 
 #include <gtest/gtest.h>
@@ -286,6 +291,47 @@ TEST_F(StepDriverTest, throwingConverterLeavesTheListAndClosesEverything) {
     EXPECT_FALSE(driver.InCombinedRun());
     EXPECT_EQ(recorder.events,
               (std::vector<std::string>{"begin", "start 2", "label フィルタ処理", "end", "finish"}));
+}
+
+} // namespace
+
+namespace {
+
+TEST(StepDriverWithConverters, combinedRunOfRealSteps) {
+    WorkListState work;
+    addFiles(work, {"photo 1.JPG", "photo 2.JPG", "notes.txt"});
+    work.entry(2).state = 0;
+    ScriptHost host;
+    MacroHost macros(work);
+    ReplaceConverter replace(work);
+    FilterHost filters(work);
+    RegularConverter regular(work);
+    ScriptConverter script(work, host);
+    NullProgress progress;
+    StepDriver driver(
+        work, MakeConvertTable(macros, replace, filters, regular, script),
+        [&script](int index) { return script.ScriptConvertArray(index); }, progress);
+    {
+        CombinedRunGuard run(driver, 3);
+        replace.ReplaceFree(true);
+        replace.ReplaceSet(" ", "_", true, false, false, false, ReplaceFromLeft, 0, 0);
+        ASSERT_TRUE(driver.ApplyStep(ckReplace));
+        regular.RegularSet(false, true, "tr/A-Z/a-z/", false);
+        ASSERT_TRUE(driver.ApplyStep(ckRegular));
+        ASSERT_TRUE(
+            script.ScriptSet(true, false, true, ScriptNoPath,
+                             "Function B(n)\n  B = Split(UCase(Join(n, \"/\")), \"/\")\nEnd Function"));
+        ASSERT_TRUE(driver.ApplyStep(ckScriptBatch));
+        // The failing batch adds nothing.
+        ASSERT_TRUE(
+            script.ScriptSet(true, false, true, ScriptNoPath, "Function B(n)\n  B = 1\nEnd Function"));
+        EXPECT_FALSE(driver.ApplyStep(ckScriptBatch));
+    }
+    EXPECT_EQ(work.HistoryStep(), 3);
+    EXPECT_EQ(currentNames(work), QStringList({"PHOTO_1.jpg", "PHOTO_2.jpg", "notes.txt"}));
+    EXPECT_EQ(work.at(0).history[1].name, "photo_1.JPG");
+    work.WorkUndoGlobal();
+    EXPECT_EQ(work.currentName(0), "photo_1.jpg");
 }
 
 } // namespace
