@@ -18,6 +18,8 @@ const QString ToolSection = QStringLiteral("Tool");
 const QString MaskSection = QStringLiteral("Mask");
 const QString PageSection = QStringLiteral("PageR");
 
+constexpr int WindowCoordinateLimit = 1 << 20;
+
 const QString AllFilesFilter = QStringLiteral("全てのファイル(*.*)|*.*");
 
 QString numbered(const QString& prefix, qsizetype i) {
@@ -585,6 +587,9 @@ MainSettings readSettings(const IniDocument& doc) {
     // Item indexes and choices outside their range take their defaults.
     const WindowSettings defaults;
     w.State = inRangeOr(w.State, WindowNormal, WindowMaximised, defaults.State);
+    // Far beyond any screen; keeps rectangle arithmetic from overflowing.
+    for (int* v : {&w.Top, &w.Left, &w.Height, &w.Width})
+        *v = std::clamp(*v, -WindowCoordinateLimit, WindowCoordinateLimit);
     const int filterCount = int(parseMaskFilter(maskFilterText(s.mask)).size());
     w.FileFilter = inRangeOr(w.FileFilter, 0, filterCount - 1, defaults.FileFilter);
     w.FileSel = inRangeOr(w.FileSel, 0, 2, defaults.FileSel);

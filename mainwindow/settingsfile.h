@@ -203,8 +203,9 @@ bool migrateSettings(IniDocument& settings);
 
 // Reads every section the main window reads at start-up. Missing or
 // malformed values take their defaults; counts are bounded by the keys
-// present, histories keep at most 20 items, and item indexes and pages
-// outside their range take their defaults.
+// present, histories keep at most 20 items, item indexes and pages outside
+// their range take their defaults, and the window bounds are kept within
+// about a million pixels (placeOnScreens brings them onto a screen).
 MainSettings readSettings(const IniDocument& settings);
 
 // The shut-down write: the main window's Window keys, section "Folder",

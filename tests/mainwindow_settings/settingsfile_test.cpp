@@ -307,24 +307,52 @@ TEST_F(SettingsFileTest, LineBreaksNeverReachTheFile) {
 }
 
 TEST_F(SettingsFileTest, DamagedCountsIndexesAndPagesAreBounded) {
-    QStringList lines = {"[Version]",  "No=52",          "[Window]",
-                         "State=7",    "FileFilter=5",   "FileSel=3",
-                         "LastPage=9", "[Mask]",         "Filter=a|*.a|b|*.b",
-                         "Check=11",   "[Folder]",       "Count=2147483647",
-                         "Path0=/p0",  "Path1=/p1",      "[Tool]",
-                         "Count=99",   "Name0=t0",       "Flag2=4",
-                         "[MacroC]",   "CountF=1000000", "F1=/a/",
-                         "F3=/c/",     "[ReplaceC]",     "CountB=-5",
-                         "B1=/x/",     "CountA=x",       "A1=/y/",
-                         "[PageR]",    "Idx0=10",        "Idx1=-1",
-                         "Idx2=9",     "[Option]",       "ArcBackup=3",
-                         "ChkSJIS=-1", "ScrX=20",        "ScrY=-9",
-                         "[RegularC]", "CountP=40"};
+    QStringList lines = {"[Version]",
+                         "No=52",
+                         "[Window]",
+                         "State=7",
+                         "Left=2147483647",
+                         "Width=-2147483648",
+                         "FileFilter=5",
+                         "FileSel=3",
+                         "LastPage=9",
+                         "[Mask]",
+                         "Filter=a|*.a|b|*.b",
+                         "Check=11",
+                         "[Folder]",
+                         "Count=2147483647",
+                         "Path0=/p0",
+                         "Path1=/p1",
+                         "[Tool]",
+                         "Count=99",
+                         "Name0=t0",
+                         "Flag2=4",
+                         "[MacroC]",
+                         "CountF=1000000",
+                         "F1=/a/",
+                         "F3=/c/",
+                         "[ReplaceC]",
+                         "CountB=-5",
+                         "B1=/x/",
+                         "CountA=x",
+                         "A1=/y/",
+                         "[PageR]",
+                         "Idx0=10",
+                         "Idx1=-1",
+                         "Idx2=9",
+                         "[Option]",
+                         "ArcBackup=3",
+                         "ChkSJIS=-1",
+                         "ScrX=20",
+                         "ScrY=-9",
+                         "[RegularC]",
+                         "CountP=40"};
     for (int i = 1; i <= 30; ++i)
         lines.append(QStringLiteral("P%1=/%1/").arg(i));
     writeBytes(iniPath(), utf16File(lines));
     const MainSettings s = start();
     EXPECT_EQ(s.window.State, WindowNormal);
+    EXPECT_EQ(placeOnScreens(s.window.bounds(), {QRect(0, 0, 1024, 768)}), QRect(294, 50, 730, 500));
     EXPECT_EQ(s.window.FileFilter, 0);
     EXPECT_EQ(s.window.FileSel, 0);
     EXPECT_EQ(s.window.LastPage, 0);
