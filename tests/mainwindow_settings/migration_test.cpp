@@ -202,6 +202,17 @@ TEST_F(SettingsMigration, AnUnreadableFileIsReportedAndNotReplaced) {
     EXPECT_TRUE(QFileInfo(iniPath()).isDir());
     // The data file is opened and migrated all the same.
     EXPECT_EQ(readBytes(datPath()), utf16File({"[Version]", "No=52"}));
+
+    // At close the settings are not saved over it; the data file still is.
+    RegListWriters writers;
+    writers[2] = [](IniDocument& data, const QString& section) {
+        data.writeInteger(section, QStringLiteral("Count"), 0);
+        return true;
+    };
+    const QString message = saveFilesAtClose(iniPath(), s, datPath(), writers);
+    EXPECT_TRUE(message.contains(QStringLiteral("設定ファイル"))) << message.toStdString();
+    EXPECT_TRUE(QFileInfo(iniPath()).isDir());
+    EXPECT_TRUE(loadDoc(datPath()).sectionExists(QStringLiteral("FilterR")));
 }
 
 } // namespace
