@@ -9,6 +9,61 @@
 
 namespace vbs {
 
+namespace {
+
+// Free string headers of this thread, kept for reuse up to a limit.
+class StrPool {
+public:
+    StrPool() = default;
+    StrPool(const StrPool&) = delete;
+    StrPool& operator=(const StrPool&) = delete;
+    ~StrPool() {
+        while (m_head) {
+            Node* n = m_head;
+            m_head = n->next;
+            ::operator delete(n);
+        }
+    }
+    void* take() {
+        if (!m_head)
+            return ::operator new(sizeof(StrObj));
+        Node* n = m_head;
+        m_head = n->next;
+        --m_count;
+        return n;
+    }
+    void give(void* p) {
+        if (m_count >= maxKept) {
+            ::operator delete(p);
+            return;
+        }
+        Node* n = static_cast<Node*>(p);
+        n->next = m_head;
+        m_head = n;
+        ++m_count;
+    }
+
+private:
+    static constexpr std::size_t maxKept = 65536;
+    struct Node {
+        Node* next;
+    };
+    Node* m_head = nullptr;
+    std::size_t m_count = 0;
+};
+
+thread_local StrPool strPool;
+
+} // namespace
+
+void* StrObj::operator new(std::size_t size) {
+    return size == sizeof(StrObj) ? strPool.take() : ::operator new(size);
+}
+
+void StrObj::operator delete(void* p) {
+    strPool.give(p);
+}
+
 void Value::releaseHeap() {
     release(m_p);
 }

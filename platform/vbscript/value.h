@@ -51,10 +51,13 @@ inline void release(Heap* h) {
         h->lastRelease();
 }
 
-struct StrObj : Heap {
+struct StrObj final : Heap {
     std::u16string s;
     explicit StrObj(std::u16string text)
         : s(std::move(text)) {}
+    // Strings come and go by the million in a batch run: their headers are recycled.
+    static void* operator new(std::size_t size);
+    static void operator delete(void* p);
 };
 
 class ArrayObj;

@@ -21,7 +21,7 @@ Function Recovers()
 End Function
 
 Function Main()
-    Dim x, r, d
+    Dim x, r, d, i
     On Error Resume Next
     x = 1 / 0
     P "division", Err.Number & " " & Err.Description
@@ -73,6 +73,15 @@ Function Main()
     Err.Clear
     x = CreateObject("WScript.Shell")
     P "CreateObject unknown", Err.Number & " " & Err.Description
+    Err.Clear
+    x = "0123456789abcdef"
+    For i = 1 To 30
+        x = x & x
+    Next
+    P "strings cannot grow without bound", Err.Number & " " & Len(x)
+    Err.Clear
+    ReDim x(100000000)
+    P "arrays cannot grow without bound", Err.Number & " " & Err.Description
     On Error GoTo 0
     P "GoTo 0 clears", Err.Number
     Main = out

@@ -70,5 +70,6 @@ Function Main()
     Next
     P "For Each Split", joined
     P "quotes", "say ""hi"""
+    P "left-out arguments", Replace("aAa", "a", "b", , , vbTextCompare) & " " & Join(Split("a b,c", , 1), "/") & " " & InStrRev("abcabc", "B", , 1)
     Main = out
 End Function
