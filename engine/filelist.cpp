@@ -2,13 +2,12 @@
 
 #include "engine/archost.h"
 #include "engine/filesystem.h"
+#include "engine/collation.h"
 #include "engine/paths.h"
 #include "engine/progress.h"
 
 #include <QHash>
-#include <QLocale>
 
-#include <unicode/ucol.h>
 
 #include <algorithm>
 #include <numeric>
@@ -19,13 +18,7 @@ namespace {
 
 const QString FolderSize = QStringLiteral("<DIR>");
 
-const UChar* icuText(const QString& text) {
-    return reinterpret_cast<const UChar*>(text.constData());
-}
 
-struct CollatorClose {
-    void operator()(UCollator* collator) const { ucol_close(collator); }
-};
 
 // Units of the character that starts at `at`: 2 for a surrogate pair, else 1.
 qsizetype charLength(const QString& text, qsizetype at) {
@@ -125,53 +118,10 @@ bool FileMask::matches(const QString& name) const {
 // ---------------------------------------------------------------------------
 // Sorting
 
-// The locale-aware, case-insensitive comparison of the sort, with sort keys
-// that order exactly as the comparison does.
-struct FileListState::Collation {
-    std::unique_ptr<UCollator, CollatorClose> collator;
-
-    explicit Collation(const QString& localeName) {
-        const QByteArray name = (localeName.isEmpty() ? QLocale().name() : localeName).toUtf8();
-        for (const char* candidate : {name.constData(), ""}) {
-            UErrorCode status = U_ZERO_ERROR;
-            collator.reset(ucol_open(candidate, &status));
-            if (U_SUCCESS(status) && collator)
-                break;
-            collator.reset();
-        }
-        if (collator)
-            ucol_setStrength(collator.get(), UCOL_SECONDARY); // case does not count
-    }
-
-    int compare(const QString& a, const QString& b) const {
-        if (!collator)
-            return a.compare(b, Qt::CaseInsensitive);
-        return ucol_strcoll(collator.get(), icuText(a), static_cast<int32_t>(a.size()), icuText(b),
-                            static_cast<int32_t>(b.size()));
-    }
-
-    std::string key(const QString& text) const {
-        if (!collator)
-            return text.toCaseFolded().toStdString();
-        std::string buffer(static_cast<size_t>(text.size()) * 4 + 16, '\0');
-        auto fill = [&] {
-            return ucol_getSortKey(collator.get(), icuText(text), static_cast<int32_t>(text.size()),
-                                   reinterpret_cast<uint8_t*>(buffer.data()),
-                                   static_cast<int32_t>(buffer.size()));
-        };
-        int32_t length = fill();
-        if (length > static_cast<int32_t>(buffer.size())) {
-            buffer.resize(static_cast<size_t>(length));
-            length = fill();
-        }
-        buffer.resize(static_cast<size_t>(std::max(length - 1, 0))); // without the closing zero
-        return buffer;
-    }
-};
 
 FileListState::FileListState(const QString& collationLocale, QObject* parent)
     : QObject(parent)
-    , collation_(std::make_unique<Collation>(collationLocale)) {}
+    , collation_(std::make_unique<NameCollation>(collationLocale)) {}
 
 FileListState::~FileListState() = default;
 

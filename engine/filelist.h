@@ -19,6 +19,7 @@
 #include <memory>
 #include <vector>
 
+class NameCollation;
 class ArcHost;
 class ProgressSink;
 
@@ -183,7 +184,6 @@ signals:
     void fileListChanged();
 
 private:
-    struct Collation;
     void ListFolder(const QString& folder, const QString& reselect, const FileListEnvironment& environment);
     // False when a newer OpenFolder ran while waiting for a busy archive.
     bool ListArchive(const QString& archivePath, const FileListEnvironment& environment, quint64 generation);
@@ -198,5 +198,5 @@ private:
     FileTree tree_;
     int sortCode_ = 0;
     quint64 generation_ = 0;
-    std::unique_ptr<Collation> collation_;
+    std::unique_ptr<NameCollation> collation_;
 };

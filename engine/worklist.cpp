@@ -1,11 +1,10 @@
 #include "engine/worklist.h"
 
 #include "engine/blockmove.h"
+#include "engine/collation.h"
 #include "engine/paths.h"
 
-#include <QLocale>
 
-#include <unicode/ucol.h>
 
 #include <algorithm>
 #include <numeric>
@@ -15,63 +14,8 @@ namespace {
 
 const QString NewNameCaption = QStringLiteral("更新ファイル名");
 constexpr int LagColumnStep = 21;
-
-const UChar* icuText(const QString& text) {
-    return reinterpret_cast<const UChar*>(text.constData());
-}
-
-struct CollatorClose {
-    void operator()(UCollator* collator) const { ucol_close(collator); }
-};
-
 } // namespace
 
-// The locale-aware, case-insensitive comparison of the sort, with sort keys
-// that order exactly as the comparison does.
-struct WorkListState::Collation {
-    std::unique_ptr<UCollator, CollatorClose> collator;
-
-    explicit Collation(const QString& localeName) {
-        const QByteArray name = (localeName.isEmpty() ? QLocale().name() : localeName).toUtf8();
-        for (const char* candidate : {name.constData(), ""}) {
-            UErrorCode status = U_ZERO_ERROR;
-            collator.reset(ucol_open(candidate, &status));
-            if (U_SUCCESS(status) && collator)
-                break;
-            collator.reset();
-        }
-        if (collator) {
-            // Secondary strength: letters and accents count, case does not.
-            ucol_setStrength(collator.get(), UCOL_SECONDARY);
-        }
-    }
-
-    int compare(const QString& a, const QString& b) const {
-        if (!collator)
-            return key(a).compare(key(b));
-        return ucol_strcoll(collator.get(), icuText(a), static_cast<int32_t>(a.size()), icuText(b),
-                            static_cast<int32_t>(b.size()));
-    }
-
-    std::string key(const QString& text) const {
-        if (!collator)
-            return text.toCaseFolded().toStdString();
-        std::string buffer(static_cast<size_t>(text.size()) * 4 + 16, '\0');
-        auto fill = [&] {
-            return ucol_getSortKey(collator.get(), icuText(text), static_cast<int32_t>(text.size()),
-                                   reinterpret_cast<uint8_t*>(buffer.data()),
-                                   static_cast<int32_t>(buffer.size()));
-        };
-        int32_t length = fill();
-        if (length > static_cast<int32_t>(buffer.size())) {
-            buffer.resize(static_cast<size_t>(length));
-            length = fill();
-        }
-        // The key ends with a zero byte, which adds nothing to the order.
-        buffer.resize(static_cast<size_t>(std::max(length - 1, 0)));
-        return buffer;
-    }
-};
 
 QString FormatSizeText(qint64 bytes) {
     QString digits = QString::number(bytes < 0 ? -bytes : bytes);
@@ -97,7 +41,7 @@ WorkListUpdate::~WorkListUpdate() {
 
 WorkListState::WorkListState(const QString& collationLocale, QObject* parent)
     : QObject(parent)
-    , collation_(std::make_unique<Collation>(collationLocale)) {}
+    , collation_(std::make_unique<NameCollation>(collationLocale)) {}
 
 WorkListState::~WorkListState() = default;
 

@@ -19,6 +19,7 @@
 
 // One level of an entry's name history: the name after some number of steps,
 // and whether the step that made it (or an earlier one) changed the name.
+class NameCollation;
 struct WorkHistoryLevel {
     QString name;
     bool changed = false;
@@ -253,7 +254,6 @@ signals:
 
 private:
     friend class WorkListUpdate;
-    struct Collation;
     void revertLevelZero(TLISTDATAWORK& entry);
     void clearStatusUnlessChanged(TLISTDATAWORK& entry);
     QString sortKey(const TLISTDATAWORK& entry) const;
@@ -267,7 +267,7 @@ private:
     quint64 revision_ = 0;
     int batchDepth_ = 0;
     Changes pending_;
-    std::unique_ptr<Collation> collation_;
+    std::unique_ptr<NameCollation> collation_;
 };
 
 Q_DECLARE_OPERATORS_FOR_FLAGS(WorkListState::Changes)
