@@ -22,6 +22,7 @@ struct Member {
     std::u16string name;
     std::u16string lname;
     int id = -1;
+    bool inside = false;                  // used on Me: private members are reachable
     mutable std::uint64_t cacheClass = 0; // ClassDef::serial
     mutable int cacheIndex = -1;
 };
@@ -350,7 +351,6 @@ struct Param {
     std::u16string name;
     std::u16string lname;
     bool byRef = true;
-    bool isArray = false; // written with "()"
 };
 
 enum class ProcKind : std::uint8_t { Sub, Function, PropertyGet, PropertyLet, PropertySet };
@@ -368,7 +368,6 @@ struct ProcDef {
     bool isDefault = false;
     ClassDef* owner = nullptr;
     int line = 0;
-    std::vector<std::u16string> slotNames;
     std::vector<bool> constSlots;
 };
 

@@ -247,7 +247,6 @@ Value Engine::callProc(ProcDef* p, Object* me, Value** args, int count) {
         with = withBig.data();
     }
     Frame f;
-    f.proc = p;
     f.slots = slots;
     f.me = me;
     f.with = with;
@@ -1105,14 +1104,19 @@ std::u16string ClassInstance::typeName() const {
 }
 
 const ClassMember* ClassInstance::find(const Member& member) const {
-    if (member.cacheClass == cls->serial)
-        return &cls->members[static_cast<std::size_t>(member.cacheIndex)];
-    const auto it = cls->memberIndex.find(member.lname);
-    if (it == cls->memberIndex.end())
-        return nullptr;
-    member.cacheClass = cls->serial;
-    member.cacheIndex = it->second;
-    return &cls->members[static_cast<std::size_t>(it->second)];
+    const ClassMember* cm;
+    if (member.cacheClass == cls->serial) {
+        cm = &cls->members[static_cast<std::size_t>(member.cacheIndex)];
+    } else {
+        const auto it = cls->memberIndex.find(member.lname);
+        if (it == cls->memberIndex.end())
+            return nullptr;
+        member.cacheClass = cls->serial;
+        member.cacheIndex = it->second;
+        cm = &cls->members[static_cast<std::size_t>(it->second)];
+    }
+    // Private members are reachable only through Me.
+    return cm->isPublic || member.inside ? cm : nullptr;
 }
 
 Value ClassInstance::get(Engine& e, const Member& member, Value** args, int count) {

@@ -23,8 +23,7 @@ struct GlobalEntry {
 };
 
 struct Frame {
-    ProcDef* proc = nullptr; // null for global code
-    Value** slots = nullptr;
+    Value** slots = nullptr; // null for global code
     Object* me = nullptr;
     Value* with = nullptr;
     bool resumeNext = false;

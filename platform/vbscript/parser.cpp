@@ -675,12 +675,10 @@ private:
                     if (isOp(u'(')) {
                         next();
                         expectOp(u')', 1006);
-                        param.isArray = true;
                     }
                     if (scope.locals.count(param.lname))
                         syntaxError(1041, pn.line, pn.col);
                     scope.locals[param.lname] = static_cast<int>(p->params.size());
-                    p->slotNames.push_back(param.lname);
                     p->params.push_back(param);
                     if (!isOp(u','))
                         break;
@@ -694,7 +692,6 @@ private:
         p->slotCount = static_cast<int>(p->params.size());
         if (p->kind == ProcKind::Function || p->kind == ProcKind::PropertyGet) {
             p->resultSlot = p->slotCount++;
-            p->slotNames.push_back(p->lname);
             if (!scope.locals.count(p->lname))
                 scope.locals[p->lname] = p->resultSlot;
         }
@@ -730,7 +727,6 @@ private:
     int addLocal(Scope& scope, const std::u16string& lname) {
         ProcDef* p = scope.proc;
         const int slot = p->slotCount++;
-        p->slotNames.push_back(lname);
         scope.locals[lname] = slot;
         return slot;
     }
@@ -765,7 +761,6 @@ private:
                 slot = implicit->second;
             } else {
                 slot = p->slotCount++;
-                p->slotNames.push_back(n->lname);
                 scope.locals[u"\x01" + n->lname] = slot;
             }
             resolveOuter(n, slot);
@@ -959,12 +954,10 @@ private:
 
     // One statement followed by the end of the statement.
     void parseStatementLine(Block& block) {
-        const bool singleLineIf = isKw(Kw::If);
         Stmt* s = parseStatement();
         if (s)
             block.push_back(s);
-        if (!singleLineIf || !atEndOfStatement())
-            endOfStatement();
+        endOfStatement();
     }
 
     Stmt* parseStatement() {
@@ -972,9 +965,7 @@ private:
         if (start.type == T::Keyword) {
             switch (start.kw) {
             case Kw::Dim:
-                if (m_inProc || true)
-                    return parseDim(start, false);
-                break;
+                return parseDim(start, false);
             case Kw::ReDim:
                 return parseReDim();
             case Kw::Const:
@@ -1506,6 +1497,7 @@ private:
         n->member.name = t.text;
         n->member.lname = t.ltext;
         n->member.id = memberId(t.ltext);
+        n->member.inside = true;
         m_scope->names.push_back(n);
         return n;
     }
@@ -1842,6 +1834,7 @@ private:
                 m->member.name = name.text;
                 m->member.lname = name.ltext;
                 m->member.id = memberId(name.ltext);
+                m->member.inside = e->kind == EK::Me;
                 e = m;
                 continue;
             }

@@ -118,5 +118,8 @@ Function Main()
     Set h = New Holder
     Set h.Obj = c
     P "Property Set", h.Obj.Count
+    On Error Resume Next
+    v = c.m_count
+    P "private member from outside", Err.Number
     Main = out
 End Function

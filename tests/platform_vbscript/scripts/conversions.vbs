@@ -69,5 +69,23 @@ Function Main()
     P "Chr(65)", Chr(65)
     P "Chr(&H82A0)", Chr(&H82A0)
     P "AscW(ChrW(&HFF21))", AscW(ChrW(&HFF21))
+    P "Sqr", Sqr(16)
+    P "Exp", Exp(0)
+    P "Log", Round(Log(Exp(2)), 10)
+    Dim r1, r2, ok, i
+    Rnd -1
+    Randomize 42
+    r1 = Rnd
+    Rnd -1
+    Randomize 42
+    r2 = Rnd
+    P "Rnd repeats after reseeding", r1 = r2
+    ok = True
+    For i = 1 To 1000
+        r1 = Rnd
+        If r1 < 0 Or r1 >= 1 Then ok = False
+    Next
+    P "Rnd in [0, 1)", ok
+    P "Rnd(0) repeats the last", Rnd(0) = r1
     Main = out
 End Function
