@@ -139,18 +139,7 @@ void DtatListState::DtatClear(bool keepList) {
 }
 
 int DtatListState::DtatStoreSelection(const QList<WorkRowRange>& selection) {
-    for (auto& r : list_)
-        r->selected = false;
-    int first = -1;
-    for (const WorkRowRange& range : selection) {
-        const int from = std::max(range.first, 0);
-        const int to = std::min(range.last, count() - 1);
-        for (int i = from; i <= to; ++i)
-            row(i).selected = true;
-        if (from <= to && (first < 0 || from < first))
-            first = from;
-    }
-    return first;
+    return StoreRowSelection(list_, selection);
 }
 
 bool DtatListState::DtatAttrEditCommit(int row, const QString& editorText) {

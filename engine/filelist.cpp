@@ -416,41 +416,13 @@ bool FileListState::ListArchive(const QString& archivePath, const FileListEnviro
 // Selection
 
 int FileListState::FileListStoreSelection(const QList<WorkRowRange>& selection, int focusedRow) {
-    for (auto& r : list_) {
-        r->selected = false;
-        r->focused = false;
-    }
-    int first = -1;
-    for (const WorkRowRange& range : selection) {
-        const int from = std::max(range.first, 0);
-        const int to = std::min(range.last, count() - 1);
-        for (int i = from; i <= to; ++i)
-            row(i).selected = true;
-        if (from <= to && (first < 0 || from < first))
-            first = from;
-    }
-    if (focusedRow >= 0 && focusedRow < count())
-        row(focusedRow).focused = true;
+    const int first = StoreRowSelection(list_, selection);
+    StoreRowFocus(list_, focusedRow);
     return first;
 }
 
 QList<WorkRowRange> FileListState::FileListRestoreSelection(int* focusedRow) const {
-    QList<WorkRowRange> ranges;
-    int focused = -1;
-    for (int i = 0; i < count(); ++i) {
-        const TLISTDATAFILE& r = at(i);
-        if (r.focused && focused < 0)
-            focused = i;
-        if (!r.selected)
-            continue;
-        if (!ranges.isEmpty() && ranges.back().last == i - 1)
-            ranges.back().last = i;
-        else
-            ranges.append(WorkRowRange{i, i});
-    }
-    if (focusedRow)
-        *focusedRow = focused;
-    return ranges;
+    return RestoreRowSelection(list_, focusedRow);
 }
 
 QList<WorkRowRange> FileListState::FileListSelectNames(const QStringList& paths) {

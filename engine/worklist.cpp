@@ -346,44 +346,15 @@ int WorkListState::WorkColumnWidthDelta(int column0Width) const {
 
 int WorkListState::WorkStoreSelection(const QList<WorkRowRange>& selection, int focusedRow,
                                       int* focusedIndex) {
-    for (auto& e : list_) {
-        e->selected = false;
-        e->focused = false;
-    }
-    int first = -1;
-    for (const WorkRowRange& range : selection) {
-        const int from = std::max(range.first, 0);
-        const int to = std::min(range.last, count() - 1);
-        for (int row = from; row <= to; ++row)
-            entry(row).selected = true;
-        if (from <= to && (first < 0 || from < first))
-            first = from;
-    }
-    const bool focusValid = focusedRow >= 0 && focusedRow < count();
-    if (focusValid)
-        entry(focusedRow).focused = true;
+    const int first = StoreRowSelection(list_, selection);
+    const bool focusValid = StoreRowFocus(list_, focusedRow);
     if (focusedIndex)
         *focusedIndex = focusValid ? focusedRow : -1;
     return first;
 }
 
 QList<WorkRowRange> WorkListState::WorkRestoreSelection(int* focusedRow) const {
-    QList<WorkRowRange> ranges;
-    int focused = -1;
-    for (int row = 0; row < count(); ++row) {
-        const TLISTDATAWORK& e = at(row);
-        if (e.focused && focused < 0)
-            focused = row;
-        if (!e.selected)
-            continue;
-        if (!ranges.isEmpty() && ranges.last().last == row - 1)
-            ranges.last().last = row;
-        else
-            ranges.append(WorkRowRange{row, row});
-    }
-    if (focusedRow)
-        *focusedRow = focused;
-    return ranges;
+    return RestoreRowSelection(list_, focusedRow);
 }
 
 QString WorkListState::sortKey(const TLISTDATAWORK& entry) const {

@@ -8,6 +8,8 @@
 // records; they learn about changes through WorkListState::workListChanged,
 // emitted once per operation (or once per WorkListUpdate batch), never per row.
 
+#include "engine/rowselection.h"
+
 #include <QFlags>
 #include <QList>
 #include <QObject>
@@ -73,14 +75,6 @@ inline constexpr char16_t WorkUnreadTime[] = u"0000/00/00 00:00:00";
 // ("1,234,567"), the same whatever the locale, so that sorting by size can
 // rely on the separator.
 QString FormatSizeText(qint64 bytes);
-
-// A run of rows first..last (inclusive), as selections are passed between the
-// work list and its view.
-struct WorkRowRange {
-    int first = 0;
-    int last = 0;
-    friend bool operator==(const WorkRowRange&, const WorkRowRange&) = default;
-};
 
 // WorkMoveSelection's first argument.
 inline constexpr int WorkMoveToEnd = -1;  // y != 0: to the last row, y == 0: to the first row
