@@ -205,6 +205,7 @@ private slots:
     void editsNamesInPlace();
     void editorSkipsExcludedFoldersAndSwallowsShortcuts();
     void reordersByPopupMoves();
+    void reordersByDragging();
     void sortsByHeaderClicks();
     void stepsUndoRedoAndDeletionKeepCaptionAndLagColumn();
     void doubleClicksOnPathMarkAndStatus();
@@ -587,6 +588,34 @@ void ViewsTest::reordersByPopupMoves() {
                            w.view->viewport()->mapToGlobal(QPoint(10, 10)));
     QApplication::sendEvent(w.view->viewport(), &menu);
     QVERIFY(w.view->PopupW_DragT->isEnabled());
+}
+
+void ViewsTest::reordersByDragging() {
+    Window& w = *w_;
+    w.take(1); // sub, a.txt, arc.zip, b.txt, c.log
+    QSignalSpy dates(w.view, &WorkListView::dateTakeInInvalidated);
+    w.selectWorkRows({3, 4});
+    QWidget* viewport = w.view->viewport();
+    const quint64 revision = w.work.revision();
+
+    QTest::mousePress(viewport, Qt::LeftButton, {}, w.workCell(4, WorkListModel::ColumnPath));
+    QTest::mouseMove(viewport, w.workCell(3, WorkListModel::ColumnPath));
+    QTest::mouseMove(viewport, w.workCell(1, WorkListModel::ColumnPath));
+    QTest::mouseRelease(viewport, Qt::LeftButton, {}, w.workCell(1, WorkListModel::ColumnPath));
+    QCOMPARE(w.names(), QStringList({"sub", "b.txt", "c.log", "a.txt", "arc.zip"}));
+    QCOMPARE(w.view->selectedRanges(), QList<WorkRowRange>({{1, 2}}));
+    QVERIFY(w.work.revision() > revision);
+    QCOMPARE(dates.count(), 1);
+
+    // Dropped inside its own block nothing moves.
+    QTest::mousePress(viewport, Qt::LeftButton, {}, w.workCell(1, WorkListModel::ColumnPath));
+    QTest::mouseMove(viewport, w.workCell(2, WorkListModel::ColumnPath));
+    QTest::mouseRelease(viewport, Qt::LeftButton, {}, w.workCell(2, WorkListModel::ColumnPath));
+    QCOMPARE(w.names(), QStringList({"sub", "b.txt", "c.log", "a.txt", "arc.zip"}));
+    QCOMPARE(w.view->selectedRanges(), QList<WorkRowRange>({{1, 2}}));
+    QCOMPARE(dates.count(), 1);
+    // No check was toggled on the way.
+    QCOMPARE(w.states(), QList<int>({1, 1, 1, 1, 1}));
 }
 
 void ViewsTest::sortsByHeaderClicks() {
