@@ -38,16 +38,31 @@ enum class PathKind {
 };
 
 // One string of the sorted path list: equal paths (without regard to case)
-// meet as neighbours, so that each check is one pass.
+// meet as neighbours, so that each check is one pass. The list is ordered by
+// a hash of the key first: equal keys still meet, and most comparisons of the
+// sort end at the hash instead of running along a folder that all paths share.
 struct PathItem {
-    QString key;  // the path case-folded: the sort and comparison key
+    QString key;  // the path case-folded: the comparison key
     QString path; // the path as it is
+    size_t hash = 0;
     PathKind kind = PathKind::Target;
     int index = -1; // the execution entry, -1 for archive names
     bool removed = false;
 };
 
+PathItem makeItem(const QString& path, PathKind kind, int index) {
+    PathItem item;
+    item.key = path.toCaseFolded();
+    item.path = path;
+    item.hash = qHash(item.key, size_t(0));
+    item.kind = kind;
+    item.index = index;
+    return item;
+}
+
 bool pathLess(const PathItem& a, const PathItem& b) {
+    if (a.hash != b.hash)
+        return a.hash < b.hash;
     if (a.key != b.key)
         return a.key < b.key;
     if (a.kind != b.kind)
@@ -226,6 +241,7 @@ private:
     int ExecCheckArcExist();
     int ExecCheckArcSortExist();
     bool ExecCheckTempName(const QString& prefix);
+    bool wantedByAnother(const QString& key, int index) const;
     void propagateBlocks();
     bool exactNameOnDisk(const QString& path);
     void waitForArchive();
@@ -334,7 +350,7 @@ template <typename Visit> void Checker::forEachGroup(Visit visit) {
     size_t first = 0;
     while (first < n) {
         size_t last = first + 1;
-        while (last < n && paths_[last].key == paths_[first].key)
+        while (last < n && paths_[last].hash == paths_[first].hash && paths_[last].key == paths_[first].key)
             ++last;
         visit(first, last);
         first = last;
@@ -403,13 +419,13 @@ void Checker::ExecMakePathList() {
     const bool copy = options_.folderWorkList && options_.copyMode != ExecCopyMode::None;
     std::vector<PathItem> items;
     items.reserve(static_cast<size_t>(count()));
+    // Room for the sources that the forced-change check adds.
+    paths_.reserve(static_cast<size_t>(count()) * 2);
     for (int i = 0; i < count(); ++i) {
         const TLISTDATAEXEC& e = entry(i);
         if (e.status == 4 || (!copy && !e.nameChanged))
             continue;
-        QString path = ExecTargetPath(e, options_);
-        QString key = path.toCaseFolded();
-        items.push_back(PathItem{std::move(key), std::move(path), PathKind::Target, i});
+        items.push_back(makeItem(ExecTargetPath(e, options_), PathKind::Target, i));
     }
     addPaths(std::move(items));
 }
@@ -467,10 +483,11 @@ bool Checker::exactNameOnDisk(const QString& path) {
 int Checker::ExecCheckForce() {
     label(QStringLiteral("強制変更チェック"));
     std::vector<PathItem> sources;
+    sources.reserve(static_cast<size_t>(count()));
     for (int i = 0; i < count(); ++i) {
         const TLISTDATAEXEC& e = entry(i);
         if (e.nameChanged)
-            sources.push_back(PathItem{e.sourcePath.toCaseFolded(), e.sourcePath, PathKind::Source, i});
+            sources.push_back(makeItem(e.sourcePath, PathKind::Source, i));
     }
     addPaths(std::move(sources));
     int result = 0;
@@ -590,7 +607,7 @@ int Checker::ExecCheckArcExist() {
             int number = 0;
             do {
                 if (!renamed.contains(number))
-                    names.push_back(PathItem{find.name().toCaseFolded(), find.name(), PathKind::Archive, -1});
+                    names.push_back(makeItem(find.name(), PathKind::Archive, -1));
                 ++number;
             } while (find.findNext());
             find.close();
@@ -626,7 +643,7 @@ int Checker::ExecCheckArcSortExist() {
     for (int i = 0; i < count(); ++i) {
         const TLISTDATAEXEC& e = entry(i);
         if (e.status != 4 && !e.nameChanged)
-            kept.push_back(PathItem{e.newName.toCaseFolded(), e.newName, PathKind::Unchanged, i});
+            kept.push_back(makeItem(e.newName, PathKind::Unchanged, i));
     }
     addPaths(std::move(kept));
     int result = 0;
@@ -653,14 +670,6 @@ int Checker::ExecCheckArcSortExist() {
 
 bool Checker::ExecCheckTempName(const QString& prefix) {
     label(QStringLiteral("仮リネームチェック"));
-    // Where this run puts names: a temporary name there would stand in the
-    // way of the entry that wants it in the second pass.
-    QHash<QString, int> targets;
-    for (int i = 0; i < count(); ++i) {
-        const TLISTDATAEXEC& e = entry(i);
-        if (e.nameChanged && e.state == 1)
-            targets.insert(ExecTargetPath(e, options_).toCaseFolded(), i);
-    }
     bool taken = false;
     for (int i = 0; i < count(); ++i) {
         if (stopRequested())
@@ -670,13 +679,16 @@ bool Checker::ExecCheckTempName(const QString& prefix) {
         // Only entries that are renamed pass through a temporary name.
         if (!e.nameChanged || e.status == 4 || e.status == 6)
             continue;
-        const QString temporary = ExecFolderPart(e.sourcePath) + prefix + fileNamePart(e.sourcePath);
+        const qsizetype slash = e.sourcePath.lastIndexOf(u'/');
+        QString temporary;
+        temporary.reserve(e.sourcePath.size() + prefix.size());
+        temporary.append(QStringView(e.sourcePath).left(slash + 1));
+        temporary.append(prefix);
+        temporary.append(QStringView(e.sourcePath).mid(slash + 1));
         const QString key = temporary.toCaseFolded();
         if (key == e.sourcePath.toCaseFolded())
             continue;
-        const auto target = targets.constFind(key);
-        const bool wantedHere = target != targets.cend() && *target != i;
-        if (!wantedHere && !FileSystem::exists(temporary))
+        if (!wantedByAnother(key, i) && !FileSystem::exists(temporary))
             continue;
         e.message = QStringLiteral("強制変更失敗");
         e.state = -1;
@@ -684,6 +696,23 @@ bool Checker::ExecCheckTempName(const QString& prefix) {
         taken = true;
     }
     return taken;
+}
+
+// Whether another entry of this run that is to be renamed has this target
+// (a temporary name there would stand in its way in the second pass).
+bool Checker::wantedByAnother(const QString& key, int index) const {
+    const size_t hash = qHash(key, size_t(0));
+    auto it = std::partition_point(paths_.begin(), paths_.end(), [&](const PathItem& item) {
+        return item.hash != hash ? item.hash < hash : item.key < key;
+    });
+    for (; it != paths_.end() && it->hash == hash && it->key == key; ++it) {
+        if (it->kind != PathKind::Target || it->index == index)
+            continue;
+        const TLISTDATAEXEC& e = exec_.at(it->index);
+        if (e.state == 1 && e.nameChanged)
+            return true;
+    }
+    return false;
 }
 
 // An entry that wants the current name of an entry that does not run cannot

@@ -92,8 +92,12 @@ QString ExecCopyFolder(const TLISTDATAEXEC& entry, const ExecOptions& options) {
 QString ExecTargetPath(const TLISTDATAEXEC& entry, const ExecOptions& options) {
     if (!options.folderWorkList)
         return entry.newName;
-    if (options.copyMode == ExecCopyMode::None)
-        return ExecFolderPart(entry.sourcePath) + entry.newName;
+    if (options.copyMode == ExecCopyMode::None) {
+        const QStringView folder = QStringView(entry.sourcePath).left(entry.sourcePath.lastIndexOf(u'/') + 1);
+        QString path;
+        path.reserve(folder.size() + entry.newName.size());
+        return path.append(folder).append(entry.newName);
+    }
     QString name = entry.newName;
     name.replace(u'\\', u'/');
     return joinPath(ExecCopyFolder(entry, options), name);

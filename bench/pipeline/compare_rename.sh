@@ -1,0 +1,98 @@
+#!/bin/bash
+# Renaming N files (default 100,000) side by side, each run on a fresh folder
+# of the same empty files f0000001.txt ... renamed to g0000001.txt ...:
+#
+#   steps    kaldro_pipeline: list the folder, take the files, one regular-
+#            expression step (no check, nothing renamed)
+#   check    the same plus the check
+#   execute  the same plus check and execution (renames through renameat2)
+#   bare     pipeline_bare_rename: getdents64 + one renameat2 per file
+#   rename   Debian's rename command: rename 's/^f/g/' *
+#
+# Each is run ROUNDS times (default 3); the best time counts. The ratios at
+# the end compare the pipeline's check + execute (execute - steps) and its
+# whole run with the bare loop and with the rename command.
+#
+# usage: compare_rename.sh [BUILD_DIR]   (environment: KALDRO_BENCH_FILES, ROUNDS, TMPDIR)
+
+set -euo pipefail
+shopt -s inherit_errexit
+
+build=$(realpath "${1:-$(dirname "$0")/../../build}")
+files=${KALDRO_BENCH_FILES:-100000}
+rounds=${ROUNDS:-3}
+pipeline=$build/bin/kaldro_pipeline
+bare=$build/bench/pipeline_bare_rename
+
+for tool in "$pipeline" "$bare"; do
+    [[ -x $tool ]] || { echo "missing $tool (build the targets kaldro_pipeline and pipeline_bare_rename)" >&2; exit 2; }
+done
+if ! command -v rename >/dev/null || ! rename --version 2>&1 | grep -q File::Rename; then
+    echo "Debian's rename command is missing: apt-get install -y rename" >&2
+    exit 2
+fi
+
+scratch=$(mktemp -d "${TMPDIR:-/tmp}/kaldro-rename-XXXXXX")
+trap 'rm -rf "$scratch"' EXIT
+
+# A fresh folder of empty files; prints its path.
+fresh() {
+    local folder
+    folder=$(mktemp -d "$scratch/run-XXXXXX")
+    (cd "$folder" && seq -f 'f%07g.txt' 1 "$files" | xargs touch)
+    sync -f "$folder" 2>/dev/null || true
+    echo "$folder"
+}
+
+now_ms() { echo $(( $(date +%s%N) / 1000000 )); }
+
+# Runs "$@" inside a fresh folder (its path replaces @DIR@) and prints the
+# elapsed milliseconds; checks that the files were renamed when asked to.
+measure() {
+    local expect=$1
+    shift
+    local folder start end renamed args=()
+    folder=$(fresh)
+    for arg in "$@"; do args+=("${arg//@DIR@/$folder}"); done
+    start=$(now_ms)
+    (cd "$folder" && "${args[@]}" >/dev/null)
+    end=$(now_ms)
+    renamed=$(find "$folder" -maxdepth 1 -name 'g*.txt' | wc -l)
+    if [[ $expect == renamed && $renamed -ne $files ]] || [[ $expect == kept && $renamed -ne 0 ]]; then
+        echo "wrong result: $renamed of $files renamed by $*" >&2
+        exit 1
+    fi
+    rm -rf "$folder"
+    echo $((end - start))
+}
+
+best() {
+    local expect=$1 best=
+    shift
+    for ((round = 0; round < rounds; ++round)); do
+        local t
+        t=$(measure "$expect" "$@")
+        if [[ -z $best || $t -lt $best ]]; then best=$t; fi
+    done
+    echo "$best"
+}
+
+echo "files: $files, rounds: $rounds, folder: $(df -T "$scratch" | awk 'NR == 2 { print $2 }') in $scratch"
+
+steps=$(best kept "$pipeline" @DIR@ --regex 's/^f/g/' B)
+echo "kaldro_pipeline steps:         ${steps} ms"
+check=$(best kept "$pipeline" @DIR@ --regex 's/^f/g/' B --check)
+echo "kaldro_pipeline check:         ${check} ms"
+execute=$(best renamed "$pipeline" @DIR@ --regex 's/^f/g/' B --execute)
+echo "kaldro_pipeline execute:       ${execute} ms"
+bareTime=$(best renamed "$bare" @DIR@ f g)
+echo "bare renameat2 loop:           ${bareTime} ms"
+# The glob is expanded by the shell inside the fresh folder.
+renameTime=$(best renamed bash -c "rename 's/^f/g/' *")
+echo "rename 's/^f/g/' *:            ${renameTime} ms"
+
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2f", a / b; else print "n/a" }'; }
+echo
+echo "check + execute (execute - steps) / bare loop:  $(ratio $((execute - steps)) "$bareTime")"
+echo "whole pipeline (execute) / bare loop:           $(ratio "$execute" "$bareTime")"
+echo "whole pipeline (execute) / rename command:      $(ratio "$execute" "$renameTime")"

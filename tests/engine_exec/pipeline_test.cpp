@@ -1,0 +1,66 @@
+// kaldro_pipeline over a temporary folder: a regular-expression step that
+// swaps two names, its check lines and result words, the exit codes, and
+// the disk afterwards.
+
+#include "execfixture.h"
+
+#include <QProcess>
+
+namespace {
+
+struct Outcome {
+    int exitCode = -1;
+    QString output;
+};
+
+Outcome pipeline(const QStringList& arguments) {
+    QProcess process;
+    process.start(QStringLiteral(KALDRO_BIN_DIR "/kaldro_pipeline"), arguments);
+    if (!process.waitForFinished(60000))
+        return {};
+    return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput())};
+}
+
+using Pipeline = ExecTest;
+
+TEST_F(Pipeline, ChecksAndExecutesASwap) {
+    write("ab.txt", "first");
+    write("ba.txt", "second");
+    write("keep.dat", "third");
+
+    const QStringList swap = {root, QStringLiteral("--regex"), QStringLiteral("tr/ab/ba/"),
+                              QStringLiteral("F")};
+    const Outcome checked = pipeline(swap + QStringList{QStringLiteral("--check")});
+    EXPECT_EQ(checked.exitCode, 0);
+    EXPECT_EQ(checked.output, QStringLiteral("1\t5\t%1/ab.txt\tba.txt\t強制変更\n"
+                                             "1\t5\t%1/ba.txt\tab.txt\t強制変更\n"
+                                             "passed\n")
+                                  .arg(root));
+    EXPECT_EQ(disk(), DiskImage({{"ab.txt", "first"}, {"ba.txt", "second"}, {"keep.dat", "third"}}));
+
+    const Outcome executed = pipeline(swap + QStringList{QStringLiteral("--execute")});
+    EXPECT_EQ(executed.exitCode, 0);
+    EXPECT_EQ(executed.output, QStringLiteral("executed\n"));
+    EXPECT_EQ(disk(), DiskImage({{"ab.txt", "second"}, {"ba.txt", "first"}, {"keep.dat", "third"}}));
+}
+
+TEST_F(Pipeline, FailedCheckExecutesNothing) {
+    write("a.txt", "A");
+    write("b.txt", "B");
+    const Outcome result =
+        pipeline({root, QStringLiteral("--replace"), QStringLiteral("a"), QStringLiteral("b"),
+                  QStringLiteral("F-OL00"), QStringLiteral("--execute")});
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.output, QStringLiteral("failed\n"));
+    EXPECT_EQ(disk(), DiskImage({{"a.txt", "A"}, {"b.txt", "B"}}));
+}
+
+TEST_F(Pipeline, BadArguments) {
+    EXPECT_EQ(pipeline({}).exitCode, 2);
+    EXPECT_EQ(pipeline({root, QStringLiteral("--regex"), QStringLiteral("s/a/b/")}).exitCode, 2);
+    EXPECT_EQ(pipeline({root, QStringLiteral("--chksjis"), QStringLiteral("3")}).exitCode, 2);
+    EXPECT_EQ(pipeline({root, QStringLiteral("--copy"), root, QStringLiteral("--dummy"), root}).exitCode, 2);
+    EXPECT_EQ(pipeline({path("missing")}).exitCode, 2);
+}
+
+} // namespace
