@@ -135,6 +135,9 @@ bool compile(BRegexpState& state, const Command& command, char16_t* message) {
         writeMessage(message, reinterpret_cast<const char16_t*>(text));
         return false;
     }
+    // A record serves a whole run of names, so machine code pays for itself;
+    // where the JIT is unavailable the interpreter runs the same pattern.
+    pcre2_jit_compile(state.code.get(), PCRE2_JIT_COMPLETE);
     state.matchData.reset(pcre2_match_data_create_from_pattern(state.code.get(), nullptr));
     if (!state.matchContext) {
         state.matchContext.reset(pcre2_match_context_create(nullptr));
