@@ -11,57 +11,57 @@ namespace vbs {
 
 namespace {
 
-// Free string headers of this thread, kept for reuse up to a limit.
-class StrPool {
-public:
-    StrPool() = default;
-    StrPool(const StrPool&) = delete;
-    StrPool& operator=(const StrPool&) = delete;
-    ~StrPool() {
-        while (m_head) {
-            Node* n = m_head;
-            m_head = n->next;
+// Free string headers of this thread, kept for reuse up to a limit. The state is trivially
+// destructible so that strings released after the thread's pool closed (by objects destroyed
+// late at exit) still find it; they are then freed directly.
+struct PoolNode {
+    PoolNode* next;
+};
+struct PoolState {
+    PoolNode* head;
+    std::size_t count;
+    bool closed;
+};
+constexpr std::size_t maxPooled = 65536;
+thread_local PoolState pool{};
+
+struct PoolCloser {
+    PoolCloser() = default;
+    PoolCloser(const PoolCloser&) = delete;
+    PoolCloser& operator=(const PoolCloser&) = delete;
+    ~PoolCloser() {
+        pool.closed = true;
+        while (pool.head) {
+            PoolNode* n = pool.head;
+            pool.head = n->next;
             ::operator delete(n);
         }
+        pool.count = 0;
     }
-    void* take() {
-        if (!m_head)
-            return ::operator new(sizeof(StrObj));
-        Node* n = m_head;
-        m_head = n->next;
-        --m_count;
-        return n;
-    }
-    void give(void* p) {
-        if (m_count >= maxKept) {
-            ::operator delete(p);
-            return;
-        }
-        Node* n = static_cast<Node*>(p);
-        n->next = m_head;
-        m_head = n;
-        ++m_count;
-    }
-
-private:
-    static constexpr std::size_t maxKept = 65536;
-    struct Node {
-        Node* next;
-    };
-    Node* m_head = nullptr;
-    std::size_t m_count = 0;
 };
-
-thread_local StrPool strPool;
+thread_local PoolCloser poolCloser;
 
 } // namespace
 
 void* StrObj::operator new(std::size_t size) {
-    return size == sizeof(StrObj) ? strPool.take() : ::operator new(size);
+    (void)&poolCloser; // constructs the closer of this thread
+    if (size != sizeof(StrObj) || !pool.head)
+        return ::operator new(size);
+    PoolNode* n = pool.head;
+    pool.head = n->next;
+    --pool.count;
+    return n;
 }
 
 void StrObj::operator delete(void* p) {
-    strPool.give(p);
+    if (pool.closed || pool.count >= maxPooled) {
+        ::operator delete(p);
+        return;
+    }
+    auto* n = static_cast<PoolNode*>(p);
+    n->next = pool.head;
+    pool.head = n;
+    ++pool.count;
 }
 
 void Value::releaseHeap() {
