@@ -18,6 +18,8 @@ struct FakeArchive {
     std::vector<std::u16string> names;
     bool busy = false;
     int firstCalls = 0;
+    int renameResult = KALDRO_ARC_RENAME_OK;
+    std::vector<std::pair<int, std::u16string>> renamed; // what arcRename was given
 };
 FakeArchive fake;
 
@@ -44,8 +46,12 @@ int32_t fakeFindNext(ARCFINDDATA* data) {
     return KALDRO_ARC_FOUND;
 }
 void fakeFindClose(ARCFINDDATA*) {}
-int32_t fakeRename(const char16_t*, int32_t, ARCRENAMEITEM*, int32_t, int32_t, ARCPROGRESSPROC) {
-    return KALDRO_ARC_RENAME_OK;
+int32_t fakeRename(const char16_t*, int32_t count, ARCRENAMEITEM* items, int32_t, int32_t, ARCPROGRESSPROC) {
+    for (int32_t i = 0; i < count; ++i) {
+        const ARCRENAMEITEM item = items[i];
+        fake.renamed.emplace_back(item.index, item.newName);
+    }
+    return fake.renameResult;
 }
 void fakeInit(PLUGININIT*) {}
 void fakeFinish() {}
@@ -494,6 +500,58 @@ TEST_F(ArchiveCheck, ArchiveGetsNoTimeOrAttributeSteps) {
     const ExecCheckResult result = check(archive());
     EXPECT_FALSE(result.datesEnabled);
     EXPECT_FALSE(result.attributesEnabled);
+}
+
+TEST_F(ArchiveCheck, RenameGoesThroughThePlugInAndTheWorkListTakesTheNewListing) {
+    takeArchive({"a", "b", "c"});
+    step({{"a", "x"}});
+    ASSERT_EQ(check(archive()).outcome, ExecCheckOutcome::Passed);
+    ASSERT_TRUE(run().ok);
+    ASSERT_EQ(fake.renamed.size(), 1u);
+    EXPECT_EQ(fake.renamed[0], std::make_pair(0, std::u16string(u"x")));
+
+    const ExecRebuildResult rebuilt = ExecRebuildWorkList(work, exec, false, {"b", "c", "x"});
+    EXPECT_EQ(rebuilt.counted, 1);
+    EXPECT_EQ(work.at(0).path, QStringLiteral("x"));
+    EXPECT_EQ(work.at(0).archiveIndex, 2);
+    EXPECT_EQ(work.at(1).archiveIndex, 0);
+    EXPECT_EQ(work.at(1).state, 0);
+}
+
+TEST_F(ArchiveCheck, FailingPlugInFailsTheRun) {
+    takeArchive({"a", "b"});
+    step({{"a", "x"}});
+    ASSERT_EQ(check(archive()).outcome, ExecCheckOutcome::Passed);
+    fake.renameResult = 1;
+    const ExecRunResult result = run();
+    EXPECT_FALSE(result.ok);
+    EXPECT_EQ(result.row, 0);
+    EXPECT_EQ(exec.at(0).message, QStringLiteral("リネーム失敗"));
+}
+
+// --- progress labels ---------------------------------------------------------------
+
+class LabelProgress : public NullProgress {
+public:
+    void setLabel(const QString& text) override { labels << text; }
+    QStringList labels;
+};
+
+TEST_F(Check, ProgressLabelsOfTheCheckAndTheRun) {
+    write("a", "1");
+    write("b", "2");
+    take({"a", "b"});
+    step({{"a", "b"}, {"b", "a"}});
+    LabelProgress labels;
+    ExecOptions options = inPlace();
+    options.chkSjis = 1;
+    ASSERT_EQ(ExecCheck(exec, work, options, labels).outcome, ExecCheckOutcome::Passed);
+    EXPECT_EQ(labels.labels,
+              QStringList({"ShiftJIS表示不可チェック", "使用禁止文字チェック", "ファイル名重複チェック",
+                           "強制変更チェック", "同名ファイル存在チェック", "仮リネームチェック"}));
+    labels.labels.clear();
+    ASSERT_TRUE(ExecRun(exec, ExecTargets{false, false, true}, labels).ok);
+    EXPECT_EQ(labels.labels, QStringList({"強制変更", "リネーム"}));
 }
 
 } // namespace
