@@ -72,22 +72,24 @@ bool renames(const TLISTDATAEXEC& e) {
 bool Runner::preflight() {
     QSet<QString> stayingExact;
     QSet<QString> stayingKeys;
-    QSet<QString> movingExact;
     for (const auto& e : exec_.ExecList) {
-        if (renames(*e)) {
-            movingExact.insert(e->sourcePath);
-        } else {
+        if (!renames(*e)) {
             stayingExact.insert(e->sourcePath);
             stayingKeys.insert(e->sourcePath.toCaseFolded());
         }
     }
     if (stayingExact.isEmpty())
         return true;
+    QSet<QString> movingExact;
+    for (const auto& e : exec_.ExecList) {
+        if (renames(*e))
+            movingExact.insert(e->sourcePath);
+    }
     for (int i = 0; i < count(); ++i) {
         const TLISTDATAEXEC& e = entry(i);
         if (!renames(e))
             continue;
-        const QString target = ExecFolderPart(e.sourcePath) + e.newName;
+        const QString target = ExecTargetPath(e, options_);
         const bool blocked =
             stayingExact.contains(target) || (stayingKeys.contains(target.toCaseFolded()) &&
                                               !movingExact.contains(target) && FileSystem::exists(target));
@@ -118,7 +120,7 @@ bool Runner::ExecRename(bool forced, const QString& prefix) {
         const TLISTDATAEXEC& e = entry(i);
         if (!renames(e))
             continue;
-        if (!FileSystem::rename(e.sourcePath, ExecFolderPart(e.sourcePath) + e.newName))
+        if (!FileSystem::rename(e.sourcePath, ExecTargetPath(e, options_)))
             return fail(i, QStringLiteral("リネーム失敗"));
         stepped(i);
     }
@@ -227,7 +229,7 @@ QString Runner::realPath(const TLISTDATAEXEC& e) const {
         return e.sourcePath;
     if (options_.copyMode != ExecCopyMode::None)
         return ExecTargetPath(e, options_);
-    return e.nameChanged ? ExecFolderPart(e.sourcePath) + e.newName : e.sourcePath;
+    return e.nameChanged ? ExecTargetPath(e, options_) : e.sourcePath;
 }
 
 bool Runner::ExecSetFileTime() {
