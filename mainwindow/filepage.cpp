@@ -476,6 +476,8 @@ void FilePage::rebuildTree() {
         item->setText(0, node.text);
         item->setIcon(0, DirFileImage(node.image));
         item->setData(0, ImageRole, node.image);
+        // The whole path stays unfolded: no fold buttons.
+        item->setChildIndicatorPolicy(QTreeWidgetItem::DontShowIndicator);
     };
     for (const FileTreeNode& node : tree.path) {
         auto* item =
