@@ -70,6 +70,12 @@ int rowsIn(const QList<WorkRowRange>& ranges) {
     return rows;
 }
 
+// The path tree stays unfolded: it draws no fold buttons.
+class PathTree : public QTreeWidget {
+protected:
+    void drawBranches(QPainter*, const QRect&, const QModelIndex&) const override {}
+};
+
 QCheckBox* attributeBox(const QString& letter, const QString& hint, const char* name) {
     auto* box = new QCheckBox(letter);
     box->setObjectName(QString::fromLatin1(name));
@@ -171,7 +177,7 @@ void FilePage::buildControls() {
     DriveComboBox = new QComboBox;
     DriveComboBox->setObjectName(QStringLiteral("DriveComboBox"));
     left->addWidget(DriveComboBox);
-    DirectoryTreeView = new QTreeWidget;
+    DirectoryTreeView = new PathTree;
     DirectoryTreeView->setObjectName(QStringLiteral("DirectoryTreeView"));
     DirectoryTreeView->setHeaderHidden(true);
     DirectoryTreeView->setRootIsDecorated(false);
@@ -476,8 +482,6 @@ void FilePage::rebuildTree() {
         item->setText(0, node.text);
         item->setIcon(0, DirFileImage(node.image));
         item->setData(0, ImageRole, node.image);
-        // The whole path stays unfolded: no fold buttons.
-        item->setChildIndicatorPolicy(QTreeWidgetItem::DontShowIndicator);
     };
     for (const FileTreeNode& node : tree.path) {
         auto* item =
