@@ -1,0 +1,671 @@
+#include "mainwindow/formmain.h"
+
+#include "engine/appdirs.h"
+#include "engine/paths.h"
+#include "engine/widgets/busybinding.h"
+#include "engine/widgets/focusroutines.h"
+#include "engine/widgets/statusprogressbar.h"
+#include "engine/widgets/windowroutines.h"
+#include "mainwindow/filepage.h"
+#include "mainwindow/kaldroapplication.h"
+#include "mainwindow/mainglobals.h"
+#include "mainwindow/scriptedit.h"
+#include "mainwindow/worklistview.h"
+#include "mainwindow/worklistviewstatusbar.h"
+#include "platform/vbscript/scripthost.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocalSocket>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScreen>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTreeView>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+#include <QWindow>
+
+#include <algorithm>
+
+namespace {
+
+struct PageInfo {
+    const char16_t* caption;
+    int helpContext;
+};
+
+// Captions and help contexts of the nine pages, by page index.
+constexpr PageInfo PageInfos[MainPageCount] = {
+    {u"ファイル選択", 302}, {u"  マクロ  ", 303}, {u" 置  換 ", 304},
+    {u" フィルタ ", 305},   {u"正規表現", 306},   {u"スクリプト", 307},
+    {u"複合処理", 308},     {u"日時/属性", 309},  {u"リネーム実行", 310},
+};
+
+constexpr int MinimumWidth = 580;
+constexpr int MinimumHeight = 375;
+constexpr int PageControlHeight = 250;
+constexpr int SplitterMinimum = 140;
+// The register lists of pages 1 to 4 end this far above the main splitter.
+constexpr int RegisteredListGap = 153;
+
+void call(const std::function<void(QObject*)>& handler, QObject* sender) {
+    if (handler)
+        handler(sender);
+}
+
+} // namespace
+
+TFormMain::TFormMain(const QStringList& commandLine, QWidget* parent)
+    : QMainWindow(parent)
+    , CommandLine(commandLine) {
+    // The window from its layout.
+    setWindowTitle(ProgramTitle.toString());
+    QFont formFont(JapaneseUiFontFamily());
+    formFont.setPixelSize(12);
+    setFont(formFont);
+    buildMenus();
+    buildPages();
+    StatusBar = new WorkStatusBar(this);
+    setStatusBar(StatusBar);
+    resize(698, 426 + menuBar()->sizeHint().height() + StatusBar->sizeHint().height());
+    setMinimumSize(MinimumWidth, MinimumHeight);
+
+    // The program's files.
+    IniPath = settingsFilePath();
+    DatPath = dataFilePath();
+    TempTextPath = joinPath(DataDir(), QStringLiteral("~KALDRO~.txt"));
+
+    // The engine's lists.
+    fileList_ = std::make_unique<FileListState>();
+    workList_ = std::make_unique<WorkListState>();
+    dtatList_ = std::make_unique<DtatListState>(*workList_);
+    execList_ = std::make_unique<ExecListState>();
+    buildWorkPanel();
+
+    // The progress bar over status panel 3 with its label.
+    ProgressBar = StatusBar->progressBar();
+    ProgressLabel = StatusBar->progressLabel();
+    ProgressBar->setRange(0, 0);
+    const QColor statusColour = StatusBar->palette().color(QPalette::Window);
+    QPalette barPalette = ProgressBar->palette();
+    barPalette.setColor(QPalette::Highlight, QColor(std::max(0, statusColour.red() - 48), 255,
+                                                    std::max(0, statusColour.blue() - 48)));
+    ProgressBar->setPalette(barPalette);
+
+    // The plug-ins, the converters, the script editor and the busy state.
+    PluginEnvironment environment;
+    environment.pluginDir = ExeDir();
+    environment.iniPath = IniPath;
+    environment.hostWindow = reinterpret_cast<void*>(winId());
+    macroHost_ = std::make_unique<MacroHost>(*workList_);
+    filterHost_ = std::make_unique<FilterHost>(*workList_);
+    arcHost_ = std::make_unique<ArcHost>();
+    macroHost_->MacroLoad(environment);
+    filterHost_->FilterLoad(environment);
+    arcHost_->ArcLoad(environment);
+    replaceConverter_ = std::make_unique<ReplaceConverter>(*workList_);
+    replaceConverter_->ReplaceInit();
+    scriptControl_ = std::make_unique<ScriptHost>();
+    connect(RichEditScr, &ScriptEdit::doubleClicked, this, [this] { ScrDoubleClick = true; });
+
+    BusyControls controls;
+    controls.MenuFile = MenuFile->menuAction();
+    controls.MenuEdit = MenuEdit->menuAction();
+    controls.MenuRec = MenuRec->menuAction();
+    controls.MenuSetup = MenuSetup->menuAction();
+    controls.MenuCancel = MenuCancel;
+    controls.PageControlMain = PageControlMain;
+    controls.PanelWork = PanelWork;
+    controls.ButtonExeCheck = ButtonExeCheck;
+    controls.CheckBoxExeSort = CheckBoxExeSort;
+    controls.StatusBar = StatusBar;
+    controls.StatusPanel0 = StatusBar->panel(0);
+    controls.ProgressBar = ProgressBar;
+    controls.ProgressLabel = ProgressLabel;
+    binding_ = new BusyBinding(busy_, controls, this);
+    // Hand-overs and drops that arrived during a loop are opened once the
+    // loop has returned to the event loop.
+    connect(&busy_, &BusyState::becameIdle, this, [this] {
+        if (!pending_.empty())
+            QTimer::singleShot(0, this, &TFormMain::runPendingOpens);
+    });
+
+    buildFilePage();
+
+    // A new work list puts the controls that depend on it back to their start.
+    StatusBar->followWorkList(*workList_);
+    connect(workList_.get(), &WorkListState::workListChanged, this, [this](WorkListState::Changes changes) {
+        if (changes & WorkListState::Reset)
+            PageControlMainChange(nullptr);
+    });
+
+    idleTimer_.setSingleShot(true);
+    idleTimer_.setInterval(0);
+    connect(&idleTimer_, &QTimer::timeout, this, &TFormMain::ApplicationEventsIdle);
+
+    // The window's shortcuts see every key before the focused control.
+    qApp->installEventFilter(this);
+    connect(PageControlMain, &QTabWidget::currentChanged, this,
+            [this] { PageControlMainChange(PageControlMain); });
+    connect(SplitterMain, &QSplitter::splitterMoved, this, &TFormMain::SplitterMainMoved);
+
+    FormCreate();
+}
+
+TFormMain::~TFormMain() {
+    qApp->removeEventFilter(this);
+    FormDestroy();
+    // The controls go before the engine state they show.
+    PageControlMain->blockSignals(true);
+    SplitterMain->blockSignals(true);
+    delete takeCentralWidget();
+    delete filePage_;
+}
+
+ProgressSink& TFormMain::progress() {
+    return *binding_;
+}
+
+void TFormMain::buildMenus() {
+    QMenuBar* bar = menuBar();
+    MenuFile = bar->addMenu(QStringLiteral("ファイル(&F)"));
+    MenuFile->addSeparator();
+    MenuFile->addSeparator();
+    MenuFile_Exit = MenuFile->addAction(QStringLiteral("終了(&X)"));
+    connect(MenuFile_Exit, &QAction::triggered, this, &QWidget::close);
+    MenuEdit = bar->addMenu(QStringLiteral("編集(&E)"));
+    MenuRec = bar->addMenu(QStringLiteral("記録(&R)"));
+    MenuRec_Start = MenuRec->addAction(QStringLiteral("開始(&S)"));
+    MenuRec_Add = MenuRec->addAction(QStringLiteral("追加(&A)"));
+    MenuRec_Update = MenuRec->addAction(QStringLiteral("更新(&U)"));
+    MenuRec_Copy = MenuRec->addAction(QStringLiteral("コピー(&C)"));
+    MenuRec_Paste = MenuRec->addAction(QStringLiteral("貼り付け(&P)"));
+    MenuRec_Editor = MenuRec->addAction(QStringLiteral("外部エディタ(&E)"));
+    MenuRec_Clear = MenuRec->addAction(QStringLiteral("クリア(&L)"));
+    MenuSetup = bar->addMenu(QStringLiteral("設定(&O)"));
+    MenuSetup_CtrlMouse = MenuSetup->addAction(QStringLiteral("マウスカーソル制御(&C)"));
+    MenuSetup_CtrlMouse->setCheckable(true);
+    MenuSetup_CtrlMouse->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_M));
+    connect(MenuSetup_CtrlMouse, &QAction::toggled, this, [this](bool on) {
+        Options.CtrlMouse = on;
+        ListViewWork->setCtrlMouse(on);
+        filePage_->setCtrlMouse(on);
+    });
+    MenuHelp = bar->addMenu(QStringLiteral("ヘルプ(&H)"));
+    MenuCancel = bar->addAction(QStringLiteral("キャンセル(&C)"));
+    MenuCancel->setVisible(false);
+}
+
+void TFormMain::buildPages() {
+    SplitterMain = new QSplitter(Qt::Vertical, this);
+    SplitterMain->setHandleWidth(3);
+    SplitterMain->setChildrenCollapsible(false);
+    SplitterMain->setOpaqueResize(true);
+
+    PageControlMain = new QTabWidget(SplitterMain);
+    PageControlMain->setMinimumHeight(SplitterMinimum);
+    QWidget** sheets[MainPageCount] = {&TabSheetFile,   &TabSheetMacro,   &TabSheetReplace,
+                                       &TabSheetFilter, &TabSheetReg,     &TabSheetScript,
+                                       &TabSheetMulti,  &TabSheetPropaty, &TabSheetRename};
+    for (int page = 0; page < MainPageCount; ++page) {
+        auto* sheet = new QWidget;
+        sheet->setProperty("helpContext", PageInfos[page].helpContext);
+        PageControlMain->addTab(sheet, QString::fromUtf16(PageInfos[page].caption));
+        *sheets[page] = sheet;
+    }
+
+    // The script editor lives on the Script page.
+    auto* scriptLayout = new QVBoxLayout(TabSheetScript);
+    scriptLayout->setContentsMargins(2, 2, 2, 2);
+    RichEditScr = new ScriptEdit(TabSheetScript);
+    scriptLayout->addWidget(RichEditScr);
+
+    PanelWork = new QWidget(SplitterMain);
+    PanelWork->setMinimumHeight(SplitterMinimum);
+    SplitterMain->setSizes({PageControlHeight, 426 - PageControlHeight});
+    SplitterMain->setStretchFactor(0, 0);
+    SplitterMain->setStretchFactor(1, 1);
+    setCentralWidget(SplitterMain);
+}
+
+void TFormMain::buildWorkPanel() {
+    auto* layout = new QVBoxLayout(PanelWork);
+    layout->setContentsMargins(0, 0, 0, 0);
+    ListViewWork = new WorkListView(*workList_, PanelWork);
+    ListViewWork->setStatusBar(StatusBar);
+    layout->addWidget(ListViewWork);
+    connect(ListViewWork, &WorkListView::shiftPageRequested, this, [this](Qt::KeyboardModifiers modifiers) {
+        switchPage(ShiftTargetPage(modifiers, LastPage));
+        setIdleAction(IdleFocusPage);
+    });
+    connect(ListViewWork, &WorkListView::pageRefreshRequested, this,
+            [this] { PageControlMainChange(nullptr); });
+    connect(ListViewWork, &WorkListView::countsChanged, this, [this] { ShowWorkCount(QString()); });
+    connect(ListViewWork, &WorkListView::dateTakeInInvalidated, this,
+            [this] { call(Hooks.ButtonDTATSelClick, nullptr); });
+}
+
+void TFormMain::buildFilePage() {
+    filePage_ = new FilePage(*fileList_, *workList_, ListViewWork, StatusBar, busy_, *binding_,
+                             arcHost_.get(), TabSheetFile);
+    auto* layout = new QVBoxLayout(TabSheetFile);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(filePage_);
+    connect(filePage_, &FilePage::shiftPageRequested, this,
+            [this](Qt::KeyboardModifiers modifiers) { switchPage(ShiftTargetPage(modifiers, LastPage)); });
+    connect(filePage_, &FilePage::workTaken, this,
+            [this](const WorkTakeResult&, const QString& recentFolder) { recentFolders_.add(recentFolder); });
+}
+
+void TFormMain::switchPage(int page) {
+    if (PageControlMain->currentIndex() == page)
+        PageControlMainChange(PageControlMain);
+    else
+        PageControlMain->setCurrentIndex(page);
+}
+
+// --- lifecycle ---------------------------------------------------------------
+
+void TFormMain::FormCreate() {
+    setAcceptDrops(true);
+
+    // Column headers of the lists in the list font.
+    QFont listFont(JapaneseUiFontFamily());
+    listFont.setPixelSize(12);
+    for (QAbstractItemView* list :
+         {static_cast<QAbstractItemView*>(filePage_->ListViewFile),
+          static_cast<QAbstractItemView*>(ListViewWork), ListViewDTAT, ListViewExec}) {
+        if (auto* table = qobject_cast<QTableView*>(list))
+            table->horizontalHeader()->setFont(listFont);
+    }
+
+    // Both files: the data file's leftover, the migrations, then the reading.
+    StartupFiles files = openStartupFiles(IniPath, DatPath);
+    StartupProblems = files.problems;
+    Settings = readSettings(files.settings);
+    applySettings();
+    readDataAtStartup(files.data, Settings, DataReadHooks{});
+    LastFolder = resolveLastFolder(Settings.window.Dir);
+
+    RichEditScr->setMarkOffset(Options.ScrX, Options.ScrY);
+    scriptControl_->setUseSafeSubset(Options.UseSafe);
+    call(Hooks.ButtonnDTNowClick, nullptr);
+
+    // Page 0, set directly; the script page reports edits from now on.
+    {
+        const QSignalBlocker blocker(PageControlMain);
+        PageControlMain->setCurrentIndex(PageFile);
+    }
+    connect(RichEditScr, &QPlainTextEdit::textChanged, this,
+            [this] { call(Hooks.RichEditScrChange, RichEditScr); });
+}
+
+void TFormMain::applySettings() {
+    const WindowSettings& window = Settings.window;
+    ApplyWindowBounds(window.Top, window.Left, window.Height, window.Width, window.State);
+    const int total = std::max(SplitterMain->height(), window.Split + SplitterMinimum);
+    SplitterMain->setSizes({window.Split, std::max(SplitterMinimum, total - window.Split)});
+    for (int column = 0; column < int(window.WorkClm.size()); ++column)
+        ListViewWork->setColumnWidth(column, window.WorkClm[size_t(column)]);
+    ListViewWork->setFolderExclusion(window.FldExc);
+    if (QSplitter* files = filePage_->SplitterFile)
+        files->setSizes({window.FileSplit, std::max(1, files->width() - window.FileSplit)});
+    for (int column = 0; column < int(window.FileClm.size()); ++column)
+        filePage_->ListViewFile->setColumnWidth(column, window.FileClm[size_t(column)]);
+
+    QList<FilePageFilter> filters;
+    for (const SettingsFileMask& mask : parseMaskFilter(maskFilterText(Settings.mask)))
+        filters.append(FilePageFilter{mask.name, mask.mask});
+    filePage_->setFilters(filters);
+    QComboBox* masks = filePage_->FilterComboBox;
+    masks->setCurrentIndex(window.FileFilter >= 0 && window.FileFilter < masks->count() ? window.FileFilter
+                                                                                        : 0);
+    filePage_->CheckBoxFileAttrD->setChecked(window.FileAttrD);
+    filePage_->CheckBoxFileAttrS->setChecked(window.FileAttrS);
+    filePage_->CheckBoxFileAttrH->setChecked(window.FileAttrH);
+    filePage_->CheckBoxFileAttrR->setChecked(window.FileAttrR);
+    filePage_->CheckBoxFileAttrA->setChecked(window.FileAttrA);
+    filePage_->setTakeMode(window.FileSel);
+    filePage_->CheckBoxFileAttrD->setEnabled(window.FileSel != int(WorkTakeMode::Subfolders));
+
+    QStringList folders = Settings.Folders;
+    std::reverse(folders.begin(), folders.end());
+    for (const QString& folder : folders)
+        recentFolders_.add(folder);
+
+    LastPage = window.LastPage;
+    Options = Settings.options;
+    MenuSetup_CtrlMouse->setChecked(Options.CtrlMouse);
+    ListViewWork->setCtrlMouse(Options.CtrlMouse);
+    ListViewWork->setEditLvf(Options.EditLVF);
+    filePage_->setCtrlMouse(Options.CtrlMouse);
+}
+
+void TFormMain::FormShow() {
+    if (CommandLine.isEmpty()) {
+        filePage_->OpenFolder(LastFolder, -1, false);
+    } else if (OpenPaths(CommandLine)) {
+        setIdleAction(IdleForeground);
+    } else {
+        filePage_->OpenFolder(LastFolder, -1, false);
+    }
+    FocusAfterOpen();
+    activateWindow();
+    if (!StartupProblems.isEmpty())
+        QTimer::singleShot(0, this, [this] { showProblems(StartupProblems); });
+}
+
+bool TFormMain::FormCloseQuery() {
+    return !busy_.isBusy();
+}
+
+void TFormMain::collectSettings() {
+    WindowSettings& window = Settings.window;
+    const bool maximised = windowState() & Qt::WindowMaximized;
+    if (maximised) {
+        window.setBounds(QRect(RestoredLeft, RestoredTop, RestoredWidth, RestoredHeight));
+    } else {
+        window.setBounds(geometry());
+    }
+    window.State = maximised                               ? WindowMaximised
+                   : (windowState() & Qt::WindowMinimized) ? WindowMinimised
+                                                           : WindowNormal;
+    window.Split = PageControlMain->height();
+    for (int column = 0; column < int(window.WorkClm.size()); ++column)
+        window.WorkClm[size_t(column)] = ListViewWork->columnWidth(column);
+    window.FldExc = ListViewWork->folderExclusion();
+    if (QSplitter* files = filePage_->SplitterFile; files && !files->sizes().isEmpty())
+        window.FileSplit = files->sizes().first();
+    for (int column = 0; column < int(window.FileClm.size()); ++column)
+        window.FileClm[size_t(column)] = filePage_->ListViewFile->columnWidth(column);
+    window.FileFilter = Options.MaskDef ? 0 : filePage_->FilterComboBox->currentIndex();
+    window.FileAttrD = filePage_->CheckBoxFileAttrD->isChecked();
+    window.FileAttrS = filePage_->CheckBoxFileAttrS->isChecked();
+    window.FileAttrH = filePage_->CheckBoxFileAttrH->isChecked();
+    window.FileAttrR = filePage_->CheckBoxFileAttrR->isChecked();
+    window.FileAttrA = filePage_->CheckBoxFileAttrA->isChecked();
+    window.FileSel = filePage_->takeMode();
+    window.LastPage = LastPage;
+    // The folder holding an open archive is kept, not the archive.
+    const QString shown = fileList_->PanelFilePath();
+    window.Dir = fileList_->isArchive() ? ParentDir(shown) : shown;
+    Settings.Folders = recentFolders_.folders();
+    Settings.options.CtrlMouse = Options.CtrlMouse;
+}
+
+void TFormMain::FormClose() {
+    collectSettings();
+    const QString problems = saveFilesAtClose(IniPath, Settings, DatPath, RegListWriters{});
+    if (!problems.isEmpty())
+        showProblems(problems);
+}
+
+void TFormMain::showProblems(const QString& text) {
+    if (ProblemReporter) {
+        ProblemReporter(text);
+        return;
+    }
+    QMessageBox::warning(this, ProgramTitle.toString(), text);
+}
+
+void TFormMain::FormDestroy() {
+    if (destroyed_)
+        return;
+    destroyed_ = true;
+    idleTimer_.stop();
+    fileList_->FileListClear(false);
+    workList_->WorkClear(false);
+    dtatList_->DtatClear(false);
+    execList_->ExecClear(false);
+    arcHost_->ArcFree();
+    macroHost_->MacroFree(false);
+    replaceConverter_->ReplaceFree(false);
+    filterHost_->FilterFree(false);
+    // Hand-overs that never got their turn are let go, so that their
+    // senders do not wait.
+    for (PendingOpen& open : pending_) {
+        if (open.reply)
+            open.reply->disconnectFromServer();
+    }
+    pending_.clear();
+}
+
+void TFormMain::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    if (!shown_) {
+        shown_ = true;
+        FormShow();
+    }
+}
+
+void TFormMain::closeEvent(QCloseEvent* event) {
+    if (!FormCloseQuery()) {
+        event->ignore();
+        return;
+    }
+    FormClose();
+    event->accept();
+}
+
+// --- pages -------------------------------------------------------------------
+
+QWidget* TFormMain::pageButton(int page) const {
+    switch (page) {
+    case PageMacro:
+        return ButtonMac;
+    case PageReplace:
+        return ButtonRep;
+    case PageFilter:
+        return ButtonFil;
+    case PageRegular:
+        return ButtonReg;
+    case PageScript:
+        return ButtonScr;
+    case PageMulti:
+        return ButtonMlt;
+    default:
+        return nullptr;
+    }
+}
+
+QAbstractItemView* TFormMain::pageRegisteredList(int page) const {
+    switch (page) {
+    case PageMacro:
+        return ListViewMacR;
+    case PageReplace:
+        return ListViewRepR;
+    case PageFilter:
+        return ListViewFilR;
+    case PageRegular:
+        return ListViewRegR;
+    case PageScript:
+        return TreeViewScrR;
+    case PageMulti:
+        return TreeViewMltR;
+    default:
+        return nullptr;
+    }
+}
+
+void TFormMain::PageControlMainChange(QObject* sender) {
+    const int page = PageControlMain->currentIndex();
+    if (QWidget* sheet = PageControlMain->currentWidget())
+        HelpContext = sheet->property("helpContext").toInt();
+    if (sender) {
+        FocusPageControl();
+        if (page >= PageMacro && page <= PageScript)
+            LastPage = page;
+    }
+    if (page == PageFile || page >= PageMulti) {
+        MenuRec_Add->setEnabled(false);
+        MenuRec_Update->setEnabled(false);
+        const bool multi = page == PageMulti;
+        MenuRec_Copy->setEnabled(multi);
+        MenuRec_Paste->setEnabled(multi);
+        MenuRec_Editor->setEnabled(multi);
+        return;
+    }
+    MenuRec_Add->setEnabled(true);
+    MenuRec_Update->setEnabled(ListViewMlt && ListViewMlt->selectionModel() &&
+                               ListViewMlt->selectionModel()->hasSelection());
+    MenuRec_Copy->setEnabled(true);
+    MenuRec_Paste->setEnabled(true);
+    MenuRec_Editor->setEnabled(true);
+
+    QLineEdit* samples[] = {nullptr,       EditMacSample, EditRepSample,
+                            EditFilSample, EditRegSample, EditScrSample};
+    QPushButton* buttons[] = {nullptr, ButtonMac, ButtonRep, ButtonFil, ButtonReg, ButtonScr};
+    if (QLineEdit* sample = samples[page]) {
+        QString newName;
+        const QModelIndexList rows = ListViewWork->selectionModel()->selectedRows();
+        if (!rows.isEmpty() && rows.first().row() < workList_->count())
+            newName = workList_->currentName(rows.first().row());
+        sample->setText(newName);
+        sample->setToolTip(newName);
+    }
+    if (QPushButton* button = buttons[page])
+        button->setText(QStringLiteral("← 確認"));
+    switch (page) {
+    case PageMacro:
+        call(Hooks.EditMacFChange, sender);
+        break;
+    case PageReplace:
+        call(Hooks.EditRep1Change, sender);
+        break;
+    case PageFilter:
+        call(Hooks.LabeledEditFilFilterChange, sender);
+        break;
+    case PageRegular:
+        call(Hooks.EditRegPatternChange, sender);
+        break;
+    default:
+        call(Hooks.RichEditScrChange, nullptr);
+        break;
+    }
+}
+
+void TFormMain::FocusPageControl() {
+    const int page = PageControlMain->currentIndex();
+    switch (page) {
+    case PageFile:
+        filePage_->DirectoryTreeView->setFocus(Qt::OtherFocusReason);
+        return;
+    case PageMacro:
+    case PageReplace:
+    case PageFilter:
+    case PageRegular:
+    case PageScript:
+    case PageMulti: {
+        QWidget* button = pageButton(page);
+        if (button && FocusButton(button, ctrlMouse()))
+            return;
+        QAbstractItemView* list = pageRegisteredList(page);
+        if (auto* tree = qobject_cast<QTreeView*>(list); tree && page >= PageScript)
+            FocusTree(tree, ctrlMouse());
+        else if (list)
+            FocusList(list, ctrlMouse());
+        else if (page == PageScript)
+            RichEditScr->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    case PagePropaty:
+        if (ListViewDTAT && ListViewDTAT->model() && ListViewDTAT->model()->rowCount() == 0 &&
+            ButtonDTATSel && ButtonDTATSel->isEnabled())
+            FocusButton(ButtonDTATSel, ctrlMouse());
+        else if (ListViewDTAT)
+            ListViewDTAT->setFocus(Qt::OtherFocusReason);
+        return;
+    case PageRename:
+        if (ButtonExeCheck) {
+            if (ButtonExeCheck->text() == QStringLiteral("クリア"))
+                call(Hooks.ButtonExeCheckClick, nullptr);
+            FocusButton(ButtonExeCheck, ctrlMouse());
+        }
+        return;
+    default:
+        return;
+    }
+}
+
+void TFormMain::SplitterMainMoved() {
+    const int height = PageControlMain->height() - RegisteredListGap;
+    for (QAbstractItemView* list : {ListViewMacR, ListViewRepR, ListViewFilR, ListViewRegR}) {
+        if (list)
+            list->setFixedHeight(std::max(0, height));
+    }
+}
+
+void TFormMain::ShowWorkCount(const QString& text) {
+    StatusBar->ShowWorkCount(*workList_, text);
+    call(Hooks.ButtonDTATSelClick, nullptr);
+}
+
+QString TFormMain::FolderText() const {
+    return StatusBar->FolderText();
+}
+
+bool TFormMain::ArchiveFlag() const {
+    return StatusBar->ArchiveFlag();
+}
+
+// --- the one-shot idle action -----------------------------------------------
+
+void TFormMain::setIdleAction(int action) {
+    IdleAction = action;
+    idleTimer_.start();
+}
+
+void TFormMain::ApplicationEventsIdle() {
+    idleTimer_.stop();
+    const int action = IdleAction;
+    IdleAction = IdleNone;
+    switch (action) {
+    case IdleForeground:
+        ForceForeground(this);
+        break;
+    case IdleFileCount:
+        filePage_->showFileCount();
+        break;
+    case IdleFocusPage:
+        FocusPageControl();
+        break;
+    default:
+        break;
+    }
+}
+
+// --- window bounds -----------------------------------------------------------
+
+void TFormMain::ApplyWindowBounds(int top, int left, int height, int width, int state) {
+    QList<QRect> screens;
+    if (const QScreen* primary = QGuiApplication::primaryScreen())
+        screens.append(primary->availableGeometry());
+    for (const QScreen* screen : QGuiApplication::screens()) {
+        if (screen != QGuiApplication::primaryScreen())
+            screens.append(screen->availableGeometry());
+    }
+    // A window stored on a screen that is gone comes back on a visible one.
+    const QRect bounds = placeOnScreens(
+        QRect(left, top, std::max(width, MinimumWidth), std::max(height, MinimumHeight)), screens);
+    RestoredTop = bounds.top();
+    RestoredLeft = bounds.left();
+    RestoredHeight = bounds.height();
+    RestoredWidth = bounds.width();
+    setGeometry(bounds);
+    if (state == WindowMaximised)
+        setWindowState(windowState() | Qt::WindowMaximized);
+}

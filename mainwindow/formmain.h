@@ -1,0 +1,312 @@
+#pragma once
+
+// The main window: nine pages above the work list, the status bar with the
+// progress display, the program's start-up and shut-down, paths handed over
+// by a second start or dropped on the window, and the window-wide keyboard
+// shortcuts.
+//
+// Controls of pages that are not built yet are null; every use checks.
+
+#include "engine/archost.h"
+#include "engine/dtatlist.h"
+#include "engine/execlist.h"
+#include "engine/filelist.h"
+#include "engine/filterhost.h"
+#include "engine/macrohost.h"
+#include "engine/progress.h"
+#include "engine/recentfolders.h"
+#include "engine/replaceconverter.h"
+#include "engine/worklist.h"
+#include "mainwindow/appoptions.h"
+#include "mainwindow/shortcuttable.h"
+
+// The settings' file masks and the engine's file-name masks share a name:
+// the settings' one is known as SettingsFileMask here.
+#define FileMask SettingsFileMask
+#include "mainwindow/datafile.h"
+#include "mainwindow/settingsfile.h"
+#undef FileMask
+
+#include <QMainWindow>
+#include <QPointer>
+#include <QStringList>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+class BusyBinding;
+class FilePage;
+class QAbstractItemView;
+class QCheckBox;
+class QComboBox;
+class QKeyEvent;
+class QLabel;
+class QLineEdit;
+class QLocalSocket;
+class QPushButton;
+class QSplitter;
+class QTabWidget;
+class QTableView;
+class QTreeView;
+class QTreeWidget;
+class QTreeWidgetItem;
+class ScriptEdit;
+class ScriptHost;
+class StatusProgressBar;
+class WorkListView;
+class WorkStatusBar;
+
+// Handlers that the pages bring along. Each is called with the sender the
+// main window passes (null for "no sender"); a missing one does nothing.
+struct TFormMainHooks {
+    // The input-change handlers of the conversion pages, run by the page switch.
+    std::function<void(QObject*)> EditMacFChange, EditRep1Change, LabeledEditFilFilterChange,
+        EditRegPatternChange, RichEditScrChange;
+    // The main buttons of pages 1 to 6, called by Shift+Enter.
+    std::function<void(QObject*)> ButtonMacClick, ButtonRepClick, ButtonFilClick, ButtonRegClick,
+        ButtonScrClick, ButtonMltClick;
+    // The Rename page's check button (it clears a shown check result).
+    std::function<void(QObject*)> ButtonExeCheckClick;
+    // The date and attribute page's take-in button.
+    std::function<void(QObject*)> ButtonDTATSelClick;
+    // The date and time pickers show the current time.
+    std::function<void(QObject*)> ButtonnDTNowClick;
+};
+
+class TFormMain : public QMainWindow {
+    Q_OBJECT
+public:
+    // commandLine: the paths given to the program (already absolute).
+    explicit TFormMain(const QStringList& commandLine = {}, QWidget* parent = nullptr);
+    ~TFormMain() override;
+
+    // --- lifecycle -----------------------------------------------------------
+    void FormCreate();
+    void FormShow();
+    // False while a loop that lets events through (or an external program) runs.
+    bool FormCloseQuery();
+    void FormClose();
+    void FormDestroy();
+
+    // The page switch: with a sender the page's main control gets the focus
+    // and LastPage follows; without one only the page's state is refreshed.
+    void PageControlMainChange(QObject* sender);
+    void FocusPageControl();
+    void SplitterMainMoved();
+    // Refreshes the work-list count; a non-empty text becomes FolderText.
+    void ShowWorkCount(const QString& text);
+
+    // The one-shot idle action (IdleAction): runs once the event loop is idle.
+    void setIdleAction(int action);
+    void ApplicationEventsIdle();
+
+    // --- opening paths -------------------------------------------------------
+    // Opens paths on the File page; true when something was opened. With the
+    // modifiers not given, the keyboard's are read.
+    bool OpenPaths(const QStringList& paths);
+    bool OpenPaths(const QStringList& paths, Qt::KeyboardModifiers modifiers);
+    void FocusAfterOpen();
+    // A hand-over from a second start; reply (may be null) is acknowledged
+    // once the paths were opened. Queued while the window is busy.
+    void WMCopyData(qint32 tag, const QStringList& paths, QLocalSocket* reply);
+    // Files dropped on the window. Queued while the window is busy.
+    void WMDropFiles(const QStringList& paths);
+    // Hand-overs and drops waiting for the running loop to end.
+    int pendingOpenCount() const { return int(pending_.size()); }
+
+    // --- keys ----------------------------------------------------------------
+    // The window-wide shortcut handler; true when the key was handled.
+    bool FormShortCut(int key, Qt::KeyboardModifiers modifiers);
+    // What the shortcut table sees right now for a key.
+    ShortcutState shortcutState(int key, Qt::KeyboardModifiers modifiers) const;
+    // The key handler shared by the page buttons, lists and trees: Ctrl+A
+    // runs the work list's select-check cycle and is consumed (key set to 0).
+    void cmnButtonWorkKeyDown(QObject* sender, int& key, Qt::KeyboardModifiers modifiers);
+
+    // --- the File page -------------------------------------------------------
+    FilePage* filePage() const { return filePage_; }
+
+    // --- engine state --------------------------------------------------------
+    WorkListState& workList() { return *workList_; }
+    FileListState& fileList() { return *fileList_; }
+    DtatListState& dtatList() { return *dtatList_; }
+    ExecListState& execList() { return *execList_; }
+    MacroHost& macroHost() { return *macroHost_; }
+    FilterHost& filterHost() { return *filterHost_; }
+    ArcHost& arcHost() { return *arcHost_; }
+    ReplaceConverter& replaceConverter() { return *replaceConverter_; }
+    ScriptHost& ScriptControl() { return *scriptControl_; }
+    RecentFolders& recentFolders() { return recentFolders_; }
+    BusyState& busyState() { return busy_; }
+    // The progress display of long loops (status bar and cancel item).
+    ProgressSink& progress();
+
+    // The folder or archive the work list came from (status panel 2) and
+    // whether it is an archive (status panel 1 shows the archive mark).
+    QString FolderText() const;
+    bool ArchiveFlag() const;
+
+    // The window bounds to restore at the next start (frame excluded), kept
+    // from before the last maximising.
+    int RestoredTop = 50;
+    int RestoredLeft = 50;
+    int RestoredHeight = 500;
+    int RestoredWidth = 730;
+    // Applies stored bounds and state (2 maximised); bounds that would put
+    // the window on no visible screen are moved onto the primary one.
+    void ApplyWindowBounds(int top, int left, int height, int width, int state);
+
+    bool ScrAutoIndent = false;
+    bool ScrSelDownFix = false;
+    bool ScrDoubleClick = false;
+    int IdleAction = 0;
+    int LastPage = 0;
+    QString LastFolder;
+    int HelpContext = 302;
+    int DtatCheckCycle = 0;
+    int ExecCheckCycle = 0;
+    AppOptions Options;
+    const QStringList CommandLine;
+    // The settings as read at start-up; shut-down writes them back with
+    // what the window shows then.
+    MainSettings Settings;
+    // What went wrong while reading the two files at start-up (shown once
+    // the window is up), empty when nothing did.
+    QString StartupProblems;
+    // How problems with the settings and data files reach the user: a
+    // message box unless replaced (tests).
+    std::function<void(const QString& text)> ProblemReporter;
+
+    QString IniPath;
+    QString DatPath;
+    QString TempTextPath;
+
+    TFormMainHooks Hooks;
+
+    // --- controls ------------------------------------------------------------
+    QMenu* MenuFile = nullptr;
+    QMenu* MenuEdit = nullptr;
+    QMenu* MenuRec = nullptr;
+    QMenu* MenuSetup = nullptr;
+    QMenu* MenuHelp = nullptr;
+    QAction* MenuCancel = nullptr;
+    QAction* MenuFile_Exit = nullptr;
+    QAction* MenuRec_Start = nullptr;
+    QAction* MenuRec_Add = nullptr;
+    QAction* MenuRec_Update = nullptr;
+    QAction* MenuRec_Copy = nullptr;
+    QAction* MenuRec_Paste = nullptr;
+    QAction* MenuRec_Editor = nullptr;
+    QAction* MenuRec_Clear = nullptr;
+    QAction* MenuSetup_CtrlMouse = nullptr;
+
+    QSplitter* SplitterMain = nullptr;
+    QTabWidget* PageControlMain = nullptr;
+    QWidget* TabSheetFile = nullptr;
+    QWidget* TabSheetMacro = nullptr;
+    QWidget* TabSheetReplace = nullptr;
+    QWidget* TabSheetFilter = nullptr;
+    QWidget* TabSheetReg = nullptr;
+    QWidget* TabSheetScript = nullptr;
+    QWidget* TabSheetMulti = nullptr;
+    QWidget* TabSheetPropaty = nullptr;
+    QWidget* TabSheetRename = nullptr;
+
+    QWidget* PanelWork = nullptr;
+    WorkListView* ListViewWork = nullptr;
+    WorkStatusBar* StatusBar = nullptr;
+    StatusProgressBar* ProgressBar = nullptr;
+    QLabel* ProgressLabel = nullptr;
+
+    // Conversion pages.
+    QLineEdit* EditMacSample = nullptr;
+    QLineEdit* EditRepSample = nullptr;
+    QLineEdit* EditFilSample = nullptr;
+    QLineEdit* EditRegSample = nullptr;
+    QLineEdit* EditScrSample = nullptr;
+    QPushButton* ButtonMac = nullptr;
+    QPushButton* ButtonRep = nullptr;
+    QPushButton* ButtonFil = nullptr;
+    QPushButton* ButtonReg = nullptr;
+    QPushButton* ButtonScr = nullptr;
+    QPushButton* ButtonMlt = nullptr;
+    QAbstractItemView* ListViewMacR = nullptr;
+    QAbstractItemView* ListViewRepR = nullptr;
+    QAbstractItemView* ListViewFilR = nullptr;
+    QAbstractItemView* ListViewRegR = nullptr;
+    QTreeView* TreeViewScrR = nullptr;
+    QTreeView* TreeViewMltR = nullptr;
+    QAbstractItemView* ListViewMlt = nullptr;
+    QWidget* EditListViewMlt = nullptr;
+    ScriptEdit* RichEditScr = nullptr;
+
+    // Date and attribute page, Rename page.
+    QAbstractItemView* ListViewDTAT = nullptr;
+    QPushButton* ButtonDTATSel = nullptr;
+    QWidget* DateTimePickerEditD = nullptr;
+    QWidget* DateTimePickerEditT = nullptr;
+    QWidget* MaskEditAT = nullptr;
+    QAbstractItemView* ListViewExec = nullptr;
+    QPushButton* ButtonExeCheck = nullptr;
+    QPushButton* ButtonExe = nullptr;
+    QCheckBox* CheckBoxExeSort = nullptr;
+
+signals:
+    // A hand-over or a drop was opened (also when it opened nothing).
+    void pathsOpened(const QStringList& paths);
+    // A hand-over or a drop arrived while busy and waits.
+    void openQueued();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+private:
+    struct PendingOpen {
+        bool handover = false;
+        qint32 tag = 0;
+        QStringList paths;
+        QPointer<QLocalSocket> reply;
+    };
+
+    void buildMenus();
+    void buildPages();
+    void buildWorkPanel();
+    void buildFilePage();
+    void applySettings();
+    void collectSettings();
+    void showProblems(const QString& text);
+    void runPendingOpens();
+    void openHandover(qint32 tag, const QStringList& paths);
+    void openDropped(const QStringList& paths);
+    void applyShortcut(const ShortcutDecision& decision, int key);
+    void takeIn(int mode);
+    void switchPage(int page);
+    bool ctrlMouse() const { return Options.CtrlMouse; }
+    QWidget* pageButton(int page) const;
+    QAbstractItemView* pageRegisteredList(int page) const;
+
+    std::unique_ptr<FileListState> fileList_;
+    std::unique_ptr<WorkListState> workList_;
+    std::unique_ptr<DtatListState> dtatList_;
+    std::unique_ptr<ExecListState> execList_;
+    std::unique_ptr<MacroHost> macroHost_;
+    std::unique_ptr<FilterHost> filterHost_;
+    std::unique_ptr<ArcHost> arcHost_;
+    std::unique_ptr<ReplaceConverter> replaceConverter_;
+    std::unique_ptr<ScriptHost> scriptControl_;
+    RecentFolders recentFolders_;
+    BusyState busy_;
+    BusyBinding* binding_ = nullptr;
+    FilePage* filePage_ = nullptr;
+    QTimer idleTimer_;
+    std::vector<PendingOpen> pending_;
+    bool shown_ = false;
+    bool destroyed_ = false;
+};

@@ -1,0 +1,220 @@
+// Opening paths that reach the main window from outside: the command line,
+// a second start of the program and files dropped on the window.
+
+#include "engine/paths.h"
+#include "engine/widgets/focusroutines.h"
+#include "engine/widgets/windowroutines.h"
+#include "engine/worktake.h"
+#include "mainwindow/filepage.h"
+#include "mainwindow/formmain.h"
+#include "mainwindow/mainglobals.h"
+#include "mainwindow/singleinstance.h"
+#include "mainwindow/worklistview.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLocalSocket>
+#include <QMimeData>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTreeWidget>
+#include <QUrl>
+
+namespace {
+
+// The local paths of a drop, whole and in order; anything else is left out.
+QStringList droppedPaths(const QMimeData* data) {
+    QStringList paths;
+    if (!data || !data->hasUrls())
+        return paths;
+    for (const QUrl& url : data->urls()) {
+        if (!url.isLocalFile())
+            continue;
+        QString path = url.toLocalFile();
+        while (path.size() > 1 && path.endsWith(u'/'))
+            path.chop(1);
+        if (!path.isEmpty())
+            paths.append(path);
+    }
+    return paths;
+}
+
+QString withTrailingSlash(const QString& folder) {
+    return folder.endsWith(u'/') ? folder : folder + u'/';
+}
+
+// The busy cursor for its lifetime, also when an exception passes.
+struct BusyCursor {
+    BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~BusyCursor() { QApplication::restoreOverrideCursor(); }
+    BusyCursor(const BusyCursor&) = delete;
+    BusyCursor& operator=(const BusyCursor&) = delete;
+};
+
+} // namespace
+
+bool TFormMain::OpenPaths(const QStringList& paths) {
+    return OpenPaths(paths, QGuiApplication::queryKeyboardModifiers());
+}
+
+bool TFormMain::OpenPaths(const QStringList& paths, Qt::KeyboardModifiers modifiers) {
+    if (paths.isEmpty())
+        return false;
+    int mode = -1;
+    QString target;
+    const bool shift = modifiers & Qt::ShiftModifier;
+    if (shift != Options.ArcDirOpen) {
+        // One folder or archive is opened as such.
+        if (paths.size() == 1) {
+            const QString& path = paths.first();
+            if (QFileInfo(path).isDir()) {
+                target = path;
+                mode = 1;
+            } else if (arcHost_->ArcPluginFor(path)) {
+                if (!QFileInfo::exists(path))
+                    return false;
+                target = path;
+                mode = 3;
+            }
+        }
+        ForceForeground(this);
+    }
+    if (mode == -1) {
+        target = ParentDir(paths.first());
+        if (target.isEmpty() || !QFileInfo(target).isDir())
+            return false;
+    }
+
+    // The take mode is chosen before the folder is listed: the listing
+    // depends on it (no folder rows in the sub-folder mode).
+    filePage_->setTakeMode(mode == -1 ? int(WorkTakeMode::Files) : int(WorkTakeMode::Folder));
+    filePage_->CheckBoxFileAttrD->setEnabled(true);
+    filePage_->OpenFolder(withTrailingSlash(target), mode, true);
+
+    if (mode != -1) {
+        FocusButton(filePage_->ButtonFileSel, ctrlMouse());
+        return true;
+    }
+
+    const BusyCursor cursor;
+    // Full paths: a name is selected only in the folder it was named in.
+    filePage_->FileListSelectNames(paths);
+    QTreeWidgetItem* CurrentFolderNode = filePage_->CurrentFolderNode();
+    if (CurrentFolderNode && CurrentFolderNode->childCount() > 0) {
+        int selectedIndex = -1;
+        int selected = 0;
+        for (int i = 0; i < fileList_->count(); ++i) {
+            if (fileList_->at(i).selected) {
+                ++selected;
+                selectedIndex = i;
+            }
+        }
+        if (selected == 1) {
+            const QString name = fileList_->at(selectedIndex).fileName();
+            for (int child = 0; child < CurrentFolderNode->childCount(); ++child) {
+                QTreeWidgetItem* node = CurrentFolderNode->child(child);
+                if (node->text(0) == name) {
+                    QTreeWidget* tree = filePage_->DirectoryTreeView;
+                    const QSignalBlocker blocker(tree);
+                    tree->setCurrentItem(node);
+                    tree->scrollToItem(node);
+                    break;
+                }
+            }
+        }
+    }
+    filePage_->showFileCount();
+    filePage_->ButtonFileSelClick(false);
+    return true;
+}
+
+void TFormMain::FocusAfterOpen() {
+    QTreeWidget* tree = filePage_->DirectoryTreeView;
+    TreeRevealSelected(tree);
+    QWidget* focused = focusWidget();
+    if (focused == filePage_->ButtonFileSel) {
+        FocusButton(filePage_->ButtonFileSel, ctrlMouse());
+    } else if (focused == ListViewWork) {
+        PointListColumn(ListViewWork, 9, ctrlMouse());
+    } else {
+        tree->setFocus(Qt::OtherFocusReason);
+        PointTreeNode(tree, ctrlMouse());
+    }
+}
+
+void TFormMain::WMCopyData(qint32 tag, const QStringList& paths, QLocalSocket* reply) {
+    ForceForeground(this);
+    if (busy_.isBusy()) {
+        pending_.push_back(PendingOpen{true, tag, paths, reply});
+        emit openQueued();
+        return;
+    }
+    openHandover(tag, paths);
+    HandoverServer::acknowledge(reply);
+}
+
+void TFormMain::WMDropFiles(const QStringList& paths) {
+    if (busy_.isBusy()) {
+        pending_.push_back(PendingOpen{false, 0, paths, nullptr});
+        emit openQueued();
+        return;
+    }
+    openDropped(paths);
+}
+
+void TFormMain::openHandover(qint32 tag, const QStringList& paths) {
+    if (tag != HandoverTag)
+        return;
+    {
+        const QSignalBlocker blocker(PageControlMain);
+        PageControlMain->setCurrentIndex(PageFile);
+    }
+    OpenPaths(paths);
+    FocusAfterOpen();
+    emit pathsOpened(paths);
+}
+
+void TFormMain::openDropped(const QStringList& paths) {
+    activateWindow();
+    ForceForeground(this);
+    update();
+    {
+        const QSignalBlocker blocker(PageControlMain);
+        PageControlMain->setCurrentIndex(PageFile);
+    }
+    OpenPaths(paths);
+    FocusAfterOpen();
+    emit pathsOpened(paths);
+}
+
+void TFormMain::runPendingOpens() {
+    while (!pending_.empty() && !busy_.isBusy() && !destroyed_) {
+        PendingOpen open = std::move(pending_.front());
+        pending_.erase(pending_.begin());
+        if (open.handover) {
+            openHandover(open.tag, open.paths);
+            HandoverServer::acknowledge(open.reply);
+        } else {
+            openDropped(open.paths);
+        }
+    }
+}
+
+void TFormMain::dragEnterEvent(QDragEnterEvent* event) {
+    if (!droppedPaths(event->mimeData()).isEmpty())
+        event->acceptProposedAction();
+}
+
+void TFormMain::dropEvent(QDropEvent* event) {
+    const QStringList paths = droppedPaths(event->mimeData());
+    if (paths.isEmpty())
+        return;
+    event->acceptProposedAction();
+    WMDropFiles(paths);
+}

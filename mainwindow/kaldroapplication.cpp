@@ -1,0 +1,83 @@
+#include "mainwindow/kaldroapplication.h"
+
+#include <QFont>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QMessageBox>
+#include <QTranslator>
+#include <QWidget>
+
+#include <exception>
+
+namespace {
+
+KaldroApplication::ExceptionReporter& reporter() {
+    static KaldroApplication::ExceptionReporter current = nullptr;
+    return current;
+}
+
+void showException(const QString& message) {
+    if (reporter()) {
+        reporter()(message);
+        return;
+    }
+    // A second exception while the box is up is reported on stderr only:
+    // one box at a time.
+    static bool showing = false;
+    if (showing) {
+        qWarning("KALDRO: %s", qUtf8Printable(message));
+        return;
+    }
+    showing = true;
+    QMessageBox::critical(QApplication::activeWindow(), QStringLiteral("KALDRO"),
+                          KaldroApplication::exceptionText(message));
+    showing = false;
+}
+
+} // namespace
+
+KaldroApplication::KaldroApplication(int& argc, char** argv)
+    : QApplication(argc, argv) {}
+
+bool KaldroApplication::notify(QObject* receiver, QEvent* event) {
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (const std::exception& error) {
+        showException(QString::fromLocal8Bit(error.what()));
+    } catch (...) {
+        showException(QString());
+    }
+    return false;
+}
+
+void KaldroApplication::setExceptionReporter(ExceptionReporter newReporter) {
+    reporter() = newReporter;
+}
+
+QString KaldroApplication::exceptionText(const QString& message) {
+    if (message.isEmpty())
+        return QStringLiteral("予期しないエラーが発生しました。");
+    return message;
+}
+
+QString JapaneseUiFontFamily() {
+    return QStringLiteral("MS UI Gothic");
+}
+
+QString JapaneseFixedFontFamily() {
+    return QStringLiteral("ＭＳ ゴシック");
+}
+
+void SetupJapanese(QApplication& app) {
+    QFont::insertSubstitutions(JapaneseUiFontFamily(),
+                               {QStringLiteral("IPAPGothic"), QStringLiteral("IPAGothic")});
+    QFont::insertSubstitutions(JapaneseFixedFontFamily(),
+                               {QStringLiteral("IPAGothic"), QStringLiteral("IPAPGothic")});
+
+    auto* translator = new QTranslator(&app);
+    if (translator->load(QLocale(QLocale::Japanese, QLocale::Japan), QStringLiteral("qtbase"),
+                         QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QApplication::installTranslator(translator);
+    else
+        delete translator;
+}

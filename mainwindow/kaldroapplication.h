@@ -1,0 +1,35 @@
+#pragma once
+
+// The application object of the program: Japanese fonts and Qt's Japanese
+// texts, and an event dispatch that survives an unexpected exception.
+
+#include <QApplication>
+#include <QString>
+
+class KaldroApplication : public QApplication {
+    Q_OBJECT
+public:
+    KaldroApplication(int& argc, char** argv);
+
+    // An exception that escapes an event handler is shown in a message box
+    // and the program keeps running; the event counts as not handled.
+    bool notify(QObject* receiver, QEvent* event) override;
+
+    // How an escaped exception is shown. Tests replace it to avoid a modal box.
+    using ExceptionReporter = void (*)(const QString& message);
+    static void setExceptionReporter(ExceptionReporter reporter);
+
+    // The text shown for an exception: its message, or a general text when
+    // it carries none.
+    static QString exceptionText(const QString& message);
+};
+
+// The Japanese set-up every window of the program relies on: the font
+// names of the window layouts ("MS UI Gothic", "ＭＳ ゴシック") are mapped to
+// the IPA fonts, and Qt's own texts (standard buttons) are loaded in
+// Japanese. Call once after the application object exists.
+void SetupJapanese(QApplication& app);
+
+// The fonts of the windows: the window font and the fixed-width editor font.
+QString JapaneseUiFontFamily();
+QString JapaneseFixedFontFamily();

@@ -1,0 +1,58 @@
+// The program entry: one running KALDRO per user. A start that finds one
+// running hands its paths over and ends (it needs no display for that);
+// otherwise it opens the main window.
+
+#include "engine/appdirs.h"
+#include "mainwindow/formmain.h"
+#include "mainwindow/kaldroapplication.h"
+#include "mainwindow/mainglobals.h"
+#include "mainwindow/singleinstance.h"
+
+#include <QCoreApplication>
+#include <QLockFile>
+
+#include <cstdio>
+
+namespace {
+
+QStringList absolutePaths(const QStringList& arguments) {
+    QStringList paths;
+    for (const QString& argument : arguments.mid(1))
+        paths.append(HandoverAbsolutePath(argument));
+    return paths;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication::setApplicationName(ProgramTitle.toString());
+    const QString folder = SingleInstanceFolder();
+    QLockFile lock(SingleInstanceLockPath(folder));
+    // Only a lock whose process is gone is stale, however old it is.
+    lock.setStaleLockTime(0);
+    const bool haveLock = folder.isEmpty() || lock.tryLock(0) || lock.error() != QLockFile::LockFailedError;
+
+    if (!haveLock) {
+        QCoreApplication app(argc, argv);
+        const HandoverResult result =
+            SendHandover(folder, absolutePaths(QCoreApplication::arguments()), lock);
+        if (result == HandoverResult::NoInstance)
+            std::fputs("KALDRO: the running instance did not answer; the paths were not opened.\n", stderr);
+        if (result != HandoverResult::BecameFirst)
+            return 1;
+    }
+
+    KaldroApplication app(argc, argv);
+    SetupJapanese(app);
+    TFormMain form(absolutePaths(QCoreApplication::arguments()));
+    form.show();
+
+    // Later starts reach this instance from now on.
+    HandoverServer server;
+    QObject::connect(&server, &HandoverServer::handover, &form, &TFormMain::WMCopyData);
+    if (!folder.isEmpty() && !server.listen(folder))
+        std::fprintf(stderr, "KALDRO: cannot receive paths from later starts: %s\n",
+                     qUtf8Printable(server.errorString()));
+    const int result = app.exec();
+    return result == 0 ? 0 : result;
+}

@@ -1,0 +1,445 @@
+// The main window driven for real on the offscreen platform: start-up and
+// shut-down, the settings it keeps, its shortcuts, dropped files, and paths
+// handed over by a second start of the built program.
+
+#include "engine/appdirs.h"
+#include "engine/inidocument.h"
+#include "engine/progress.h"
+#include "mainwindow/filepage.h"
+#include "mainwindow/formmain.h"
+#include "mainwindow/kaldroapplication.h"
+#include "mainwindow/mainglobals.h"
+#include "mainwindow/singleinstance.h"
+#include "mainwindow/worklistview.h"
+#include "mainwindow/worklistviewstatusbar.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFile>
+#include <QLockFile>
+#include <QMenu>
+#include <QMimeData>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTreeWidget>
+#include <QUrl>
+
+#include <memory>
+#include <optional>
+
+namespace {
+
+constexpr int ProcessTimeoutMs = 30000;
+
+QString program() {
+    return QStringLiteral(KALDRO_BIN_DIR "/KALDRO");
+}
+
+void touch(const QString& path) {
+    QFile file(path);
+    QVERIFY2(file.open(QIODevice::WriteOnly), qPrintable(path));
+    file.write("x");
+}
+
+// The names of the work list's entries, in order.
+QStringList workPaths(TFormMain& form) {
+    QStringList paths;
+    for (const auto& entry : form.workList().WorkList())
+        paths.append(entry->path);
+    return paths;
+}
+
+void sendDrop(QWidget* target, const QStringList& paths) {
+    QMimeData data;
+    QList<QUrl> urls;
+    for (const QString& path : paths)
+        urls.append(QUrl::fromLocalFile(path));
+    data.setUrls(urls);
+    const QPoint at = target->rect().center();
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &enter);
+    QVERIFY(enter.isAccepted());
+    QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &drop);
+}
+
+// The key goes where the user's key would: to the window's focused control.
+void pressKey(TFormMain& form, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    QWidget* focus = form.focusWidget();
+    QTest::keyClick(focus ? focus : &form, key, modifiers);
+}
+
+} // namespace
+
+class MainWindowTest : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+
+    void startAndClose();
+    void settingsKeptBetweenRuns();
+    void maximisedBoundsKept();
+    void windowComesBackOnScreen();
+    void shortcutsSeeKeysFirst();
+    void shortcutsRefusedWhileBusy();
+    void dropSelectsOnlyInOwnFolder();
+    void droppedLongPathIsWhole();
+    void dropWhileBusyIsQueued();
+    void closeRefusedWhileBusy();
+    void secondInstanceHandsOver();
+    void secondInstanceWithoutArguments();
+    void secondInstanceWaitsWhileBusy();
+    void secondInstanceRetriesWhileFirstStarts();
+
+private:
+    std::unique_ptr<TFormMain> startWindow(const QStringList& commandLine = {});
+    // Holds the lock and listens as the first instance would.
+    void becomeFirstInstance(TFormMain& form, bool listen = true);
+    std::unique_ptr<QProcess> startSecond(const QStringList& arguments, const QString& folder);
+
+    std::optional<QTemporaryDir> exeDir_;
+    std::optional<QTemporaryDir> runtime_;
+    std::optional<QTemporaryDir> files_;
+    std::unique_ptr<QLockFile> lock_;
+    std::unique_ptr<HandoverServer> server_;
+};
+
+void MainWindowTest::init() {
+    exeDir_.emplace();
+    runtime_.emplace();
+    files_.emplace();
+    QVERIFY(exeDir_->isValid() && runtime_->isValid() && files_->isValid());
+    // The program's folder is writable: the settings live there.
+    setExeDirOverride(exeDir_->path());
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime_->path()));
+}
+
+void MainWindowTest::cleanup() {
+    server_.reset();
+    lock_.reset();
+    setExeDirOverride(QString());
+    files_.reset();
+    runtime_.reset();
+    exeDir_.reset();
+}
+
+std::unique_ptr<TFormMain> MainWindowTest::startWindow(const QStringList& commandLine) {
+    auto form = std::make_unique<TFormMain>(commandLine);
+    form->ProblemReporter = [](const QString& text) { QFAIL(qPrintable(text)); };
+    form->show();
+    if (!QTest::qWaitForWindowExposed(form.get()))
+        return nullptr;
+    return form;
+}
+
+void MainWindowTest::becomeFirstInstance(TFormMain& form, bool listen) {
+    QCOMPARE(SingleInstanceFolder(), runtime_->path());
+    lock_ = std::make_unique<QLockFile>(SingleInstanceLockPath(runtime_->path()));
+    QVERIFY(lock_->tryLock(0));
+    server_ = std::make_unique<HandoverServer>();
+    connect(server_.get(), &HandoverServer::handover, &form, &TFormMain::WMCopyData);
+    if (listen)
+        QVERIFY2(server_->listen(runtime_->path()), qPrintable(server_->errorString()));
+}
+
+std::unique_ptr<QProcess> MainWindowTest::startSecond(const QStringList& arguments, const QString& folder) {
+    auto process = std::make_unique<QProcess>();
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime_->path());
+    // The second start needs no display: any platform name will do.
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("no-such-platform"));
+    environment.remove(QStringLiteral("DISPLAY"));
+    environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    process->setProcessEnvironment(environment);
+    process->setWorkingDirectory(folder);
+    process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process->start(program(), arguments);
+    return process;
+}
+
+void MainWindowTest::startAndClose() {
+    auto form = startWindow();
+    QVERIFY(form);
+    QCOMPARE(form->windowTitle(), QStringLiteral("KALDRO"));
+
+    const QStringList captions{
+        QStringLiteral("ファイル選択"), QStringLiteral("  マクロ  "), QStringLiteral(" 置  換 "),
+        QStringLiteral(" フィルタ "),   QStringLiteral("正規表現"),   QStringLiteral("スクリプト"),
+        QStringLiteral("複合処理"),     QStringLiteral("日時/属性"),  QStringLiteral("リネーム実行")};
+    QCOMPARE(form->PageControlMain->count(), captions.size());
+    for (int page = 0; page < captions.size(); ++page) {
+        QCOMPARE(form->PageControlMain->tabText(page), captions[page]);
+        form->PageControlMain->setCurrentIndex(page);
+        QCOMPARE(form->HelpContext, 302 + page);
+    }
+    QCOMPARE(form->StatusBar->panel(0)->text(), QStringLiteral("0/0"));
+    QVERIFY(!form->MenuCancel->isVisible());
+    QVERIFY(form->minimumWidth() >= 580 && form->minimumHeight() >= 375);
+    // Nothing stored yet: the File page shows the program's folder.
+    QCOMPARE(form->fileList().PanelFilePath(), exeDir_->path());
+
+    QVERIFY(form->close());
+    QFile settings(QDir(exeDir_->path()).filePath(QStringLiteral("KALDRO.ini")));
+    QVERIFY(settings.open(QIODevice::ReadOnly));
+    QCOMPARE(settings.read(2), QByteArray("\xFF\xFE"));
+}
+
+void MainWindowTest::settingsKeptBetweenRuns() {
+    const QString folder = QDir(files_->path()).filePath(QStringLiteral("shown"));
+    QVERIFY(QDir().mkpath(folder));
+    {
+        auto form = startWindow();
+        QVERIFY(form);
+        form->filePage()->OpenFolder(folder + u'/', -1, false);
+        pressKey(*form, Qt::Key_F7); // the Filter page, switched by the user
+        QCOMPARE(form->LastPage, 3);
+        form->ListViewWork->setColumnWidth(2, 321);
+        form->filePage()->CheckBoxFileAttrS->setChecked(true);
+        form->filePage()->setTakeMode(1);
+        form->MenuSetup_CtrlMouse->setChecked(true);
+        QVERIFY(form->close());
+    }
+    auto form = startWindow();
+    QVERIFY(form);
+    QCOMPARE(form->LastPage, 3);
+    QCOMPARE(form->LastFolder, folder);
+    QCOMPARE(form->fileList().PanelFilePath(), folder);
+    QCOMPARE(form->ListViewWork->columnWidth(2), 321);
+    QVERIFY(form->filePage()->CheckBoxFileAttrS->isChecked());
+    QCOMPARE(form->filePage()->takeMode(), 1);
+    QVERIFY(form->Options.CtrlMouse);
+    QVERIFY(form->MenuSetup_CtrlMouse->isChecked());
+}
+
+void MainWindowTest::maximisedBoundsKept() {
+    {
+        auto form = startWindow();
+        QVERIFY(form);
+        form->setGeometry(60, 70, 640, 420);
+        QTRY_COMPARE(form->geometry(), QRect(60, 70, 640, 420));
+        form->setWindowState(Qt::WindowMaximized);
+        QTRY_VERIFY(form->isMaximized());
+        QCOMPARE(QRect(form->RestoredLeft, form->RestoredTop, form->RestoredWidth, form->RestoredHeight),
+                 QRect(60, 70, 640, 420));
+        QVERIFY(form->close());
+    }
+    IniDocument settings;
+    QVERIFY(settings.load(QDir(exeDir_->path()).filePath(QStringLiteral("KALDRO.ini"))));
+    QCOMPARE(settings.readInteger(QStringLiteral("Window"), QStringLiteral("State"), -1), 2);
+    QCOMPARE(settings.readInteger(QStringLiteral("Window"), QStringLiteral("Left"), -1), 60);
+
+    auto form = std::make_unique<TFormMain>();
+    QCOMPARE(QRect(form->RestoredLeft, form->RestoredTop, form->RestoredWidth, form->RestoredHeight),
+             QRect(60, 70, 640, 420));
+    QVERIFY(form->windowState() & Qt::WindowMaximized);
+}
+
+void MainWindowTest::windowComesBackOnScreen() {
+    {
+        auto form = startWindow();
+        QVERIFY(form);
+        form->setGeometry(9000, 7000, 640, 420);
+        QVERIFY(form->close());
+    }
+    auto form = std::make_unique<TFormMain>();
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    QVERIFY2(screen.intersects(form->geometry()),
+             qPrintable(QStringLiteral("%1,%2").arg(form->x()).arg(form->y())));
+}
+
+void MainWindowTest::shortcutsSeeKeysFirst() {
+    auto form = startWindow();
+    QVERIFY(form);
+    QTreeWidget* tree = form->filePage()->DirectoryTreeView;
+    tree->setFocus();
+    QCOMPARE(form->focusWidget(), tree);
+
+    pressKey(*form, Qt::Key_F2);
+    QCOMPARE(form->focusWidget(), static_cast<QWidget*>(form->ListViewWork));
+    pressKey(*form, Qt::Key_F6);
+    QCOMPARE(form->PageControlMain->currentIndex(), 2);
+    QCOMPARE(form->LastPage, 2);
+    pressKey(*form, Qt::Key_Right, Qt::AltModifier);
+    QCOMPARE(form->PageControlMain->currentIndex(), 3);
+    pressKey(*form, Qt::Key_F12);
+    pressKey(*form, Qt::Key_Right, Qt::AltModifier);
+    QCOMPARE(form->PageControlMain->currentIndex(), 8);
+    // F4 on the File page moves between the tree and the file list.
+    pressKey(*form, Qt::Key_F4);
+    QCOMPARE(form->PageControlMain->currentIndex(), 0);
+    tree->setFocus();
+    pressKey(*form, Qt::Key_F4);
+    QCOMPARE(form->focusWidget(), static_cast<QWidget*>(form->filePage()->ListViewFile));
+    pressKey(*form, Qt::Key_F4);
+    QCOMPARE(form->focusWidget(), static_cast<QWidget*>(tree));
+}
+
+void MainWindowTest::shortcutsRefusedWhileBusy() {
+    auto form = startWindow();
+    QVERIFY(form);
+    form->filePage()->DirectoryTreeView->setFocus();
+    {
+        const BusyGuard busy(form->busyState(), BusyLevel::Take);
+        pressKey(*form, Qt::Key_F6);
+        QCOMPARE(form->PageControlMain->currentIndex(), 0);
+        QVERIFY(form->MenuCancel->isVisible());
+    }
+    pressKey(*form, Qt::Key_F6);
+    QCOMPARE(form->PageControlMain->currentIndex(), 2);
+}
+
+void MainWindowTest::dropSelectsOnlyInOwnFolder() {
+    const QDir base(files_->path());
+    QVERIFY(base.mkpath(QStringLiteral("A")) && base.mkpath(QStringLiteral("B")));
+    for (const char* name : {"A/a.txt", "A/b.txt", "A/c.txt", "B/b.txt"})
+        touch(base.filePath(QString::fromLatin1(name)));
+    auto form = startWindow();
+    QVERIFY(form);
+    form->PageControlMain->setCurrentIndex(3);
+    QSignalSpy opened(form.get(), &TFormMain::pathsOpened);
+
+    // The first path's folder is opened; b.txt of folder B names no file of A.
+    sendDrop(form.get(),
+             {base.filePath(QStringLiteral("A/a.txt")), base.filePath(QStringLiteral("B/b.txt"))});
+    QCOMPARE(opened.size(), 1);
+    QCOMPARE(form->PageControlMain->currentIndex(), 0);
+    QCOMPARE(form->fileList().PanelFilePath(), base.filePath(QStringLiteral("A")));
+    QCOMPARE(workPaths(*form), QStringList{base.filePath(QStringLiteral("A/a.txt"))});
+    QCOMPARE(form->FolderText(), base.filePath(QStringLiteral("A")));
+    QCOMPARE(form->StatusBar->panel(0)->text(), QStringLiteral("1/1"));
+}
+
+void MainWindowTest::droppedLongPathIsWhole() {
+    QString folder = files_->path();
+    while (folder.size() < 300)
+        folder += QStringLiteral("/") + QString(60, u'd');
+    QVERIFY(QDir().mkpath(folder));
+    const QString path = folder + QStringLiteral("/") + QString(40, u'f') + QStringLiteral(".txt");
+    touch(path);
+    auto form = startWindow();
+    QVERIFY(form);
+    sendDrop(form.get(), {path});
+    QCOMPARE(workPaths(*form), QStringList{path});
+}
+
+void MainWindowTest::dropWhileBusyIsQueued() {
+    const QString path = QDir(files_->path()).filePath(QStringLiteral("late.txt"));
+    touch(path);
+    auto form = startWindow();
+    QVERIFY(form);
+    {
+        const BusyGuard busy(form->busyState(), BusyLevel::Take);
+        sendDrop(form.get(), {path});
+        QCOMPARE(form->pendingOpenCount(), 1);
+        QCoreApplication::processEvents();
+        QVERIFY(workPaths(*form).isEmpty());
+    }
+    // Opened once the loop is over and the event loop runs again.
+    QTRY_COMPARE(workPaths(*form), QStringList{path});
+    QCOMPARE(form->pendingOpenCount(), 0);
+}
+
+void MainWindowTest::closeRefusedWhileBusy() {
+    auto form = startWindow();
+    QVERIFY(form);
+    {
+        const BusyGuard busy(form->busyState(), BusyLevel::Check);
+        QVERIFY(!form->close());
+        QVERIFY(form->isVisible());
+    }
+    QVERIFY(form->close());
+}
+
+void MainWindowTest::secondInstanceHandsOver() {
+    const QDir base(files_->path());
+    QVERIFY(base.mkpath(QStringLiteral("A")) && base.mkpath(QStringLiteral("B")));
+    const QString lineBreak = QStringLiteral("line\nbreak.txt");
+    for (const QString& name : {QStringLiteral("A/a.txt"), QStringLiteral("A/b.txt"),
+                                QStringLiteral("A/") + lineBreak, QStringLiteral("B/b.txt")})
+        touch(base.filePath(name));
+    auto form = startWindow();
+    QVERIFY(form);
+    becomeFirstInstance(*form);
+    form->PageControlMain->setCurrentIndex(5);
+
+    // Relative to the second start's folder; "../B/b.txt" lies elsewhere.
+    auto second = startSecond({QStringLiteral("a.txt"), lineBreak, QStringLiteral("../B/b.txt")},
+                              base.filePath(QStringLiteral("A")));
+    QTRY_COMPARE_WITH_TIMEOUT(second->state(), QProcess::NotRunning, ProcessTimeoutMs);
+    QCOMPARE(second->exitStatus(), QProcess::NormalExit);
+    QCOMPARE(second->exitCode(), 1);
+    QCOMPARE(form->PageControlMain->currentIndex(), 0);
+    QStringList paths = workPaths(*form);
+    paths.sort();
+    QCOMPARE(paths, (QStringList{base.filePath(QStringLiteral("A/a.txt")),
+                                 base.filePath(QStringLiteral("A/") + lineBreak)}));
+}
+
+void MainWindowTest::secondInstanceWithoutArguments() {
+    auto form = startWindow();
+    QVERIFY(form);
+    becomeFirstInstance(*form);
+    form->PageControlMain->setCurrentIndex(4);
+    QSignalSpy opened(form.get(), &TFormMain::pathsOpened);
+    auto second = startSecond({}, files_->path());
+    QTRY_COMPARE_WITH_TIMEOUT(second->state(), QProcess::NotRunning, ProcessTimeoutMs);
+    QCOMPARE(second->exitCode(), 1);
+    QCOMPARE(opened.size(), 1);
+    QCOMPARE(form->PageControlMain->currentIndex(), 0);
+    QVERIFY(workPaths(*form).isEmpty());
+}
+
+void MainWindowTest::secondInstanceWaitsWhileBusy() {
+    const QString path = QDir(files_->path()).filePath(QStringLiteral("queued.txt"));
+    touch(path);
+    auto form = startWindow();
+    QVERIFY(form);
+    becomeFirstInstance(*form);
+    std::unique_ptr<QProcess> second;
+    {
+        const BusyGuard busy(form->busyState(), BusyLevel::Take);
+        second = startSecond({path}, files_->path());
+        QTRY_COMPARE_WITH_TIMEOUT(form->pendingOpenCount(), 1, ProcessTimeoutMs);
+        // The second start waits for its paths to be opened.
+        QTest::qWait(300);
+        QCOMPARE(second->state(), QProcess::Running);
+        QVERIFY(workPaths(*form).isEmpty());
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(second->state(), QProcess::NotRunning, ProcessTimeoutMs);
+    QCOMPARE(second->exitCode(), 1);
+    QCOMPARE(workPaths(*form), QStringList{path});
+}
+
+void MainWindowTest::secondInstanceRetriesWhileFirstStarts() {
+    const QString path = QDir(files_->path()).filePath(QStringLiteral("early.txt"));
+    touch(path);
+    auto form = startWindow();
+    QVERIFY(form);
+    // The lock is held but nobody listens yet: the first instance is still
+    // starting.
+    becomeFirstInstance(*form, false);
+    auto second = startSecond({path}, files_->path());
+    QTest::qWait(800);
+    QCOMPARE(second->state(), QProcess::Running);
+    QVERIFY(server_->listen(runtime_->path()));
+    QTRY_COMPARE_WITH_TIMEOUT(second->state(), QProcess::NotRunning, ProcessTimeoutMs);
+    QCOMPARE(second->exitCode(), 1);
+    QCOMPARE(workPaths(*form), QStringList{path});
+}
+
+int main(int argc, char** argv) {
+    KaldroApplication app(argc, argv);
+    SetupJapanese(app);
+    MainWindowTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_mainwindow.moc"
