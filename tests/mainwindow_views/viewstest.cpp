@@ -673,15 +673,40 @@ void ViewsTest::stepsUndoRedoAndDeletionKeepCaptionAndLagColumn() {
     w.statusBar->panel(0)->setText("5/5");
 
     // A step through the driver, shown by the window's frame.
+    // While the step runs: the busy cursor, the bar with the kind's name.
+    int busyCalls = 0;
     ConvertTable table;
-    table[ckReplace] = [&w](int index, const QString&, bool) -> QString {
-        return index < 0 ? QString() : w.work.currentName(index).toUpper();
+    table[ckReplace] = [&w, &busyCalls](int index, const QString& folder, bool archive) -> QString {
+        if (index < 0)
+            return QString();
+        const QCursor* cursor = QApplication::overrideCursor();
+        if (cursor && cursor->shape() == Qt::WaitCursor &&
+            w.statusBar->progressLabel()->text() == "置換処理" && folder == w.statusBar->FolderText() &&
+            !archive)
+            ++busyCalls;
+        return w.work.currentName(index).toUpper();
+    };
+    QString batchPanel;
+    const auto failingBatch = [&w, &batchPanel](int index) -> QString {
+        if (index == 0)
+            batchPanel = w.statusBar->panel(0)->text();
+        return index == 0 ? QStringLiteral("1") : QString();
     };
     WorkStepFrame frame(w.statusBar);
-    StepDriver driver(w.work, table, {}, *w.binding, &frame);
+    StepDriver driver(w.work, table, failingBatch, *w.binding, &frame);
+    driver.setWorkSource(w.statusBar->FolderText(), w.statusBar->ArchiveFlag());
     QObject::connect(w.statusBar, &WorkStatusBar::workSourceChanged,
                      [&driver](const QString& f, bool a) { driver.setWorkSource(f, a); });
+    // A failing batch script shows its count while it runs and leaves
+    // everything as it was.
+    QVERIFY(!driver.ApplyStep(ckScriptBatch));
+    QCOMPARE(batchPanel, QString("1 ～ 5"));
+    QCOMPARE(w.statusBar->panel(0)->text(), QString("5/5"));
+    QVERIFY(!QApplication::overrideCursor());
+    QCOMPARE(w.work.HistoryStep(), 0);
+
     QVERIFY(driver.ApplyStep(ckReplace));
+    QCOMPARE(busyCalls, 5);
     QCOMPARE(w.names(), QStringList({"SUB", "A.TXT", "ARC.ZIP", "B.TXT", "C.LOG"}));
     QCOMPARE(model->caption(WorkListModel::ColumnName), QString("更新ファイル名 ( 1 )"));
     QCOMPARE(w.statusBar->panel(0)->text(), QString("5/5"));
