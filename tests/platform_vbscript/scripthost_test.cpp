@@ -107,6 +107,33 @@ TEST(ScriptHost, SyntaxErrorAddsNothingAndReportsItsPosition) {
     EXPECT_EQ(runFailure(host, u"G", {ScriptValue(u"")}).Number, 35);
 }
 
+TEST(ScriptHost, RuntimeErrorInGlobalCodeKeepsTheProcedures) {
+    ScriptHost host;
+    const ScriptError e =
+        addFailure(host, u"Dim x\nx = 1 / 0\nFunction F(s) : F = s & \"!\" : End Function\n");
+    EXPECT_EQ(e.Number, 11);
+    EXPECT_EQ(e.Line, 2);
+    EXPECT_EQ(host.Run(u"F", {ScriptValue(u"a")}).text(), u"a!");
+}
+
+TEST(ScriptHost, AbsurdNestingIsRefusedInsteadOfExhaustingTheStack) {
+    ScriptHost host;
+    std::u16string deep = u"Function F(s)\n  F = ";
+    for (int i = 0; i < 5000; ++i)
+        deep += u"(";
+    EXPECT_EQ(addFailure(host, deep).Number, 1001);
+
+    std::u16string blocks = u"Function F(s)\n";
+    for (int i = 0; i < 5000; ++i)
+        blocks += u"If s Then\n";
+    EXPECT_EQ(addFailure(host, blocks).Number, 1001);
+
+    std::u16string chain = u"Function F(s)\n  F = s";
+    for (int i = 0; i < 100000; ++i)
+        chain += u" & s";
+    EXPECT_EQ(addFailure(host, chain + u"\nEnd Function\n").Number, 1001);
+}
+
 TEST(ScriptHost, RuntimeErrorReportsLineColumnAndText) {
     ScriptHost host;
     host.AddCode(u"Function F(s)\n"
