@@ -966,8 +966,14 @@ Value fnFormatDateTime(Engine& e, Value** a, int n) {
 
 // ---- dates ----
 
+// The clock to the second, as Now and Time give it (Timer keeps the fraction).
+double nowToTheSecond(Engine& e) {
+    const double now = e.now();
+    return datePart(now) + std::floor(timeOfDay(now) * 86400.0 + 1e-6) / 86400.0;
+}
+
 Value fnNow(Engine& e, Value**, int) {
-    return Value::date(e.now());
+    return Value::date(nowToTheSecond(e));
 }
 
 Value fnDate(Engine& e, Value**, int) {
@@ -975,7 +981,7 @@ Value fnDate(Engine& e, Value**, int) {
 }
 
 Value fnTime(Engine& e, Value**, int) {
-    return Value::date(timeOfDay(e.now()));
+    return Value::date(timeOfDay(nowToTheSecond(e)));
 }
 
 Value fnTimer(Engine& e, Value**, int) {

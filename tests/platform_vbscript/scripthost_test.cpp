@@ -241,16 +241,17 @@ TEST(ScriptHost, SafeSubsetRefusesTheFileSystemObject) {
 
 TEST(ScriptHost, DateFunctionsUseTheClock) {
     ScriptHost host;
-    // 2024-03-05 14:30:15
-    host.setClock([] { return 45356.0 + (14 * 3600 + 30 * 60 + 15) / 86400.0; });
+    // 2024-03-05 14:30:15.75
+    host.setClock([] { return 45356.0 + (14 * 3600 + 30 * 60 + 15.75) / 86400.0; });
     host.AddCode(u"Function Stamp(s)\n"
-                 u"  Stamp = Year(Now) & \"|\" & Date & \"|\" & Time & \"|\" & Int(Timer) & \"|\" & Now\n"
+                 u"  Stamp = Year(Now) & \"|\" & Date & \"|\" & Time & \"|\" & Timer & \"|\" & Now\n"
                  u"End Function\n"
                  u"Function NoYear(s)\n"
                  u"  NoYear = CDate(s)\n"
                  u"End Function\n");
+    // Now and Time count whole seconds; Timer keeps the fraction.
     EXPECT_EQ(host.Run(u"Stamp", {ScriptValue(u"")}).text(),
-              u"2024|2024/03/05|14:30:15|52215|2024/03/05 14:30:15");
+              u"2024|2024/03/05|14:30:15|52215.75|2024/03/05 14:30:15");
     EXPECT_EQ(host.Run(u"NoYear", {ScriptValue(u"7/8")}).text(), u"2024/07/08");
 }
 
