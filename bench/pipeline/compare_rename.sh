@@ -87,8 +87,9 @@ execute=$(best renamed "$pipeline" @DIR@ --regex 's/^f/g/' B --execute)
 echo "kaldro_pipeline execute:       ${execute} ms"
 bareTime=$(best renamed "$bare" @DIR@ f g)
 echo "bare renameat2 loop:           ${bareTime} ms"
-# The glob is expanded by the shell inside the fresh folder.
-renameTime=$(best renamed bash -c "rename 's/^f/g/' *")
+# The glob is expanded by the shell inside the fresh folder; a larger stack
+# limit raises the kernel's limit on the size of the argument list.
+renameTime=$(best renamed bash -c "ulimit -s unlimited 2>/dev/null || ulimit -s 1048576; rename 's/^f/g/' *")
 echo "rename 's/^f/g/' *:            ${renameTime} ms"
 
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2f", a / b; else print "n/a" }'; }
