@@ -343,7 +343,12 @@ void ViewsTest::takesFilesInEachMode() {
         QVERIFY(!w.page->CheckBoxFileAttrD->isEnabled());
         QCOMPARE(w.files.count(), 4);
     }
+    QSignalSpy resets(w.view->model(), &QAbstractItemModel::modelReset);
+    QSignalSpy inserted(w.view->model(), &QAbstractItemModel::rowsInserted);
     w.take(mode);
+    // The view heard of the emptying and of the whole take once each.
+    QCOMPARE(resets.count(), 2);
+    QCOMPARE(inserted.count(), 0);
 
     QStringList shownPaths = w.shown(WorkListModel::ColumnPath);
     for (QString& path : shownPaths) {
