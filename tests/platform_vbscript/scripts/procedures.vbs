@@ -6,6 +6,18 @@
 '! NoResult
 Dim out(), n
 Dim counter
+Public shared
+Private hidden
+shared = "pub"
+hidden = "priv"
+
+Private Function Helper(x)
+    Helper = "[" & x & "]"
+End Function
+
+Public Sub Touch()
+    Let shared = shared & "!"
+End Sub
 Const LIMIT = 10, TITLE = "kaldro"
 
 Sub P(label, v)
@@ -89,5 +101,7 @@ Function Main()
     P "no result", IsEmpty(NoResult())
     P "constants", LIMIT * 2 & TITLE
     P "nested calls", UCase(Left(TITLE, 3))
+    Touch
+    P "Public and Private globals", Helper(shared & hidden)
     Main = out
 End Function
