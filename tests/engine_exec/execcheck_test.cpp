@@ -7,7 +7,9 @@
 #include "plugin-api/kaldroplugin.h"
 
 #include <cstring>
+#include <fcntl.h>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -275,6 +277,22 @@ TEST_F(Check, ForbiddenCharactersByMode) {
         EXPECT_EQ(exec.at(0).status, c.message.isEmpty() ? -1 : 4) << c.newName.toStdString();
         work.WorkUndoAllGlobal();
     }
+}
+
+// A name on disk that is not valid UTF-8 can be listed but not renamed.
+TEST_F(Check, NameThatIsNotUtf8CannotBeRenamed) {
+    const QByteArray bytes = QFile::encodeName(root) + "/bad\xff";
+    const int fd = ::open(bytes.constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+    ASSERT_GE(fd, 0);
+    ::close(fd);
+    std::vector<FileSystem::Entry> entries;
+    ASSERT_TRUE(FileSystem::listFolder(root, entries));
+    ASSERT_EQ(entries.size(), 1u);
+    ASSERT_TRUE(entries[0].invalidName);
+    take({entries[0].name});
+    step({{entries[0].name, QStringLiteral("good")}});
+    EXPECT_EQ(check(inPlace()).outcome, ExecCheckOutcome::Failed);
+    EXPECT_EQ(exec.at(0).message, QStringLiteral("使用禁止文字( U+DCFF )"));
 }
 
 // --- Shift-JIS and NFC ---------------------------------------------------------
