@@ -173,7 +173,6 @@ TFormMain::~TFormMain() {
     PageControlMain->blockSignals(true);
     SplitterMain->blockSignals(true);
     delete takeCentralWidget();
-    delete filePage_;
 }
 
 ProgressSink& TFormMain::progress() {

@@ -34,6 +34,8 @@
 #include <memory>
 #include <optional>
 
+#include <zip.h>
+
 namespace {
 
 constexpr int ProcessTimeoutMs = 30000;
@@ -93,6 +95,8 @@ private slots:
     void dropSelectsOnlyInOwnFolder();
     void droppedLongPathIsWhole();
     void dropWhileBusyIsQueued();
+    void droppedFolderInSubfolderMode();
+    void shiftOpensFolderOrArchive();
     void closeRefusedWhileBusy();
     void secondInstanceHandsOver();
     void secondInstanceWithoutArguments();
@@ -345,6 +349,60 @@ void MainWindowTest::dropWhileBusyIsQueued() {
     // Opened once the loop is over and the event loop runs again.
     QTRY_COMPARE(workPaths(*form), QStringList{path});
     QCOMPARE(form->pendingOpenCount(), 0);
+}
+
+void MainWindowTest::droppedFolderInSubfolderMode() {
+    const QDir base(files_->path());
+    QVERIFY(base.mkpath(QStringLiteral("parent/child")));
+    touch(base.filePath(QStringLiteral("parent/child/inner.txt")));
+    auto form = startWindow();
+    QVERIFY(form);
+    // The sub-folder mode lists no folder rows; a dropped folder is chosen
+    // in its parent in file mode, which is set before the parent is listed.
+    form->filePage()->setTakeMode(2);
+    sendDrop(form.get(), {base.filePath(QStringLiteral("parent/child"))});
+    QCOMPARE(form->filePage()->takeMode(), 0);
+    QCOMPARE(workPaths(*form), QStringList{base.filePath(QStringLiteral("parent/child"))});
+    QCOMPARE(form->workList().at(0).kind, 1);
+}
+
+void MainWindowTest::shiftOpensFolderOrArchive() {
+    const QDir base(files_->path());
+    QVERIFY(base.mkpath(QStringLiteral("folder")));
+    touch(base.filePath(QStringLiteral("folder/in.txt")));
+    const QString archive = base.filePath(QStringLiteral("pack.zip"));
+    {
+        int error = 0;
+        zip_t* zip = zip_open(QFile::encodeName(archive).constData(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+        QVERIFY(zip);
+        static const char content[] = "entry";
+        zip_source_t* source = zip_source_buffer(zip, content, sizeof content - 1, 0);
+        QVERIFY(zip_file_add(zip, "entry.txt", source, ZIP_FL_ENC_UTF_8) >= 0);
+        QVERIFY(zip_close(zip) == 0);
+    }
+    const QString plugin = QStringLiteral(KALDRO_BIN_DIR "/arc_zip.so");
+    if (!QFile::exists(plugin))
+        QSKIP("arc_zip.so is not built");
+    QVERIFY(QFile::link(plugin, QDir(exeDir_->path()).filePath(QStringLiteral("arc_zip.so"))));
+    auto form = startWindow();
+    QVERIFY(form);
+
+    // One folder with Shift: the folder itself, in folder mode.
+    QVERIFY(form->OpenPaths({base.filePath(QStringLiteral("folder"))}, Qt::ShiftModifier));
+    QCOMPARE(form->fileList().PanelFilePath(), base.filePath(QStringLiteral("folder")));
+    QCOMPARE(form->filePage()->takeMode(), 1);
+    QVERIFY(workPaths(*form).isEmpty());
+
+    // A missing archive opens nothing; an existing one opens as a folder.
+    QVERIFY(!form->OpenPaths({base.filePath(QStringLiteral("gone.zip"))}, Qt::ShiftModifier));
+    QCOMPARE(form->fileList().PanelFilePath(), base.filePath(QStringLiteral("folder")));
+    QVERIFY(form->OpenPaths({archive}, Qt::ShiftModifier));
+    QVERIFY(form->fileList().isArchive());
+    QCOMPARE(form->fileList().count(), 1);
+
+    // Without Shift the archive is a file chosen in its folder.
+    QVERIFY(form->OpenPaths({archive}, Qt::NoModifier));
+    QCOMPARE(workPaths(*form), QStringList{archive});
 }
 
 void MainWindowTest::closeRefusedWhileBusy() {

@@ -1,0 +1,98 @@
+// Start-up of the main window until it is shown (offscreen): the plug-ins
+// of the build loaded, the settings and a data file with 1,000 registered
+// items read, the last folder listed.
+
+#include "engine/appdirs.h"
+#include "engine/inidocument.h"
+#include "engine/storedtext.h"
+#include "mainwindow/formmain.h"
+#include "mainwindow/kaldroapplication.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+namespace {
+
+constexpr int RegisteredItems = 1000;
+
+// A program folder of its own: links to the built plug-ins, a data file
+// with registered items spread over the six kinds' first pages.
+struct ProgramFolder {
+    QTemporaryDir dir;
+    int plugins = 0;
+
+    ProgramFolder() {
+        const QDir bin(QStringLiteral(KALDRO_BIN_DIR));
+        for (const QString& name : bin.entryList({QStringLiteral("*_*.so")}, QDir::Files)) {
+            if (QFile::link(bin.filePath(name), QDir(dir.path()).filePath(name)))
+                ++plugins;
+        }
+        IniDocument data;
+        data.writeString(QStringLiteral("Version"), QStringLiteral("No"), QStringLiteral("52"));
+        const int perKind = RegisteredItems / 4;
+        for (int i = 1; i <= perKind; ++i) {
+            const QString n = QString::number(i);
+            data.writeString(QStringLiteral("MacroR"), u'R' + n + u'C',
+                             EscapeText(QStringLiteral("連番 ") + n));
+            data.writeString(QStringLiteral("MacroR"), u'R' + n + u'F',
+                             EscapeText(QStringLiteral("/N_/n<1,1,3>")));
+            data.writeString(QStringLiteral("MacroR"), u'R' + n + u'E', EscapeText(QStringLiteral(".txt")));
+            data.writeString(QStringLiteral("ReplaceR"), u'R' + n + u'C',
+                             EscapeText(QStringLiteral("置換 ") + n));
+            data.writeString(QStringLiteral("ReplaceR"), u'R' + n + u'B', EscapeText(QStringLiteral("abc*")));
+            data.writeString(QStringLiteral("ReplaceR"), u'R' + n + u'A', EscapeText(QStringLiteral("xyz")));
+            data.writeString(QStringLiteral("ReplaceR"), u'R' + n + u'O', QStringLiteral("FiaL00"));
+            data.writeString(QStringLiteral("FilterR"), u'R' + n + u'C',
+                             EscapeText(QStringLiteral("フィルタ ") + n));
+            data.writeString(QStringLiteral("FilterR"), u'R' + n + u'F',
+                             EscapeText(QStringLiteral("KALDRO-01 > KALDRO-03")));
+            data.writeString(QStringLiteral("FilterR"), u'R' + n + u'P', QStringLiteral("FA9KO"));
+            data.writeString(QStringLiteral("RegularR"), u'R' + n + u'C',
+                             EscapeText(QStringLiteral("正規 ") + n));
+            data.writeString(QStringLiteral("RegularR"), u'R' + n + u'P',
+                             EscapeText(QStringLiteral("s/(\\d+)/[$1]/g")));
+            data.writeString(QStringLiteral("RegularR"), u'R' + n + u'O', QStringLiteral("F"));
+        }
+        for (const char* section : {"MacroR", "ReplaceR", "FilterR", "RegularR"})
+            data.writeString(QString::fromLatin1(section), QStringLiteral("Count"), QString::number(perKind));
+        data.save(QDir(dir.path()).filePath(QStringLiteral("KALDRO.dat")));
+    }
+};
+
+void BM_StartupToShown(benchmark::State& state) {
+    ProgramFolder folder;
+    setExeDirOverride(folder.dir.path());
+    for (auto _ : state) {
+        auto form = std::make_unique<TFormMain>();
+        form->show();
+        if (!QTest::qWaitForWindowExposed(form.get()))
+            state.SkipWithError("the window was not shown");
+        state.PauseTiming();
+        form->close();
+        form.reset();
+        // The next start reads the settings this one wrote.
+        state.ResumeTiming();
+    }
+    state.counters["plugins"] = folder.plugins;
+    setExeDirOverride(QString());
+}
+BENCHMARK(BM_StartupToShown)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    KaldroApplication app(argc, argv);
+    SetupJapanese(app);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
