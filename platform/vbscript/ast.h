@@ -246,6 +246,13 @@ struct SAssign : Stmt {
         : Stmt(k) {}
 };
 
+// Const name = value[, name = value ...]
+struct SConst : Stmt {
+    std::vector<std::pair<EName*, Expr*>> items;
+    SConst()
+        : Stmt(SK::Const) {}
+};
+
 struct SCall : Stmt {
     Expr* call = nullptr;
     SCall()

@@ -777,18 +777,15 @@ Flow Engine::execInner(const Stmt* s, Frame& f) {
         assign(a->target, eval(a->value, f), f, s->kind == SK::Set);
         return Flow::Normal;
     }
-    case SK::Const: {
-        const auto* a = static_cast<const SAssign*>(s);
-        Value v = eval(a->value, f);
-        const auto* n = static_cast<const EName*>(a->target);
-        if (n->kind == EK::Local) {
-            *f.slots[n->slot] = std::move(v);
-        } else {
-            GlobalEntry* g = global(n->lname, n->name);
-            g->value = std::move(v);
+    case SK::Const:
+        for (const auto& [n, valueExpr] : static_cast<const SConst*>(s)->items) {
+            Value v = eval(valueExpr, f);
+            if (n->kind == EK::Local)
+                *f.slots[n->slot] = std::move(v);
+            else
+                global(n->lname, n->name)->value = std::move(v);
         }
         return Flow::Normal;
-    }
     case SK::Call: {
         const Expr* call = static_cast<const SCall*>(s)->call;
         if (call->kind == EK::Outer) {

@@ -242,12 +242,6 @@ int compareValues(const Value& a, const Value& b, bool& null, bool leftLiteral, 
     return x < y ? -1 : x > y ? 1 : 0;
 }
 
-bool equalValues(const Value& a, const Value& b) {
-    bool null;
-    const int c = compareValues(a, b, null);
-    return !null && c == 0;
-}
-
 Value binaryOp(Op op, const Value& a, const Value& b, bool leftLiteral, bool rightLiteral) {
     switch (op) {
     case Op::Add:

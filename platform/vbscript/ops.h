@@ -14,8 +14,6 @@ Value logicalNot(const Value& a);
 // number written in the code the say in how a string and a number compare.
 int compareValues(const Value& a, const Value& b, bool& null, bool leftLiteral = false,
                   bool rightLiteral = false);
-// Equality as Select Case and Filter use it.
-bool equalValues(const Value& a, const Value& b);
 
 // Binary or text (case-insensitive) comparison of strings.
 int compareStrings(std::u16string_view a, std::u16string_view b, bool text);

@@ -489,7 +489,6 @@ struct Scope {
     ProcDef* proc = nullptr;
     std::unordered_map<std::u16string, int> locals;
     std::vector<EName*> names;
-    std::vector<std::pair<std::u16string, Node*>> dims; // declared names, for redefinition checks
 };
 
 class Parser {
@@ -1197,35 +1196,18 @@ private:
         if (topLevelAccess && !isKw(Kw::Const))
             error(1002);
         next();
-        auto* s = make<SAssign>(start, SK::Const);
-        // Several constants in one statement become a chain of Const statements.
-        SAssign* first = s;
+        auto* s = make<SConst>(start);
         for (;;) {
             const Token name = identifier();
-            s->target = nameNode(name);
+            EName* target = nameNode(name);
             declare(name, true);
             expectOp(u'=', 1011);
-            s->value = parseExpr();
+            s->items.emplace_back(target, parseExpr());
             if (!isOp(u','))
                 break;
             next();
-            m_extraConsts.push_back(s);
-            s = make<SAssign>(cur(), SK::Const);
         }
-        if (!m_extraConsts.empty()) {
-            // Put them in a Dim-less block: an If with a true condition would be heavier;
-            // a With-free block statement does not exist, so use a Select-free If.
-            auto* block = make<SIf>(start);
-            auto* yes = make<ELiteral>(start);
-            yes->value = Value::boolean(true);
-            block->conditions.push_back(yes);
-            Block b(m_extraConsts.begin(), m_extraConsts.end());
-            b.push_back(s);
-            block->blocks.push_back(std::move(b));
-            m_extraConsts.clear();
-            return block;
-        }
-        return first;
+        return s;
     }
 
     Stmt* parseIf() {
@@ -1889,7 +1871,6 @@ private:
     std::vector<std::vector<Scope>> m_pendingClasses;
     std::unordered_set<std::u16string> m_globalNames;
     std::vector<std::pair<ProcDef*, int>> m_localConsts;
-    std::vector<Stmt*> m_extraConsts;
     std::vector<ExitKind> m_loops;
     ProcKind m_procKind = ProcKind::Sub;
     bool m_inProc = false;
