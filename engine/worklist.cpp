@@ -4,8 +4,6 @@
 #include "engine/collation.h"
 #include "engine/paths.h"
 
-
-
 #include <algorithm>
 #include <numeric>
 #include <string>
@@ -15,7 +13,6 @@ namespace {
 const QString NewNameCaption = QStringLiteral("更新ファイル名");
 constexpr int LagColumnStep = 21;
 } // namespace
-
 
 QString FormatSizeText(qint64 bytes) {
     QString digits = QString::number(bytes < 0 ? -bytes : bytes);
@@ -191,7 +188,9 @@ void WorkListState::WorkUndoItems() {
 }
 
 void WorkListState::WorkUndoAllGlobal() {
-    bool changed = historyStep_ > 0 || pendingSteps_ > 0;
+    const bool changed =
+        historyStep_ > 0 || pendingSteps_ > 0 ||
+        std::any_of(list_.begin(), list_.end(), [](const auto& e) { return e->status != -1; });
     redoSteps_ += historyStep_;
     historyStep_ = 0;
     pendingSteps_ = 0;
@@ -201,10 +200,9 @@ void WorkListState::WorkUndoAllGlobal() {
             continue;
         revertLevelZero(*e);
         clearStatusUnlessChanged(*e);
-        changed = true;
     }
-    if (changed)
-        notifyChanged(Names | Status | Counters | SortMarkers);
+    // The sort markers of the column captions go in every case.
+    notifyChanged(changed ? Changes(Names | Status | Counters | SortMarkers) : Changes(SortMarkers));
 }
 
 void WorkListState::WorkUndoAllItems() {

@@ -301,6 +301,20 @@ TEST(WorkNotifications, OneSignalPerBulkChange) {
     EXPECT_EQ(spy.count(), 3);
 }
 
+TEST(WorkNotifications, GlobalUndoAllDropsSortMarkersEvenWithNothingToUndo) {
+    WorkListState work{QStringLiteral("en_US")};
+    fill(work, {{"a", -1, "1"}, {"b", -1, "1"}});
+    QSignalSpy spy(&work, &WorkListState::workListChanged);
+    work.WorkUndoAll();
+    ASSERT_EQ(spy.count(), 1);
+    EXPECT_TRUE(spy.takeFirst().at(0).value<WorkListState::Changes>() & WorkListState::SortMarkers);
+    // The per-entry form leaves the column captions alone.
+    work.entry(0).state = 0;
+    work.WorkUndoAll();
+    for (const QList<QVariant>& signal : spy)
+        EXPECT_FALSE(signal.at(0).value<WorkListState::Changes>() & WorkListState::SortMarkers);
+}
+
 TEST(WorkNotifications, RevisionFollowsWhatTheChecksDependOn) {
     WorkListState work{QStringLiteral("en_US")};
     fill(work, {{"a", -1, "1"}, {"b", -1, "1"}});
