@@ -7,6 +7,7 @@
 #include "mainwindow/worklistviewstatusbar.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QContextMenuEvent>
 #include <QGuiApplication>
 #include <QHeaderView>
@@ -221,6 +222,9 @@ WorkListView::WorkListView(WorkListState& work, QWidget* parent)
     for (int column = 0; column < WorkListModel::ColumnCount; ++column)
         setColumnWidth(column, DefaultWidths[column]);
     header->viewport()->installEventFilter(this);
+    // A menu opened anywhere in the program first commits an open name
+    // editor (opening a menu does not take the focus from it).
+    qApp->installEventFilter(this);
     connect(header, &QHeaderView::sectionClicked, this,
             [this](int column) { ListViewWorkColumnClick(column, true, headerModifiers_); });
     connect(header, &QHeaderView::sectionResized, this,
@@ -547,6 +551,12 @@ void WorkListView::clampColumnWidth(int column, int width) {
 }
 
 bool WorkListView::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Show && nameEditor_->isVisible()) {
+        auto* menu = qobject_cast<QMenu*>(watched);
+        // The editor's own context menu (cut, copy, paste) keeps it open.
+        if (menu && !nameEditor_->isAncestorOf(menu) && menu->parentWidget() != nameEditor_)
+            CommitOpenEditor();
+    }
     if (watched == horizontalHeader()->viewport() &&
         (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonRelease)) {
         headerModifiers_ = static_cast<QMouseEvent*>(event)->modifiers();

@@ -495,6 +495,23 @@ void ViewsTest::editsNamesInPlace() {
                       w.headerSection(WorkListModel::ColumnName));
     QVERIFY(!w.view->isNameEditorOpen());
     QCOMPARE(w.names(), QStringList({"sub", "arc.zip", "first.txt", "second.txt", "zc.log"}));
+
+    // So does a menu of the window: the menu sees the committed name.
+    w.view->EditWorkNewName(0);
+    QTest::keyClicks(editor, "x");
+    // The editor's own menu (cut, copy, paste) leaves it open.
+    QContextMenuEvent editMenu(QContextMenuEvent::Mouse, QPoint(2, 2), editor->mapToGlobal(QPoint(2, 2)));
+    QApplication::sendEvent(editor, &editMenu);
+    QMenu* own = editor->findChild<QMenu*>();
+    QVERIFY(own && own->isVisible());
+    QVERIFY(w.view->isNameEditorOpen());
+    own->close();
+    QMenu menu(&w.window);
+    menu.addAction("item");
+    menu.popup(w.window.mapToGlobal(QPoint(20, 20)));
+    QVERIFY(!w.view->isNameEditorOpen());
+    QCOMPARE(w.work.currentName(0), QString("xsub"));
+    menu.close();
 }
 
 void ViewsTest::editorSkipsExcludedFoldersAndSwallowsShortcuts() {
