@@ -19,6 +19,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDesktopServices>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QHeaderView>
@@ -36,6 +37,7 @@
 #include <QTableView>
 #include <QTreeView>
 #include <QTreeWidget>
+#include <QUrl>
 #include <QVBoxLayout>
 #include <QWindow>
 
@@ -365,7 +367,7 @@ void TFormMain::FormShow() {
     FocusAfterOpen();
     activateWindow();
     if (!StartupProblems.isEmpty())
-        QTimer::singleShot(0, this, [this] { showProblems(StartupProblems); });
+        QTimer::singleShot(0, this, [this] { showMessage(StartupProblems); });
 }
 
 bool TFormMain::FormCloseQuery() {
@@ -410,15 +412,25 @@ void TFormMain::FormClose() {
     collectSettings();
     const QString problems = saveFilesAtClose(IniPath, Settings, DatPath, RegListWriters{});
     if (!problems.isEmpty())
-        showProblems(problems);
+        showMessage(problems);
 }
 
-void TFormMain::showProblems(const QString& text) {
-    if (ProblemReporter) {
-        ProblemReporter(text);
+void TFormMain::showMessage(const QString& text) {
+    if (MessageReporter) {
+        MessageReporter(text);
         return;
     }
     QMessageBox::warning(this, ProgramTitle.toString(), text);
+}
+
+QString TFormMain::HelpFile() const {
+    return joinPath(ExeDir(), QStringLiteral("KALDRO.chm"));
+}
+
+void TFormMain::ShowHelp() {
+    const QString file = HelpFile();
+    if (!QFileInfo::exists(file) || !QDesktopServices::openUrl(QUrl::fromLocalFile(file)))
+        showMessage(QStringLiteral("ヘルプファイルを開けません。\n%1").arg(file));
 }
 
 void TFormMain::FormDestroy() {

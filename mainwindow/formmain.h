@@ -175,9 +175,14 @@ public:
     // What went wrong while reading the two files at start-up (shown once
     // the window is up), empty when nothing did.
     QString StartupProblems;
-    // How problems with the settings and data files reach the user: a
-    // message box unless replaced (tests).
-    std::function<void(const QString& text)> ProblemReporter;
+    // How notices (problems with the settings and data files, a help file
+    // that cannot be opened) reach the user: a message box unless replaced.
+    std::function<void(const QString& text)> MessageReporter;
+
+    // The help file beside the program, opened by F1 with the desktop's
+    // default application.
+    QString HelpFile() const;
+    void ShowHelp();
 
     QString IniPath;
     QString DatPath;
@@ -281,7 +286,7 @@ private:
     void buildFilePage();
     void applySettings();
     void collectSettings();
-    void showProblems(const QString& text);
+    void showMessage(const QString& text);
     void runPendingOpens();
     void openHandover(qint32 tag, const QStringList& paths);
     void openDropped(const QStringList& paths);

@@ -160,6 +160,13 @@ bool TFormMain::eventFilter(QObject* watched, QEvent* event) {
     auto* keyEvent = static_cast<QKeyEvent*>(event);
     const int key = keyEvent->key();
     const Qt::KeyboardModifiers modifiers = keyEvent->modifiers();
+    if (key == Qt::Key_F1 && modifiers == Qt::NoModifier) {
+        // Help stays at hand, also while a loop runs.
+        if (type == QEvent::KeyPress)
+            ShowHelp();
+        event->accept();
+        return true;
+    }
     if (type == QEvent::ShortcutOverride) {
         // Keys of the table come to the filter as key presses, before any
         // action shortcut of a control could take them.

@@ -25,6 +25,7 @@
 #include <QMimeData>
 #include <QProcess>
 #include <QSignalSpy>
+#include <QSplitter>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -92,6 +93,7 @@ private slots:
     void windowComesBackOnScreen();
     void shortcutsSeeKeysFirst();
     void shortcutsRefusedWhileBusy();
+    void helpKeyOpensHelpFile();
     void dropSelectsOnlyInOwnFolder();
     void droppedLongPathIsWhole();
     void dropWhileBusyIsQueued();
@@ -137,7 +139,7 @@ void MainWindowTest::cleanup() {
 
 std::unique_ptr<TFormMain> MainWindowTest::startWindow(const QStringList& commandLine) {
     auto form = std::make_unique<TFormMain>(commandLine);
-    form->ProblemReporter = [](const QString& text) { QFAIL(qPrintable(text)); };
+    form->MessageReporter = [](const QString& text) { QFAIL(qPrintable(text)); };
     form->show();
     if (!QTest::qWaitForWindowExposed(form.get()))
         return nullptr;
@@ -206,6 +208,9 @@ void MainWindowTest::settingsKeptBetweenRuns() {
         pressKey(*form, Qt::Key_F7); // the Filter page, switched by the user
         QCOMPARE(form->LastPage, 3);
         form->ListViewWork->setColumnWidth(2, 321);
+        const QList<int> sizes = form->SplitterMain->sizes();
+        form->SplitterMain->setSizes({200, sizes[0] + sizes[1] - 200});
+        QCOMPARE(form->PageControlMain->height(), 200);
         form->filePage()->CheckBoxFileAttrS->setChecked(true);
         form->filePage()->setTakeMode(1);
         form->MenuSetup_CtrlMouse->setChecked(true);
@@ -217,6 +222,7 @@ void MainWindowTest::settingsKeptBetweenRuns() {
     QCOMPARE(form->LastFolder, folder);
     QCOMPARE(form->fileList().PanelFilePath(), folder);
     QCOMPARE(form->ListViewWork->columnWidth(2), 321);
+    QCOMPARE(form->PageControlMain->height(), 200);
     QVERIFY(form->filePage()->CheckBoxFileAttrS->isChecked());
     QCOMPARE(form->filePage()->takeMode(), 1);
     QVERIFY(form->Options.CtrlMouse);
@@ -298,6 +304,18 @@ void MainWindowTest::shortcutsRefusedWhileBusy() {
     }
     pressKey(*form, Qt::Key_F6);
     QCOMPARE(form->PageControlMain->currentIndex(), 2);
+}
+
+void MainWindowTest::helpKeyOpensHelpFile() {
+    auto form = startWindow();
+    QVERIFY(form);
+    QStringList notices;
+    form->MessageReporter = [&notices](const QString& text) { notices.append(text); };
+    const BusyGuard busy(form->busyState(), BusyLevel::Take);
+    pressKey(*form, Qt::Key_F1);
+    // No help file beside the program: a notice names it.
+    QCOMPARE(notices.size(), 1);
+    QVERIFY(notices.first().contains(QDir(exeDir_->path()).filePath(QStringLiteral("KALDRO.chm"))));
 }
 
 void MainWindowTest::dropSelectsOnlyInOwnFolder() {
