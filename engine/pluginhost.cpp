@@ -71,8 +71,8 @@ QStringList PluginDiscover(const QString& dir, PluginKind kind, bool disabled) {
     const QLatin1StringView suffix = disabled ? DisabledSuffix : EnabledSuffix;
     QStringList names;
     const QDir folder(dir);
-    const QFileInfoList entries =
-        folder.entryInfoList(QDir::Files | QDir::Hidden | QDir::System, QDir::NoSort);
+    // Regular files only: opening a FIFO or a device to load it could block.
+    const QFileInfoList entries = folder.entryInfoList(QDir::Files | QDir::Hidden, QDir::NoSort);
     for (const QFileInfo& info : entries) {
         const QString name = info.fileName();
         if (name.size() >= prefix.size() + suffix.size() && name.startsWith(prefix) && name.endsWith(suffix))

@@ -9,6 +9,7 @@
 #include "testsupport.h"
 
 #include <dlfcn.h>
+#include <sys/stat.h>
 
 #include <string>
 #include <vector>
@@ -160,6 +161,8 @@ TEST(PluginDiscovery, SortedByFoldedNameThenBinaryAndOnlyTheKindsPattern) {
                              "mac_d.so.1", "xmac_e.so", ".mac_f.so"})
         folder.write(name, "x");
     ASSERT_TRUE(QDir(folder.path()).mkdir("mac_folder.so"));
+    // Opening a FIFO for reading waits for a writer: loading it would hang.
+    ASSERT_EQ(mkfifo(QFile::encodeName(folder.filePath("mac_fifo.so")).constData(), 0600), 0);
     EXPECT_EQ(PluginDiscover(folder.path(), PluginKind::Macro),
               QStringList({"mac_.so", "mac_A.so", "mac_a.so", "mac_b.so"}));
     EXPECT_EQ(PluginDiscover(folder.path(), PluginKind::Macro, true), QStringList({"mac_c.~so"}));
