@@ -212,7 +212,11 @@ TEST_F(Check, NamesDifferingInCaseAreDuplicates) {
     write("c", "3");
     take({"a", "b", "c"});
     step({{"a", "New.txt"}, {"b", "new.TXT"}});
+    const quint64 revision = work.revision();
     const ExecCheckResult result = check(inPlace());
+    // Findings are status marks: the work list's revision stays the checked one.
+    EXPECT_EQ(work.revision(), revision);
+    EXPECT_EQ(exec.revision, revision);
     EXPECT_EQ(result.outcome, ExecCheckOutcome::Failed);
     for (const char* name : {"a", "b"}) {
         EXPECT_EQ(row(name)->message, QStringLiteral("ファイル名重複")) << name;
