@@ -371,6 +371,14 @@ ExecRebuildResult ExecRebuildWorkList(WorkListState& work, const ExecListState& 
         const QString& current = w.history[step].name;
         QString& name = names[static_cast<size_t>(i)];
         name = w.diskName;
+        // Edits that were written are on disk now, not pending any more.
+        if (executed && exec.ranTimes && w.kind != 1) {
+            w.createdChanged = 0;
+            w.modifiedChanged = 0;
+            w.accessedChanged = 0;
+        }
+        if (executed && exec.ranAttributes)
+            w.attributesChanged = 0;
         if (copy) {
             bool stays = w.state <= 1 && executed && exec.ranNames;
             if (options.copyCheckedOnly)

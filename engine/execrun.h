@@ -47,7 +47,8 @@ struct ExecRebuildResult {
 // keep the entries that were copied, with their paths in the destination
 // (after a dummy copy as files of size "0"); in place and in an archive the
 // renamed entries carry their new paths and the others are unticked; every
-// history collapses to level 0 and HistoryStep becomes 0. An entry decides by
+// history collapses to level 0 and HistoryStep becomes 0; time and attribute
+// edits that were written lose their change flags. An entry decides by
 // what the run did with it, so a row unticked on the Rename page keeps its
 // old path. ignore: "エラー無視" was enabled and checked. archiveNames: the
 // archive's new listing (entry paths in listing order), from which archive

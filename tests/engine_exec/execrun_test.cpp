@@ -291,6 +291,13 @@ TEST_F(RenameRun, TimesWithoutTheNameStepLandOnTheSource) {
     ASSERT_TRUE(FileSystem::readTimes(path("a"), times));
     EXPECT_EQ(FileSystem::formatLocalTime(times.modified), QStringLiteral("2001/02/03 04:05:06"));
     EXPECT_EQ(disk().count("a2"), 0u);
+
+    // The rebuilt entry keeps its name (the names were not carried out) and
+    // its written time is no longer a pending edit.
+    ExecRebuildWorkList(work, exec, false);
+    EXPECT_EQ(work.at(0).path, path("a"));
+    EXPECT_EQ(work.at(0).modifiedChanged, 0);
+    EXPECT_EQ(work.at(0).state, 1);
 }
 
 TEST_F(RenameRun, UnreadableTimeTextFails) {
