@@ -38,29 +38,41 @@ BusyBinding::BusyBinding(BusyState& busy, const BusyControls& controls, QObject*
     , panel0_(controls.StatusPanel0)
     , bar_(controls.ProgressBar)
     , label_(controls.ProgressLabel) {
-    connect(&busy_, &BusyState::levelChanged, this, &BusyBinding::SetBusy);
+    connect(&busy_, &BusyState::levelChanged, this, &BusyBinding::showLevel);
     if (menuCancel_)
         connect(menuCancel_, &QAction::triggered, this, [this] { busy_.requestCancel(); });
     // The window starts idle; its controls' enabled states are its own.
-    setVisible(menuCancel_, busy_.isBusy());
+    setVisible(menuCancel_, false);
+    showLevel(busy_.level());
     if (bar_)
         bar_->hide();
 }
 
-void BusyBinding::SetBusy(BusyLevel level) {
-    const bool idle = level == BusyLevel::Idle;
+void BusyBinding::SetBusy(BusyLevel level, bool idle) {
     setVisible(menuFile_, idle);
     setVisible(menuEdit_, idle);
     setVisible(menuRec_, idle);
     setVisible(menuSetup_, idle);
     setVisible(menuCancel_, !idle);
     setEnabled(pageControl_, idle);
-    setEnabled(panelWork_, level < BusyLevel::Check);
+    if (level >= BusyLevel::Check)
+        setEnabled(panelWork_, idle);
     // While executing the cancel item is shown but cannot be chosen.
-    const bool belowExecute = level < BusyLevel::Execute;
-    setEnabled(menuCancel_, belowExecute);
-    setEnabled(exeCheck_, belowExecute);
-    setEnabled(exeSort_, belowExecute);
+    if (level >= BusyLevel::Execute) {
+        setEnabled(menuCancel_, idle);
+        setEnabled(exeCheck_, idle);
+        setEnabled(exeSort_, idle);
+    }
+}
+
+void BusyBinding::showLevel(BusyLevel level) {
+    // A nested level hands over to the one below it: leave the shown level,
+    // then enter the new one.
+    if (shown_ != BusyLevel::Idle)
+        SetBusy(shown_, true);
+    if (level != BusyLevel::Idle)
+        SetBusy(level, false);
+    shown_ = level;
 }
 
 void BusyBinding::start(int count) {

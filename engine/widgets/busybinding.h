@@ -47,11 +47,16 @@ public:
     bool cancelRequested() override;
 
 private:
-    // Shows a busy level on the controls; Idle shows the idle window.
-    void SetBusy(BusyLevel level);
+    // Enters (idle false) or leaves (idle true) a level on the controls. Each
+    // level touches only its own controls: 1 the menus and pages, 2 also the
+    // work area, 3 also the cancel item, the check button and the sort box.
+    void SetBusy(BusyLevel level, bool idle);
+    // Follows the busy state from the level shown to `level`.
+    void showLevel(BusyLevel level);
     void applyMeter();
 
     BusyState& busy_;
+    BusyLevel shown_ = BusyLevel::Idle;
     QPointer<QAction> menuFile_, menuEdit_, menuRec_, menuSetup_, menuCancel_;
     QPointer<QWidget> pageControl_, panelWork_, exeCheck_, exeSort_;
     QPointer<QStatusBar> statusBar_;

@@ -75,6 +75,7 @@ class BusyTest : public QObject {
 private slots:
     void busyLevelsShowOnTheControls_data();
     void busyLevelsShowOnTheControls();
+    void lowerLevelsLeaveTheCheckControlsAlone();
     void cancelItemStopsALoopAndIsClearedAfterwards();
     void progressShowsCountAndBar();
     void messageDlgCenteredIsPlacedAndAnswers();
@@ -121,6 +122,54 @@ void BusyTest::busyLevelsShowOnTheControls() {
     QVERIFY(!w.cancel->isVisible());
     QVERIFY(w.pages->isEnabled());
     QVERIFY(w.panelWork->isEnabled());
+    QVERIFY(w.exeCheck->isEnabled());
+    QVERIFY(w.exeSort->isEnabled());
+}
+
+void BusyTest::lowerLevelsLeaveTheCheckControlsAlone() {
+    BusyWindow w;
+    w.window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w.window));
+    // The check disables its button before it enters level 2 and enables it
+    // itself when it has finished: levels 1 and 2 must not touch it.
+    w.exeCheck->setEnabled(false);
+    for (BusyLevel level : {BusyLevel::Take, BusyLevel::Check}) {
+        {
+            BusyGuard guard(w.busy, level);
+            QVERIFY(!w.exeCheck->isEnabledTo(w.pages));
+            QVERIFY(w.exeSort->isEnabledTo(w.pages));
+        }
+        QVERIFY(!w.exeCheck->isEnabledTo(w.pages));
+    }
+    // Level 1 does not touch the work area either.
+    w.panelWork->setEnabled(false);
+    {
+        BusyGuard guard(w.busy, BusyLevel::Take);
+        QVERIFY(!w.panelWork->isEnabled());
+    }
+    QVERIFY(!w.panelWork->isEnabled());
+    w.panelWork->setEnabled(true);
+
+    // A check nested in a take: leaving the check gives back the work area
+    // while the take still runs.
+    {
+        BusyGuard take(w.busy, BusyLevel::Take);
+        {
+            BusyGuard check(w.busy, BusyLevel::Check);
+            QVERIFY(!w.panelWork->isEnabled());
+        }
+        QVERIFY(w.panelWork->isEnabled());
+        QVERIFY(!w.pages->isEnabled());
+        QVERIFY(w.cancel->isVisible());
+        QVERIFY(!w.file->menuAction()->isVisible());
+    }
+    QVERIFY(w.pages->isEnabled());
+
+    // Leaving execution enables the button and the sort box again.
+    {
+        BusyGuard guard(w.busy, BusyLevel::Execute);
+        QVERIFY(!w.exeCheck->isEnabledTo(w.pages));
+    }
     QVERIFY(w.exeCheck->isEnabled());
     QVERIFY(w.exeSort->isEnabled());
 }
