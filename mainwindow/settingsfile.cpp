@@ -365,6 +365,34 @@ bool letterAt(const QString& text, qsizetype pos, QChar letter) {
     return pos < text.size() && text.at(pos) == letter;
 }
 
+// Whether every point of `r` lies on one of the screens. The screens' edges
+// cut `r` into cells that each lie wholly on a screen or wholly off it.
+bool coveredByScreens(const QRect& r, const QList<QRect>& screens) {
+    QList<qint64> xs = {r.x(), qint64(r.x()) + r.width()};
+    QList<qint64> ys = {r.y(), qint64(r.y()) + r.height()};
+    for (const QRect& s : screens) {
+        for (const qint64 x : {qint64(s.x()), qint64(s.x()) + s.width()})
+            if (x > xs.front() && x < xs.at(1))
+                xs.append(x);
+        for (const qint64 y : {qint64(s.y()), qint64(s.y()) + s.height()})
+            if (y > ys.front() && y < ys.at(1))
+                ys.append(y);
+    }
+    std::sort(xs.begin(), xs.end());
+    std::sort(ys.begin(), ys.end());
+    for (qsizetype i = 0; i + 1 < xs.size(); ++i) {
+        for (qsizetype j = 0; j + 1 < ys.size(); ++j) {
+            const bool onScreen = std::any_of(screens.begin(), screens.end(), [&](const QRect& s) {
+                return s.x() <= xs.at(i) && xs.at(i + 1) <= qint64(s.x()) + s.width() && s.y() <= ys.at(j) &&
+                       ys.at(j + 1) <= qint64(s.y()) + s.height();
+            });
+            if (!onScreen)
+                return false;
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 QString settingsFilePath() {
@@ -505,13 +533,11 @@ QRect placeOnScreens(const QRect& bounds, const QList<QRect>& screens) {
         const WindowSettings defaults;
         r.setSize(QSize(defaults.Width, defaults.Height));
     }
-    if (screens.isEmpty())
+    if (screens.isEmpty() || coveredByScreens(r, screens))
         return r;
     const QRect* best = &screens.first();
     qint64 bestArea = 0;
     for (const QRect& s : screens) {
-        if (s.contains(r))
-            return r;
         const QRect common = s.intersected(r);
         const qint64 area = common.isEmpty() ? 0 : qint64(common.width()) * common.height();
         if (area > bestArea) {

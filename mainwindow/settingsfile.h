@@ -227,7 +227,8 @@ QList<bool> expansionStates(const QString& text);
 
 // Window bounds that come back on a visible screen, given the available
 // areas of the screens (the first being the primary one). A window that
-// lies wholly on one screen keeps its bounds; otherwise it is shrunk to fit
+// lies wholly on the screens (on one, or across neighbouring ones) keeps its
+// bounds; otherwise it is shrunk to fit
 // and moved onto the screen that shows most of it, or onto the first screen
 // when none shows any of it. An empty size takes the default size.
 QRect placeOnScreens(const QRect& bounds, const QList<QRect>& screens);
