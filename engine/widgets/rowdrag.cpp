@@ -99,8 +99,9 @@ RowDragBase::RowDragBase(QAbstractItemView* view)
     , mark_(new QRubberBand(QRubberBand::Rectangle, view->viewport())) {
     mark_->hide();
     repeat_.setInterval(PauseMs);
-    // While the button is held the cursor keeps being "over" the control,
-    // also when the mouse does not move: this is what scrolls at the edges.
+    // While the button is held the cursor is "over" the control once every
+    // pause, whether the mouse moves or not: this is what scrolls at the
+    // edges, at the same pace however the mouse moves.
     connect(&repeat_, &QTimer::timeout, this, [this] {
         dragOver(lastPos_);
         markTarget(lastPos_);
@@ -148,9 +149,10 @@ bool RowDragBase::eventFilter(QObject* watched, QEvent* event) {
         const QPoint pos = static_cast<QMouseEvent*>(event)->position().toPoint();
         if (!dragging_ && (pos - pressPos_).manhattanLength() >= QApplication::startDragDistance())
             begin();
+        // The drag-over steps come from the pause timer only, so that moving
+        // the mouse at an edge does not count the pauses faster.
         if (dragging_) {
             lastPos_ = pos;
-            dragOver(pos);
             markTarget(pos);
         }
         // Moving with the button held on a row drags; it never extends the

@@ -7,6 +7,7 @@
 #include <QCursor>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QStandardItemModel>
@@ -346,9 +347,28 @@ void ListEditingTest::rowDragScrollsAtTheEdgesAfterThreePauses() {
         drag.ListDragOver(topEdge);
     QCOMPARE(f.topRow(), 1);
 
+    // Moving the mouse quickly at the edge does not scroll faster: the
+    // pauses are counted in time, not per mouse event.
+    QWidget* viewport = f.view->viewport();
+    f.selectRows({0});
+    drag.DragScrollWait = 0;
+    const int before = f.topRow();
+    auto send = [&](QEvent::Type type, QPoint pos, Qt::MouseButton button, Qt::MouseButtons buttons) {
+        QMouseEvent event(type, pos, viewport->mapToGlobal(pos), button, buttons, Qt::NoModifier);
+        QApplication::sendEvent(viewport, &event);
+    };
+    send(QEvent::MouseButtonPress, f.rowPoint(before + 1), Qt::LeftButton, Qt::LeftButton);
+    for (int i = 0; i < 12; ++i)
+        send(QEvent::MouseMove, bottomEdge + QPoint(i % 2, 0), Qt::NoButton, Qt::LeftButton);
+    QVERIFY(drag.isDragging());
+    QCOMPARE(f.topRow(), before);
+    QTest::keyClick(f.view, Qt::Key_Escape);
+    QVERIFY(!drag.isDragging());
+    send(QEvent::MouseButtonRelease, bottomEdge, Qt::LeftButton, Qt::NoButton);
+    f.view->scrollToTop();
+
     // Held at the bottom with the mouse still, the drag keeps scrolling.
     f.selectRows({0});
-    QWidget* viewport = f.view->viewport();
     QTest::mousePress(viewport, Qt::LeftButton, {}, f.rowPoint(1));
     QTest::mouseMove(viewport, bottomEdge);
     QTRY_VERIFY(f.topRow() >= 3);
