@@ -157,9 +157,12 @@ int CellEditKeyMove(CellEditor* editor, QAbstractItemView* view, int row, int& k
     const int column = editor->column();
     const bool written = writeCell(view, row, column, editor->text(), true);
 
+    // The edited row hands its selection and focus to the neighbour; other
+    // selected rows keep theirs.
     const QModelIndex next = model->index(neighbour, column);
-    view->selectionModel()->setCurrentIndex(next,
-                                            QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    QItemSelectionModel* selection = view->selectionModel();
+    selection->select(model->index(row, column), QItemSelectionModel::Deselect | QItemSelectionModel::Rows);
+    selection->setCurrentIndex(next, QItemSelectionModel::Select | QItemSelectionModel::Rows);
     view->scrollTo(next);
     editor->move(editor->x(), topOffset + cellRect(view, neighbour, column).top());
     editor->setText(model->data(next, Qt::DisplayRole).toString());

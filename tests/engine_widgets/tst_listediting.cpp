@@ -209,6 +209,13 @@ void ListEditingTest::editorUpDownMovesAlongTheColumn() {
     QCOMPARE(result, 0);
     QCOMPARE(editor.row(), 3);
     QVERIFY(editor.isVisible());
+
+    // Only the edited row passes its selection on; other selected rows stay.
+    f.selectRows({0, 2});
+    editor.open(0, 1, f.cell(0, 1));
+    QTest::keyClick(&editor, Qt::Key_Down);
+    QCOMPARE(f.selectedRows(), (QList<int>{1, 2}));
+    QCOMPARE(f.view->currentIndex().row(), 1);
 }
 
 void ListEditingTest::comboEditorKeys() {
