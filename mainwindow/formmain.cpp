@@ -329,7 +329,7 @@ void TFormMain::applySettings() {
         filePage_->ListViewFile->setColumnWidth(column, window.FileClm[size_t(column)]);
 
     QList<FilePageFilter> filters;
-    for (const SettingsFileMask& mask : parseMaskFilter(maskFilterText(Settings.mask)))
+    for (const MaskEntry& mask : parseMaskFilter(maskFilterText(Settings.mask)))
         filters.append(FilePageFilter{mask.name, mask.mask});
     filePage_->setFilters(filters);
     QComboBox* masks = filePage_->FilterComboBox;
@@ -405,7 +405,9 @@ void TFormMain::collectSettings() {
     const QString shown = fileList_->PanelFilePath();
     window.Dir = fileList_->isArchive() ? ParentDir(shown) : shown;
     Settings.Folders = recentFolders_.folders();
-    Settings.options.CtrlMouse = Options.CtrlMouse;
+    // Only CtrlMouse is written at close, but the writer reads MaskDef as it
+    // stands now, not as it was at start-up.
+    Settings.options = Options;
 }
 
 void TFormMain::FormClose() {

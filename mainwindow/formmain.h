@@ -20,12 +20,8 @@
 #include "mainwindow/appoptions.h"
 #include "mainwindow/shortcuttable.h"
 
-// The settings' file masks and the engine's file-name masks share a name:
-// the settings' one is known as SettingsFileMask here.
-#define FileMask SettingsFileMask
 #include "mainwindow/datafile.h"
 #include "mainwindow/settingsfile.h"
-#undef FileMask
 
 #include <QMainWindow>
 #include <QPointer>

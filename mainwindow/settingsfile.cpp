@@ -444,7 +444,7 @@ void WindowSettings::setBounds(const QRect& r) {
 QString maskFilterText(const MaskSettings& mask) {
     if (mask.Filter.isEmpty())
         return AllFilesFilter;
-    const QList<FileMask> rows = parseMaskFilter(mask.Filter);
+    const QList<MaskEntry> rows = parseMaskFilter(mask.Filter);
     QStringList kept;
     for (qsizetype i = 0; i < rows.size() && i < mask.Check.size(); ++i) {
         if (mask.Check.at(i) != u'1')
@@ -455,8 +455,8 @@ QString maskFilterText(const MaskSettings& mask) {
     return kept.join(u'|');
 }
 
-QList<FileMask> parseMaskFilter(const QString& filterText) {
-    QList<FileMask> rows;
+QList<MaskEntry> parseMaskFilter(const QString& filterText) {
+    QList<MaskEntry> rows;
     if (filterText.isEmpty())
         return rows;
     const QStringList fields = filterText.split(u'|');

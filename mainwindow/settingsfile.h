@@ -128,10 +128,10 @@ struct MaskSettings {
 };
 
 // One named mask of the File page's filter box.
-struct FileMask {
+struct MaskEntry {
     QString name;
     QString mask;
-    bool operator==(const FileMask&) const = default;
+    bool operator==(const MaskEntry&) const = default;
 };
 
 // The filter text the File page starts with: the ticked pairs of `Filter`
@@ -139,7 +139,7 @@ struct FileMask {
 QString maskFilterText(const MaskSettings& mask);
 // The name and mask pairs of a filter text (a trailing name without mask
 // gets an empty mask).
-QList<FileMask> parseMaskFilter(const QString& filterText);
+QList<MaskEntry> parseMaskFilter(const QString& filterText);
 
 // One external tool of section "Tool".
 struct ToolSetting {

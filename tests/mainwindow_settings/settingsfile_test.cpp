@@ -418,7 +418,7 @@ TEST(MaskFilter, TickedPairsInOrder) {
                   QString::fromUtf8(c.expected))
             << c.filter << " / " << c.check;
     EXPECT_EQ(parseMaskFilter(QStringLiteral("b|*.b;*.c|odd")),
-              (QList<FileMask>{{"b", "*.b;*.c"}, {"odd", ""}}));
+              (QList<MaskEntry>{{"b", "*.b;*.c"}, {"odd", ""}}));
 }
 
 TEST(ExpansionText, WrittenAndApplied) {
