@@ -1,13 +1,12 @@
 #include "engine/filelist.h"
 
 #include "engine/archost.h"
-#include "engine/filesystem.h"
 #include "engine/collation.h"
+#include "engine/filesystem.h"
 #include "engine/paths.h"
 #include "engine/progress.h"
 
 #include <QHash>
-
 
 #include <algorithm>
 #include <numeric>
@@ -17,8 +16,6 @@
 namespace {
 
 const QString FolderSize = QStringLiteral("<DIR>");
-
-
 
 // Units of the character that starts at `at`: 2 for a surrogate pair, else 1.
 qsizetype charLength(const QString& text, qsizetype at) {
@@ -117,7 +114,6 @@ bool FileMask::matches(const QString& name) const {
 
 // ---------------------------------------------------------------------------
 // Sorting
-
 
 FileListState::FileListState(const QString& collationLocale, QObject* parent)
     : QObject(parent)
