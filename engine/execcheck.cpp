@@ -718,16 +718,16 @@ bool Checker::wantedByAnother(const QString& key, int index) const {
 // An entry that wants the current name of an entry that does not run cannot
 // run either (the name stays taken), and so on along every chain.
 void Checker::propagateBlocks() {
-    if (wants_.empty())
-        return;
-    QHash<int, int> wantedBy; // entry -> the entry that wants its name
-    for (const auto& [wanted, wanting] : wants_)
-        wantedBy.insert(wanted, wanting);
     std::vector<int> pending;
     for (const auto& [wanted, wanting] : wants_) {
         if (entry(wanted).state != 1)
             pending.push_back(wanted);
     }
+    if (pending.empty())
+        return;
+    QHash<int, int> wantedBy; // entry -> the entry that wants its name
+    for (const auto& [wanted, wanting] : wants_)
+        wantedBy.insert(wanted, wanting);
     while (!pending.empty()) {
         const int blocked = pending.back();
         pending.pop_back();

@@ -61,7 +61,7 @@ void BM_ExecCheck(benchmark::State& state) {
 }
 BENCHMARK(BM_ExecCheck)
     ->RangeMultiplier(2)
-    ->Range(12500, 200000)
+    ->Range(12500, 400000)
     ->Unit(benchmark::kMillisecond)
     ->Complexity(benchmark::oNLogN);
 
