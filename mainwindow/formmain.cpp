@@ -543,10 +543,11 @@ void TFormMain::PageControlMainChange(QObject* sender) {
                             EditFilSample, EditRegSample, EditScrSample};
     QPushButton* buttons[] = {nullptr, ButtonMac, ButtonRep, ButtonFil, ButtonReg, ButtonScr};
     if (QLineEdit* sample = samples[page]) {
+        // The selected entry is the topmost selected row.
         QString newName;
-        const QModelIndexList rows = ListViewWork->selectionModel()->selectedRows();
-        if (!rows.isEmpty() && rows.first().row() < workList_->count())
-            newName = workList_->currentName(rows.first().row());
+        const QList<WorkRowRange> ranges = ListViewWork->selectedRanges();
+        if (!ranges.isEmpty() && ranges.first().first < workList_->count())
+            newName = workList_->currentName(ranges.first().first);
         sample->setText(newName);
         sample->setToolTip(newName);
     }

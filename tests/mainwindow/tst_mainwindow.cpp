@@ -20,6 +20,8 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFile>
+#include <QItemSelectionModel>
+#include <QLineEdit>
 #include <QLockFile>
 #include <QMenu>
 #include <QMimeData>
@@ -100,6 +102,7 @@ private slots:
     void droppedFolderInSubfolderMode();
     void shiftOpensFolderOrArchive();
     void closeRefusedWhileBusy();
+    void sampleShowsTopmostSelectedRow();
     void secondInstanceHandsOver();
     void secondInstanceWithoutArguments();
     void secondInstanceWaitsWhileBusy();
@@ -421,6 +424,31 @@ void MainWindowTest::shiftOpensFolderOrArchive() {
     // Without Shift the archive is a file chosen in its folder.
     QVERIFY(form->OpenPaths({archive}, Qt::NoModifier));
     QCOMPARE(workPaths(*form), QStringList{archive});
+}
+
+void MainWindowTest::sampleShowsTopmostSelectedRow() {
+    const QDir base(files_->path());
+    QStringList paths;
+    for (const char* name : {"a.txt", "b.txt", "c.txt"}) {
+        paths.append(base.filePath(QString::fromLatin1(name)));
+        touch(paths.last());
+    }
+    auto form = startWindow();
+    QVERIFY(form);
+    QVERIFY(form->OpenPaths(paths, Qt::NoModifier));
+    QCOMPARE(form->workList().count(), 3);
+    auto* sample = new QLineEdit(form->TabSheetMacro);
+    form->EditMacSample = sample;
+
+    // The lowest selected row is the selected one, whatever order the rows
+    // were selected in.
+    QItemSelectionModel* selection = form->ListViewWork->selectionModel();
+    QAbstractItemModel* model = form->ListViewWork->model();
+    selection->select(model->index(2, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    selection->select(model->index(0, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    form->PageControlMain->setCurrentIndex(1);
+    QCOMPARE(sample->text(), form->workList().currentName(0));
+    QCOMPARE(sample->toolTip(), form->workList().currentName(0));
 }
 
 void MainWindowTest::closeRefusedWhileBusy() {
