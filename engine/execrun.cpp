@@ -404,7 +404,9 @@ ExecRebuildResult ExecRebuildWorkList(WorkListState& work, const ExecListState& 
             w.status = -1;
             continue;
         }
-        const bool untick = (ignore ? w.status != 0 : w.status < 0) || (e && !executed);
+        // A sorted archive rename rewrites every entry, unchanged ones too.
+        const bool everyEntry = !options.folderWorkList && options.archiveSort && exec.ranNames;
+        const bool untick = (!everyEntry && (ignore ? w.status != 0 : w.status < 0)) || (e && !executed);
         if (untick) {
             w.state = 0;
             w.status = -1;

@@ -540,6 +540,26 @@ TEST_F(ArchiveCheck, RenameGoesThroughThePlugInAndTheWorkListTakesTheNewListing)
     EXPECT_EQ(work.at(1).state, 0);
 }
 
+// A sorted archive rename rewrites every entry: afterwards all of them stay
+// ticked and count as carried out, not only the renamed ones.
+TEST_F(ArchiveCheck, SortedRenameKeepsEveryEntryTicked) {
+    takeArchive({"a", "b", "c"});
+    step({{"b", "x"}});
+    ASSERT_EQ(check(archive(true)).outcome, ExecCheckOutcome::Passed);
+    ASSERT_TRUE(run().ok);
+
+    const ExecRebuildResult rebuilt = ExecRebuildWorkList(work, exec, false, {"a", "c", "x"});
+    EXPECT_EQ(rebuilt.counted, 3);
+    EXPECT_EQ(rebuilt.total, 3);
+    for (int i = 0; i < work.count(); ++i) {
+        EXPECT_EQ(work.at(i).state, 1) << i;
+        EXPECT_EQ(work.at(i).status, -1) << i;
+    }
+    EXPECT_EQ(work.at(1).path, QStringLiteral("x"));
+    EXPECT_EQ(work.at(1).archiveIndex, 2);
+    EXPECT_EQ(work.at(2).archiveIndex, 1);
+}
+
 TEST_F(ArchiveCheck, FailingPlugInFailsTheRun) {
     takeArchive({"a", "b"});
     step({{"a", "x"}});
