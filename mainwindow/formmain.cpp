@@ -269,7 +269,12 @@ void TFormMain::buildFilePage() {
     connect(filePage_, &FilePage::shiftPageRequested, this,
             [this](Qt::KeyboardModifiers modifiers) { switchPage(ShiftTargetPage(modifiers, LastPage)); });
     connect(filePage_, &FilePage::workTaken, this,
-            [this](const WorkTakeResult&, const QString& recentFolder) { recentFolders_.add(recentFolder); });
+            [this](const WorkTakeResult&, const QString& recentFolder) {
+                // The counts of the new work list (the date and attribute
+                // page starts over with them).
+                ShowWorkCount(QString());
+                recentFolders_.add(recentFolder);
+            });
 }
 
 void TFormMain::switchPage(int page) {

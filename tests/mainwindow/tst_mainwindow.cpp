@@ -103,6 +103,7 @@ private slots:
     void shiftOpensFolderOrArchive();
     void closeRefusedWhileBusy();
     void sampleShowsTopmostSelectedRow();
+    void takeClearsDateTakeIn();
     void secondInstanceHandsOver();
     void secondInstanceWithoutArguments();
     void secondInstanceWaitsWhileBusy();
@@ -449,6 +450,20 @@ void MainWindowTest::sampleShowsTopmostSelectedRow() {
     form->PageControlMain->setCurrentIndex(1);
     QCOMPARE(sample->text(), form->workList().currentName(0));
     QCOMPARE(sample->toolTip(), form->workList().currentName(0));
+}
+
+void MainWindowTest::takeClearsDateTakeIn() {
+    const QString path = QDir(files_->path()).filePath(QStringLiteral("one.txt"));
+    touch(path);
+    auto form = startWindow();
+    QVERIFY(form);
+    QList<QObject*> senders;
+    form->Hooks.ButtonDTATSelClick = [&senders](QObject* sender) { senders.append(sender); };
+    // The counts shown after a take also clear the date and attribute page.
+    QVERIFY(form->OpenPaths({path}, Qt::NoModifier));
+    QCOMPARE(form->workList().count(), 1);
+    QVERIFY(!senders.isEmpty());
+    QCOMPARE(senders.last(), nullptr);
 }
 
 void MainWindowTest::closeRefusedWhileBusy() {
