@@ -258,6 +258,8 @@ void TFormMain::buildWorkPanel() {
     connect(ListViewWork, &WorkListView::countsChanged, this, [this] { ShowWorkCount(QString()); });
     connect(ListViewWork, &WorkListView::dateTakeInInvalidated, this,
             [this] { call(Hooks.ButtonDTATSelClick, nullptr); });
+    connect(ListViewWork, &WorkListView::executeCheckInvalidated, this,
+            [this] { call(Hooks.ButtonExeExit, nullptr); });
 }
 
 void TFormMain::buildFilePage() {

@@ -65,6 +65,9 @@ struct TFormMainHooks {
         ButtonScrClick, ButtonMltClick;
     // The Rename page's check button (it clears a shown check result).
     std::function<void(QObject*)> ButtonExeCheckClick;
+    // The Rename page's execute button goes back to its start (a new check
+    // is needed after the work list was sorted).
+    std::function<void(QObject*)> ButtonExeExit;
     // The date and attribute page's take-in button.
     std::function<void(QObject*)> ButtonDTATSelClick;
     // The date and time pickers show the current time.

@@ -104,6 +104,7 @@ private slots:
     void closeRefusedWhileBusy();
     void sampleShowsTopmostSelectedRow();
     void takeClearsDateTakeIn();
+    void sortResetsExecuteButton();
     void secondInstanceHandsOver();
     void secondInstanceWithoutArguments();
     void secondInstanceWaitsWhileBusy();
@@ -464,6 +465,21 @@ void MainWindowTest::takeClearsDateTakeIn() {
     QCOMPARE(form->workList().count(), 1);
     QVERIFY(!senders.isEmpty());
     QCOMPARE(senders.last(), nullptr);
+}
+
+void MainWindowTest::sortResetsExecuteButton() {
+    const QDir base(files_->path());
+    const QStringList paths{base.filePath(QStringLiteral("a.txt")), base.filePath(QStringLiteral("b.txt"))};
+    for (const QString& path : paths)
+        touch(path);
+    auto form = startWindow();
+    QVERIFY(form);
+    QVERIFY(form->OpenPaths(paths, Qt::NoModifier));
+    QList<QObject*> senders;
+    form->Hooks.ButtonExeExit = [&senders](QObject* sender) { senders.append(sender); };
+    // A new order needs a new check on the Rename page.
+    pressKey(*form, Qt::Key_S, Qt::ControlModifier);
+    QCOMPARE(senders, QList<QObject*>{nullptr});
 }
 
 void MainWindowTest::closeRefusedWhileBusy() {
