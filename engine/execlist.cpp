@@ -98,7 +98,10 @@ QString ExecTargetPath(const TLISTDATAEXEC& entry, const ExecOptions& options) {
         path.reserve(folder.size() + entry.newName.size());
         return path.append(folder).append(entry.newName);
     }
+    // "\\" in a new name opens a sub-folder; in a name left as it is on disk
+    // it is an ordinary character.
     QString name = entry.newName;
-    name.replace(u'\\', u'/');
+    if (entry.nameChanged)
+        name.replace(u'\\', u'/');
     return joinPath(ExecCopyFolder(entry, options), name);
 }

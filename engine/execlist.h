@@ -116,6 +116,7 @@ QString ExecCopyFolder(const TLISTDATAEXEC& entry, const ExecOptions& options);
 
 // Where the entry's name is carried out: in place the entry's folder + its
 // new name; for a copy the copy folder + the new name, where "\" in the new
-// name opens a sub-folder; in an archive the new name itself (the whole path
+// name opens a sub-folder (in a name left as it is on disk it is an
+// ordinary character); in an archive the new name itself (the whole path
 // inside the archive).
 QString ExecTargetPath(const TLISTDATAEXEC& entry, const ExecOptions& options);

@@ -153,7 +153,7 @@ bool Runner::makeCopyPath(int index, QString& path) {
     if (options_.copyKeepPath && !ensureFolder(ExecCopyFolder(e, options_)))
         return fail(index, QStringLiteral("ディレクトリ作成失敗"));
     path = ExecTargetPath(e, options_);
-    if (e.newName.contains(u'\\') && !ensureFolder(ParentDir(path)))
+    if (e.nameChanged && e.newName.contains(u'\\') && !ensureFolder(ParentDir(path)))
         return fail(index, QStringLiteral("ディレクトリ作成失敗"));
     return true;
 }

@@ -172,6 +172,26 @@ TEST_F(CopyRun, FolderMadeEarlierInTheRunIsTheFolderCopy) {
     EXPECT_EQ(disk("dest"), image({{"b.txt", "B"}, {"folder", "<dir>"}, {"folder/a.txt", "A"}}));
 }
 
+// "\" is an ordinary character in a name on disk: only a new name opens a
+// sub-folder with it, an unchanged name is copied as it is.
+TEST_F(CopyRun, UnchangedNameWithBackslashKeepsItsName) {
+    write("top/p\\q.txt", "P");
+    take({"p\\q.txt"}, "top");
+    for (const ExecCopyMode mode : {ExecCopyMode::Copy, ExecCopyMode::Dummy}) {
+        SCOPED_TRACE(int(mode));
+        const QString destination =
+            mode == ExecCopyMode::Copy ? QStringLiteral("copy") : QStringLiteral("dummy");
+        makeFolder(destination);
+        ExecOptions o = options(mode, false);
+        o.copyDestination = path(destination);
+        ASSERT_EQ(check(o).outcome, ExecCheckOutcome::Passed);
+        ASSERT_TRUE(run().ok);
+        const DiskImage copied = disk(destination);
+        EXPECT_EQ(copied.count("p\\q.txt"), 1u);
+        EXPECT_EQ(copied.count("p"), 0u);
+    }
+}
+
 TEST_F(CopyRun, ExistingCopyTargetIsNeverTouched) {
     write("dest/a.txt", "mine");
     const ExecCheckResult checked = check(options(ExecCopyMode::Copy, false));
