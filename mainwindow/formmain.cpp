@@ -139,6 +139,21 @@ TFormMain::TFormMain(const QStringList& commandLine, QWidget* parent)
     controls.ProgressBar = ProgressBar;
     controls.ProgressLabel = ProgressLabel;
     binding_ = new BusyBinding(busy_, controls, this);
+
+    // The step driver over the converters, showing its steps in the status bar.
+    regularConverter_ = std::make_unique<RegularConverter>(*workList_);
+    scriptConverter_ = std::make_unique<ScriptConverter>(*workList_, *scriptControl_);
+    stepFrame_ = std::make_unique<WorkStepFrame>(StatusBar);
+    stepDriver_ = std::make_unique<StepDriver>(
+        *workList_,
+        MakeConvertTable(*macroHost_, *replaceConverter_, *filterHost_, *regularConverter_,
+                         *scriptConverter_),
+        [this](int index) { return scriptConverter_->ScriptConvertArray(index); }, *binding_,
+        stepFrame_.get());
+    connect(StatusBar, &WorkStatusBar::workSourceChanged, this,
+            [this](const QString& folderText, bool archiveFlag) {
+                stepDriver_->setWorkSource(folderText, archiveFlag);
+            });
     // Hand-overs and drops that arrived during a loop are opened once the
     // loop has returned to the event loop.
     connect(&busy_, &BusyState::becameIdle, this, [this] {
@@ -641,6 +656,22 @@ QString TFormMain::FolderText() const {
 
 bool TFormMain::ArchiveFlag() const {
     return StatusBar->ArchiveFlag();
+}
+
+// --- conversion steps --------------------------------------------------------
+
+void TFormMain::ApplyStep(int kind) {
+    ListViewWork->CommitOpenEditor();
+    int runSteps = 0;
+    if (kind == StepOpenRun && ListViewMlt && ListViewMlt->model())
+        runSteps = ListViewMlt->model()->rowCount();
+    // Any other negative kind closes a combined run.
+    stepDriver_->ApplyStep(kind < StepOpenRun ? StepCloseRun : kind, runSteps);
+    ListViewWork->viewport()->update();
+}
+
+bool TFormMain::InCombinedRun() const {
+    return stepDriver_->InCombinedRun();
 }
 
 // --- the one-shot idle action -----------------------------------------------

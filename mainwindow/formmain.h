@@ -15,7 +15,10 @@
 #include "engine/macrohost.h"
 #include "engine/progress.h"
 #include "engine/recentfolders.h"
+#include "engine/regularconverter.h"
 #include "engine/replaceconverter.h"
+#include "engine/scriptconverter.h"
+#include "engine/stepdriver.h"
 #include "engine/worklist.h"
 #include "mainwindow/appoptions.h"
 #include "mainwindow/shortcuttable.h"
@@ -53,6 +56,7 @@ class ScriptHost;
 class StatusProgressBar;
 class WorkListView;
 class WorkStatusBar;
+class WorkStepFrame;
 
 // Handlers that the pages bring along. Each is called with the sender the
 // main window passes (null for "no sender"); a missing one does nothing.
@@ -101,6 +105,14 @@ public:
     void setIdleAction(int action);
     void ApplicationEventsIdle();
 
+    // --- conversion steps ----------------------------------------------------
+    // Applies one conversion (ConversionKind 0 to 5) to the work list as one
+    // new history level, with the busy cursor and the progress shown around
+    // it. StepOpenRun opens a combined run over the steps of ListViewMlt,
+    // StepCloseRun closes it.
+    void ApplyStep(int kind);
+    bool InCombinedRun() const;
+
     // --- opening paths -------------------------------------------------------
     // Opens paths on the File page; true when something was opened. With the
     // modifiers not given, the keyboard's are read.
@@ -136,6 +148,8 @@ public:
     FilterHost& filterHost() { return *filterHost_; }
     ArcHost& arcHost() { return *arcHost_; }
     ReplaceConverter& replaceConverter() { return *replaceConverter_; }
+    RegularConverter& regularConverter() { return *regularConverter_; }
+    ScriptConverter& scriptConverter() { return *scriptConverter_; }
     ScriptHost& ScriptControl() { return *scriptControl_; }
     RecentFolders& recentFolders() { return recentFolders_; }
     BusyState& busyState() { return busy_; }
@@ -305,6 +319,10 @@ private:
     std::unique_ptr<ArcHost> arcHost_;
     std::unique_ptr<ReplaceConverter> replaceConverter_;
     std::unique_ptr<ScriptHost> scriptControl_;
+    std::unique_ptr<RegularConverter> regularConverter_;
+    std::unique_ptr<ScriptConverter> scriptConverter_;
+    std::unique_ptr<WorkStepFrame> stepFrame_;
+    std::unique_ptr<StepDriver> stepDriver_;
     RecentFolders recentFolders_;
     BusyState busy_;
     BusyBinding* binding_ = nullptr;

@@ -5,6 +5,7 @@
 #include "engine/appdirs.h"
 #include "engine/inidocument.h"
 #include "engine/progress.h"
+#include "engine/widgets/statusprogressbar.h"
 #include "mainwindow/filepage.h"
 #include "mainwindow/formmain.h"
 #include "mainwindow/kaldroapplication.h"
@@ -20,6 +21,7 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFile>
+#include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QLockFile>
@@ -105,6 +107,7 @@ private slots:
     void sampleShowsTopmostSelectedRow();
     void takeClearsDateTakeIn();
     void sortResetsExecuteButton();
+    void stepAddsOneLevel();
     void secondInstanceHandsOver();
     void secondInstanceWithoutArguments();
     void secondInstanceWaitsWhileBusy();
@@ -480,6 +483,45 @@ void MainWindowTest::sortResetsExecuteButton() {
     // A new order needs a new check on the Rename page.
     pressKey(*form, Qt::Key_S, Qt::ControlModifier);
     QCOMPARE(senders, QList<QObject*>{nullptr});
+}
+
+void MainWindowTest::stepAddsOneLevel() {
+    const QDir base(files_->path());
+    const QStringList paths{base.filePath(QStringLiteral("apple.txt")),
+                            base.filePath(QStringLiteral("berry.txt"))};
+    for (const QString& path : paths)
+        touch(path);
+    auto form = startWindow();
+    QVERIFY(form);
+    QVERIFY(form->OpenPaths(paths, Qt::NoModifier));
+    QCOMPARE(form->StatusBar->panel(0)->text(), QStringLiteral("2/2"));
+    form->workList().entry(1).state = 0;
+    form->ShowWorkCount(QString());
+
+    ReplaceConverter& replace = form->replaceConverter();
+    replace.ReplaceFree(false);
+    replace.ReplaceSet(QStringLiteral("a"), QStringLiteral("A"), true, false, true, false, 0, 0, 0);
+    form->ApplyStep(ckReplace);
+    // Only the checked entry changed, in one new level.
+    QCOMPARE(form->workList().currentName(0), QStringLiteral("Apple.txt"));
+    QCOMPARE(form->workList().currentName(1), QStringLiteral("berry.txt"));
+    QCOMPARE(form->workList().HistoryStep(), 1);
+    QCOMPARE(form->ListViewWork->model()->headerData(9, Qt::Horizontal).toString(),
+             form->workList().WorkColumnCaption());
+    // The window shows what ran and is back as it was afterwards.
+    QCOMPARE(form->ProgressLabel->text(), QStringLiteral("置換処理"));
+    QVERIFY(!form->ProgressBar->isVisible());
+    QCOMPARE(form->StatusBar->panel(0)->text(), QStringLiteral("1/2"));
+    QVERIFY(!QApplication::overrideCursor());
+
+    // A combined run: its steps share one frame and add one level each.
+    form->ApplyStep(StepOpenRun);
+    QVERIFY(QApplication::overrideCursor());
+    form->ApplyStep(ckReplace);
+    form->ApplyStep(ckReplace);
+    form->ApplyStep(StepCloseRun);
+    QVERIFY(!QApplication::overrideCursor());
+    QCOMPARE(form->workList().HistoryStep(), 3);
 }
 
 void MainWindowTest::closeRefusedWhileBusy() {
