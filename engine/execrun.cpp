@@ -46,7 +46,7 @@ private:
     bool makeCopyPath(int index, QString& path);
     bool ExecDummyCopy();
     bool ExecCopy();
-    bool ExecCopyFileTime(int index, const QString& targetPath);
+    bool ExecCopyFileTime(int index, const QString& targetPath, const FileSystem::Times* read = nullptr);
     QString realPath(const TLISTDATAEXEC& e) const;
     bool ExecSetFileTime();
     bool ExecSetAttr();
@@ -158,10 +158,15 @@ bool Runner::makeCopyPath(int index, QString& path) {
     return true;
 }
 
-bool Runner::ExecCopyFileTime(int index, const QString& targetPath) {
+// Gives the target the source's times: those read before the copy when
+// given (reading the source for the copy may move its access time), else
+// the source's times now.
+bool Runner::ExecCopyFileTime(int index, const QString& targetPath, const FileSystem::Times* read) {
     const TLISTDATAEXEC& e = entry(index);
     FileSystem::Times times;
-    if (!FileSystem::readTimes(e.sourcePath, times))
+    if (read)
+        times = *read;
+    else if (!FileSystem::readTimes(e.sourcePath, times))
         return fail(index, QStringLiteral("ファイル時刻取得失敗"));
     // The creation time of a new file cannot be set on Linux: the copy keeps
     // its own.
@@ -212,9 +217,11 @@ bool Runner::ExecCopy() {
             knownFolders_.insert(path);
             FileSystem::copyAttributes(e.sourcePath, path);
         } else {
+            FileSystem::Times before;
+            const bool read = FileSystem::readTimes(e.sourcePath, before).ok();
             if (!FileSystem::copyFile(e.sourcePath, path))
                 return fail(i, QStringLiteral("ファイルコピー失敗"));
-            if (!ExecCopyFileTime(i, path))
+            if (!ExecCopyFileTime(i, path, read ? &before : nullptr))
                 return false;
         }
         stepped(i);

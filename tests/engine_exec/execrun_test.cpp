@@ -234,6 +234,21 @@ TEST_F(CopyRun, DummyCopiesOfFilesAndFolders) {
     EXPECT_EQ(disk("top").at("a.txt"), "A");
 }
 
+// The copy gets the times the source had before it was read for the copy.
+TEST_F(CopyRun, CopyKeepsTheSourceTimes) {
+    FileSystem::TimeChange old;
+    old.modified = FileSystem::Time{1000000000, 0};
+    old.accessed = FileSystem::Time{1000000100, 0};
+    ASSERT_TRUE(FileSystem::writeTimes(path("top/a.txt"), old));
+    ASSERT_EQ(check(options(ExecCopyMode::Copy, false)).outcome, ExecCheckOutcome::Passed);
+    ASSERT_TRUE(run().ok);
+    FileSystem::Times times;
+    ASSERT_TRUE(FileSystem::readTimes(path("dest/a.txt"), times));
+    EXPECT_EQ(times.modified, *old.modified);
+    EXPECT_EQ(times.accessed, *old.accessed);
+    EXPECT_EQ(disk("dest").at("a.txt"), "A");
+}
+
 TEST_F(CopyRun, DummyCopyNeverReplacesAFile) {
     ASSERT_EQ(check(options(ExecCopyMode::Dummy, false)).outcome, ExecCheckOutcome::Passed);
     write("dest/folder", "precious");
