@@ -6,6 +6,7 @@
 #include "execfixture.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -91,6 +92,27 @@ TEST_F(RenameRun, FailureInTheFirstForcedPass) {
     EXPECT_FALSE(run().ok);
     EXPECT_EQ(exec.at(1).message, QStringLiteral("仮リネーム失敗"));
     EXPECT_EQ(disk(), image({{"@a", "A"}, {"@b", "newcomer"}, {"b", "B"}}));
+}
+
+// Links are names like any other: a dangling symbolic link takes its name,
+// and two hard links of one file swap like two files.
+TEST_F(RenameRun, LinksKeepTheirNames) {
+    write("a", "A");
+    write("c", "C");
+    ASSERT_EQ(::link(QFile::encodeName(path("a")).constData(), QFile::encodeName(path("b")).constData()), 0);
+    ASSERT_EQ(::symlink("nowhere", QFile::encodeName(path("d")).constData()), 0);
+    take({"a", "b", "c"});
+    step({{"a", "b"}, {"b", "a"}, {"c", "d"}});
+    const ExecCheckResult checked = check(inPlace());
+    ASSERT_EQ(checked.outcome, ExecCheckOutcome::Failed);
+    EXPECT_EQ(row("c")->status, 6);
+    ASSERT_TRUE(run().ok);
+    EXPECT_EQ(disk(), image({{"a", "A"}, {"b", "A"}, {"c", "C"}, {"d", "<unreadable>"}}));
+    struct stat a {};
+    struct stat b {};
+    ASSERT_EQ(::stat(QFile::encodeName(path("a")).constData(), &a), 0);
+    ASSERT_EQ(::stat(QFile::encodeName(path("b")).constData(), &b), 0);
+    EXPECT_EQ(a.st_ino, b.st_ino);
 }
 
 // A row unticked after a passed check leaves its name taken: the run stops
