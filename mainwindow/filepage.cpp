@@ -38,6 +38,9 @@ namespace {
 constexpr int ImageRole = Qt::UserRole + 1;
 constexpr int FileColumnWidths[FileListModel::ColumnCount] = {21, 100, 60, 80, 130, 40};
 constexpr int LeftPanelMinimum = 180;
+// Limits of the icon column while its edge is dragged.
+constexpr int IconColumnMin = 19;
+constexpr int IconColumnMax = 25;
 
 // The busy cursor for a scope.
 class WaitCursor {
@@ -306,6 +309,11 @@ void FilePage::buildControls() {
     connect(DirectoryTreeView, &QTreeWidget::currentItemChanged, this, &FilePage::DirectoryTreeViewChange);
     connect(DirectoryTreeView, &QTreeWidget::itemDoubleClicked, this, &FilePage::DirectoryTreeViewDblClick);
     connect(header, &QHeaderView::sectionClicked, this, &FilePage::ListViewFileColumnClick);
+    connect(header, &QHeaderView::sectionResized, this, [this](int column, int, int width) {
+        const int clamped = std::clamp(width, IconColumnMin, IconColumnMax);
+        if (column == FileListModel::ColumnIcon && clamped != width)
+            ListViewFile->setColumnWidth(column, clamped);
+    });
     connect(ListViewFile->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &FilePage::ListViewFileSelectItem);
     connect(ListViewFile, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {

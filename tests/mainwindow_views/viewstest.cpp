@@ -847,6 +847,13 @@ void ViewsTest::sortsTheFileListAndCountsSelections() {
     page->ListViewFile->clearSelection();
     QCOMPARE(page->PanelFileCount->text(), QString("1/5"));
     QTRY_COMPARE(page->PanelFileCount->text(), QString("0/5"));
+
+    // The icon column keeps between 19 and 25 pixels.
+    QCOMPARE(page->ListViewFile->columnWidth(FileListModel::ColumnIcon), 21);
+    page->ListViewFile->horizontalHeader()->resizeSection(FileListModel::ColumnIcon, 60);
+    QCOMPARE(page->ListViewFile->columnWidth(FileListModel::ColumnIcon), 25);
+    page->ListViewFile->horizontalHeader()->resizeSection(FileListModel::ColumnIcon, 5);
+    QCOMPARE(page->ListViewFile->columnWidth(FileListModel::ColumnIcon), 19);
 }
 
 void ViewsTest::browsesIntoZipAndTakesItsEntries() {
