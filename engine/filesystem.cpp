@@ -868,14 +868,14 @@ Status writeTimes(const QString& path, const TimeChange& change) {
         return {};
     }
     auto stamp = [](const std::optional<Time>& time) {
-        struct timespec spec {};
+        struct timespec value {};
         if (time) {
-            spec.tv_sec = static_cast<time_t>(time->seconds);
-            spec.tv_nsec = time->nanoseconds;
+            value.tv_sec = static_cast<time_t>(time->seconds);
+            value.tv_nsec = time->nanoseconds;
         } else {
-            spec.tv_nsec = UTIME_OMIT;
+            value.tv_nsec = UTIME_OMIT;
         }
-        return spec;
+        return value;
     };
     const struct timespec stamps[2] = {stamp(change.accessed), stamp(change.modified)};
     if (::utimensat(AT_FDCWD, encoded.c_str(), stamps, 0) != 0) {
