@@ -76,21 +76,9 @@ bool FilterHost::bind(const QString& fileName, PluginLibrary library, FILPLUGINP
     plugin->filSetup = table.filSetup;
     plugin->filExecute = table.filExecute;
     plugin->filFinish = table.filFinish;
-    TFILPLUGIN& record = *plugin;
-    if (fileName == PluginStandardFileName(PluginKind::Filter))
-        FilterPlugins.insert(FilterPlugins.begin(), std::move(plugin));
-    else
-        FilterPlugins.push_back(std::move(plugin));
-
+    TFILPLUGIN& record = PluginInsert(FilterPlugins, PluginKind::Filter, std::move(plugin));
     PluginCallInit(record.filInit, environment_, fileName);
-    int number = 0;
-    for (auto& [name, description] : PluginReadInfo(record.filGetInfo, table.count)) {
-        TFILPLUGINEXEC filter;
-        filter.number = number++;
-        filter.name = std::move(name);
-        filter.description = std::move(description);
-        record.functions.push_back(std::move(filter));
-    }
+    record.functions = PluginReadFunctions<FILPLUGINPARAM>(record.filGetInfo, table.count);
     return true;
 }
 

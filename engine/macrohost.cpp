@@ -73,21 +73,9 @@ bool MacroHost::bind(const QString& fileName, PluginLibrary library, MACPLUGINPR
     plugin->macParamDialog = table.macParamDialog;
     plugin->macExecute = table.macExecute;
     plugin->macFinish = table.macFinish;
-    TMACPLUGIN& record = *plugin;
-    if (fileName == PluginStandardFileName(PluginKind::Macro))
-        MacroPlugins.insert(MacroPlugins.begin(), std::move(plugin));
-    else
-        MacroPlugins.push_back(std::move(plugin));
-
+    TMACPLUGIN& record = PluginInsert(MacroPlugins, PluginKind::Macro, std::move(plugin));
     PluginCallInit(record.macInit, environment_, fileName);
-    int number = 0;
-    for (auto& [name, description] : PluginReadInfo(record.macGetInfo, table.count)) {
-        TMACPLUGINEXEC function;
-        function.number = number++;
-        function.name = std::move(name);
-        function.description = std::move(description);
-        record.functions.push_back(std::move(function));
-    }
+    record.functions = PluginReadFunctions<MACPLUGINPARAM>(record.macGetInfo, table.count);
     return true;
 }
 

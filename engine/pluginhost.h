@@ -135,3 +135,33 @@ template <typename Block> struct PluginFunction {
     }
     void disable() { param.reset(); }
 };
+
+// The functions of a macro or filter plug-in as getInfo describes them
+// (see PluginReadInfo), numbered from 0 and all disabled.
+template <typename Block>
+std::vector<PluginFunction<Block>> PluginReadFunctions(PLUGINGETINFOPROC getInfo, int count) {
+    std::vector<PluginFunction<Block>> functions;
+    int number = 0;
+    for (auto& [name, description] : PluginReadInfo(getInfo, count)) {
+        PluginFunction<Block> function;
+        function.number = number++;
+        function.name = std::move(name);
+        function.description = std::move(description);
+        functions.push_back(std::move(function));
+    }
+    return functions;
+}
+
+// Puts a newly bound plug-in record into its host's list: the standard
+// plug-in of its kind goes to the front, every other one to the end.
+// Returns the record, now owned by the list.
+template <typename Record>
+Record& PluginInsert(std::vector<std::unique_ptr<Record>>& plugins, PluginKind kind,
+                     std::unique_ptr<Record> plugin) {
+    Record& record = *plugin;
+    if (record.fileName == PluginStandardFileName(kind))
+        plugins.insert(plugins.begin(), std::move(plugin));
+    else
+        plugins.push_back(std::move(plugin));
+    return record;
+}
