@@ -231,6 +231,7 @@ private:
     void build(CheckMode mode, bool& dates, bool& attributes, bool& rename);
     void addPaths(std::vector<PathItem>&& items);
     template <typename Visit> void forEachGroup(Visit visit);
+    int markTargetsTakenBy(PathKind kind);
 
     int ExecCheckShiftJis();
     int ExecCheckChars(int level);
@@ -355,6 +356,31 @@ template <typename Visit> void Checker::forEachGroup(Visit visit) {
         visit(first, last);
         first = last;
     }
+}
+
+// Marks every target still in the list whose name is also held by a path of
+// `kind` as taken by an existing file; 1 when any was marked.
+int Checker::markTargetsTakenBy(PathKind kind) {
+    int result = 0;
+    forEachGroup([&](size_t first, size_t last) {
+        if (stopRequested())
+            return;
+        const bool taken = std::any_of(paths_.begin() + static_cast<std::ptrdiff_t>(first),
+                                       paths_.begin() + static_cast<std::ptrdiff_t>(last),
+                                       [kind](const PathItem& item) { return item.kind == kind; });
+        if (!taken)
+            return;
+        for (size_t k = first; k < last; ++k) {
+            const PathItem& item = paths_[k];
+            if (item.kind != PathKind::Target || item.removed)
+                continue;
+            TLISTDATAEXEC& e = entry(item.index);
+            e.message = existMessage();
+            e.status = 7;
+            result = 1;
+        }
+    });
+    return result;
 }
 
 int Checker::ExecCheckShiftJis() {
@@ -615,26 +641,7 @@ int Checker::ExecCheckArcExist() {
         }
     }
     label(existMessage() + QStringLiteral("チェック"));
-    int result = 0;
-    forEachGroup([&](size_t first, size_t last) {
-        if (stopRequested())
-            return;
-        const bool taken = std::any_of(paths_.begin() + static_cast<std::ptrdiff_t>(first),
-                                       paths_.begin() + static_cast<std::ptrdiff_t>(last),
-                                       [](const PathItem& item) { return item.kind == PathKind::Archive; });
-        if (!taken)
-            return;
-        for (size_t k = first; k < last; ++k) {
-            const PathItem& item = paths_[k];
-            if (item.kind != PathKind::Target || item.removed)
-                continue;
-            TLISTDATAEXEC& e = entry(item.index);
-            e.message = existMessage();
-            e.status = 7;
-            result = 1;
-        }
-    });
-    return result;
+    return markTargetsTakenBy(PathKind::Archive);
 }
 
 int Checker::ExecCheckArcSortExist() {
@@ -646,26 +653,7 @@ int Checker::ExecCheckArcSortExist() {
             kept.push_back(makeItem(e.newName, PathKind::Unchanged, i));
     }
     addPaths(std::move(kept));
-    int result = 0;
-    forEachGroup([&](size_t first, size_t last) {
-        if (stopRequested())
-            return;
-        const bool taken = std::any_of(paths_.begin() + static_cast<std::ptrdiff_t>(first),
-                                       paths_.begin() + static_cast<std::ptrdiff_t>(last),
-                                       [](const PathItem& item) { return item.kind == PathKind::Unchanged; });
-        if (!taken)
-            return;
-        for (size_t k = first; k < last; ++k) {
-            const PathItem& item = paths_[k];
-            if (item.kind != PathKind::Target || item.removed)
-                continue;
-            TLISTDATAEXEC& e = entry(item.index);
-            e.message = existMessage();
-            e.status = 7;
-            result = 1;
-        }
-    });
-    return result;
+    return markTargetsTakenBy(PathKind::Unchanged);
 }
 
 bool Checker::ExecCheckTempName(const QString& prefix) {
