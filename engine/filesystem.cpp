@@ -248,36 +248,34 @@ UniqueFd openForAttributes(const char* path, mode_t mode) {
     return UniqueFd(::open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
 }
 
+// Each of our attribute bits and the FAT bit that stands for it.
+struct FatBitPair {
+    quint8 bit;
+    quint32 fat;
+};
+constexpr std::array<FatBitPair, 4> fatBitPairs{{
+    {System, ATTR_SYS},
+    {Hidden, ATTR_HIDDEN},
+    {ReadOnly, ATTR_RO},
+    {Archive, ATTR_ARCH},
+}};
+
 quint8 fromFatBits(quint32 fat) {
     quint8 bits = 0;
-    if (fat & ATTR_SYS) {
-        bits |= System;
-    }
-    if (fat & ATTR_HIDDEN) {
-        bits |= Hidden;
-    }
-    if (fat & ATTR_RO) {
-        bits |= ReadOnly;
-    }
-    if (fat & ATTR_ARCH) {
-        bits |= Archive;
+    for (const FatBitPair& pair : fatBitPairs) {
+        if (fat & pair.fat) {
+            bits |= pair.bit;
+        }
     }
     return bits;
 }
 
 quint32 toFatBits(quint32 current, quint8 bits) {
     quint32 fat = current & ~quint32(ATTR_SYS | ATTR_HIDDEN | ATTR_RO | ATTR_ARCH);
-    if (bits & System) {
-        fat |= ATTR_SYS;
-    }
-    if (bits & Hidden) {
-        fat |= ATTR_HIDDEN;
-    }
-    if (bits & ReadOnly) {
-        fat |= ATTR_RO;
-    }
-    if (bits & Archive) {
-        fat |= ATTR_ARCH;
+    for (const FatBitPair& pair : fatBitPairs) {
+        if (bits & pair.bit) {
+            fat |= pair.fat;
+        }
     }
     return fat;
 }
