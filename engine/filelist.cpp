@@ -85,6 +85,19 @@ void waitLettingEventsThrough(std::chrono::milliseconds duration, ProgressSink* 
 // ---------------------------------------------------------------------------
 // Masks
 
+quint8 FileFilter::excludedAttributes() const {
+    quint8 excluded = 0;
+    if (!system)
+        excluded |= FileSystem::System;
+    if (!hidden)
+        excluded |= FileSystem::Hidden;
+    if (!readOnly)
+        excluded |= FileSystem::ReadOnly;
+    if (!archive)
+        excluded |= FileSystem::Archive;
+    return excluded;
+}
+
 FileMask::FileMask(const QString& mask) {
     for (const QString& piece : mask.split(u';')) {
         // An empty piece names nothing (searching the folder itself finds no entry).
@@ -266,15 +279,7 @@ void FileListState::ListFolder(const QString& folder, const QString& reselect,
             subFolders.push_back(FileTreeNode{entry.name, SubFolderImage});
     }
 
-    quint8 excluded = 0;
-    if (!filter.system)
-        excluded |= FileSystem::System;
-    if (!filter.hidden)
-        excluded |= FileSystem::Hidden;
-    if (!filter.readOnly)
-        excluded |= FileSystem::ReadOnly;
-    if (!filter.archive)
-        excluded |= FileSystem::Archive;
+    const quint8 excluded = filter.excludedAttributes();
     const bool foldersWanted = filter.folders && !filter.subfolderMode;
 
     const FileMask mask(filter.mask);

@@ -54,6 +54,9 @@ struct FileFilter {
     bool folders = true; // box D
     // The selection mode is "サブフォルダ": box D is disabled, so no folder rows.
     bool subfolderMode = false;
+
+    // The attribute bits (FileSystem::Attribute) of the unchecked boxes.
+    quint8 excludedAttributes() const;
 };
 
 // Masks of a filter, compiled once: the pieces in order, each folded for a

@@ -6,23 +6,6 @@
 
 #include <vector>
 
-namespace {
-
-quint8 excludedAttributes(const FileFilter& filter) {
-    quint8 excluded = 0;
-    if (!filter.system)
-        excluded |= FileSystem::System;
-    if (!filter.hidden)
-        excluded |= FileSystem::Hidden;
-    if (!filter.readOnly)
-        excluded |= FileSystem::ReadOnly;
-    if (!filter.archive)
-        excluded |= FileSystem::Archive;
-    return excluded;
-}
-
-} // namespace
-
 WorkTakeResult WorkTakeSelection(WorkListState& work, const FileListState& files, WorkTakeMode mode,
                                  const FileFilter& filter, bool folderExclusion, ProgressSink& progress) {
     WorkTakeResult result;
@@ -70,7 +53,7 @@ bool WorkAddFolder(WorkListState& work, const QString& folder, const FileFilter&
                    ProgressSink& progress, int& taken) {
     if (progress.cancelRequested())
         return false;
-    const quint8 excluded = excludedAttributes(filter);
+    const quint8 excluded = filter.excludedAttributes();
     const FileMask mask(filter.mask);
     WorkListUpdate batch(work);
 
