@@ -611,22 +611,8 @@ void FilePage::ListViewFileColumnClick(int column) {
     if (column == FileListModel::ColumnIcon && !files_.isArchive())
         return;
     int code = 2 * column - 2;
-    const bool markerInFront = !(FileListModel::columnAlignment(column) & Qt::AlignLeft);
-    const QString remembered = model_->caption(column);
-    model_->resetCaptions();
-    if (!remembered.isEmpty()) {
-        QString caption = remembered;
-        const qsizetype at = markerInFront ? 0 : caption.size() - 1;
-        if (caption[at] == u'+') {
-            caption[at] = u'-';
-            ++code;
-        } else if (caption[at] == u'-') {
-            caption[at] = u'+';
-        } else {
-            caption = markerInFront ? QStringLiteral("+ ") + caption : caption + QStringLiteral(" +");
-        }
-        model_->setCaption(column, caption);
-    }
+    if (model_->markSortColumn(column))
+        ++code;
     files_.setFileSortCode(code);
     files_.FileListStoreSelection(selectedFileRanges(), ListViewFile->currentIndex().row());
     files_.FileListSort();

@@ -2,12 +2,20 @@
 
 #include "mainwindow/worklistviewicons.h"
 
+namespace {
+
+std::vector<QString> plainCaptions() {
+    std::vector<QString> captions;
+    for (int column = 0; column < FileListModel::ColumnCount; ++column)
+        captions.push_back(FileListModel::plainCaption(column));
+    return captions;
+}
+
+} // namespace
+
 FileListModel::FileListModel(FileListState& files, QObject* parent)
-    : QAbstractTableModel(parent)
-    , files_(files)
-    , shownRows_(files.count()) {
-    for (int column = 0; column < ColumnCount; ++column)
-        captions_[size_t(column)] = plainCaption(column);
+    : CaptionTableModel(plainCaptions(), &FileListModel::columnAlignment, files.count(), parent)
+    , files_(files) {
     connect(&files_, &FileListState::fileListChanged, this, &FileListModel::onFileListChanged);
 }
 
@@ -37,14 +45,6 @@ Qt::Alignment FileListModel::columnAlignment(int column) {
     default:
         return Qt::AlignLeft | Qt::AlignVCenter;
     }
-}
-
-int FileListModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : shownRows_;
-}
-
-int FileListModel::columnCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : ColumnCount;
 }
 
 QVariant FileListModel::data(const QModelIndex& index, int role) const {
@@ -78,23 +78,6 @@ QVariant FileListModel::data(const QModelIndex& index, int role) const {
     default:
         return {};
     }
-}
-
-QVariant FileListModel::headerData(int section, Qt::Orientation orientation, int role) const {
-    if (orientation != Qt::Horizontal || section < 0 || section >= ColumnCount)
-        return QAbstractTableModel::headerData(section, orientation, role);
-    if (role == Qt::DisplayRole)
-        return captions_[size_t(section)];
-    if (role == Qt::TextAlignmentRole)
-        return QVariant::fromValue(columnAlignment(section));
-    return {};
-}
-
-void FileListModel::setCaption(int column, const QString& text) {
-    if (column < 0 || column >= ColumnCount || captions_[size_t(column)] == text)
-        return;
-    captions_[size_t(column)] = text;
-    emit headerDataChanged(Qt::Horizontal, column, column);
 }
 
 void FileListModel::resetCaptions() {

@@ -5,12 +5,9 @@
 // rebuilt or sorted.
 
 #include "engine/filelist.h"
+#include "mainwindow/captiontablemodel.h"
 
-#include <QAbstractTableModel>
-
-#include <array>
-
-class FileListModel : public QAbstractTableModel {
+class FileListModel : public CaptionTableModel {
     Q_OBJECT
 public:
     enum Column {
@@ -31,15 +28,10 @@ public:
 
     FileListState& files() const { return files_; }
 
-    int rowCount(const QModelIndex& parent = {}) const override;
-    int columnCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
-    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 
-    QString caption(int column) const { return captions_[size_t(column)]; }
-    void setCaption(int column, const QString& text);
     // Columns 1 to 4 back to their captions (drops the sort marker).
-    void resetCaptions();
+    void resetCaptions() override;
     static QString plainCaption(int column);
     static Qt::Alignment columnAlignment(int column);
 
@@ -47,6 +39,4 @@ private:
     void onFileListChanged();
 
     FileListState& files_;
-    std::array<QString, ColumnCount> captions_;
-    int shownRows_ = 0;
 };

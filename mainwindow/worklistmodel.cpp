@@ -2,6 +2,8 @@
 
 #include "mainwindow/worklistviewicons.h"
 
+#include <array>
+
 namespace {
 
 const std::array<QString, WorkListModel::ColumnCount>& fixedCaptions() {
@@ -20,23 +22,18 @@ const std::array<QString, WorkListModel::ColumnCount>& fixedCaptions() {
     return captions;
 }
 
+std::vector<QString> startCaptions(const WorkListState& work) {
+    std::vector<QString> captions(fixedCaptions().begin(), fixedCaptions().end());
+    captions[WorkListModel::ColumnName] = work.WorkColumnCaption();
+    return captions;
+}
+
 } // namespace
 
 WorkListModel::WorkListModel(WorkListState& work, QObject* parent)
-    : QAbstractTableModel(parent)
-    , work_(work)
-    , captions_(fixedCaptions())
-    , shownRows_(work.count()) {
-    captions_[ColumnName] = work_.WorkColumnCaption();
+    : CaptionTableModel(startCaptions(work), &WorkListModel::columnAlignment, work.count(), parent)
+    , work_(work) {
     connect(&work_, &WorkListState::workListChanged, this, &WorkListModel::onWorkListChanged);
-}
-
-int WorkListModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : shownRows_;
-}
-
-int WorkListModel::columnCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : ColumnCount;
 }
 
 Qt::Alignment WorkListModel::columnAlignment(int column) {
@@ -99,23 +96,6 @@ QVariant WorkListModel::data(const QModelIndex& index, int role) const {
     default:
         return {};
     }
-}
-
-QVariant WorkListModel::headerData(int section, Qt::Orientation orientation, int role) const {
-    if (orientation != Qt::Horizontal || section < 0 || section >= ColumnCount)
-        return QAbstractTableModel::headerData(section, orientation, role);
-    if (role == Qt::DisplayRole)
-        return captions_[size_t(section)];
-    if (role == Qt::TextAlignmentRole)
-        return QVariant::fromValue(columnAlignment(section));
-    return {};
-}
-
-void WorkListModel::setCaption(int column, const QString& text) {
-    if (column < 0 || column >= ColumnCount || captions_[size_t(column)] == text)
-        return;
-    captions_[size_t(column)] = text;
-    emit headerDataChanged(Qt::Horizontal, column, column);
 }
 
 QString WorkListModel::plainCaption(int column) const {

@@ -8,11 +8,9 @@
 
 #include "engine/worklist.h"
 
-#include <QAbstractTableModel>
+#include "mainwindow/captiontablemodel.h"
 
-#include <array>
-
-class WorkListModel : public QAbstractTableModel {
+class WorkListModel : public CaptionTableModel {
     Q_OBJECT
 public:
     enum Column {
@@ -39,19 +37,13 @@ public:
 
     WorkListState& work() const { return work_; }
 
-    int rowCount(const QModelIndex& parent = {}) const override;
-    int columnCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
-    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 
-    // The column captions, sort markers included.
-    QString caption(int column) const { return captions_[size_t(column)]; }
-    void setCaption(int column, const QString& text);
     // The caption a column has without sort marker.
     QString plainCaption(int column) const;
     // Columns 2 to 6 back to their captions, column 9 to WorkColumnCaption:
     // drops every sort marker.
-    void resetCaptions();
+    void resetCaptions() override;
     // The alignment of a column's cells and caption.
     static Qt::Alignment columnAlignment(int column);
 
@@ -66,6 +58,4 @@ private:
     void onWorkListChanged(WorkListState::Changes changes);
 
     WorkListState& work_;
-    std::array<QString, ColumnCount> captions_;
-    int shownRows_ = 0;
 };

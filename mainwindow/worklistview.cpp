@@ -480,22 +480,8 @@ void WorkListView::ListViewWorkColumnClick(int column, bool withSender, Qt::Keyb
         return;
 
     int code = 2 * column - 4;
-    const bool markerInFront = !(WorkListModel::columnAlignment(column) & Qt::AlignLeft);
-    const QString remembered = model_->caption(column);
-    model_->resetCaptions();
-    if (!remembered.isEmpty()) {
-        QString caption = remembered;
-        const qsizetype at = markerInFront ? 0 : caption.size() - 1;
-        if (caption[at] == u'+') {
-            caption[at] = u'-';
-            ++code;
-        } else if (caption[at] == u'-') {
-            caption[at] = u'+';
-        } else {
-            caption = markerInFront ? QStringLiteral("+ ") + caption : caption + QStringLiteral(" +");
-        }
-        model_->setCaption(column, caption);
-    }
+    if (model_->markSortColumn(column))
+        ++code;
     work_.setWorkSortCode(code);
 
     storeSelection();
