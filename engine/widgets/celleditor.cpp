@@ -7,19 +7,8 @@
 
 namespace {
 
-// Leaving the window or opening a popup is not leaving the editor.
-bool leavesEditor(const QFocusEvent* event) {
-    return event->reason() != Qt::ActiveWindowFocusReason && event->reason() != Qt::PopupFocusReason;
-}
-
 QRect cellRect(QAbstractItemView* view, int row, int column) {
     return view->visualRect(view->model()->index(row, column));
-}
-
-QRect editorGeometry(QAbstractItemView* view, int row, int column, QPoint offset, int widthDelta,
-                     int height) {
-    const QRect cell = cellRect(view, row, column);
-    return QRect(cell.left() + offset.x(), cell.top() + offset.y(), cell.width() + widthDelta, height);
 }
 
 // Writes text into the cell when it differs; true when written.
@@ -43,26 +32,41 @@ bool isEnter(int key) {
 
 } // namespace
 
+void CellEditorPlace::placeOver(QWidget* editor, int row, int column, QPoint offset, int widthDelta) {
+    row_ = row;
+    column_ = column;
+    const QRect cell = cellRect(view_, row, column);
+    editor->setGeometry(QRect(cell.left() + offset.x(), cell.top() + offset.y(), cell.width() + widthDelta,
+                              editor->sizeHint().height()));
+}
+
+void CellEditorPlace::hideWithoutExit(QWidget* editor) {
+    quiet_ = true;
+    editor->hide();
+    quiet_ = false;
+}
+
+bool CellEditorPlace::leftBy(const QWidget* editor, const QFocusEvent* event) const {
+    return !quiet_ && editor->isVisible() && event->reason() != Qt::ActiveWindowFocusReason &&
+           event->reason() != Qt::PopupFocusReason;
+}
+
 CellEditor::CellEditor(QAbstractItemView* view)
     : QLineEdit(view->viewport())
-    , view_(view) {
+    , CellEditorPlace(view) {
     setFrame(false);
     hide();
 }
 
 void CellEditor::open(int row, int column, const QString& text, QPoint offset, int widthDelta) {
-    row_ = row;
-    column_ = column;
-    setGeometry(editorGeometry(view_, row, column, offset, widthDelta, sizeHint().height()));
+    placeOver(this, row, column, offset, widthDelta);
     setText(text);
     show();
     setFocus(Qt::OtherFocusReason);
 }
 
 void CellEditor::hideQuietly() {
-    quiet_ = true;
-    hide();
-    quiet_ = false;
+    hideWithoutExit(this);
 }
 
 void CellEditor::keyPressEvent(QKeyEvent* event) {
@@ -77,28 +81,24 @@ void CellEditor::keyPressEvent(QKeyEvent* event) {
 
 void CellEditor::focusOutEvent(QFocusEvent* event) {
     QLineEdit::focusOutEvent(event);
-    if (!quiet_ && isVisible() && leavesEditor(event))
+    if (leftBy(this, event))
         emit exited();
 }
 
 CellComboEditor::CellComboEditor(QAbstractItemView* view)
     : QComboBox(view->viewport())
-    , view_(view) {
+    , CellEditorPlace(view) {
     hide();
 }
 
 void CellComboEditor::open(int row, int column, QPoint offset, int widthDelta) {
-    row_ = row;
-    column_ = column;
-    setGeometry(editorGeometry(view_, row, column, offset, widthDelta, sizeHint().height()));
+    placeOver(this, row, column, offset, widthDelta);
     show();
     setFocus(Qt::OtherFocusReason);
 }
 
 void CellComboEditor::hideQuietly() {
-    quiet_ = true;
-    hide();
-    quiet_ = false;
+    hideWithoutExit(this);
 }
 
 bool CellComboEditor::isDroppedDown() const {
@@ -115,7 +115,7 @@ void CellComboEditor::keyPressEvent(QKeyEvent* event) {
 
 void CellComboEditor::focusOutEvent(QFocusEvent* event) {
     QComboBox::focusOutEvent(event);
-    if (!quiet_ && isVisible() && leavesEditor(event))
+    if (leftBy(this, event))
         emit exited();
 }
 

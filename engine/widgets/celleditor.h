@@ -15,18 +15,42 @@ class QAbstractItemView;
 // in-place editor. The owning window reads the marks when it saves.
 inline constexpr int CellChangedMarkRole = Qt::UserRole + 0x100;
 
-// A line edit over one cell. It is a child of the view's viewport.
-class CellEditor : public QLineEdit {
-    Q_OBJECT
+// What both editors keep: the list they lie over, the cell they edit, and
+// whether they are being hidden without running the exit handler.
+class CellEditorPlace {
 public:
-    explicit CellEditor(QAbstractItemView* view);
-
     QAbstractItemView* listView() const { return view_; }
     // The row being edited and the model column the editor writes into.
     int row() const { return row_; }
     void setRow(int row) { row_ = row; }
     int column() const { return column_; }
     void setColumn(int column) { column_ = column; }
+
+protected:
+    explicit CellEditorPlace(QAbstractItemView* view)
+        : view_(view) {}
+
+    // Takes the cell (row, column) and lays `editor` over it, moved by
+    // offset and widened by widthDelta.
+    void placeOver(QWidget* editor, int row, int column, QPoint offset, int widthDelta);
+    // Hides `editor` without running the exit handler.
+    void hideWithoutExit(QWidget* editor);
+    // Whether `editor` losing the focus by `event` leaves it: leaving the
+    // window or opening a popup does not, nor does hiding it quietly.
+    bool leftBy(const QWidget* editor, const QFocusEvent* event) const;
+
+private:
+    QAbstractItemView* view_;
+    int row_ = -1;
+    int column_ = 0;
+    bool quiet_ = false;
+};
+
+// A line edit over one cell. It is a child of the view's viewport.
+class CellEditor : public QLineEdit, public CellEditorPlace {
+    Q_OBJECT
+public:
+    explicit CellEditor(QAbstractItemView* view);
 
     // Lays the editor over the cell (row, column), moved by offset and
     // widened by widthDelta, loads the text, shows and focuses it.
@@ -47,25 +71,13 @@ signals:
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
-
-private:
-    QAbstractItemView* view_;
-    int row_ = -1;
-    int column_ = 0;
-    bool quiet_ = false;
 };
 
 // A combo box over one cell (choices such as commands or names).
-class CellComboEditor : public QComboBox {
+class CellComboEditor : public QComboBox, public CellEditorPlace {
     Q_OBJECT
 public:
     explicit CellComboEditor(QAbstractItemView* view);
-
-    QAbstractItemView* listView() const { return view_; }
-    int row() const { return row_; }
-    void setRow(int row) { row_ = row; }
-    int column() const { return column_; }
-    void setColumn(int column) { column_ = column; }
 
     // Lays the box over the cell (row, column), moved by offset and widened
     // by widthDelta, shows and focuses it. The caller sets its choice.
@@ -81,12 +93,6 @@ signals:
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
-
-private:
-    QAbstractItemView* view_;
-    int row_ = -1;
-    int column_ = 0;
-    bool quiet_ = false;
 };
 
 // Writes the editor's text into its cell of the row when it differs (exact
