@@ -6,6 +6,7 @@
 #include <unicode/ucol.h>
 
 #include <algorithm>
+#include <numeric>
 
 namespace {
 
@@ -59,4 +60,20 @@ std::string NameCollation::key(const QString& text) const {
     // The key ends with a zero byte, which adds nothing to the order.
     buffer.resize(static_cast<size_t>(std::max(length - 1, 0)));
     return buffer;
+}
+
+std::vector<int> NameSortOrder(const std::vector<NameSortKey>& keys, bool descending) {
+    std::vector<int> order(keys.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::sort(order.begin(), order.end(), [&](int x, int y) {
+        const NameSortKey& a = keys[static_cast<size_t>(x)];
+        const NameSortKey& b = keys[static_cast<size_t>(y)];
+        int result = a.prefix - b.prefix;
+        if (result == 0)
+            result = a.collation.compare(b.collation);
+        if (descending)
+            result = -result;
+        return result != 0 ? result < 0 : x < y;
+    });
+    return order;
 }

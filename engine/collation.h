@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 struct UCollator;
 
@@ -26,3 +27,14 @@ private:
     };
     std::unique_ptr<UCollator, Close> collator_;
 };
+
+// A row's place in a sort by name: a prefix that puts kinds in order, then
+// the collation key (NameCollation::key) of the row's text.
+struct NameSortKey {
+    int prefix;
+    std::string collation;
+};
+
+// The order of the rows in a sort by their keys: prefix, then collation
+// key; descending reverses both, and rows with equal keys keep their order.
+std::vector<int> NameSortOrder(const std::vector<NameSortKey>& keys, bool descending);

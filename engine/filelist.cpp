@@ -9,7 +9,6 @@
 #include <QHash>
 
 #include <algorithm>
-#include <numeric>
 #include <string>
 #include <thread>
 
@@ -181,37 +180,21 @@ int FileListState::FileListCompare(const TLISTDATAFILE& a, const TLISTDATAFILE& 
 }
 
 void FileListState::FileListSort() {
-    struct Key {
-        int prefix;
-        std::string collation;
-    };
     const bool byKind = sortCode_ < 0;
     const bool descending = !byKind && (sortCode_ & 1);
-    std::vector<Key> keys;
+    std::vector<NameSortKey> keys;
     keys.reserve(list_.size());
     for (int i = 0; i < count(); ++i) {
         TLISTDATAFILE& r = row(i);
         r.sortIndex = i;
         if (byKind)
-            keys.push_back(Key{r.kind == 1 ? 0 : 1, {}});
+            keys.push_back(NameSortKey{r.kind == 1 ? 0 : 1, {}});
         else
-            keys.push_back(Key{sortPrefix(r), collation_->key(sortKey(r))});
+            keys.push_back(NameSortKey{sortPrefix(r), collation_->key(sortKey(r))});
     }
-    std::vector<int> order(list_.size());
-    std::iota(order.begin(), order.end(), 0);
-    std::sort(order.begin(), order.end(), [&](int x, int y) {
-        const Key& a = keys[static_cast<size_t>(x)];
-        const Key& b = keys[static_cast<size_t>(y)];
-        int result = a.prefix - b.prefix;
-        if (result == 0)
-            result = a.collation.compare(b.collation);
-        if (descending)
-            result = -result;
-        return result != 0 ? result < 0 : x < y;
-    });
     List sorted;
     sorted.reserve(list_.size());
-    for (int index : order)
+    for (int index : NameSortOrder(keys, descending))
         sorted.push_back(std::move(list_[static_cast<size_t>(index)]));
     list_ = std::move(sorted);
     emit fileListChanged();

@@ -5,7 +5,6 @@
 #include "engine/paths.h"
 
 #include <algorithm>
-#include <numeric>
 #include <string>
 
 namespace {
@@ -411,36 +410,17 @@ int WorkListState::WorkListCompare(const TLISTDATAWORK& a, const TLISTDATAWORK& 
 }
 
 void WorkListState::WorkSort(bool archiveFlag) {
-    struct Key {
-        int prefix;
-        std::string collation;
-        int sortIndex;
-    };
-    std::vector<Key> keys;
+    std::vector<NameSortKey> keys;
     keys.reserve(list_.size());
     for (int i = 0; i < count(); ++i) {
         TLISTDATAWORK& e = entry(i);
         e.sortIndex = i;
-        keys.push_back(Key{sortPrefix(e, archiveFlag), collation_->key(sortKey(e)), i});
+        keys.push_back(NameSortKey{sortPrefix(e, archiveFlag), collation_->key(sortKey(e))});
     }
     const bool descending = sortCode_ & 1;
-    std::vector<int> order(list_.size());
-    std::iota(order.begin(), order.end(), 0);
-    std::sort(order.begin(), order.end(), [&](int x, int y) {
-        const Key& a = keys[static_cast<size_t>(x)];
-        const Key& b = keys[static_cast<size_t>(y)];
-        int result = a.prefix - b.prefix;
-        if (result == 0)
-            result = a.collation.compare(b.collation);
-        if (descending)
-            result = -result;
-        if (result == 0)
-            result = a.sortIndex - b.sortIndex;
-        return result < 0;
-    });
     List sorted;
     sorted.reserve(list_.size());
-    for (int index : order)
+    for (int index : NameSortOrder(keys, descending))
         sorted.push_back(std::move(list_[static_cast<size_t>(index)]));
     list_ = std::move(sorted);
     notifyChanged(Order);
