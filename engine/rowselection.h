@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QItemSelection>
 #include <QList>
 
 #include <algorithm>
@@ -11,6 +12,10 @@ struct WorkRowRange {
     int last = 0;
     friend bool operator==(const WorkRowRange&, const WorkRowRange&) = default;
 };
+
+// The rows of a view's selection as ranges in row order, with overlapping
+// and adjoining ranges merged.
+QList<WorkRowRange> RowRangesOf(const QItemSelection& selection);
 
 // The selection and focus marks of the engine's lists (rows held as pointers
 // to records with `selected` and `focused` flags), shared by every list.

@@ -51,21 +51,6 @@ public:
     WaitCursor& operator=(const WaitCursor&) = delete;
 };
 
-QList<WorkRowRange> rangesOf(const QItemSelection& selection) {
-    std::vector<std::pair<int, int>> spans;
-    for (const QItemSelectionRange& range : selection)
-        spans.emplace_back(range.top(), range.bottom());
-    std::sort(spans.begin(), spans.end());
-    QList<WorkRowRange> ranges;
-    for (const auto& [top, bottom] : spans) {
-        if (!ranges.isEmpty() && top <= ranges.last().last + 1)
-            ranges.last().last = std::max(ranges.last().last, bottom);
-        else
-            ranges.append(WorkRowRange{top, bottom});
-    }
-    return ranges;
-}
-
 int rowsIn(const QList<WorkRowRange>& ranges) {
     int rows = 0;
     for (const WorkRowRange& range : ranges)
@@ -565,7 +550,7 @@ void FilePage::DirectoryTreeViewDblClick() {
 // --- the file list ---------------------------------------------------------------
 
 QList<WorkRowRange> FilePage::selectedFileRanges() const {
-    return rangesOf(ListViewFile->selectionModel()->selection());
+    return RowRangesOf(ListViewFile->selectionModel()->selection());
 }
 
 void FilePage::applyFileSelection(const QList<WorkRowRange>& ranges, int focused) {

@@ -303,18 +303,7 @@ void WorkListView::setFolderExclusion(bool on) {
 // --- selection -----------------------------------------------------------------
 
 QList<WorkRowRange> WorkListView::selectedRanges() const {
-    std::vector<std::pair<int, int>> spans;
-    for (const QItemSelectionRange& range : selectionModel()->selection())
-        spans.emplace_back(range.top(), range.bottom());
-    std::sort(spans.begin(), spans.end());
-    QList<WorkRowRange> ranges;
-    for (const auto& [top, bottom] : spans) {
-        if (!ranges.isEmpty() && top <= ranges.last().last + 1)
-            ranges.last().last = std::max(ranges.last().last, bottom);
-        else
-            ranges.append(WorkRowRange{top, bottom});
-    }
-    return ranges;
+    return RowRangesOf(selectionModel()->selection());
 }
 
 int WorkListView::focusedRow() const {
