@@ -273,9 +273,9 @@ const char16_t* errorText(int number) {
     case 1055:
         return u"Unexpected 'Next'";
     case 1057:
-        return u"'Default' specification must also specify 'Public'";
+        return u"'Default' must go together with 'Public'";
     case 1058:
-        return u"'Default' specification can only be on Property Get";
+        return u"'Default' is allowed only on Property Get";
     case 5017:
         return u"Syntax error in regular expression";
     case 5018:
