@@ -662,6 +662,14 @@ Value mathArg(Engine& e, Value** a, double& d) {
     return v;
 }
 
+// A math function defined for every Double: Null gives Null.
+Value plainMath(Engine& e, Value** a, double (*f)(double)) {
+    double d = 0;
+    if (mathArg(e, a, d).isNull())
+        return Value::null();
+    return Value::dbl(f(d));
+}
+
 Value fnSqr(Engine& e, Value** a, int) {
     double d = 0;
     if (mathArg(e, a, d).isNull())
@@ -691,31 +699,19 @@ Value fnLog(Engine& e, Value** a, int) {
 }
 
 Value fnAtn(Engine& e, Value** a, int) {
-    double d = 0;
-    if (mathArg(e, a, d).isNull())
-        return Value::null();
-    return Value::dbl(std::atan(d));
+    return plainMath(e, a, [](double d) { return std::atan(d); });
 }
 
 Value fnSin(Engine& e, Value** a, int) {
-    double d = 0;
-    if (mathArg(e, a, d).isNull())
-        return Value::null();
-    return Value::dbl(std::sin(d));
+    return plainMath(e, a, [](double d) { return std::sin(d); });
 }
 
 Value fnCos(Engine& e, Value** a, int) {
-    double d = 0;
-    if (mathArg(e, a, d).isNull())
-        return Value::null();
-    return Value::dbl(std::cos(d));
+    return plainMath(e, a, [](double d) { return std::cos(d); });
 }
 
 Value fnTan(Engine& e, Value** a, int) {
-    double d = 0;
-    if (mathArg(e, a, d).isNull())
-        return Value::null();
-    return Value::dbl(std::tan(d));
+    return plainMath(e, a, [](double d) { return std::tan(d); });
 }
 
 // The generator of the classic Basic Rnd: a 24-bit linear congruential sequence.

@@ -131,10 +131,11 @@ struct CompileContextDeleter {
     void operator()(pcre2_compile_context* c) const { pcre2_compile_context_free(c); }
 };
 
-class SubMatchesObject : public Object {
+// A read-only list of values with Count, Item (also the default member) and
+// For Each, as SubMatches and Matches are.
+class ValueListObject : public Object {
 public:
     std::vector<Value> items;
-    std::u16string typeName() const override { return u"ISubMatches"; }
     Value get(Engine& e, const Member& m, Value** args, int count) override {
         if (m.id == mCount) {
             argCount(count, 0, 0, m);
@@ -156,6 +157,11 @@ public:
         out = items;
         return true;
     }
+};
+
+class SubMatchesObject : public ValueListObject {
+public:
+    std::u16string typeName() const override { return u"ISubMatches"; }
 };
 
 class MatchObject : public Object {
@@ -186,31 +192,9 @@ public:
     }
 };
 
-class MatchesObject : public Object {
+class MatchesObject : public ValueListObject {
 public:
-    std::vector<Value> items;
     std::u16string typeName() const override { return u"IMatchCollection2"; }
-    Value get(Engine& e, const Member& m, Value** args, int count) override {
-        if (m.id == mCount) {
-            argCount(count, 0, 0, m);
-            return Value::lng(static_cast<std::int32_t>(items.size()));
-        }
-        if (m.id == mItem)
-            return getDefault(e, args, count);
-        raise(438, m.name);
-    }
-    Value getDefault(Engine& e, Value** args, int count) override {
-        if (count != 1)
-            raise(450);
-        const std::int32_t i = toLong(scalar(e, *args[0]));
-        if (i < 0 || static_cast<std::size_t>(i) >= items.size())
-            raise(5);
-        return items[static_cast<std::size_t>(i)];
-    }
-    bool enumerate(Engine&, std::vector<Value>& out) override {
-        out = items;
-        return true;
-    }
 };
 
 class RegExpObject : public Object {
