@@ -7,24 +7,24 @@
 //
 // Controls of pages that are not built yet are null; every use checks.
 
-#include "engine/archost.h"
-#include "engine/dtatlist.h"
-#include "engine/execlist.h"
-#include "engine/filelist.h"
-#include "engine/filterhost.h"
-#include "engine/macrohost.h"
-#include "engine/progress.h"
-#include "engine/recentfolders.h"
-#include "engine/regularconverter.h"
-#include "engine/replaceconverter.h"
-#include "engine/scriptconverter.h"
-#include "engine/stepdriver.h"
-#include "engine/worklist.h"
-#include "mainwindow/appoptions.h"
+#include "engine/plugins/archost.h"
+#include "engine/worklist/dtatlist.h"
+#include "engine/exec/execlist.h"
+#include "engine/listing/filelist.h"
+#include "engine/plugins/filterhost.h"
+#include "engine/plugins/macrohost.h"
+#include "engine/progress/progress.h"
+#include "engine/listing/recentfolders.h"
+#include "engine/convert/regularconverter.h"
+#include "engine/convert/replaceconverter.h"
+#include "engine/convert/scriptconverter.h"
+#include "engine/convert/stepdriver.h"
+#include "engine/worklist/worklist.h"
+#include "mainwindow/settings/appoptions.h"
 #include "mainwindow/shortcuttable.h"
 
-#include "mainwindow/datafile.h"
-#include "mainwindow/settingsfile.h"
+#include "mainwindow/settings/datafile.h"
+#include "mainwindow/settings/settingsfile.h"
 
 #include <QMainWindow>
 #include <QPointer>

@@ -1,12 +1,12 @@
 // The main window's keyboard shortcuts, its key handler for the page
 // buttons, lists and trees, and the bounds kept from before maximising.
 
-#include "engine/widgets/focusroutines.h"
-#include "mainwindow/filepage.h"
+#include "widgets/focusroutines.h"
+#include "mainwindow/views/filepage.h"
 #include "mainwindow/formmain.h"
 #include "mainwindow/mainglobals.h"
-#include "mainwindow/scriptedit.h"
-#include "mainwindow/worklistview.h"
+#include "widgets/scriptedit.h"
+#include "mainwindow/views/worklistview.h"
 
 #include <QApplication>
 #include <QComboBox>

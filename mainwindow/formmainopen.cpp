@@ -1,15 +1,15 @@
 // Opening paths that reach the main window from outside: the command line,
 // a second start of the program and files dropped on the window.
 
-#include "engine/paths.h"
-#include "engine/widgets/focusroutines.h"
-#include "engine/widgets/windowroutines.h"
-#include "engine/worktake.h"
-#include "mainwindow/filepage.h"
+#include "engine/text/paths.h"
+#include "widgets/focusroutines.h"
+#include "widgets/windowroutines.h"
+#include "engine/worklist/worktake.h"
+#include "mainwindow/views/filepage.h"
 #include "mainwindow/formmain.h"
 #include "mainwindow/mainglobals.h"
 #include "mainwindow/singleinstance.h"
-#include "mainwindow/worklistview.h"
+#include "mainwindow/views/worklistview.h"
 
 #include <QApplication>
 #include <QCheckBox>

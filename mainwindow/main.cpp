@@ -2,7 +2,7 @@
 // running hands its paths over and ends (it needs no display for that);
 // otherwise it opens the main window.
 
-#include "engine/appdirs.h"
+#include "engine/text/appdirs.h"
 #include "mainwindow/formmain.h"
 #include "mainwindow/kaldroapplication.h"
 #include "mainwindow/mainglobals.h"

@@ -2,7 +2,7 @@
 
 // Constants of the main window shared by its pages and dialogs.
 
-#include "engine/stepdriver.h"
+#include "engine/convert/stepdriver.h"
 
 #include <QStringView>
 

@@ -6,15 +6,15 @@
 // converters_bench --write-names FILE writes the names, one per line in
 // UTF-8, for the side-by-side run with perl.
 
-#include "engine/convert.h"
-#include "engine/filterhost.h"
-#include "engine/macrohost.h"
-#include "engine/progress.h"
-#include "engine/regularconverter.h"
-#include "engine/replaceconverter.h"
-#include "engine/scriptconverter.h"
-#include "engine/stepdriver.h"
-#include "engine/worklist.h"
+#include "engine/convert/convert.h"
+#include "engine/plugins/filterhost.h"
+#include "engine/plugins/macrohost.h"
+#include "engine/progress/progress.h"
+#include "engine/convert/regularconverter.h"
+#include "engine/convert/replaceconverter.h"
+#include "engine/convert/scriptconverter.h"
+#include "engine/convert/stepdriver.h"
+#include "engine/worklist/worklist.h"
 #include "platform/vbscript/scripthost.h"
 
 #include <benchmark/benchmark.h>

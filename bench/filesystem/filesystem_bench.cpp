@@ -2,7 +2,7 @@
 // side with bare system-call loops over the same files. Set
 // KALDRO_BENCH_FILES to use another count and TMPDIR to choose the disk.
 
-#include "engine/filesystem.h"
+#include "engine/fs/filesystem.h"
 
 #include <QStringList>
 

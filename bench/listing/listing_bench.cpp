@@ -3,10 +3,10 @@
 // folder. Set KALDRO_BENCH_FILES to use another count and TMPDIR to choose
 // the disk.
 
-#include "engine/filelist.h"
-#include "engine/progress.h"
-#include "engine/worklist.h"
-#include "engine/worktake.h"
+#include "engine/listing/filelist.h"
+#include "engine/progress/progress.h"
+#include "engine/worklist/worklist.h"
+#include "engine/worklist/worktake.h"
 
 #include <benchmark/benchmark.h>
 

@@ -4,9 +4,9 @@
 // exist, so the existence tests cost one failing lstat each and the figures
 // show the check's own work. The run on real files is compare_rename.sh.
 
-#include "engine/execcheck.h"
-#include "engine/progress.h"
-#include "engine/worklist.h"
+#include "engine/exec/execcheck.h"
+#include "engine/progress/progress.h"
+#include "engine/worklist/worklist.h"
 
 #include <benchmark/benchmark.h>
 

@@ -2,9 +2,9 @@
 // macro plug-in, each over 100,000 names, through the hosts and the plug-ins
 // of the program's folder.
 
-#include "engine/filterhost.h"
-#include "engine/macrohost.h"
-#include "engine/worklist.h"
+#include "engine/plugins/filterhost.h"
+#include "engine/plugins/macrohost.h"
+#include "engine/worklist/worklist.h"
 
 #include <benchmark/benchmark.h>
 

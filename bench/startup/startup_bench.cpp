@@ -2,9 +2,9 @@
 // of the build loaded, the settings and a data file with 1,000 registered
 // items read, the last folder listed.
 
-#include "engine/appdirs.h"
-#include "engine/inidocument.h"
-#include "engine/storedtext.h"
+#include "engine/text/appdirs.h"
+#include "engine/text/inidocument.h"
+#include "engine/text/storedtext.h"
 #include "mainwindow/formmain.h"
 #include "mainwindow/kaldroapplication.h"
 

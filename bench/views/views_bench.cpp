@@ -3,9 +3,9 @@
 // by the new name from the column header (the sort, the reset and the
 // selection put back).
 
-#include "engine/worklist.h"
-#include "mainwindow/worklistmodel.h"
-#include "mainwindow/worklistview.h"
+#include "engine/worklist/worklist.h"
+#include "mainwindow/views/worklistmodel.h"
+#include "mainwindow/views/worklistview.h"
 
 #include <QApplication>
 

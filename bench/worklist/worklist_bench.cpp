@@ -5,7 +5,7 @@
 // heap is trimmed between runs, so the times include first touches of fresh
 // memory, as a real take of 100,000 files does.
 
-#include "engine/worklist.h"
+#include "engine/worklist/worklist.h"
 
 #include <benchmark/benchmark.h>
 

@@ -2,17 +2,17 @@
 // shut-down, the settings it keeps, its shortcuts, dropped files, and paths
 // handed over by a second start of the built program.
 
-#include "engine/appdirs.h"
-#include "engine/inidocument.h"
-#include "engine/progress.h"
-#include "engine/widgets/statusprogressbar.h"
-#include "mainwindow/filepage.h"
+#include "engine/text/appdirs.h"
+#include "engine/text/inidocument.h"
+#include "engine/progress/progress.h"
+#include "widgets/statusprogressbar.h"
+#include "mainwindow/views/filepage.h"
 #include "mainwindow/formmain.h"
 #include "mainwindow/kaldroapplication.h"
 #include "mainwindow/mainglobals.h"
 #include "mainwindow/singleinstance.h"
-#include "mainwindow/worklistview.h"
-#include "mainwindow/worklistviewstatusbar.h"
+#include "mainwindow/views/worklistview.h"
+#include "mainwindow/views/worklistviewstatusbar.h"
 
 #include <QAction>
 #include <QCheckBox>

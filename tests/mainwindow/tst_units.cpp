@@ -4,7 +4,7 @@
 
 #include "mainwindow/cycleselectcheck.h"
 #include "mainwindow/kaldroapplication.h"
-#include "mainwindow/scriptedit.h"
+#include "widgets/scriptedit.h"
 #include "mainwindow/shortcuttable.h"
 #include "mainwindow/singleinstance.h"
 

@@ -1,9 +1,9 @@
 // The standard macro plug-in mac_KALDRO, loaded from its built library
 // through the macro host.
 
-#include "../engine_plugins/testsupport.h"
-#include "engine/macrohost.h"
-#include "engine/worklist.h"
+#include "tests/support/pluginsupport.h"
+#include "engine/plugins/macrohost.h"
+#include "engine/worklist/worklist.h"
 
 #include <QDateTime>
 #include <QFileInfo>

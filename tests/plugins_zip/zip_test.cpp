@@ -1,9 +1,9 @@
 // The ZIP archive plug-in arc_zip, loaded from its built library through the
 // archive host, on archives that the tests write with libzip.
 
-#include "../engine_plugins/testsupport.h"
-#include "engine/archost.h"
-#include "engine/progress.h"
+#include "tests/support/pluginsupport.h"
+#include "engine/plugins/archost.h"
+#include "engine/progress/progress.h"
 
 #include <QCryptographicHash>
 

@@ -1,0 +1,37 @@
+#pragma once
+
+// The regular-expression converter (ckRegular): a Perl-style substitution
+// (s/search/replacement/options) or transliteration (tr/from/to/options),
+// as the user typed it, applied to one part of a work entry's name.
+
+#include "engine/convert/convert.h"
+
+#include <QString>
+
+#include <string>
+
+class WorkListState;
+
+class RegularConverter {
+public:
+    explicit RegularConverter(const WorkListState& work);
+
+    // Stores the options. substitute: the command is a substitution, else a
+    // transliteration.
+    void RegularSet(bool nameOnly, bool extOnly, const QString& pattern, bool substitute);
+
+    // The converter: "" for a negative index; for an entry index its new
+    // name. A command that the library rejects or that changes nothing
+    // leaves the name as it was; tabs that a substitution puts into a name
+    // are removed.
+    QString RegularConvert(int index, const QString& folderText, bool archiveFlag);
+
+private:
+    const WorkListState& work_;
+    NamePart target_ = NamePart::Whole;
+    std::u16string command_;
+    bool substitute_ = true;
+    // Compiled once for all entries of a run; a rejected command is not tried again.
+    RegexRecord record_;
+    bool rejected_ = false;
+};

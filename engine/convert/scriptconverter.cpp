@@ -1,0 +1,168 @@
+#include "engine/convert/scriptconverter.h"
+
+#include "engine/worklist/worklist.h"
+#include "platform/vbscript/scripthost.h"
+
+#include <exception>
+#include <vector>
+
+namespace {
+
+// The function name of a script whose line breaks and tabs became blanks:
+// the first word after the first "Function" that blanks and, after optional
+// blanks, an opening parenthesis follow.
+constexpr char16_t functionHeader[] = u"s/^.*?Function[ ]+([^ ]+)[ ]*\\(.+$/\\1/";
+
+QString fromU16(const std::u16string& text) {
+    return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+} // namespace
+
+ScriptConverter::ScriptConverter(WorkListState& work, ScriptHost& host)
+    : work_(work)
+    , host_(host) {}
+
+QString ScriptConverter::ScriptFunctionName(const QString& script) {
+    QString flat = script;
+    flat.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
+    for (QChar& c : flat) {
+        if (c == u'\r' || c == u'\n' || c == u'\t')
+            c = u' ';
+    }
+    RegexRecord record;
+    const char16_t* start = utf16Units(flat);
+    if (record.substitute(functionHeader, start, start + flat.size()) <= 0)
+        return QString();
+    return QString::fromUtf16(record.get()->output, record.get()->outputEnd - record.get()->output);
+}
+
+bool ScriptConverter::ScriptSet(bool nameOnly, bool extOnly, bool batch, int pathMode,
+                                const QString& script) {
+    target_ = ConvertTarget(nameOnly, extOnly);
+    batch_ = batch;
+    pathMode_ = pathMode;
+
+    functionName_ = ScriptFunctionName(script);
+    if (functionName_.isEmpty())
+        return true;
+    try {
+        host_.AddCode(toU16(script));
+    } catch (const ScriptException&) {
+        // An earlier function of the same name must not run in place of
+        // this one.
+        functionName_.clear();
+        return false;
+    }
+    return true;
+}
+
+QString ScriptConverter::argumentPath(int index) const {
+    const QString& path = work_.at(index).path;
+    return pathMode_ == ScriptFolderPath ? ParentDir(path) : path;
+}
+
+QString ScriptConverter::ScriptConvert(int index, const QString&, bool) {
+    if (index < 0) {
+        ranAway_ = false;
+        return QString();
+    }
+    if (index >= work_.count())
+        return QString();
+    const QString& name = work_.currentName(index);
+    if (functionName_.isEmpty())
+        return name;
+    // A function that used up its step budget once would take as long for
+    // every further entry of the run.
+    if (ranAway_)
+        return QString::fromUtf16(ScriptFailedName);
+    std::vector<ScriptValue> arguments{ScriptValue(toU16(namePart(name, target_)))};
+    if (pathMode_ != ScriptNoPath)
+        arguments.emplace_back(toU16(argumentPath(index)));
+    try {
+        const ScriptValue result = host_.Run(toU16(functionName_), arguments);
+        if (!result.isArray())
+            return replaceNamePart(name, target_, fromU16(result.text()));
+        if (result.items().empty())
+            return QString::fromUtf16(ScriptFailedName);
+        return replaceNamePart(name, target_, fromU16(result.items().front()));
+    } catch (const ScriptException& e) {
+        ranAway_ = e.error().Number == ScriptError::StepBudgetExceeded;
+        return QString::fromUtf16(ScriptFailedName);
+    } catch (const std::exception&) {
+        return QString::fromUtf16(ScriptFailedName);
+    }
+}
+
+QString ScriptConverter::ScriptConvertArray(int index) {
+    if (index < 0) {
+        batchMode_ = index;
+        return QString();
+    }
+    if (batchMode_ == ConvertResetPreview)
+        return previewName(index);
+    return runBatch();
+}
+
+QString ScriptConverter::previewName(int index) {
+    if (index >= work_.count())
+        return QString();
+    const QString& name = work_.currentName(index);
+    if (functionName_.isEmpty())
+        return name;
+    std::vector<ScriptValue> arguments{
+        ScriptValue(std::vector<std::u16string>{toU16(namePart(name, target_))})};
+    if (pathMode_ != ScriptNoPath)
+        arguments.emplace_back(std::vector<std::u16string>{toU16(argumentPath(index))});
+    try {
+        const ScriptValue result = host_.Run(toU16(functionName_), arguments);
+        if (!result.isArray())
+            return name;
+        if (result.items().empty())
+            return QString();
+        return replaceNamePart(name, target_, fromU16(result.items().front()));
+    } catch (const std::exception&) {
+        return QString();
+    }
+}
+
+QString ScriptConverter::runBatch() {
+    if (functionName_.isEmpty())
+        return QString::fromUtf16(ScriptStatusNoFunction);
+
+    std::vector<int> checked;
+    std::vector<std::u16string> parts;
+    std::vector<std::u16string> paths;
+    for (int i = 0; i < work_.count(); ++i) {
+        if (work_.at(i).state != 1)
+            continue;
+        checked.push_back(i);
+        parts.push_back(toU16(namePart(work_.currentName(i), target_)));
+        if (pathMode_ != ScriptNoPath)
+            paths.push_back(toU16(argumentPath(i)));
+    }
+    std::vector<ScriptValue> arguments{ScriptValue(std::move(parts))};
+    if (pathMode_ != ScriptNoPath)
+        arguments.emplace_back(std::move(paths));
+
+    ScriptValue result;
+    try {
+        result = host_.Run(toU16(functionName_), arguments);
+    } catch (const ScriptException&) {
+        return QString::fromUtf16(ScriptStatusScriptError);
+    } catch (const std::exception&) {
+        return QString::fromUtf16(ScriptStatusOtherError);
+    }
+    // Every checked entry needs its element; with too few nothing changes.
+    if (!result.isArray() || result.items().size() < checked.size())
+        return QString::fromUtf16(ScriptStatusBadResult);
+
+    std::vector<QString> names(static_cast<std::size_t>(work_.count()));
+    for (std::size_t k = 0; k < checked.size(); ++k) {
+        const int i = checked[k];
+        names[static_cast<std::size_t>(i)] =
+            replaceNamePart(work_.currentName(i), target_, fromU16(result.items()[k]));
+    }
+    work_.WorkAppendLevel([&names](int i) { return std::move(names[static_cast<std::size_t>(i)]); });
+    return QString();
+}

@@ -1,0 +1,82 @@
+#pragma once
+
+// The script converter: new names from a VBScript function that the user
+// writes. ckScript calls the function once per entry with the entry's name
+// part; ckScriptBatch calls it once with arrays of all checked entries' name
+// parts and appends the new names to the work list's history itself.
+
+#include "engine/convert/convert.h"
+
+#include <QString>
+
+class ScriptHost;
+class WorkListState;
+
+// The second argument of the script function.
+enum ScriptPathMode : int {
+    ScriptNoPath = 0,     // none
+    ScriptFullPath = 1,   // the entry's full path
+    ScriptFolderPath = 2, // the folder of that path, without a trailing "/"
+};
+
+// The name of a per-entry call that failed.
+inline constexpr char16_t ScriptFailedName[] = u"/*NG*/";
+
+// Status texts of a batch run; "" means done.
+inline constexpr char16_t ScriptStatusNoFunction[] = u"0";
+inline constexpr char16_t ScriptStatusScriptError[] = u"1";
+inline constexpr char16_t ScriptStatusOtherError[] = u"2";
+inline constexpr char16_t ScriptStatusBadResult[] = u"3";
+
+class ScriptConverter {
+public:
+    ScriptConverter(WorkListState& work, ScriptHost& host);
+
+    // Stores the options, finds the function name (the first word after
+    // "Function" and blanks that an opening parenthesis follows; line breaks
+    // and tabs count as blanks) and, when one was found, adds the script to
+    // the host. Returns false when the host raised an error while adding the
+    // code; the error is the host's Error(), and no function name is kept.
+    // The batch flag is kept for the callers only.
+    bool ScriptSet(bool nameOnly, bool extOnly, bool batch, int pathMode, const QString& script);
+
+    // The per-entry converter: "" for a negative index, which also starts a
+    // new run; for an entry index its new name, the current name when no
+    // function name was found, and ScriptFailedName when the call failed.
+    // Once a call of a run used up the host's step budget, the further
+    // entries of the run get ScriptFailedName without a call.
+    QString ScriptConvert(int index, const QString& folderText, bool archiveFlag);
+
+    // The batch converter. A negative index sets the mode (ConvertResetRun
+    // batch, ConvertResetPreview preview) and returns "". In preview mode an
+    // entry index returns that entry's new name ("" when the call failed).
+    // In batch mode any entry index runs the function once for all checked
+    // entries and appends one level to every entry of the work list; it
+    // returns "" when done, else a status text (ScriptStatusNoFunction, ...),
+    // and then the work list is exactly as it was.
+    QString ScriptConvertArray(int index);
+
+    // The name of the function that a script defines: the first word after
+    // the first "Function" (case as written) that blanks and, after optional
+    // blanks, an opening parenthesis follow; line breaks and tabs count as
+    // blanks. "" when there is none.
+    static QString ScriptFunctionName(const QString& script);
+
+    const QString& functionName() const { return functionName_; }
+    bool batch() const { return batch_; }
+    int batchMode() const { return batchMode_; }
+
+private:
+    QString previewName(int index);
+    QString runBatch();
+    QString argumentPath(int index) const;
+
+    WorkListState& work_;
+    ScriptHost& host_;
+    NamePart target_ = NamePart::Whole;
+    bool batch_ = false;
+    int pathMode_ = ScriptNoPath;
+    QString functionName_;
+    int batchMode_ = ConvertResetPreview;
+    bool ranAway_ = false;
+};

@@ -1,0 +1,155 @@
+#include "engine/convert/stepdriver.h"
+
+#include "engine/progress/progress.h"
+#include "engine/worklist/worklist.h"
+
+#include <utility>
+#include <vector>
+
+namespace {
+
+// Brackets a step that runs outside a combined run with the frame's begin
+// and end, also when a converter throws.
+class FrameScope {
+public:
+    FrameScope(StepFrame* frame, bool active)
+        : frame_(active ? frame : nullptr) {
+        if (frame_)
+            frame_->stepBegin();
+    }
+    ~FrameScope() {
+        if (frame_)
+            frame_->stepEnd();
+    }
+    FrameScope(const FrameScope&) = delete;
+    FrameScope& operator=(const FrameScope&) = delete;
+
+private:
+    StepFrame* frame_;
+};
+
+// Shows the progress bar for a step outside a combined run.
+class StepProgress {
+public:
+    StepProgress(ProgressSink& sink, bool active, int count)
+        : sink_(active ? &sink : nullptr) {
+        if (sink_)
+            sink_->start(count);
+    }
+    ~StepProgress() {
+        if (sink_)
+            sink_->end();
+    }
+    StepProgress(const StepProgress&) = delete;
+    StepProgress& operator=(const StepProgress&) = delete;
+
+    void step(int position) {
+        if (sink_)
+            sink_->step(position);
+    }
+
+private:
+    ProgressSink* sink_;
+};
+
+} // namespace
+
+StepDriver::StepDriver(WorkListState& work, ConvertTable converters, BatchConvertFunc batch,
+                       ProgressSink& progress, StepFrame* frame)
+    : work_(work)
+    , converters_(std::move(converters))
+    , batch_(std::move(batch))
+    , progress_(progress)
+    , frame_(frame) {}
+
+void StepDriver::setWorkSource(const QString& folderText, bool archiveFlag) {
+    folderText_ = folderText;
+    archiveFlag_ = archiveFlag;
+}
+
+QString StepDriver::BatchStatusText(int count) {
+    return QStringLiteral("1 ～ ") + QString::number(count);
+}
+
+bool StepDriver::ApplyStep(int kind, int runSteps) {
+    switch (kind) {
+    case StepOpenRun:
+        if (inCombinedRun_)
+            return false;
+        openRun(runSteps);
+        return true;
+    case StepCloseRun:
+        closeRun();
+        return true;
+    case ckMacro:
+    case ckReplace:
+    case ckFilter:
+    case ckRegular:
+    case ckScript:
+        return convertEntries(kind);
+    case ckScriptBatch:
+        return convertBatch();
+    default:
+        return false;
+    }
+}
+
+void StepDriver::openRun(int runSteps) {
+    if (frame_)
+        frame_->stepBegin();
+    inCombinedRun_ = true;
+    progress_.start(runSteps);
+    work_.WorkCommitHistory();
+}
+
+void StepDriver::closeRun() {
+    if (!inCombinedRun_)
+        return;
+    inCombinedRun_ = false;
+    progress_.end();
+    if (frame_)
+        frame_->stepEnd();
+}
+
+bool StepDriver::convertEntries(int kind) {
+    const bool alone = !inCombinedRun_;
+    FrameScope frame(frame_, alone);
+    progress_.setLabel(KindLabels[static_cast<std::size_t>(kind)].toString());
+    const ConvertFunc& convert = converters_[static_cast<std::size_t>(kind)];
+    convert(ConvertResetRun, QString(), false);
+
+    // Every new name is computed before the history changes, so that a
+    // converter that throws leaves the work list as it was.
+    const int count = work_.count();
+    StepProgress progress(progress_, alone, count);
+    std::vector<QString> names(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        progress.step(i + 1);
+        if (work_.at(i).state == 1)
+            names[static_cast<std::size_t>(i)] = convert(i, folderText_, archiveFlag_);
+    }
+    work_.WorkAppendLevel([&names](int i) { return std::move(names[static_cast<std::size_t>(i)]); });
+    return true;
+}
+
+bool StepDriver::convertBatch() {
+    const bool alone = !inCombinedRun_;
+    FrameScope frame(frame_, alone);
+    progress_.setLabel(KindLabels[ckScriptBatch].toString());
+    batch_(ConvertResetRun);
+    // One call for all entries: the bar stands full while it runs.
+    StepProgress progress(progress_, alone, 0);
+    if (alone && frame_)
+        frame_->showStatusText(BatchStatusText(work_.count()));
+    // The batch converter appends the level itself, and nothing when it fails.
+    return batch_(0).isEmpty();
+}
+
+CombinedRunGuard::CombinedRunGuard(StepDriver& driver, int runSteps)
+    : driver_(driver)
+    , open_(driver.ApplyStep(StepOpenRun, runSteps)) {}
+
+CombinedRunGuard::~CombinedRunGuard() {
+    if (open_)
+        driver_.ApplyStep(StepCloseRun);
+}

@@ -1,0 +1,98 @@
+#pragma once
+
+// The step driver: applies one conversion to the whole work list as one new
+// history level, and opens and closes combined runs that share one progress
+// display and one history collapse.
+
+#include "engine/convert/convert.h"
+
+#include <QString>
+#include <QStringView>
+
+#include <array>
+#include <functional>
+
+class ProgressSink;
+class WorkListState;
+
+// The name of each conversion kind, shown over the progress bar while a step runs.
+inline constexpr std::array<QStringView, 6> KindLabels{
+    u"マクロ処理", u"置換処理", u"フィルタ処理", u"正規表現処理", u"スクリプト処理", u"スクリプト一括処理",
+};
+
+// ApplyStep's kinds that open and close a combined run.
+inline constexpr int StepOpenRun = -1;
+inline constexpr int StepCloseRun = -2;
+
+// The batch script converter (ScriptConverter::ScriptConvertArray).
+using BatchConvertFunc = std::function<QString(int index)>;
+
+// What the window shows around a step besides the progress bar: the busy
+// cursor and the first status panel, whose text it saves and puts back.
+class StepFrame {
+public:
+    virtual ~StepFrame() = default;
+    // A step or a combined run begins: busy cursor, the status text saved.
+    virtual void stepBegin() = 0;
+    // A text for the first status panel, shown at once.
+    virtual void showStatusText(const QString& text) = 0;
+    // It ended: the saved status text back, default cursor.
+    virtual void stepEnd() = 0;
+};
+
+class StepDriver {
+public:
+    // frame may be null (no window).
+    StepDriver(WorkListState& work, ConvertTable converters, BatchConvertFunc batch, ProgressSink& progress,
+               StepFrame* frame = nullptr);
+
+    // The folder or archive the work list was taken from, handed to every converter.
+    void setWorkSource(const QString& folderText, bool archiveFlag);
+    const QString& FolderText() const { return folderText_; }
+    bool ArchiveFlag() const { return archiveFlag_; }
+
+    // kind 0 to 5 (ConversionKind): converts every checked entry into one new
+    // history level (excluded folders and unchecked entries keep their
+    // name); returns false when the batch script failed, and then the work
+    // list is as it was. StepOpenRun opens a combined run whose progress
+    // counts runSteps steps; StepCloseRun closes it. Any other kind, and an
+    // opening while a run is open, is refused with false.
+    bool ApplyStep(int kind, int runSteps = 0);
+
+    bool InCombinedRun() const { return inCombinedRun_; }
+
+    // The text of the first status panel while a batch script runs over `count` entries.
+    static QString BatchStatusText(int count);
+
+private:
+    void openRun(int runSteps);
+    void closeRun();
+    bool convertEntries(int kind);
+    bool convertBatch();
+
+    WorkListState& work_;
+    ConvertTable converters_;
+    BatchConvertFunc batch_;
+    ProgressSink& progress_;
+    StepFrame* frame_;
+    QString folderText_;
+    bool archiveFlag_ = false;
+    bool inCombinedRun_ = false;
+};
+
+// Opens a combined run for its lifetime and closes it on destruction, also
+// when a step throws.
+class CombinedRunGuard {
+public:
+    CombinedRunGuard(StepDriver& driver, int runSteps);
+    ~CombinedRunGuard();
+    CombinedRunGuard(const CombinedRunGuard&) = delete;
+    CombinedRunGuard& operator=(const CombinedRunGuard&) = delete;
+
+    // Whether the run could be opened (not while another one is open).
+    bool isOpen() const { return open_; }
+
+private:
+    StepDriver& driver_;
+    bool open_;
+};

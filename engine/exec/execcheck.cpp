@@ -1,0 +1,869 @@
+#include "engine/exec/execcheck.h"
+
+#include "engine/plugins/archost.h"
+#include "engine/fs/filesystem.h"
+#include "engine/text/paths.h"
+#include "engine/progress/progress.h"
+#include "engine/worklist/worklist.h"
+#include "platform/unicode/unicode.h"
+
+#include <QHash>
+#include <QSet>
+#include <QThread>
+
+#include <algorithm>
+#include <string>
+#include <string_view>
+#include <utility>
+
+namespace {
+
+// How the check runs, from the Rename page's choices and ChkSJIS.
+enum class CheckMode {
+    Changed = 0,          // changed entries
+    Checked = 1,          // checked entries (copy with "チェック選択")
+    ArchiveSort = 2,      // every archive entry
+    ArchiveSjis = 3,      // archive, Shift-JIS check of unchanged checked entries too
+    ArchiveSortSjis = 5,  // every archive entry, Shift-JIS check
+    CopySjis = 10,        // copy of changed entries, Shift-JIS check
+    RenameSjis = 13,      // rename in place, Shift-JIS check of unchanged checked entries too
+    CopyCheckedSjis = 14, // copy of checked entries, Shift-JIS check
+};
+
+enum class PathKind {
+    Target,    // where an entry's name is carried out
+    Source,    // an entry's current path (forced-change check)
+    Archive,   // a name inside the archive that stays
+    Unchanged, // an archive entry that keeps its name (sorted archive rename)
+};
+
+// One string of the sorted path list: equal paths (without regard to case)
+// meet as neighbours, so that each check is one pass. The list is ordered by
+// a hash of the key first: equal keys still meet, and most comparisons of the
+// sort end at the hash instead of running along a folder that all paths share.
+struct PathItem {
+    QString key;  // the path case-folded: the comparison key
+    QString path; // the path as it is
+    size_t hash = 0;
+    PathKind kind = PathKind::Target;
+    int index = -1; // the execution entry, -1 for archive names
+    bool removed = false;
+};
+
+PathItem makeItem(const QString& path, PathKind kind, int index) {
+    PathItem item;
+    item.key = path.toCaseFolded();
+    item.path = path;
+    item.hash = qHash(item.key, size_t(0));
+    item.kind = kind;
+    item.index = index;
+    return item;
+}
+
+bool pathLess(const PathItem& a, const PathItem& b) {
+    if (a.hash != b.hash)
+        return a.hash < b.hash;
+    if (a.key != b.key)
+        return a.key < b.key;
+    if (a.kind != b.kind)
+        return a.kind < b.kind;
+    return a.index < b.index;
+}
+
+std::u16string_view units(const QString& text) {
+    return {reinterpret_cast<const char16_t*>(text.utf16()), static_cast<size_t>(text.size())};
+}
+
+QString codeText(char16_t unit) {
+    return QStringLiteral("U+%1").arg(int(unit), 4, 16, QLatin1Char('0')).toUpper();
+}
+
+// The NFC or Shift-JIS finding for a name, empty when it has none. The
+// Shift-JIS list names each character that does not survive a round trip
+// through CP932 once; a surrogate pair is one character.
+QString sjisFinding(const QString& name) {
+    const std::u16string_view view = units(name);
+    const std::u16string normal = DivuNormalize(view);
+    if (normal != view) {
+        QString message = QStringLiteral("NFC非正規化");
+        if (normal.size() < view.size())
+            message += QStringLiteral("( サロゲートペア )");
+        return message;
+    }
+    QString list;
+    std::vector<char32_t> seen;
+    for (size_t i = 0; i < view.size(); ++i) {
+        const char16_t unit = view[i];
+        char32_t point = unit;
+        size_t length = 1;
+        if (QChar::isHighSurrogate(unit) && i + 1 < view.size() && QChar::isLowSurrogate(view[i + 1])) {
+            point = QChar::surrogateToUcs4(unit, view[i + 1]);
+            length = 2;
+        } else if (unit < 0x80 || IsSjisDisplayable(unit)) {
+            continue;
+        }
+        if (std::find(seen.begin(), seen.end(), point) == seen.end()) {
+            seen.push_back(point);
+            list += QStringView(view.data() + i, static_cast<qsizetype>(length));
+            list += u' ';
+        }
+        i += length - 1;
+    }
+    if (list.isEmpty())
+        return QString();
+    return QStringLiteral("ShiftJIS表示不可( ") + list + u')';
+}
+
+// The units of a name that cannot be written to disk (NUL, lone surrogates,
+// the escapes of names that were not valid UTF-8), each as "U+XXXX".
+void addUnwritable(const QString& name, QStringList& list) {
+    const qsizetype length = name.size();
+    for (qsizetype i = 0; i < length; ++i) {
+        const char16_t unit = name[i].unicode();
+        if (QChar::isHighSurrogate(unit) && i + 1 < length && QChar::isLowSurrogate(name[i + 1].unicode())) {
+            ++i;
+            continue;
+        }
+        if (unit == 0 || QChar::isSurrogate(unit)) {
+            const QString code = codeText(unit);
+            if (!list.contains(code))
+                list.append(code);
+        }
+    }
+}
+
+// The forbidden-character finding for a new name, empty when it has none.
+// level 1 rename in place (a name is one path component), 2 copy ("\\" opens a
+// sub-folder), 3 archive ("\\" and "/" open sub-folders). The characters the
+// file system refuses are ASCII; their full-width forms are other characters
+// and always allowed. Path components that are empty, "." or ".." would leave
+// or miss the intended folder and count as forbidden too.
+QString forbiddenFinding(const QString& name, const QString& sourcePath, int level) {
+    static constexpr char16_t order[] = {u'\\', u'/', u':', u'*', u'?', u'"', u'<', u'>', u'|'};
+    bool found[std::size(order)] = {};
+    const auto isDelimiter = [level](char16_t unit) {
+        return (level >= 2 && unit == u'\\') || (level == 3 && unit == u'/');
+    };
+    bool dot = false;
+    bool dotDot = false;
+    QString emptyAt; // the delimiters that bound an empty component
+    const qsizetype length = name.size();
+    qsizetype start = 0;
+    for (qsizetype i = 0; i <= length; ++i) {
+        const char16_t unit = i < length ? name[i].unicode() : u'\0';
+        if (i < length && !isDelimiter(unit)) {
+            for (size_t k = 0; k < std::size(order); ++k) {
+                if (unit == order[k])
+                    found[k] = true;
+            }
+            continue;
+        }
+        const QStringView component = QStringView(name).mid(start, i - start);
+        if (component.isEmpty() && length > 0) {
+            const char16_t delimiter = i < length ? unit : name[i - 1].unicode();
+            if (!emptyAt.contains(QChar(delimiter)))
+                emptyAt += QChar(delimiter);
+        } else if (component == u"..") {
+            dotDot = true;
+        } else if (component == u".") {
+            dot = true;
+        }
+        start = i + 1;
+    }
+    QStringList list;
+    for (size_t k = 0; k < std::size(order); ++k) {
+        const bool allowed = (order[k] == u'\\' && level >= 2) || (order[k] == u'/' && level == 3);
+        if (found[k] && !allowed)
+            list.append(QString(QChar(order[k])));
+    }
+    for (const QChar delimiter : std::as_const(emptyAt)) {
+        if (!list.contains(QString(delimiter)))
+            list.append(QString(delimiter));
+    }
+    if (dotDot)
+        list.append(QStringLiteral(".."));
+    if (dot)
+        list.append(QStringLiteral("."));
+    addUnwritable(name, list);
+    if (level == 1)
+        addUnwritable(fileNamePart(sourcePath), list);
+    if (list.isEmpty() && !name.isEmpty())
+        return QString();
+    QString message = QStringLiteral("使用禁止文字( ");
+    for (const QString& item : std::as_const(list))
+        message += item + u' ';
+    return message + u')';
+}
+
+const QString& duplicateMessage() {
+    static const QString text = QStringLiteral("ファイル名重複");
+    return text;
+}
+const QString& existMessage() {
+    static const QString text = QStringLiteral("同名ファイル存在");
+    return text;
+}
+
+class Checker {
+public:
+    Checker(ExecListState& exec, WorkListState& work, const ExecOptions& options, ProgressSink& progress,
+            const ArcHost* arcHost, const ExecArcWait& wait)
+        : exec_(exec)
+        , work_(work)
+        , options_(options)
+        , progress_(progress)
+        , arcHost_(arcHost)
+        , wait_(wait) {}
+
+    ExecCheckResult run();
+
+private:
+    TLISTDATAEXEC& entry(int index) { return exec_.at(index); }
+    int count() const { return exec_.count(); }
+
+    bool stopRequested() {
+        if (!cancelled_ && progress_.cancelRequested())
+            cancelled_ = true;
+        return cancelled_;
+    }
+    void label(const QString& text) { progress_.setLabel(text); }
+
+    void build(CheckMode mode, bool& dates, bool& attributes, bool& rename);
+    void addPaths(std::vector<PathItem>&& items);
+    template <typename Visit> void forEachGroup(Visit visit);
+    int markTargetsTakenBy(PathKind kind);
+
+    int ExecCheckShiftJis();
+    int ExecCheckChars(int level);
+    void ExecMakePathList();
+    int ExecCheckDuplicate();
+    int ExecCheckForce();
+    int ExecCheckExist();
+    int ExecCheckArcExist();
+    int ExecCheckArcSortExist();
+    bool ExecCheckTempName(const QString& prefix);
+    bool wantedByAnother(const QString& key, int index) const;
+    void propagateBlocks();
+    bool exactNameOnDisk(const QString& path);
+    void waitForArchive();
+
+    ExecListState& exec_;
+    WorkListState& work_;
+    ExecOptions options_;
+    ProgressSink& progress_;
+    const ArcHost* arcHost_;
+    const ExecArcWait& wait_;
+    bool cancelled_ = false;
+    std::vector<PathItem> paths_;
+    // Forced changes: (entry whose current name is wanted, entry that wants it).
+    std::vector<std::pair<int, int>> wants_;
+    QHash<QString, QSet<QString>> folderNames_;
+};
+
+void Checker::build(CheckMode mode, bool& dates, bool& attributes, bool& rename) {
+    const bool everyEntry = mode == CheckMode::ArchiveSort || mode == CheckMode::ArchiveSortSjis;
+    const int step = work_.HistoryStep();
+    for (int i = 0; i < work_.count(); ++i) {
+        TLISTDATAWORK& w = work_.entry(i);
+        const WorkHistoryLevel& level = w.history[WorkListState::currentLevel(w, step)];
+        // Marks of an earlier check go; the entry is changed again when it
+        // still carries a change.
+        if (w.status >= 4)
+            w.status = (w.hasChangeFlag() || level.changed) ? 0 : -1;
+        if (w.state > 1 && !everyEntry)
+            continue;
+        const bool changed = w.status == 0;
+        const bool nameChanged = level.changed;
+        int state = 1;
+        int status = -1;
+        switch (mode) {
+        case CheckMode::Changed:
+            if (!changed)
+                continue;
+            break;
+        case CheckMode::CopySjis:
+            if (!changed)
+                continue;
+            status = nameChanged ? -1 : -2;
+            break;
+        case CheckMode::Checked:
+            if (w.state != 1)
+                continue;
+            break;
+        case CheckMode::CopyCheckedSjis:
+            if (w.state != 1)
+                continue;
+            status = changed && nameChanged ? -1 : -2;
+            break;
+        case CheckMode::RenameSjis:
+        case CheckMode::ArchiveSjis:
+            if (changed) {
+                status = (mode == CheckMode::ArchiveSjis || nameChanged) ? -1 : -2;
+            } else if (w.state == 1) {
+                state = -2;
+                status = -3;
+            } else {
+                continue;
+            }
+            break;
+        case CheckMode::ArchiveSort:
+            break;
+        case CheckMode::ArchiveSortSjis:
+            status = changed ? -1 : -2;
+            break;
+        }
+        auto e = std::make_unique<TLISTDATAEXEC>();
+        e->state = state;
+        e->status = status;
+        e->kind = w.kind;
+        e->archiveIndex = w.archiveIndex;
+        e->sourcePath = w.path;
+        e->created = w.created;
+        e->modified = w.modified;
+        e->accessed = w.accessed;
+        e->attributes = w.attributes;
+        e->newName = level.name;
+        e->createdChanged = w.createdChanged;
+        e->modifiedChanged = w.modifiedChanged;
+        e->accessedChanged = w.accessedChanged;
+        e->attributesChanged = w.attributesChanged;
+        e->nameChanged = nameChanged ? 1 : 0;
+        e->workIndex = i;
+        dates = dates || e->hasTimeChange();
+        attributes = attributes || e->attributesChanged != 0;
+        rename = rename || nameChanged;
+        exec_.ExecList.push_back(std::move(e));
+    }
+    work_.notifyChanged(WorkListState::Status);
+}
+
+void Checker::addPaths(std::vector<PathItem>&& items) {
+    std::sort(items.begin(), items.end(), pathLess);
+    const auto middle = static_cast<std::ptrdiff_t>(paths_.size());
+    paths_.insert(paths_.end(), std::make_move_iterator(items.begin()), std::make_move_iterator(items.end()));
+    std::inplace_merge(paths_.begin(), paths_.begin() + middle, paths_.end(), pathLess);
+}
+
+// Calls visit(first, last) for every run of items with equal keys that are
+// still in the list.
+template <typename Visit> void Checker::forEachGroup(Visit visit) {
+    const size_t n = paths_.size();
+    size_t first = 0;
+    while (first < n) {
+        size_t last = first + 1;
+        while (last < n && paths_[last].hash == paths_[first].hash && paths_[last].key == paths_[first].key)
+            ++last;
+        visit(first, last);
+        first = last;
+    }
+}
+
+// Marks every target still in the list whose name is also held by a path of
+// `kind` as taken by an existing file; 1 when any was marked.
+int Checker::markTargetsTakenBy(PathKind kind) {
+    int result = 0;
+    forEachGroup([&](size_t first, size_t last) {
+        if (stopRequested())
+            return;
+        const bool taken = std::any_of(paths_.begin() + static_cast<std::ptrdiff_t>(first),
+                                       paths_.begin() + static_cast<std::ptrdiff_t>(last),
+                                       [kind](const PathItem& item) { return item.kind == kind; });
+        if (!taken)
+            return;
+        for (size_t k = first; k < last; ++k) {
+            const PathItem& item = paths_[k];
+            if (item.kind != PathKind::Target || item.removed)
+                continue;
+            TLISTDATAEXEC& e = entry(item.index);
+            e.message = existMessage();
+            e.status = 7;
+            result = 1;
+        }
+    });
+    return result;
+}
+
+int Checker::ExecCheckShiftJis() {
+    if (options_.chkSjis == 0)
+        return 0;
+    label(QStringLiteral("ShiftJIS表示不可チェック"));
+    int result = 0;
+    auto& list = exec_.ExecList;
+    size_t kept = 0;
+    bool stopped = false;
+    for (size_t i = 0; i < list.size(); ++i) {
+        std::unique_ptr<TLISTDATAEXEC> e = std::move(list[i]);
+        stopped = stopped || stopRequested();
+        if (!stopped) {
+            progress_.step(static_cast<int>(i) + 1);
+            if (e->status == -2 || e->status == -3 || e->nameChanged) {
+                const QString message = sjisFinding(e->newName);
+                if (!message.isEmpty()) {
+                    e->message = message;
+                    if (options_.chkSjis == 1) {
+                        e->state = -1;
+                        e->status = 6;
+                    } else {
+                        e->status = 7;
+                    }
+                    result = 1;
+                } else if (e->status == -3) {
+                    continue; // listed for this check only, and it passed
+                } else {
+                    e->status = -1;
+                }
+            }
+        }
+        list[kept++] = std::move(e);
+    }
+    list.resize(kept);
+    return result;
+}
+
+int Checker::ExecCheckChars(int level) {
+    label(QStringLiteral("使用禁止文字チェック"));
+    int result = 0;
+    for (int i = 0; i < count(); ++i) {
+        if (stopRequested())
+            break;
+        progress_.step(i + 1);
+        TLISTDATAEXEC& e = entry(i);
+        if (!e.nameChanged)
+            continue;
+        const QString message = forbiddenFinding(e.newName, e.sourcePath, level);
+        if (message.isEmpty())
+            continue;
+        e.message = message;
+        e.state = -1;
+        e.status = 4;
+        result = 1;
+    }
+    return result;
+}
+
+void Checker::ExecMakePathList() {
+    const bool copy = options_.folderWorkList && options_.copyMode != ExecCopyMode::None;
+    std::vector<PathItem> items;
+    items.reserve(static_cast<size_t>(count()));
+    // Room for the sources that the forced-change check adds.
+    paths_.reserve(static_cast<size_t>(count()) * 2);
+    for (int i = 0; i < count(); ++i) {
+        const TLISTDATAEXEC& e = entry(i);
+        if (e.status == 4 || (!copy && !e.nameChanged))
+            continue;
+        items.push_back(makeItem(ExecTargetPath(e, options_), PathKind::Target, i));
+    }
+    addPaths(std::move(items));
+}
+
+int Checker::ExecCheckDuplicate() {
+    label(QStringLiteral("ファイル名重複チェック"));
+    int result = 0;
+    int position = 0;
+    forEachGroup([&](size_t first, size_t last) {
+        if (stopRequested())
+            return;
+        position += static_cast<int>(last - first);
+        progress_.step(std::min(position, count()));
+        int targets = 0;
+        for (size_t k = first; k < last; ++k)
+            targets += (paths_[k].kind == PathKind::Target && !paths_[k].removed) ? 1 : 0;
+        if (targets < 2)
+            return;
+        for (size_t k = first; k < last; ++k) {
+            PathItem& item = paths_[k];
+            if (item.kind != PathKind::Target || item.removed)
+                continue;
+            TLISTDATAEXEC& e = entry(item.index);
+            e.message = duplicateMessage();
+            if (options_.folderWorkList) {
+                e.state = -1;
+                e.status = 4;
+            } else {
+                e.status = 7;
+            }
+            item.removed = true;
+        }
+        result = 1;
+    });
+    return result;
+}
+
+// True when the folder of `path` holds an entry of exactly that name (not one
+// that only differs in letter case).
+bool Checker::exactNameOnDisk(const QString& path) {
+    const QString folder = ParentDir(path);
+    auto found = folderNames_.find(folder);
+    if (found == folderNames_.end()) {
+        std::vector<FileSystem::Entry> entries;
+        QSet<QString> names;
+        if (FileSystem::listFolder(folder.isEmpty() ? QStringLiteral(".") : folder, entries)) {
+            for (const FileSystem::Entry& listed : entries)
+                names.insert(listed.name);
+        }
+        found = folderNames_.insert(folder, names);
+    }
+    return found->contains(fileNamePart(path));
+}
+
+int Checker::ExecCheckForce() {
+    label(QStringLiteral("強制変更チェック"));
+    std::vector<PathItem> sources;
+    sources.reserve(static_cast<size_t>(count()));
+    for (int i = 0; i < count(); ++i) {
+        const TLISTDATAEXEC& e = entry(i);
+        if (e.nameChanged)
+            sources.push_back(makeItem(e.sourcePath, PathKind::Source, i));
+    }
+    addPaths(std::move(sources));
+    int result = 0;
+    int position = 0;
+    forEachGroup([&](size_t first, size_t last) {
+        if (stopRequested())
+            return;
+        for (size_t t = first; t < last; ++t) {
+            PathItem& target = paths_[t];
+            if (target.kind != PathKind::Target || target.removed)
+                continue;
+            progress_.step(std::min(++position, count()));
+            // The entry whose current name is wanted: the one at exactly that
+            // path; failing that the only one whose path differs in letter case
+            // alone, unless the folder also holds the exact name (a file
+            // system that tells case apart holds both, and the exact one is
+            // no entry that moves away).
+            int candidates = 0;
+            size_t source = last;
+            for (size_t s = first; s < last; ++s) {
+                const PathItem& item = paths_[s];
+                if (item.kind != PathKind::Source || item.removed)
+                    continue;
+                ++candidates;
+                if (item.path == target.path) {
+                    source = s;
+                    break;
+                }
+                if (candidates == 1)
+                    source = s;
+            }
+            if (source == last)
+                continue;
+            if (paths_[source].path != target.path && (candidates != 1 || exactNameOnDisk(target.path)))
+                continue;
+            const int s = paths_[source].index;
+            const int t2 = target.index;
+            target.removed = true;
+            paths_[source].removed = true;
+            if (s == t2)
+                continue; // a change of letter case only
+            TLISTDATAEXEC& wanted = entry(s);
+            TLISTDATAEXEC& wanting = entry(t2);
+            wants_.emplace_back(s, t2);
+            if (wanting.status >= 4) {
+                wanting.state = -1;
+                continue;
+            }
+            wanting.message = QStringLiteral("強制変更");
+            wanting.status = 5;
+            if (wanted.state == -1)
+                wanting.state = -1;
+            result = 2;
+        }
+    });
+    progress_.step(count());
+    return result;
+}
+
+int Checker::ExecCheckExist() {
+    label(QStringLiteral("同名ファイル存在チェック"));
+    int result = 0;
+    int position = 0;
+    for (const PathItem& item : paths_) {
+        if (item.kind != PathKind::Target || item.removed)
+            continue;
+        if (stopRequested())
+            break;
+        progress_.step(std::min(++position, count()));
+        if (!FileSystem::exists(item.path))
+            continue;
+        TLISTDATAEXEC& e = entry(item.index);
+        e.message = existMessage();
+        e.state = -1;
+        e.status = 6;
+        result = 1;
+    }
+    return result;
+}
+
+void Checker::waitForArchive() {
+    constexpr std::chrono::milliseconds pause{1000};
+    if (wait_) {
+        wait_(pause);
+        return;
+    }
+    // Sleep in short slices and let events through, so that a cancel
+    // request ends the wait.
+    const auto end = std::chrono::steady_clock::now() + pause;
+    while (std::chrono::steady_clock::now() < end && !stopRequested())
+        QThread::msleep(30);
+}
+
+int Checker::ExecCheckArcExist() {
+    QString archive = options_.folderText;
+    while (archive.size() > 1 && archive.endsWith(u'/'))
+        archive.chop(1);
+    const TARCPLUGIN* plugin = arcHost_ ? arcHost_->ArcPluginFor(archive) : nullptr;
+    if (plugin && !stopRequested()) {
+        // The names that stay: every archive entry that is not renamed here.
+        QSet<int> renamed;
+        for (int i = 0; i < count(); ++i) {
+            const TLISTDATAEXEC& e = entry(i);
+            if (e.nameChanged && e.state == 1)
+                renamed.insert(e.archiveIndex);
+        }
+        ArcFind find(*plugin);
+        int answer = find.findFirst(archive);
+        for (int tries = 0; answer == KALDRO_ARC_BUSY && tries < 10; ++tries) {
+            waitForArchive();
+            if (stopRequested())
+                break;
+            answer = find.findFirst(archive);
+        }
+        if (answer == KALDRO_ARC_FOUND) {
+            std::vector<PathItem> names;
+            int number = 0;
+            do {
+                if (!renamed.contains(number))
+                    names.push_back(makeItem(find.name(), PathKind::Archive, -1));
+                ++number;
+            } while (find.findNext());
+            find.close();
+            addPaths(std::move(names));
+        }
+    }
+    label(existMessage() + QStringLiteral("チェック"));
+    return markTargetsTakenBy(PathKind::Archive);
+}
+
+int Checker::ExecCheckArcSortExist() {
+    label(existMessage() + QStringLiteral("チェック"));
+    std::vector<PathItem> kept;
+    for (int i = 0; i < count(); ++i) {
+        const TLISTDATAEXEC& e = entry(i);
+        if (e.status != 4 && !e.nameChanged)
+            kept.push_back(makeItem(e.newName, PathKind::Unchanged, i));
+    }
+    addPaths(std::move(kept));
+    return markTargetsTakenBy(PathKind::Unchanged);
+}
+
+bool Checker::ExecCheckTempName(const QString& prefix) {
+    label(QStringLiteral("仮リネームチェック"));
+    bool taken = false;
+    for (int i = 0; i < count(); ++i) {
+        if (stopRequested())
+            break;
+        progress_.step(i + 1);
+        TLISTDATAEXEC& e = entry(i);
+        // Only entries that are renamed pass through a temporary name.
+        if (!e.nameChanged || e.status == 4 || e.status == 6)
+            continue;
+        const qsizetype slash = e.sourcePath.lastIndexOf(u'/');
+        QString temporary;
+        temporary.reserve(e.sourcePath.size() + prefix.size());
+        temporary.append(QStringView(e.sourcePath).left(slash + 1));
+        temporary.append(prefix);
+        temporary.append(QStringView(e.sourcePath).mid(slash + 1));
+        const QString key = temporary.toCaseFolded();
+        if (key == e.sourcePath.toCaseFolded())
+            continue;
+        if (!wantedByAnother(key, i) && !FileSystem::exists(temporary))
+            continue;
+        e.message = QStringLiteral("強制変更失敗");
+        e.state = -1;
+        e.status = 7;
+        taken = true;
+    }
+    return taken;
+}
+
+// Whether another entry of this run that is to be renamed has this target
+// (a temporary name there would stand in its way in the second pass).
+bool Checker::wantedByAnother(const QString& key, int index) const {
+    const size_t hash = qHash(key, size_t(0));
+    auto it = std::partition_point(paths_.begin(), paths_.end(), [&](const PathItem& item) {
+        return item.hash != hash ? item.hash < hash : item.key < key;
+    });
+    for (; it != paths_.end() && it->hash == hash && it->key == key; ++it) {
+        if (it->kind != PathKind::Target || it->index == index)
+            continue;
+        const TLISTDATAEXEC& e = exec_.at(it->index);
+        if (e.state == 1 && e.nameChanged)
+            return true;
+    }
+    return false;
+}
+
+// An entry that wants the current name of an entry that does not run cannot
+// run either (the name stays taken), and so on along every chain.
+void Checker::propagateBlocks() {
+    std::vector<int> pending;
+    for (const auto& [wanted, wanting] : wants_) {
+        if (entry(wanted).state != 1)
+            pending.push_back(wanted);
+    }
+    if (pending.empty())
+        return;
+    QHash<int, int> wantedBy; // entry -> the entry that wants its name
+    for (const auto& [wanted, wanting] : wants_)
+        wantedBy.insert(wanted, wanting);
+    while (!pending.empty()) {
+        const int blocked = pending.back();
+        pending.pop_back();
+        const auto next = wantedBy.constFind(blocked);
+        if (next == wantedBy.cend())
+            continue;
+        TLISTDATAEXEC& wanting = entry(*next);
+        if (wanting.state == -1)
+            continue;
+        wanting.state = -1;
+        pending.push_back(*next);
+    }
+}
+
+ExecCheckResult Checker::run() {
+    ExecCheckResult result;
+    exec_.ExecClear(true);
+    const bool copy = options_.folderWorkList && options_.copyMode != ExecCopyMode::None;
+    const bool sjis = options_.chkSjis != 0;
+    CheckMode mode;
+    bool rename = false;
+    bool sjisOnly = false;
+    if (copy) {
+        mode = options_.copyCheckedOnly ? (sjis ? CheckMode::CopyCheckedSjis : CheckMode::Checked)
+                                        : (sjis ? CheckMode::CopySjis : CheckMode::Changed);
+        rename = true;
+    } else if (options_.folderWorkList) {
+        mode = sjis ? CheckMode::RenameSjis : CheckMode::Changed;
+        sjisOnly = sjis;
+    } else if (options_.archiveSort) {
+        mode = sjis ? CheckMode::ArchiveSortSjis : CheckMode::ArchiveSort;
+        rename = true;
+    } else {
+        mode = sjis ? CheckMode::ArchiveSjis : CheckMode::Changed;
+        sjisOnly = sjis;
+    }
+    const QString prefix = ExecUsablePrefix(options_.forcePrefix);
+    options_.forcePrefix = prefix;
+    result.prefix = prefix;
+    if (copy && !FileSystem::isFolder(options_.copyDestination))
+        options_.copyDestination = options_.folderText;
+    result.copyDestination = options_.copyDestination;
+
+    bool dates = false;
+    bool attributes = false;
+    build(mode, dates, attributes, rename);
+    if (exec_.ExecList.empty())
+        return result;
+    // Times and attributes are file-system matters: an archive gets neither.
+    if (!options_.folderWorkList) {
+        dates = false;
+        attributes = false;
+    }
+    result.datesEnabled = dates;
+    result.attributesEnabled = attributes;
+    result.renameEnabled = rename;
+
+    bool failed = false;
+    bool forced = false;
+    bool prefixTaken = false;
+    if (rename || sjisOnly) {
+        ProgressScope scope(progress_, count());
+        if (copy) {
+            failed |= ExecCheckShiftJis() != 0;
+            failed |= ExecCheckChars(2) != 0;
+            ExecMakePathList();
+            failed |= ExecCheckDuplicate() != 0;
+            failed |= ExecCheckExist() != 0;
+        } else if (options_.folderWorkList) {
+            failed |= ExecCheckShiftJis() != 0;
+            progress_.start(count());
+            failed |= ExecCheckChars(1) != 0;
+            ExecMakePathList();
+            failed |= ExecCheckDuplicate() != 0;
+            const int force = ExecCheckForce();
+            const int combined = force | ExecCheckExist();
+            result.forceEnabled = combined >= 2;
+            failed |= (combined & 1) != 0;
+            if (combined >= 2) {
+                forced = true;
+                prefixTaken = ExecCheckTempName(prefix);
+                if (prefixTaken) {
+                    for (auto& e : exec_.ExecList) {
+                        if (e->status == 5)
+                            e->state = -1;
+                    }
+                }
+                failed |= prefixTaken;
+            }
+            propagateBlocks();
+        } else {
+            failed |= ExecCheckShiftJis() != 0;
+            progress_.start(count());
+            failed |= ExecCheckChars(3) != 0;
+            ExecMakePathList();
+            failed |= ExecCheckDuplicate() != 0;
+            failed |= (options_.archiveSort ? ExecCheckArcSortExist() : ExecCheckArcExist()) != 0;
+        }
+        paths_.clear();
+        if (exec_.ExecList.empty())
+            return result;
+    }
+
+    if (failed || cancelled_) {
+        for (const auto& e : exec_.ExecList) {
+            if (e->state == -1 && e->workIndex >= 0 && e->workIndex < work_.count())
+                work_.entry(e->workIndex).status = e->status;
+        }
+        work_.notifyChanged(WorkListState::Status);
+    }
+    if (failed || forced || cancelled_) {
+        for (const int wanted : {4, 6, 7, 5}) {
+            const auto found = std::find_if(exec_.ExecList.begin(), exec_.ExecList.end(),
+                                            [wanted](const auto& e) { return e->status == wanted; });
+            if (found != exec_.ExecList.end()) {
+                result.row = static_cast<int>(found - exec_.ExecList.begin());
+                break;
+            }
+        }
+    }
+    if (cancelled_) {
+        result.outcome = ExecCheckOutcome::Cancelled;
+        return result;
+    }
+    if (failed) {
+        result.outcome = ExecCheckOutcome::Failed;
+        const auto& list = exec_.ExecList;
+        if (!options_.folderWorkList && options_.archiveSort)
+            result.ignoreEnabled =
+                std::none_of(list.begin(), list.end(), [](const auto& e) { return e->state == -1; });
+        else
+            result.ignoreEnabled =
+                std::any_of(list.begin(), list.end(), [](const auto& e) { return e->state == 1; });
+        result.focusPrefix = prefixTaken;
+    } else {
+        result.outcome = ExecCheckOutcome::Passed;
+    }
+    exec_.checked = true;
+    exec_.options = options_;
+    exec_.revision = work_.revision();
+    exec_.forced = forced;
+    return result;
+}
+
+} // namespace
+
+ExecCheckResult ExecCheck(ExecListState& exec, WorkListState& work, const ExecOptions& options,
+                          ProgressSink& progress, const ArcHost* arcHost, const ExecArcWait& wait) {
+    Checker checker(exec, work, options, progress, arcHost, wait);
+    return checker.run();
+}

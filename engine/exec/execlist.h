@@ -1,0 +1,122 @@
+#pragma once
+
+// The execution list: one TLISTDATAEXEC per planned rename, copy, archive
+// rename or time and attribute change, built by ExecCheck from the work list
+// and carried out by ExecRun. The Rename page's list shows these records; the
+// page's choices reach the check and the run as an ExecOptions.
+
+#include "engine/worklist/worklist.h"
+
+#include <QList>
+#include <QString>
+
+#include <memory>
+#include <vector>
+
+// One planned rename, copy, archive rename or time and attribute change.
+struct TLISTDATAEXEC {
+    bool selected = false; // row selection, copied from the view by ExecStoreSelection
+    // 1 execute, 0 unticked by the user, -1 not executed (a check failed),
+    // -2 listed for the Shift-JIS check only.
+    int state = 1;
+    // Before the checks: -1 the name changes (or the entry is copied), -2 no
+    // name change (times or attributes only), -3 listed for the Shift-JIS
+    // check only. After a finding: 4 error, 5 forced change, 6 error (Shift-JIS
+    // with ChkSJIS 1, or the target exists), 7 warning.
+    int status = -1;
+    int kind = -1;        // 1 folder, -1 file
+    int archiveIndex = 0; // archive entry index
+    // Full path of the entry on disk (in an archive: the path inside it). The
+    // forced pass of the rename points it at the temporary name.
+    QString sourcePath;
+    QString created; // "yyyy/mm/dd hh:nn:ss"
+    QString modified;
+    QString accessed;
+    QString attributes; // "SHRA" letters, "-" where unset
+    QString newName;    // the work entry's current name
+    int createdChanged = 0;
+    int modifiedChanged = 0;
+    int accessedChanged = 0;
+    int attributesChanged = 0;
+    int nameChanged = 0; // the name-changed mark of the current history level
+    QString message;     // the finding or failure; empty when none
+    int workIndex = -1;  // the work entry this record was built from
+
+    bool hasTimeChange() const { return createdChanged != 0 || modifiedChanged != 0 || accessedChanged != 0; }
+};
+
+// The copy box of the Rename page: "コピーなし", "ファイルコピー", "ダミーコピー".
+enum class ExecCopyMode { None, Copy, Dummy };
+
+// The Rename page's choices, as the check and the run need them.
+struct ExecOptions {
+    // The work list comes from a folder (the copy box is enabled); false for
+    // an archive work list.
+    bool folderWorkList = true;
+    ExecCopyMode copyMode = ExecCopyMode::None;
+    bool copyCheckedOnly = false;              // "チェック選択" (enabled and checked)
+    bool copyKeepPath = false;                 // "パス反映" (enabled and checked)
+    QString copyDestination;                   // the destination folder of copies
+    bool archiveSort = false;                  // "ソート" (checked and visible)
+    QString forcePrefix = QStringLiteral("@"); // the prefix of temporary names
+    int chkSjis = 0;                           // option ChkSJIS: 0 off, 1 error, 2 warning
+    QString folderText;                        // FolderText: the work list's folder or archive path
+    int arcBackup = 0;                         // option ArcBackup, handed to the archive plug-in
+};
+
+// The execution list and what the last check decided.
+class ExecListState {
+public:
+    using List = std::vector<std::unique_ptr<TLISTDATAEXEC>>;
+
+    List ExecList;
+
+    int count() const { return static_cast<int>(ExecList.size()); }
+    TLISTDATAEXEC& at(int index) { return *ExecList[static_cast<size_t>(index)]; }
+    const TLISTDATAEXEC& at(int index) const { return *ExecList[static_cast<size_t>(index)]; }
+
+    // Frees every record and forgets the last check. keepList true is the
+    // page's reset, false the clear at shut-down; both leave an empty list.
+    void ExecClear(bool keepList);
+
+    // Copies the view's selection (ranges of rows) into the records; returns
+    // the first selected index or -1.
+    int ExecStoreSelection(const QList<WorkRowRange>& selection);
+
+    // --- set by ExecCheck, read by ExecRun and the rebuild -------------------
+    // The check ran over these choices (with the destination and the prefix
+    // it actually used) on this revision of the work list.
+    bool checked = false;
+    ExecOptions options;
+    quint64 revision = 0;
+    // Forced changes are present: the rename goes through temporary names.
+    bool forced = false;
+
+    // --- set by ExecRun ------------------------------------------------------
+    // The steps that ran to their end (names, times, attributes).
+    bool ranNames = false;
+    bool ranTimes = false;
+    bool ranAttributes = false;
+};
+
+// The prefix of temporary names the check and the run use: "@" when the given
+// one is empty or could make a temporary name leave its folder or be refused
+// by the file system (a path delimiter, "..", a character forbidden in names,
+// a control character or a lone surrogate).
+QString ExecUsablePrefix(const QString& prefix);
+
+// The folder part of a path with its trailing "/" ("/a/b.txt" -> "/a/"); ""
+// for a path without a delimiter (an archive entry at the archive's top).
+QString ExecFolderPart(const QString& path);
+
+// The folder a copy of the entry lands in, without a trailing delimiter: the
+// destination, and with "パス反映" below it the entry's sub-path below
+// FolderText (the destination itself for an entry outside FolderText).
+QString ExecCopyFolder(const TLISTDATAEXEC& entry, const ExecOptions& options);
+
+// Where the entry's name is carried out: in place the entry's folder + its
+// new name; for a copy the copy folder + the new name, where "\" in the new
+// name opens a sub-folder (in a name left as it is on disk it is an
+// ordinary character); in an archive the new name itself (the whole path
+// inside the archive).
+QString ExecTargetPath(const TLISTDATAEXEC& entry, const ExecOptions& options);

@@ -1,0 +1,458 @@
+#include "engine/exec/execrun.h"
+
+#include "engine/plugins/archost.h"
+#include "engine/fs/filesystem.h"
+#include "engine/text/paths.h"
+#include "engine/progress/progress.h"
+#include "engine/worklist/worklist.h"
+
+#include <QHash>
+#include <QSet>
+
+#include <vector>
+
+namespace {
+
+class Runner {
+public:
+    Runner(ExecListState& exec, ProgressSink& progress)
+        : exec_(exec)
+        , options_(exec.options)
+        , progress_(progress) {}
+
+    ExecRunResult run(const ExecTargets& targets, ArcHost* arcHost);
+
+private:
+    TLISTDATAEXEC& entry(int index) { return exec_.at(index); }
+    int count() const { return exec_.count(); }
+
+    bool fail(int index, const QString& message) {
+        TLISTDATAEXEC& e = entry(index);
+        e.status = 4;
+        e.message = message;
+        failedRow_ = index;
+        return false;
+    }
+    void stepped(int index) {
+        progress_.step(index + 1);
+        // Lets the window repaint; the busy level of the run refuses cancel
+        // requests, so the answer does not matter.
+        progress_.cancelRequested();
+    }
+
+    bool preflight();
+    bool ExecRename(bool forced, const QString& prefix);
+    bool ensureFolder(const QString& folder);
+    bool makeCopyPath(int index, QString& path);
+    bool ExecDummyCopy();
+    bool ExecCopy();
+    bool ExecCopyFileTime(int index, const QString& targetPath, const FileSystem::Times* read = nullptr);
+    QString realPath(const TLISTDATAEXEC& e) const;
+    bool ExecSetFileTime();
+    bool ExecSetAttr();
+    bool archiveRename(ArcHost* arcHost);
+
+    ExecListState& exec_;
+    const ExecOptions& options_;
+    ProgressSink& progress_;
+    int failedRow_ = -1;
+    bool namesRan_ = false;
+    QSet<QString> knownFolders_;   // folders known to exist
+    QSet<QString> createdFolders_; // folders this run created
+};
+
+bool renames(const TLISTDATAEXEC& e) {
+    return e.state == 1 && e.nameChanged != 0;
+}
+
+// No entry may want the current name of an entry that stays where it is:
+// that name stays taken, and with temporary names the run would stop halfway
+// with every entry moved aside. Checked before anything on disk changes (the
+// user may have unticked rows after the check).
+bool Runner::preflight() {
+    QSet<QString> stayingExact;
+    QSet<QString> stayingKeys;
+    for (const auto& e : exec_.ExecList) {
+        if (!renames(*e)) {
+            stayingExact.insert(e->sourcePath);
+            stayingKeys.insert(e->sourcePath.toCaseFolded());
+        }
+    }
+    if (stayingExact.isEmpty())
+        return true;
+    QSet<QString> movingExact;
+    for (const auto& e : exec_.ExecList) {
+        if (renames(*e))
+            movingExact.insert(e->sourcePath);
+    }
+    for (int i = 0; i < count(); ++i) {
+        const TLISTDATAEXEC& e = entry(i);
+        if (!renames(e))
+            continue;
+        const QString target = ExecTargetPath(e, options_);
+        const bool blocked =
+            stayingExact.contains(target) || (stayingKeys.contains(target.toCaseFolded()) &&
+                                              !movingExact.contains(target) && FileSystem::exists(target));
+        if (blocked)
+            return fail(i, QStringLiteral("リネーム失敗"));
+    }
+    return true;
+}
+
+bool Runner::ExecRename(bool forced, const QString& prefix) {
+    if (!preflight())
+        return false;
+    if (forced) {
+        progress_.setLabel(QStringLiteral("強制変更"));
+        for (int i = 0; i < count(); ++i) {
+            TLISTDATAEXEC& e = entry(i);
+            if (!renames(e))
+                continue;
+            const QString temporary = ExecFolderPart(e.sourcePath) + prefix + fileNamePart(e.sourcePath);
+            if (!FileSystem::rename(e.sourcePath, temporary))
+                return fail(i, QStringLiteral("仮リネーム失敗"));
+            e.sourcePath = temporary;
+            stepped(i);
+        }
+    }
+    progress_.setLabel(QStringLiteral("リネーム"));
+    for (int i = 0; i < count(); ++i) {
+        const TLISTDATAEXEC& e = entry(i);
+        if (!renames(e))
+            continue;
+        if (!FileSystem::rename(e.sourcePath, ExecTargetPath(e, options_)))
+            return fail(i, QStringLiteral("リネーム失敗"));
+        stepped(i);
+    }
+    return true;
+}
+
+// Creates a folder with every missing level and remembers the levels it made.
+bool Runner::ensureFolder(const QString& folder) {
+    if (knownFolders_.contains(folder))
+        return true;
+    QStringList missing;
+    for (QString level = folder; !level.isEmpty() && !FileSystem::exists(level);) {
+        missing.append(level);
+        const QString parent = ParentDir(level);
+        if (parent == level)
+            break;
+        level = parent;
+    }
+    if (!FileSystem::createFolderPath(folder))
+        return false;
+    for (const QString& level : std::as_const(missing))
+        createdFolders_.insert(level);
+    knownFolders_.insert(folder);
+    return true;
+}
+
+// The copy path of an entry, with the folders it needs.
+bool Runner::makeCopyPath(int index, QString& path) {
+    const TLISTDATAEXEC& e = entry(index);
+    if (options_.copyKeepPath && !ensureFolder(ExecCopyFolder(e, options_)))
+        return fail(index, QStringLiteral("ディレクトリ作成失敗"));
+    path = ExecTargetPath(e, options_);
+    if (e.nameChanged && e.newName.contains(u'\\') && !ensureFolder(ParentDir(path)))
+        return fail(index, QStringLiteral("ディレクトリ作成失敗"));
+    return true;
+}
+
+// Gives the target the source's times: those read before the copy when
+// given (reading the source for the copy may move its access time), else
+// the source's times now.
+bool Runner::ExecCopyFileTime(int index, const QString& targetPath, const FileSystem::Times* read) {
+    const TLISTDATAEXEC& e = entry(index);
+    FileSystem::Times times;
+    if (read)
+        times = *read;
+    else if (!FileSystem::readTimes(e.sourcePath, times))
+        return fail(index, QStringLiteral("ファイル時刻取得失敗"));
+    // The creation time of a new file cannot be set on Linux: the copy keeps
+    // its own.
+    FileSystem::TimeChange change;
+    change.modified = times.modified;
+    change.accessed = times.accessed;
+    if (!FileSystem::writeTimes(targetPath, change))
+        return fail(index, QStringLiteral("ファイル時刻設定失敗"));
+    return true;
+}
+
+bool Runner::ExecDummyCopy() {
+    progress_.setLabel(QStringLiteral("ダミーコピー"));
+    for (int i = 0; i < count(); ++i) {
+        const TLISTDATAEXEC& e = entry(i);
+        if (e.state != 1)
+            continue;
+        QString path;
+        if (!makeCopyPath(i, path))
+            return false;
+        // Never over an existing file: the dummy is a new file or nothing.
+        if (!FileSystem::createEmptyFile(path))
+            return fail(i, QStringLiteral("ファイル作成失敗"));
+        if (e.kind != 1 && !ExecCopyFileTime(i, path))
+            return false;
+        FileSystem::copyAttributes(e.sourcePath, path);
+        stepped(i);
+    }
+    return true;
+}
+
+bool Runner::ExecCopy() {
+    progress_.setLabel(QStringLiteral("コピー"));
+    for (int i = 0; i < count(); ++i) {
+        const TLISTDATAEXEC& e = entry(i);
+        if (e.state != 1)
+            continue;
+        QString path;
+        if (!makeCopyPath(i, path))
+            return false;
+        if (e.kind == 1) {
+            // A folder is copied empty. One that this run already made (for
+            // a new name with "\\" in it) is this copy's folder.
+            const FileSystem::Status made = FileSystem::createFolder(path);
+            if (!made && !(made.error == FileSystem::Error::Exists && createdFolders_.contains(path)))
+                return fail(i, QStringLiteral("ディレクトリコピー失敗"));
+            createdFolders_.insert(path);
+            knownFolders_.insert(path);
+            FileSystem::copyAttributes(e.sourcePath, path);
+        } else {
+            FileSystem::Times before;
+            const bool read = FileSystem::readTimes(e.sourcePath, before).ok();
+            if (!FileSystem::copyFile(e.sourcePath, path))
+                return fail(i, QStringLiteral("ファイルコピー失敗"));
+            if (!ExecCopyFileTime(i, path, read ? &before : nullptr))
+                return false;
+        }
+        stepped(i);
+    }
+    return true;
+}
+
+// Where a time or attribute edit lands: the copy or the new name when the
+// name step ran for the entry, else the entry where it is.
+QString Runner::realPath(const TLISTDATAEXEC& e) const {
+    if (!namesRan_)
+        return e.sourcePath;
+    if (options_.copyMode != ExecCopyMode::None)
+        return ExecTargetPath(e, options_);
+    return e.nameChanged ? ExecTargetPath(e, options_) : e.sourcePath;
+}
+
+bool Runner::ExecSetFileTime() {
+    progress_.setLabel(QStringLiteral("ファイル日時変更"));
+    const QString failed = QStringLiteral("日時変更失敗");
+    for (int i = 0; i < count(); ++i) {
+        const TLISTDATAEXEC& e = entry(i);
+        if (e.state != 1 || e.kind == 1 || !e.hasTimeChange())
+            continue;
+        // Only the edited times are written; a text that is no time fails.
+        FileSystem::TimeChange change;
+        const auto take = [&](int flag, const QString& text, std::optional<FileSystem::Time>& into) {
+            if (flag == 0)
+                return true;
+            into = FileSystem::parseLocalTime(text);
+            return into.has_value();
+        };
+        if (!take(e.createdChanged, e.created, change.created) ||
+            !take(e.modifiedChanged, e.modified, change.modified) ||
+            !take(e.accessedChanged, e.accessed, change.accessed))
+            return fail(i, failed);
+        if (!FileSystem::writeTimes(realPath(e), change))
+            return fail(i, failed);
+        stepped(i);
+    }
+    return true;
+}
+
+bool Runner::ExecSetAttr() {
+    progress_.setLabel(QStringLiteral("ファイル属性変更"));
+    for (int i = 0; i < count(); ++i) {
+        const TLISTDATAEXEC& e = entry(i);
+        if (e.state != 1 || e.attributesChanged == 0)
+            continue;
+        if (!FileSystem::writeAttributes(realPath(e), FileSystem::attributesFromText(e.attributes)))
+            return fail(i, QStringLiteral("属性変更失敗"));
+        stepped(i);
+    }
+    return true;
+}
+
+bool Runner::archiveRename(ArcHost* arcHost) {
+    progress_.setLabel(QStringLiteral("アーカイブリネーム"));
+    std::vector<ArcRenameEntry> items;
+    items.reserve(static_cast<size_t>(count()));
+    for (const auto& e : exec_.ExecList)
+        items.push_back(ArcRenameEntry{e->archiveIndex, e->newName, e->state == 1});
+    QString archive = options_.folderText;
+    while (archive.size() > 1 && archive.endsWith(u'/'))
+        archive.chop(1);
+    if (arcHost && arcHost->ArcRename(options_.archiveSort, archive, items, options_.arcBackup, &progress_))
+        return true;
+    // The plug-in gives no entry: every entry it was to rename is marked.
+    for (int i = count() - 1; i >= 0; --i) {
+        if (entry(i).state == 1)
+            fail(i, QStringLiteral("リネーム失敗"));
+    }
+    return false;
+}
+
+ExecRunResult Runner::run(const ExecTargets& targets, ArcHost* arcHost) {
+    ExecRunResult result;
+    exec_.ranNames = false;
+    exec_.ranTimes = false;
+    exec_.ranAttributes = false;
+    if (!exec_.checked)
+        return result;
+    ProgressScope scope(progress_, count());
+    const auto finish = [&](bool ok) {
+        result.ok = ok;
+        result.row = failedRow_;
+        return result;
+    };
+    if (targets.names) {
+        bool ok = false;
+        if (!options_.folderWorkList)
+            ok = archiveRename(arcHost);
+        else if (options_.copyMode == ExecCopyMode::Dummy)
+            ok = ExecDummyCopy();
+        else if (options_.copyMode == ExecCopyMode::Copy)
+            ok = ExecCopy();
+        else
+            ok = ExecRename(exec_.forced, ExecUsablePrefix(options_.forcePrefix));
+        if (!ok)
+            return finish(false);
+        namesRan_ = true;
+        exec_.ranNames = true;
+    }
+    // Times and attributes belong to files on disk, never to archive entries.
+    if (options_.folderWorkList && targets.dates) {
+        if (!ExecSetFileTime())
+            return finish(false);
+        exec_.ranTimes = true;
+    }
+    if (options_.folderWorkList && targets.attributes) {
+        if (!ExecSetAttr())
+            return finish(false);
+        exec_.ranAttributes = true;
+    }
+    return finish(true);
+}
+
+} // namespace
+
+ExecRunResult ExecRun(ExecListState& exec, const ExecTargets& targets, ProgressSink& progress,
+                      ArcHost* arcHost) {
+    Runner runner(exec, progress);
+    return runner.run(targets, arcHost);
+}
+
+ExecRebuildResult ExecRebuildWorkList(WorkListState& work, const ExecListState& exec, bool ignore,
+                                      const QStringList& archiveNames) {
+    ExecRebuildResult result;
+    const ExecOptions& options = exec.options;
+    const bool copy = options.folderWorkList && options.copyMode != ExecCopyMode::None;
+    result.folderText = copy ? options.copyDestination : options.folderText;
+
+    WorkListUpdate update(work);
+    work.WorkCommitHistory();
+    std::vector<const TLISTDATAEXEC*> planned(static_cast<size_t>(work.count()), nullptr);
+    for (const auto& e : exec.ExecList) {
+        if (e->workIndex >= 0 && e->workIndex < work.count())
+            planned[static_cast<size_t>(e->workIndex)] = e.get();
+    }
+    const int step = work.HistoryStep();
+    // The name every entry keeps, by index; entries of a copy that were not
+    // copied are removed afterwards.
+    std::vector<QString> names(static_cast<size_t>(work.count()));
+    std::vector<bool> remove(static_cast<size_t>(work.count()), false);
+    QHash<QString, int> listed;
+    for (int k = archiveNames.size() - 1; k >= 0; --k)
+        listed.insert(archiveNames[k], k);
+
+    for (int i = 0; i < work.count(); ++i) {
+        TLISTDATAWORK& w = work.entry(i);
+        const TLISTDATAEXEC* e = planned[static_cast<size_t>(i)];
+        const bool executed = e && e->state == 1;
+        const bool renamed = executed && exec.ranNames && e->nameChanged != 0;
+        const QString& current = w.history[step].name;
+        QString& name = names[static_cast<size_t>(i)];
+        name = w.diskName;
+        // Edits that were written are on disk now, not pending any more.
+        if (executed && exec.ranTimes && w.kind != 1) {
+            w.createdChanged = 0;
+            w.modifiedChanged = 0;
+            w.accessedChanged = 0;
+        }
+        if (executed && exec.ranAttributes)
+            w.attributesChanged = 0;
+        if (copy) {
+            bool stays = w.state <= 1 && executed && exec.ranNames;
+            if (options.copyCheckedOnly)
+                stays = stays && w.state == 1 && (!ignore || w.status < 4);
+            else
+                stays = stays && (ignore ? w.status == 0 : w.status >= 0);
+            if (!stays) {
+                remove[static_cast<size_t>(i)] = true;
+                continue;
+            }
+            w.path = ExecTargetPath(*e, options);
+            name = fileNamePart(w.path);
+            if (options.copyMode == ExecCopyMode::Dummy) {
+                w.kind = -1;
+                w.size = QStringLiteral("0");
+            }
+            w.state = 1;
+            w.status = -1;
+            ++result.counted;
+            continue;
+        }
+        if (w.state > 1) {
+            w.status = -1;
+            continue;
+        }
+        // A sorted archive rename rewrites every entry, unchanged ones too.
+        const bool everyEntry = !options.folderWorkList && options.archiveSort && exec.ranNames;
+        const bool untick = (!everyEntry && (ignore ? w.status != 0 : w.status < 0)) || (e && !executed);
+        if (untick) {
+            w.state = 0;
+            w.status = -1;
+            continue;
+        }
+        if (renamed)
+            name = current;
+        w.path = options.folderWorkList ? ExecFolderPart(w.path) + name : name;
+        w.state = 1;
+        w.status = -1;
+        ++result.counted;
+    }
+    if (!options.folderWorkList && !archiveNames.isEmpty()) {
+        for (int i = 0; i < work.count(); ++i) {
+            TLISTDATAWORK& w = work.entry(i);
+            const auto found = listed.constFind(w.path);
+            if (found != listed.cend())
+                w.archiveIndex = *found;
+        }
+    }
+    // Every level becomes the kept name; undoing all steps and dropping the
+    // redo levels then leaves level 0 alone and HistoryStep at 0.
+    for (int i = 0; i < work.count(); ++i) {
+        TLISTDATAWORK& w = work.entry(i);
+        const QString& name = names[static_cast<size_t>(i)];
+        for (WorkHistoryLevel& level : w.history)
+            level = WorkHistoryLevel{name, false};
+        w.diskName = name;
+    }
+    work.WorkUndoAllGlobal();
+    work.WorkCommitHistory();
+    QSet<const TLISTDATAWORK*> removed;
+    for (int i = 0; i < work.count(); ++i) {
+        if (remove[static_cast<size_t>(i)])
+            removed.insert(&work.at(i));
+    }
+    work.WorkRemoveIf([&](const TLISTDATAWORK& w) { return removed.contains(&w); });
+    work.notifyChanged(WorkListState::Membership | WorkListState::Names | WorkListState::Checks |
+                       WorkListState::ChangeFlags | WorkListState::Status);
+    result.total = copy ? result.counted : work.count();
+    return result;
+}

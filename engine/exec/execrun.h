@@ -1,0 +1,57 @@
+#pragma once
+
+// The execution: ExecRun carries out what the last check left in the
+// execution list (renames in place, through temporary names when forced
+// changes are present; copies or dummy copies into a destination; renames
+// inside an archive), then writes the edited times and attributes. Nothing on
+// disk is ever replaced: every step goes through the file-system layer's
+// no-replace rename and exclusive creation. The first failure stops the run;
+// the failing entry gets status 4 and the step's message, and nothing done
+// before it is undone.
+
+#include "engine/exec/execlist.h"
+
+#include <QString>
+#include <QStringList>
+
+class ArcHost;
+class ProgressSink;
+class WorkListState;
+
+// What "実 行" is to carry out: the boxes "日時", "属性", "リネーム".
+struct ExecTargets {
+    bool dates = false;
+    bool attributes = false;
+    bool names = false;
+};
+
+struct ExecRunResult {
+    bool ok = false;
+    int row = -1; // the entry whose step failed; -1 when none (or nothing ran)
+};
+
+// The whole execution over the choices the last check used. It refuses to
+// run (ok false, nothing touched) when no check ran to its end. `arcHost`
+// renames inside archives. Progress goes to `progress`; the run cannot be
+// cancelled.
+ExecRunResult ExecRun(ExecListState& exec, const ExecTargets& targets, ProgressSink& progress,
+                      ArcHost* arcHost = nullptr);
+
+struct ExecRebuildResult {
+    int counted = 0; // entries carried out (the first status panel: counted + "/" + total)
+    int total = 0;
+    QString folderText; // the folder the work list now belongs to
+};
+
+// After a successful run: the work list becomes what is now on disk. Copies
+// keep the entries that were copied, with their paths in the destination
+// (after a dummy copy as files of size "0"); in place and in an archive the
+// renamed entries carry their new paths and the others are unticked; every
+// history collapses to level 0 and HistoryStep becomes 0; time and attribute
+// edits that were written lose their change flags. An entry decides by
+// what the run did with it, so a row unticked on the Rename page keeps its
+// old path. ignore: "エラー無視" was enabled and checked. archiveNames: the
+// archive's new listing (entry paths in listing order), from which archive
+// entries take their new numbers.
+ExecRebuildResult ExecRebuildWorkList(WorkListState& work, const ExecListState& exec, bool ignore,
+                                      const QStringList& archiveNames = {});

@@ -1,0 +1,984 @@
+#include "engine/fs/filesystem.h"
+
+#include <QRandomGenerator>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <numeric>
+#include <string>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <linux/msdos_fs.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace FileSystem {
+
+namespace {
+
+// Owns a file descriptor.
+class UniqueFd {
+public:
+    explicit UniqueFd(int fd = -1)
+        : m_fd(fd) {}
+    UniqueFd(const UniqueFd&) = delete;
+    UniqueFd& operator=(const UniqueFd&) = delete;
+    ~UniqueFd() {
+        if (m_fd >= 0) {
+            ::close(m_fd);
+        }
+    }
+    int get() const { return m_fd; }
+    bool valid() const { return m_fd >= 0; }
+    // Closes now and reports the result (a late write error shows up here).
+    int close() {
+        const int result = ::close(m_fd);
+        m_fd = -1;
+        return result;
+    }
+
+private:
+    int m_fd;
+};
+
+Status fail(Error error, int code = 0) {
+    return Status{error, code};
+}
+
+Status fromErrno(int code) {
+    switch (code) {
+    case 0:
+        return {};
+    case ENOENT:
+        return fail(Error::NotFound, code);
+    case EEXIST:
+    case ENOTEMPTY:
+        return fail(Error::Exists, code);
+    case ENOTDIR:
+        return fail(Error::NotFolder, code);
+    case EILSEQ:
+    case ENAMETOOLONG:
+        return fail(Error::InvalidName, code);
+    case EOPNOTSUPP:
+        return fail(Error::Unsupported, code);
+    default:
+        return fail(Error::Failed, code);
+    }
+}
+
+Status lastErrno() {
+    return fromErrno(errno);
+}
+
+constexpr char16_t EscapeBase = 0xDC00; // a byte b that is not UTF-8 reads as U+DC00 + b
+
+// Converts a path to the bytes the kernel sees: UTF-8, with escaped bytes
+// (U+DC80..U+DCFF) turned back into the byte they stand for. False for a
+// path that has no byte form (NUL, any other lone surrogate).
+bool encodePath(QStringView path, std::string& out) {
+    out.clear();
+    out.reserve(static_cast<std::size_t>(path.size()) * 3);
+    const qsizetype length = path.size();
+    for (qsizetype i = 0; i < length; ++i) {
+        const char16_t unit = path[i].unicode();
+        if (unit < 0x80) {
+            if (unit == 0) {
+                return false;
+            }
+            out.push_back(static_cast<char>(unit));
+        } else if (unit < 0x800) {
+            out.push_back(static_cast<char>(0xC0 | (unit >> 6)));
+            out.push_back(static_cast<char>(0x80 | (unit & 0x3F)));
+        } else if (QChar::isHighSurrogate(unit)) {
+            if (i + 1 >= length || !QChar::isLowSurrogate(path[i + 1].unicode())) {
+                return false;
+            }
+            const char32_t codePoint = QChar::surrogateToUcs4(unit, path[++i].unicode());
+            out.push_back(static_cast<char>(0xF0 | (codePoint >> 18)));
+            out.push_back(static_cast<char>(0x80 | ((codePoint >> 12) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | (codePoint & 0x3F)));
+        } else if (QChar::isLowSurrogate(unit)) {
+            if (unit < EscapeBase + 0x80 || unit > EscapeBase + 0xFF) {
+                return false;
+            }
+            out.push_back(static_cast<char>(unit - EscapeBase));
+        } else {
+            out.push_back(static_cast<char>(0xE0 | (unit >> 12)));
+            out.push_back(static_cast<char>(0x80 | ((unit >> 6) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | (unit & 0x3F)));
+        }
+    }
+    return true;
+}
+
+bool isContinuation(unsigned char byte) {
+    return (byte & 0xC0) == 0x80;
+}
+
+// Length of the well-formed UTF-8 sequence at bytes[0..available), or 0.
+int sequenceLength(const unsigned char* bytes, std::size_t available) {
+    const unsigned char lead = bytes[0];
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        return available >= 2 && isContinuation(bytes[1]) ? 2 : 0;
+    }
+    if (lead >= 0xE0 && lead <= 0xEF) {
+        if (available < 3 || !isContinuation(bytes[1]) || !isContinuation(bytes[2])) {
+            return 0;
+        }
+        if ((lead == 0xE0 && bytes[1] < 0xA0) || (lead == 0xED && bytes[1] > 0x9F)) {
+            return 0; // overlong, or a surrogate
+        }
+        return 3;
+    }
+    if (lead >= 0xF0 && lead <= 0xF4) {
+        if (available < 4 || !isContinuation(bytes[1]) || !isContinuation(bytes[2]) ||
+            !isContinuation(bytes[3])) {
+            return 0;
+        }
+        if ((lead == 0xF0 && bytes[1] < 0x90) || (lead == 0xF4 && bytes[1] > 0x8F)) {
+            return 0; // overlong, or beyond U+10FFFF
+        }
+        return 4;
+    }
+    return 0;
+}
+
+// Decodes a name from disk; bytes that are not valid UTF-8 become escapes.
+QString decodeName(const char* name, std::size_t length, bool& invalid) {
+    invalid = false;
+    const auto* bytes = reinterpret_cast<const unsigned char*>(name);
+    std::size_t ascii = 0;
+    while (ascii < length && bytes[ascii] < 0x80) {
+        ++ascii;
+    }
+    if (ascii == length) {
+        return QString::fromLatin1(name, static_cast<qsizetype>(length));
+    }
+    // Every sequence gives at most as many units as it has bytes.
+    QString text(static_cast<qsizetype>(length), Qt::Uninitialized);
+    char16_t* out = reinterpret_cast<char16_t*>(text.data());
+    char16_t* const begin = out;
+    for (std::size_t i = 0; i < ascii; ++i) {
+        *out++ = bytes[i];
+    }
+    std::size_t i = ascii;
+    while (i < length) {
+        const unsigned char lead = bytes[i];
+        if (lead < 0x80) {
+            *out++ = lead;
+            ++i;
+            continue;
+        }
+        const int count = sequenceLength(bytes + i, length - i);
+        if (count == 0) {
+            *out++ = static_cast<char16_t>(EscapeBase + lead);
+            invalid = true;
+            ++i;
+        } else if (count == 2) {
+            *out++ = static_cast<char16_t>(((lead & 0x1F) << 6) | (bytes[i + 1] & 0x3F));
+        } else if (count == 3) {
+            *out++ = static_cast<char16_t>(((lead & 0x0F) << 12) | ((bytes[i + 1] & 0x3F) << 6) |
+                                           (bytes[i + 2] & 0x3F));
+        } else {
+            const char32_t codePoint = ((lead & 0x07) << 18) | ((bytes[i + 1] & 0x3F) << 12) |
+                                       ((bytes[i + 2] & 0x3F) << 6) | (bytes[i + 3] & 0x3F);
+            *out++ = QChar::highSurrogate(codePoint);
+            *out++ = QChar::lowSurrogate(codePoint);
+        }
+        if (count > 0) {
+            i += static_cast<std::size_t>(count);
+        }
+    }
+    text.truncate(out - begin);
+    return text;
+}
+
+// The last component of an encoded path.
+const char* lastComponent(const std::string& path) {
+    std::size_t end = path.size();
+    while (end > 1 && path[end - 1] == '/') {
+        --end;
+    }
+    const std::size_t slash = path.rfind('/', end == 0 ? 0 : end - 1);
+    return path.c_str() + (slash == std::string::npos ? 0 : slash + 1);
+}
+
+QStringView lastComponent(QStringView path) {
+    while (path.size() > 1 && path.endsWith(u'/')) {
+        path.chop(1);
+    }
+    const qsizetype slash = path.lastIndexOf(u'/');
+    return slash < 0 ? path : path.mid(slash + 1);
+}
+
+Time toTime(const struct statx_timestamp& stamp) {
+    return Time{stamp.tv_sec, static_cast<qint32>(stamp.tv_nsec)};
+}
+
+constexpr unsigned ListMask = STATX_TYPE | STATX_MODE | STATX_SIZE | STATX_MTIME;
+
+int statPath(const char* path, unsigned mask, struct statx& info, bool follow = true) {
+    const int flags = AT_NO_AUTOMOUNT | (follow ? 0 : AT_SYMLINK_NOFOLLOW);
+    return ::statx(AT_FDCWD, path, flags, mask, &info);
+}
+
+// The FAT attribute bits of an open file, when it lies on a FAT file system.
+std::optional<quint32> fatAttributes(int fd) {
+    quint32 attributes = 0;
+    if (::ioctl(fd, FAT_IOCTL_GET_ATTRIBUTES, &attributes) != 0) {
+        return std::nullopt;
+    }
+    return attributes;
+}
+
+// Opens a regular file or folder only to ask about its FAT attributes; other
+// kinds (devices, FIFOs) are never opened.
+UniqueFd openForAttributes(const char* path, mode_t mode) {
+    if (!S_ISREG(mode) && !S_ISDIR(mode)) {
+        return UniqueFd();
+    }
+    return UniqueFd(::open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+}
+
+// Each of our attribute bits and the FAT bit that stands for it.
+struct FatBitPair {
+    quint8 bit;
+    quint32 fat;
+};
+constexpr std::array<FatBitPair, 4> fatBitPairs{{
+    {System, ATTR_SYS},
+    {Hidden, ATTR_HIDDEN},
+    {ReadOnly, ATTR_RO},
+    {Archive, ATTR_ARCH},
+}};
+
+quint8 fromFatBits(quint32 fat) {
+    quint8 bits = 0;
+    for (const FatBitPair& pair : fatBitPairs) {
+        if (fat & pair.fat) {
+            bits |= pair.bit;
+        }
+    }
+    return bits;
+}
+
+quint32 toFatBits(quint32 current, quint8 bits) {
+    quint32 fat = current & ~quint32(ATTR_SYS | ATTR_HIDDEN | ATTR_RO | ATTR_ARCH);
+    for (const FatBitPair& pair : fatBitPairs) {
+        if (bits & pair.bit) {
+            fat |= pair.fat;
+        }
+    }
+    return fat;
+}
+
+// Attribute bits outside FAT: R from the permission bits, H from the name.
+quint8 plainAttributes(mode_t mode, bool leadingDot) {
+    quint8 bits = 0;
+    if (leadingDot) {
+        bits |= Hidden;
+    }
+    if ((mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
+        bits |= ReadOnly;
+    }
+    return bits;
+}
+
+// Formats local times, remembering the last second it formatted: entries of
+// one folder often share their modification second.
+class LocalTimeFormatter {
+public:
+    QString format(qint64 seconds) {
+        if (!m_valid || seconds != m_seconds) {
+            m_text = formatLocalTime(Time{seconds, 0});
+            m_seconds = seconds;
+            m_valid = true;
+        }
+        return m_text;
+    }
+
+private:
+    QString m_text;
+    qint64 m_seconds = 0;
+    bool m_valid = false;
+};
+
+// Renames without replacing; returns 0 or an errno value (EEXIST when the
+// target name is taken). Where the file system does not know
+// RENAME_NOREPLACE, a file is linked to its new name and then unlinked (the
+// link fails on an existing name), and a folder, or a file on a file system
+// without hard links, is renamed after checking that the target is free.
+int renameNoReplace(const char* from, const char* to) {
+    if (::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0) {
+        return 0;
+    }
+    const int code = errno;
+    if (code != EINVAL && code != ENOSYS && code != EOPNOTSUPP) {
+        return code;
+    }
+    struct stat source {};
+    if (::lstat(from, &source) != 0) {
+        return errno;
+    }
+    if (!S_ISDIR(source.st_mode)) {
+        if (::link(from, to) == 0) {
+            if (::unlink(from) == 0) {
+                return 0;
+            }
+            const int unlinkError = errno;
+            ::unlink(to);
+            return unlinkError;
+        }
+        const int linkError = errno;
+        if (linkError != EPERM && linkError != EOPNOTSUPP && linkError != EMLINK && linkError != ENOSYS) {
+            return linkError;
+        }
+    }
+    struct stat target {};
+    if (::lstat(to, &target) == 0) {
+        return EEXIST;
+    }
+    if (errno != ENOENT) {
+        return errno;
+    }
+    return ::rename(from, to) == 0 ? 0 : errno;
+}
+
+bool sameFile(const char* a, const char* b) {
+    struct stat first {};
+    struct stat second {};
+    return ::lstat(a, &first) == 0 && ::lstat(b, &second) == 0 && first.st_dev == second.st_dev &&
+           first.st_ino == second.st_ino;
+}
+
+// The target names the source itself (a case-insensitive file system, or a
+// second hard link): move the source aside, then to the target name. When
+// the target turns out to be a different name of its own, it stays and the
+// source gets its name back.
+Status renameThroughTemporary(const std::string& from, const std::string& to) {
+    const std::size_t slash = from.rfind('/');
+    const std::string folder = slash == std::string::npos ? std::string() : from.substr(0, slash + 1);
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        char suffix[32];
+        std::snprintf(suffix, sizeof suffix, ".~kaldro%08x~", QRandomGenerator::global()->generate());
+        const std::string temporary = folder + suffix;
+        const int code = renameNoReplace(from.c_str(), temporary.c_str());
+        if (code == EEXIST) {
+            continue;
+        }
+        if (code != 0) {
+            return fromErrno(code);
+        }
+        const int second = renameNoReplace(temporary.c_str(), to.c_str());
+        if (second == 0) {
+            return {};
+        }
+        renameNoReplace(temporary.c_str(), from.c_str());
+        return fromErrno(second);
+    }
+    return fail(Error::Exists, EEXIST);
+}
+
+Status statTimes(const char* path, struct statx& info) {
+    return statPath(path, STATX_ATIME | STATX_MTIME | STATX_BTIME | STATX_MODE | STATX_TYPE, info) == 0
+               ? Status{}
+               : lastErrno();
+}
+
+bool onFat(const char* path, mode_t mode) {
+    const UniqueFd fd = openForAttributes(path, mode);
+    return fd.valid() && fatAttributes(fd.get()).has_value();
+}
+
+Status readAttributesEncoded(const std::string& path, quint8& attributes) {
+    struct statx info {};
+    if (statPath(path.c_str(), STATX_TYPE | STATX_MODE, info) != 0) {
+        return lastErrno();
+    }
+    const bool leadingDot = lastComponent(path)[0] == '.';
+    attributes = plainAttributes(info.stx_mode, leadingDot);
+    const UniqueFd fd = openForAttributes(path.c_str(), info.stx_mode);
+    if (fd.valid()) {
+        if (const auto fat = fatAttributes(fd.get())) {
+            attributes = fromFatBits(*fat) | (leadingDot ? Hidden : 0);
+        }
+    }
+    return {};
+}
+
+Status changeMode(const char* path, mode_t mode, bool readOnly) {
+    constexpr mode_t writeBits = S_IWUSR | S_IWGRP | S_IWOTH;
+    const bool isReadOnly = (mode & writeBits) == 0;
+    if (readOnly == isReadOnly) {
+        return {};
+    }
+    const mode_t permissions = mode & 07777;
+    const mode_t wanted = readOnly ? (permissions & ~writeBits) : (permissions | S_IWUSR);
+    return ::chmod(path, wanted) == 0 ? Status{} : lastErrno();
+}
+
+} // namespace
+
+QString formatLocalTime(Time time) {
+    const time_t seconds = static_cast<time_t>(time.seconds);
+    struct tm local {};
+    if (!::localtime_r(&seconds, &local)) {
+        return QString();
+    }
+    const int year = local.tm_year + 1900;
+    if (year < 0 || year > 9999) {
+        char text[64];
+        std::snprintf(text, sizeof text, "%04d/%02d/%02d %02d:%02d:%02d", year, local.tm_mon + 1,
+                      local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
+        return QString::fromLatin1(text);
+    }
+    std::array<char16_t, 19> text{};
+    auto put = [&text](int position, int value, int digits) {
+        for (int i = digits - 1; i >= 0; --i) {
+            text[position + i] = static_cast<char16_t>(u'0' + value % 10);
+            value /= 10;
+        }
+    };
+    put(0, year, 4);
+    text[4] = u'/';
+    put(5, local.tm_mon + 1, 2);
+    text[7] = u'/';
+    put(8, local.tm_mday, 2);
+    text[10] = u' ';
+    put(11, local.tm_hour, 2);
+    text[13] = u':';
+    put(14, local.tm_min, 2);
+    text[16] = u':';
+    put(17, local.tm_sec, 2);
+    return QString(reinterpret_cast<const QChar*>(text.data()), text.size());
+}
+
+std::optional<Time> parseLocalTime(QStringView text) {
+    if (text.size() < 19) {
+        return std::nullopt;
+    }
+    auto number = [text](int position, int digits) -> int {
+        int value = 0;
+        for (int i = 0; i < digits; ++i) {
+            const char16_t unit = text[position + i].unicode();
+            if (unit < u'0' || unit > u'9') {
+                return -1;
+            }
+            value = value * 10 + (unit - u'0');
+        }
+        return value;
+    };
+    const int year = number(0, 4);
+    const int month = number(5, 2);
+    const int day = number(8, 2);
+    const int hour = number(11, 2);
+    const int minute = number(14, 2);
+    const int second = number(17, 2);
+    if (year < 1 || month < 1 || month > 12 || day < 1 || day > 31 || hour < 0 || hour > 23 || minute < 0 ||
+        minute > 59 || second < 0 || second > 59) {
+        return std::nullopt;
+    }
+    struct tm local {};
+    local.tm_year = year - 1900;
+    local.tm_mon = month - 1;
+    local.tm_mday = day;
+    local.tm_hour = hour;
+    local.tm_min = minute;
+    local.tm_sec = second;
+    local.tm_isdst = -1;
+    const time_t seconds = ::mktime(&local);
+    // mktime moves a day past the month's end into the next month: not a date.
+    if (local.tm_year != year - 1900 || local.tm_mon != month - 1 || local.tm_mday != day) {
+        return std::nullopt;
+    }
+    return Time{static_cast<qint64>(seconds), 0};
+}
+
+QString attributeText(quint8 attributes) {
+    // The sixteen texts are shared, so a listing allocates none of them.
+    static const std::array<QString, 16> texts = [] {
+        std::array<QString, 16> all;
+        for (int bits = 0; bits < 16; ++bits) {
+            all[bits] = QString(bits & System ? u'S' : u'-') + QChar(bits & Hidden ? u'H' : u'-') +
+                        QChar(bits & ReadOnly ? u'R' : u'-') + QChar(bits & Archive ? u'A' : u'-');
+        }
+        return all;
+    }();
+    return texts[attributes & 0x0F];
+}
+
+quint8 attributesFromText(QStringView text) {
+    static constexpr char16_t letters[] = {u'S', u'H', u'R', u'A'};
+    static constexpr quint8 bits[] = {System, Hidden, ReadOnly, Archive};
+    quint8 attributes = 0;
+    for (qsizetype i = 0; i < 4 && i < text.size(); ++i) {
+        if (text[i] == QChar(letters[i])) {
+            attributes |= bits[i];
+        }
+    }
+    return attributes;
+}
+
+Status listFolder(const QString& folder, std::vector<Entry>& entries) {
+    entries.clear();
+    std::string path;
+    if (!encodePath(folder, path)) {
+        return fail(Error::InvalidName);
+    }
+    const UniqueFd dir(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!dir.valid()) {
+        return lastErrno();
+    }
+    const bool fat = fatAttributes(dir.get()).has_value();
+    LocalTimeFormatter formatter;
+    std::vector<char> buffer(256 * 1024);
+    std::vector<Entry> found;
+    // Most folders report a size that grows with their entries: reserving from
+    // it spares the listing of a large folder its repeated regrowth.
+    struct stat folderInfo {};
+    if (::fstat(dir.get(), &folderInfo) == 0) {
+        found.reserve(static_cast<std::size_t>(std::clamp<off_t>(folderInfo.st_size / 24, 16, 1 << 18)));
+    }
+    for (;;) {
+        const ssize_t filled = ::getdents64(dir.get(), buffer.data(), buffer.size());
+        if (filled < 0) {
+            return lastErrno();
+        }
+        if (filled == 0) {
+            break;
+        }
+        for (ssize_t offset = 0; offset < filled;) {
+            const auto* record = reinterpret_cast<const struct dirent64*>(buffer.data() + offset);
+            offset += record->d_reclen;
+            const char* name = record->d_name;
+            if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) {
+                continue;
+            }
+            bool isLink = record->d_type == DT_LNK;
+            struct statx info {};
+            if (record->d_type == DT_UNKNOWN) {
+                if (::statx(dir.get(), name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, STATX_TYPE, &info) != 0) {
+                    continue;
+                }
+                isLink = S_ISLNK(info.stx_mode);
+            }
+            if (::statx(dir.get(), name, AT_NO_AUTOMOUNT, ListMask, &info) != 0) {
+                const int code = errno;
+                if (code == ENOENT && !isLink) {
+                    continue; // removed while listing
+                }
+                // A dangling link, or an entry we may not examine: list it as itself.
+                if (::statx(dir.get(), name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, ListMask, &info) != 0) {
+                    continue;
+                }
+            }
+            Entry entry;
+            entry.name = decodeName(name, std::strlen(name), entry.invalidName);
+            entry.isFolder = S_ISDIR(info.stx_mode);
+            entry.isLink = isLink;
+            entry.size = entry.isFolder ? 0 : static_cast<qint64>(info.stx_size);
+            entry.modified = toTime(info.stx_mtime);
+            entry.modifiedText = formatter.format(entry.modified.seconds);
+            quint8 attributes = plainAttributes(info.stx_mode, name[0] == '.');
+            if (fat && (S_ISREG(info.stx_mode) || S_ISDIR(info.stx_mode))) {
+                const UniqueFd fd(
+                    ::openat(dir.get(), name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | O_NOFOLLOW));
+                if (fd.valid()) {
+                    if (const auto bits = fatAttributes(fd.get())) {
+                        attributes = fromFatBits(*bits) | (name[0] == '.' ? Hidden : 0);
+                    }
+                }
+            }
+            entry.attributes = attributeText(attributes);
+            found.push_back(std::move(entry));
+        }
+    }
+
+    // Case-folded order, ties broken by the units of the names.
+    std::vector<QString> folded;
+    folded.reserve(found.size());
+    for (const Entry& entry : found) {
+        folded.push_back(entry.name.toCaseFolded());
+    }
+    std::vector<std::size_t> order(found.size());
+    std::iota(order.begin(), order.end(), std::size_t(0));
+    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        const int byFolded = QStringView(folded[a]).compare(QStringView(folded[b]));
+        if (byFolded != 0) {
+            return byFolded < 0;
+        }
+        return QStringView(found[a].name).compare(QStringView(found[b].name)) < 0;
+    });
+    // Put the entries in that order in place, one cycle of the permutation at a time.
+    for (std::size_t start = 0; start < order.size(); ++start) {
+        if (order[start] == start) {
+            continue;
+        }
+        Entry held = std::move(found[start]);
+        std::size_t current = start;
+        while (order[current] != start) {
+            const std::size_t next = order[current];
+            found[current] = std::move(found[next]);
+            order[current] = current;
+            current = next;
+        }
+        found[current] = std::move(held);
+        order[current] = current;
+    }
+    entries = std::move(found);
+    return {};
+}
+
+bool exists(const QString& path) {
+    std::string encoded;
+    struct stat info {};
+    return encodePath(path, encoded) && ::lstat(encoded.c_str(), &info) == 0;
+}
+
+bool isFolder(const QString& path) {
+    std::string encoded;
+    struct stat info {};
+    return encodePath(path, encoded) && ::stat(encoded.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+bool isEncodableName(QStringView name) {
+    if (name.isEmpty()) {
+        return false;
+    }
+    const qsizetype length = name.size();
+    for (qsizetype i = 0; i < length; ++i) {
+        const char16_t unit = name[i].unicode();
+        if (unit == 0) {
+            return false;
+        }
+        if (QChar::isHighSurrogate(unit)) {
+            if (i + 1 >= length || !QChar::isLowSurrogate(name[i + 1].unicode())) {
+                return false;
+            }
+            ++i;
+        } else if (QChar::isLowSurrogate(unit)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+Status createFolder(const QString& path) {
+    std::string encoded;
+    if (!isEncodableName(lastComponent(QStringView(path))) || !encodePath(path, encoded)) {
+        return fail(Error::InvalidName);
+    }
+    return ::mkdir(encoded.c_str(), 0777) == 0 ? Status{} : lastErrno();
+}
+
+Status createFolderPath(const QString& path) {
+    std::string encoded;
+    if (!encodePath(path, encoded) || encoded.empty()) {
+        return fail(Error::InvalidName);
+    }
+    while (encoded.size() > 1 && encoded.back() == '/') {
+        encoded.pop_back();
+    }
+    struct stat info {};
+    if (::stat(encoded.c_str(), &info) == 0) {
+        return S_ISDIR(info.st_mode) ? Status{} : fail(Error::NotFolder, ENOTDIR);
+    }
+    // Create each level from the top; an existing level must be a folder.
+    for (std::size_t slash = encoded.find('/', 1);; slash = encoded.find('/', slash + 1)) {
+        const std::string level = encoded.substr(0, slash);
+        if (::mkdir(level.c_str(), 0777) != 0) {
+            const int code = errno;
+            if (code != EEXIST) {
+                return fromErrno(code);
+            }
+            if (::stat(level.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
+                return fail(Error::NotFolder, ENOTDIR);
+            }
+        }
+        if (slash == std::string::npos) {
+            return {};
+        }
+    }
+}
+
+Status rename(const QString& from, const QString& to) {
+    if (!isEncodableName(lastComponent(QStringView(from))) ||
+        !isEncodableName(lastComponent(QStringView(to)))) {
+        return fail(Error::InvalidName);
+    }
+    std::string source;
+    std::string target;
+    if (!encodePath(from, source) || !encodePath(to, target)) {
+        return fail(Error::InvalidName);
+    }
+    const int code = renameNoReplace(source.c_str(), target.c_str());
+    if (code == 0) {
+        return {};
+    }
+    if (code == EEXIST && source != target && sameFile(source.c_str(), target.c_str())) {
+        return renameThroughTemporary(source, target);
+    }
+    if (code == EEXIST && source == target) {
+        return {};
+    }
+    return fromErrno(code);
+}
+
+Status copyFile(const QString& from, const QString& to) {
+    if (!isEncodableName(lastComponent(QStringView(to)))) {
+        return fail(Error::InvalidName);
+    }
+    std::string source;
+    std::string target;
+    if (!encodePath(from, source) || !encodePath(to, target)) {
+        return fail(Error::InvalidName);
+    }
+    // Look before opening: opening a FIFO blocks, opening a device may act.
+    struct statx before {};
+    if (statPath(source.c_str(), STATX_TYPE | STATX_MODE, before) != 0) {
+        return lastErrno();
+    }
+    if (!S_ISREG(before.stx_mode)) {
+        return fail(Error::NotRegularFile);
+    }
+    const UniqueFd input(::open(source.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (!input.valid()) {
+        return lastErrno();
+    }
+    struct stat opened {};
+    if (::fstat(input.get(), &opened) != 0) {
+        return lastErrno();
+    }
+    if (!S_ISREG(opened.st_mode)) {
+        return fail(Error::NotRegularFile); // swapped for something else meanwhile
+    }
+    UniqueFd output(
+        ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, opened.st_mode & 0777));
+    if (!output.valid()) {
+        return lastErrno();
+    }
+    auto abandon = [&](int code) {
+        output.close();
+        ::unlink(target.c_str()); // only the file created above
+        return fromErrno(code);
+    };
+    // copy_file_range where the file systems allow it, else plain reads and writes.
+    bool useCopyRange = true;
+    for (;;) {
+        if (useCopyRange) {
+            const ssize_t copied = ::copy_file_range(input.get(), nullptr, output.get(), nullptr, 1 << 30, 0);
+            if (copied > 0) {
+                continue;
+            }
+            if (copied == 0) {
+                break;
+            }
+            if (errno == EINTR) {
+                continue;
+            }
+            if (errno != EXDEV && errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP &&
+                errno != EBADF && errno != ETXTBSY) {
+                return abandon(errno);
+            }
+            useCopyRange = false;
+        }
+        std::array<char, 128 * 1024> data;
+        const ssize_t count = ::read(input.get(), data.data(), data.size());
+        if (count == 0) {
+            break;
+        }
+        if (count < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return abandon(errno);
+        }
+        for (ssize_t written = 0; written < count;) {
+            const ssize_t step =
+                ::write(output.get(), data.data() + written, static_cast<std::size_t>(count - written));
+            if (step < 0) {
+                if (errno == EINTR) {
+                    continue;
+                }
+                return abandon(errno);
+            }
+            written += step;
+        }
+    }
+    if (output.close() != 0) {
+        const int code = errno;
+        ::unlink(target.c_str());
+        return fromErrno(code);
+    }
+    return {};
+}
+
+Status createEmptyFile(const QString& path) {
+    std::string encoded;
+    if (!isEncodableName(lastComponent(QStringView(path))) || !encodePath(path, encoded)) {
+        return fail(Error::InvalidName);
+    }
+    UniqueFd fd(::open(encoded.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+    if (!fd.valid()) {
+        return lastErrno();
+    }
+    return fd.close() == 0 ? Status{} : lastErrno();
+}
+
+Status readTimes(const QString& path, Times& times) {
+    std::string encoded;
+    if (!encodePath(path, encoded)) {
+        return fail(Error::InvalidName);
+    }
+    struct statx info {};
+    if (Status status = statTimes(encoded.c_str(), info); !status) {
+        return status;
+    }
+    times.created =
+        (info.stx_mask & STATX_BTIME) ? std::optional<Time>(toTime(info.stx_btime)) : std::nullopt;
+    times.modified = toTime(info.stx_mtime);
+    times.accessed = toTime(info.stx_atime);
+    return {};
+}
+
+Status writeTimes(const QString& path, const TimeChange& change) {
+    std::string encoded;
+    if (!encodePath(path, encoded)) {
+        return fail(Error::InvalidName);
+    }
+    struct statx info {};
+    if (Status status = statTimes(encoded.c_str(), info); !status) {
+        return status;
+    }
+    if (change.created && (!(info.stx_mask & STATX_BTIME) ||
+                           static_cast<qint64>(info.stx_btime.tv_sec) != change.created->seconds)) {
+        return fail(Error::Unsupported);
+    }
+    if (!change.modified && !change.accessed) {
+        return {};
+    }
+    auto stamp = [](const std::optional<Time>& time) {
+        struct timespec value {};
+        if (time) {
+            value.tv_sec = static_cast<time_t>(time->seconds);
+            value.tv_nsec = time->nanoseconds;
+        } else {
+            value.tv_nsec = UTIME_OMIT;
+        }
+        return value;
+    };
+    const struct timespec stamps[2] = {stamp(change.accessed), stamp(change.modified)};
+    if (::utimensat(AT_FDCWD, encoded.c_str(), stamps, 0) != 0) {
+        return lastErrno();
+    }
+    if (Status status = statTimes(encoded.c_str(), info); !status) {
+        return status;
+    }
+    // Compared to the second, as the time texts are. FAT keeps modification
+    // times in steps of two seconds and access times as a date only.
+    std::optional<bool> fat;
+    auto kept = [&](const std::optional<Time>& wanted, const struct statx_timestamp& stored,
+                    qint64 fatTolerance) {
+        if (!wanted) {
+            return true;
+        }
+        const qint64 difference = static_cast<qint64>(stored.tv_sec) - wanted->seconds;
+        if (difference == 0) {
+            return true;
+        }
+        if (!fat) {
+            fat = onFat(encoded.c_str(), info.stx_mode);
+        }
+        return *fat && std::abs(difference) <= fatTolerance;
+    };
+    if (!kept(change.modified, info.stx_mtime, 2) ||
+        !kept(change.accessed, info.stx_atime, 24 * 60 * 60 - 1)) {
+        return fail(Error::Mismatch);
+    }
+    return {};
+}
+
+Status readAttributes(const QString& path, quint8& attributes) {
+    std::string encoded;
+    if (!encodePath(path, encoded)) {
+        return fail(Error::InvalidName);
+    }
+    return readAttributesEncoded(encoded, attributes);
+}
+
+Status writeAttributes(const QString& path, quint8 attributes) {
+    attributes &= System | Hidden | ReadOnly | Archive;
+    std::string encoded;
+    if (!encodePath(path, encoded)) {
+        return fail(Error::InvalidName);
+    }
+    struct statx info {};
+    if (statPath(encoded.c_str(), STATX_TYPE | STATX_MODE, info) != 0) {
+        return lastErrno();
+    }
+    const bool leadingDot = lastComponent(encoded)[0] == '.';
+    if (leadingDot && !(attributes & Hidden)) {
+        return fail(Error::Unsupported); // a dot name is hidden whatever is asked
+    }
+    const UniqueFd fd = openForAttributes(encoded.c_str(), info.stx_mode);
+    const std::optional<quint32> fat = fd.valid() ? fatAttributes(fd.get()) : std::nullopt;
+    if (fat) {
+        quint32 wanted = toFatBits(*fat, attributes);
+        if (wanted != *fat && ::ioctl(fd.get(), FAT_IOCTL_SET_ATTRIBUTES, &wanted) != 0) {
+            return lastErrno();
+        }
+    } else {
+        if ((attributes & (System | Archive)) || bool(attributes & Hidden) != leadingDot) {
+            return fail(Error::Unsupported);
+        }
+        if (Status status = changeMode(encoded.c_str(), info.stx_mode, attributes & ReadOnly); !status) {
+            return status;
+        }
+    }
+    quint8 stored = 0;
+    if (Status status = readAttributesEncoded(encoded, stored); !status) {
+        return status;
+    }
+    return stored == attributes ? Status{} : fail(Error::Mismatch);
+}
+
+Status copyAttributes(const QString& from, const QString& to) {
+    std::string source;
+    std::string target;
+    if (!encodePath(from, source) || !encodePath(to, target)) {
+        return fail(Error::InvalidName);
+    }
+    struct statx sourceInfo {};
+    struct statx targetInfo {};
+    if (statPath(source.c_str(), STATX_TYPE | STATX_MODE, sourceInfo) != 0 ||
+        statPath(target.c_str(), STATX_TYPE | STATX_MODE, targetInfo) != 0) {
+        return lastErrno();
+    }
+    const UniqueFd sourceFd = openForAttributes(source.c_str(), sourceInfo.stx_mode);
+    const std::optional<quint32> sourceFat = sourceFd.valid() ? fatAttributes(sourceFd.get()) : std::nullopt;
+    const quint8 wanted = sourceFat ? fromFatBits(*sourceFat) : plainAttributes(sourceInfo.stx_mode, false);
+
+    const UniqueFd targetFd = openForAttributes(target.c_str(), targetInfo.stx_mode);
+    const std::optional<quint32> targetFat = targetFd.valid() ? fatAttributes(targetFd.get()) : std::nullopt;
+    if (targetFat) {
+        // From another file system only R has a meaning.
+        quint8 bits =
+            sourceFat ? wanted : quint8((fromFatBits(*targetFat) & ~ReadOnly) | (wanted & ReadOnly));
+        quint32 fatBits = toFatBits(*targetFat, bits);
+        if (fatBits != *targetFat && ::ioctl(targetFd.get(), FAT_IOCTL_SET_ATTRIBUTES, &fatBits) != 0) {
+            return lastErrno();
+        }
+        return {};
+    }
+    return changeMode(target.c_str(), targetInfo.stx_mode, wanted & ReadOnly);
+}
+
+} // namespace FileSystem

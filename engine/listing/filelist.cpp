@@ -1,0 +1,435 @@
+#include "engine/listing/filelist.h"
+
+#include "engine/plugins/archost.h"
+#include "engine/text/collation.h"
+#include "engine/fs/filesystem.h"
+#include "engine/text/paths.h"
+#include "engine/progress/progress.h"
+
+#include <QHash>
+
+#include <algorithm>
+#include <string>
+#include <thread>
+
+namespace {
+
+const QString FolderSize = QStringLiteral("<DIR>");
+
+// Units of the character that starts at `at`: 2 for a surrogate pair, else 1.
+qsizetype charLength(const QString& text, qsizetype at) {
+    if (at + 1 < text.size() && text.at(at).isHighSurrogate() && text.at(at + 1).isLowSurrogate())
+        return 2;
+    return 1;
+}
+
+// "*" matches any run of characters, "?" exactly one character; both
+// texts are case-folded already.
+bool globMatch(const QString& pattern, const QString& name) {
+    qsizetype p = 0;
+    qsizetype n = 0;
+    qsizetype starP = -1;
+    qsizetype starN = 0;
+    while (n < name.size()) {
+        if (p < pattern.size() && pattern.at(p) == u'*') {
+            starP = p++;
+            starN = n;
+            continue;
+        }
+        if (p < pattern.size() && pattern.at(p) == u'?') {
+            ++p;
+            n += charLength(name, n);
+            continue;
+        }
+        if (p < pattern.size() && pattern.at(p) == name.at(n)) {
+            ++p;
+            ++n;
+            continue;
+        }
+        if (starP < 0)
+            return false;
+        // Let the last "*" take one more character and try again from there.
+        p = starP + 1;
+        starN += charLength(name, starN);
+        n = starN;
+    }
+    while (p < pattern.size() && pattern.at(p) == u'*')
+        ++p;
+    return p == pattern.size();
+}
+
+// The folder of a path with exactly one trailing "/": empty and "." levels
+// dropped, the root "/" for an empty path.
+QStringList pathLevels(const QString& path) {
+    QStringList levels;
+    for (const QString& part : path.split(u'/')) {
+        if (!part.isEmpty() && part != u".")
+            levels.append(part);
+    }
+    return levels;
+}
+
+void waitLettingEventsThrough(std::chrono::milliseconds duration, ProgressSink* progress) {
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point end = Clock::now() + duration;
+    for (Clock::time_point now = Clock::now(); now < end; now = Clock::now()) {
+        if (progress)
+            progress->cancelRequested(); // lets waiting events through, paced by the sink
+        std::this_thread::sleep_for(std::min<Clock::duration>(end - now, std::chrono::milliseconds(10)));
+    }
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Masks
+
+quint8 FileFilter::excludedAttributes() const {
+    quint8 excluded = 0;
+    if (!system)
+        excluded |= FileSystem::System;
+    if (!hidden)
+        excluded |= FileSystem::Hidden;
+    if (!readOnly)
+        excluded |= FileSystem::ReadOnly;
+    if (!archive)
+        excluded |= FileSystem::Archive;
+    return excluded;
+}
+
+FileMask::FileMask(const QString& mask) {
+    for (const QString& piece : mask.split(u';')) {
+        // An empty piece names nothing (searching the folder itself finds no entry).
+        if (!piece.isEmpty())
+            pieces_.push_back(piece.toCaseFolded());
+    }
+}
+
+bool FileMask::matchesFolded(int piece, const QString& foldedName) const {
+    const QString& pattern = pieces_[static_cast<size_t>(piece)];
+    if (globMatch(pattern, foldedName))
+        return true;
+    // A trailing ".*" also matches a name without any dot: "*.*" matches
+    // every name, "readme.*" matches "readme".
+    return pattern.endsWith(QStringLiteral(".*")) && !foldedName.contains(u'.') &&
+           globMatch(pattern.chopped(2), foldedName);
+}
+
+bool FileMask::matches(const QString& name) const {
+    const QString folded = name.toCaseFolded();
+    for (int i = 0; i < pieceCount(); ++i) {
+        if (matchesFolded(i, folded))
+            return true;
+    }
+    return false;
+}
+
+// ---------------------------------------------------------------------------
+// Sorting
+
+FileListState::FileListState(const QString& collationLocale, QObject* parent)
+    : QObject(parent)
+    , collation_(std::make_unique<NameCollation>(collationLocale)) {}
+
+FileListState::~FileListState() = default;
+
+QString FileListState::sortKey(const TLISTDATAFILE& row) const {
+    switch (sortCode_ / 2) {
+    case 0:
+        return QString(row.name).replace(u'-', u'/');
+    case 1:
+        return QString(row.extension).replace(u'-', u'/');
+    case 2: {
+        // Without the group separators and "<DIR>", padded to one width, the
+        // keys order by the byte count.
+        QString key = row.size;
+        key.remove(u',');
+        key.remove(FolderSize);
+        return key.rightJustified(30, u'0');
+    }
+    case 3:
+        return QString(row.modified).replace(u'-', u'/');
+    default:
+        return QString(row.attributes).replace(u'-', u'/');
+    }
+}
+
+int FileListState::sortPrefix(const TLISTDATAFILE& row) const {
+    // Files 1; folders 0 ascending and 2 descending: folders come first in
+    // both directions. Inside an archive the listing order of kinds stays.
+    if (archive_)
+        return 0;
+    static constexpr char prefixes[] = "1102";
+    return prefixes[2 * (row.kind == 1 ? 1 : 0) + (sortCode_ & 1)];
+}
+
+int FileListState::FileListCompare(const TLISTDATAFILE& a, const TLISTDATAFILE& b) const {
+    if (sortCode_ < 0) {
+        // Column 0: folders first, everything else in its order, whichever direction.
+        const int result = (a.kind == 1 ? 0 : 1) - (b.kind == 1 ? 0 : 1);
+        return result != 0 ? result : a.sortIndex - b.sortIndex;
+    }
+    int result = sortPrefix(a) - sortPrefix(b);
+    if (result == 0)
+        result = collation_->compare(sortKey(a), sortKey(b));
+    if (sortCode_ & 1)
+        result = -result;
+    if (result == 0)
+        result = a.sortIndex - b.sortIndex;
+    return result;
+}
+
+void FileListState::FileListSort() {
+    const bool byKind = sortCode_ < 0;
+    const bool descending = !byKind && (sortCode_ & 1);
+    std::vector<NameSortKey> keys;
+    keys.reserve(list_.size());
+    for (int i = 0; i < count(); ++i) {
+        TLISTDATAFILE& r = row(i);
+        r.sortIndex = i;
+        if (byKind)
+            keys.push_back(NameSortKey{r.kind == 1 ? 0 : 1, {}});
+        else
+            keys.push_back(NameSortKey{sortPrefix(r), collation_->key(sortKey(r))});
+    }
+    List sorted;
+    sorted.reserve(list_.size());
+    for (int index : NameSortOrder(keys, descending))
+        sorted.push_back(std::move(list_[static_cast<size_t>(index)]));
+    list_ = std::move(sorted);
+    emit fileListChanged();
+}
+
+// ---------------------------------------------------------------------------
+// Listing
+
+void FileListState::FileListClear(bool keepList) {
+    list_.clear();
+    list_.shrink_to_fit();
+    if (keepList)
+        emit fileListChanged();
+}
+
+void FileListState::OpenFolder(const QString& path, int mode, bool resetWork,
+                               const FileListEnvironment& environment) {
+    const quint64 generation = ++generation_;
+    FileListClear(true);
+    archiveBusy_ = false;
+
+    const QStringList levels = pathLevels(path);
+    const bool archive = mode > 1 && !levels.isEmpty();
+    const QString folder = levels.isEmpty() ? QStringLiteral("/") : u'/' + levels.join(u'/') + u'/';
+
+    // Coming up from a sub-folder or an archive: the level below the new
+    // folder on the previous path is selected again in the tree.
+    QString reselect;
+    if (panelPath_.size() > folder.size() && panelPath_.startsWith(folder))
+        reselect = panelPath_.mid(folder.size()).section(u'/', 0, 0);
+
+    tree_ = FileTree();
+    tree_.path.push_back(FileTreeNode{QStringLiteral("/"), PathFolderImage});
+    for (const QString& level : levels)
+        tree_.path.push_back(FileTreeNode{level, PathFolderImage});
+    if (archive)
+        tree_.path.back().image = OpenArchiveImage;
+
+    folder_ = folder;
+    archive_ = archive;
+    panelPath_ = folder.size() > 1 ? folder.chopped(1) : folder;
+
+    if (archive) {
+        if (!ListArchive(panelPath_, environment, generation))
+            return; // a newer OpenFolder ran while the archive was busy; its result stands
+    } else {
+        ListFolder(folder, reselect, environment);
+    }
+
+    if (resetWork && environment.archiveFlag && environment.work)
+        environment.work->WorkReset();
+    emit fileListChanged();
+}
+
+void FileListState::ListFolder(const QString& folder, const QString& reselect,
+                               const FileListEnvironment& environment) {
+    const FileFilter& filter = environment.filter;
+    std::vector<FileSystem::Entry> entries;
+    if (!FileSystem::listFolder(folder, entries))
+        entries.clear(); // a folder that cannot be read lists nothing
+
+    std::vector<FileTreeNode> subFolders;
+    for (const FileSystem::Entry& entry : entries) {
+        if (entry.isFolder)
+            subFolders.push_back(FileTreeNode{entry.name, SubFolderImage});
+    }
+
+    const quint8 excluded = filter.excludedAttributes();
+    const bool foldersWanted = filter.folders && !filter.subfolderMode;
+
+    const FileMask mask(filter.mask);
+    std::vector<QString> folded;
+    folded.reserve(entries.size());
+    for (const FileSystem::Entry& entry : entries)
+        folded.push_back(entry.name.toCaseFolded());
+
+    // The listing holds each name once, so "already listed by an earlier
+    // piece" is a mark per entry.
+    std::vector<bool> listed(entries.size(), false);
+    std::vector<size_t> taken;
+    for (int piece = 0; piece < mask.pieceCount(); ++piece) {
+        for (size_t i = 0; i < entries.size(); ++i) {
+            if (listed[i] || !mask.matchesFolded(piece, folded[i]))
+                continue;
+            const FileSystem::Entry& entry = entries[i];
+            const quint8 attributes = FileSystem::attributesFromText(entry.attributes);
+            // An entry with no attribute at all (and not a folder) is always listed.
+            if (attributes != 0 || entry.isFolder) {
+                if (attributes & excluded)
+                    continue;
+                if (entry.isFolder && !foldersWanted)
+                    continue;
+            }
+            listed[i] = true;
+            taken.push_back(i);
+        }
+    }
+
+    // Folders before files, each group in the order found.
+    std::stable_partition(taken.begin(), taken.end(), [&](size_t i) { return entries[i].isFolder; });
+
+    list_.reserve(taken.size());
+    for (size_t i : taken) {
+        const FileSystem::Entry& entry = entries[i];
+        auto r = std::make_unique<TLISTDATAFILE>();
+        if (entry.isFolder) {
+            r->kind = 1;
+            r->name = entry.name;
+            r->size = FolderSize;
+        } else {
+            r->kind = -1;
+            r->name = nameBase(entry.name);
+            r->extension = nameDottedExtension(entry.name);
+            r->size = FormatSizeText(entry.size);
+        }
+        r->modified = entry.modifiedText;
+        r->attributes = entry.attributes;
+        list_.push_back(std::move(r));
+        if (environment.progress)
+            environment.progress->step(count());
+    }
+
+    // Archive files of the folder: one node per plug-in that serves them.
+    std::vector<FileTreeNode> archives;
+    if (environment.arcHost) {
+        for (const auto& plugin : environment.arcHost->ArcPlugins) {
+            if (plugin->extension.isEmpty())
+                continue;
+            for (const auto& r : list_) {
+                if (r->kind != 1 && r->extension.compare(plugin->extension, Qt::CaseInsensitive) == 0)
+                    archives.push_back(FileTreeNode{r->fileName(), ArchiveFileImage});
+            }
+        }
+    }
+
+    auto byText = [this](const FileTreeNode& a, const FileTreeNode& b) {
+        return collation_->compare(a.text, b.text) < 0;
+    };
+    std::stable_sort(subFolders.begin(), subFolders.end(), byText);
+    std::stable_sort(archives.begin(), archives.end(), byText);
+    tree_.children = std::move(subFolders);
+    tree_.children.insert(tree_.children.end(), archives.begin(), archives.end());
+    if (!reselect.isEmpty()) {
+        for (size_t i = 0; i < tree_.children.size(); ++i) {
+            if (tree_.children[i].text == reselect) {
+                tree_.selectedChild = static_cast<int>(i);
+                break;
+            }
+        }
+    }
+}
+
+bool FileListState::ListArchive(const QString& archivePath, const FileListEnvironment& environment,
+                                quint64 generation) {
+    for (int retries = 0;;) {
+        // Looked up on every attempt: the plug-ins may change while events go through.
+        const TARCPLUGIN* plugin =
+            environment.arcHost ? environment.arcHost->ArcPluginFor(archivePath) : nullptr;
+        if (!plugin)
+            return true;
+        ArcFind find(*plugin);
+        const int result = find.findFirst(archivePath);
+        if (result == KALDRO_ARC_BUSY && retries < ArchiveBusyRetries) {
+            ++retries;
+            if (environment.wait)
+                environment.wait(ArchiveBusyWait);
+            else
+                waitLettingEventsThrough(ArchiveBusyWait, environment.progress);
+            if (generation != generation_)
+                return false;
+            continue;
+        }
+        if (result != KALDRO_ARC_FOUND) {
+            // Still busy after every retry, or nothing to list: no rows.
+            archiveBusy_ = result == KALDRO_ARC_BUSY;
+            return true;
+        }
+        int index = 0;
+        do {
+            auto r = std::make_unique<TLISTDATAFILE>();
+            r->archiveIndex = index++;
+            if (find.isFolder()) {
+                r->kind = 1;
+                r->name = find.name();
+                r->size = FolderSize;
+            } else {
+                r->kind = -1;
+                r->name = nameBase(find.name());
+                r->extension = nameDottedExtension(find.name());
+                r->size = FormatSizeText(find.size());
+            }
+            r->modified = find.time();
+            r->attributes = find.attributes();
+            list_.push_back(std::move(r));
+            if (environment.progress)
+                environment.progress->step(count());
+        } while (find.findNext());
+        return true;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Selection
+
+int FileListState::FileListStoreSelection(const QList<WorkRowRange>& selection, int focusedRow) {
+    const int first = StoreRowSelection(list_, selection);
+    StoreRowFocus(list_, focusedRow);
+    return first;
+}
+
+QList<WorkRowRange> FileListState::FileListRestoreSelection(int* focusedRow) const {
+    return RestoreRowSelection(list_, focusedRow);
+}
+
+QList<WorkRowRange> FileListState::FileListSelectNames(const QStringList& paths) {
+    // How many times each name of the listed folder was handed in; a row
+    // takes one of them.
+    QHash<QString, int> wanted;
+    for (QString path : paths) {
+        while (path.size() > 1 && path.endsWith(u'/'))
+            path.chop(1);
+        const QString parent = ParentDir(path);
+        if (parent.isEmpty() || (parent.size() > 1 ? parent + u'/' : parent) != folder_)
+            continue; // not in the listed folder
+        const QString name = fileNamePart(path);
+        if (!name.isEmpty())
+            ++wanted[name];
+    }
+    for (auto& r : list_) {
+        r->selected = false;
+        const auto found = wanted.find(r->fileName());
+        if (found != wanted.end() && found.value() > 0) {
+            r->selected = true;
+            --found.value();
+        }
+    }
+    return FileListRestoreSelection();
+}

@@ -1,0 +1,205 @@
+#pragma once
+
+// The File page's list: one folder, or the contents of one archive, as rows
+// filtered by masks and attributes, with the folder tree around it. The
+// widgets only display what this module holds; they hand their choices in
+// as arguments (FileFilter) and show the FileTree it builds.
+//
+// Everything runs on the user-interface thread.
+
+#include "engine/worklist/worklist.h"
+
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class NameCollation;
+class ArcHost;
+class ProgressSink;
+
+// One row of the file list.
+struct TLISTDATAFILE {
+    bool selected = false; // copy of the view row's selection
+    bool focused = false;  // copy of the view row's focus
+    int kind = -1;         // 1 folder, -1 file
+    int archiveIndex = 0;  // inside an archive: the entry's number in listing order; 0 for folders
+    int sortIndex = 0;     // position before the last sort (tie-break)
+    // Name without extension; a folder's whole name; inside an archive the
+    // entry's path in the archive without extension.
+    QString name;
+    QString extension;  // with its dot; empty for folders and names without one
+    QString size;       // "<DIR>" for folders, else FormatSizeText of the byte count
+    QString modified;   // "yyyy/mm/dd hh:nn:ss" (archives: the plug-in's text)
+    QString attributes; // "SHRA" letters (archives: the plug-in's text)
+
+    QString fileName() const { return name + extension; }
+};
+
+// What the File page's filter controls ask for.
+struct FileFilter {
+    // The mask of the chosen filter: pieces separated by ";", each with "*"
+    // and "?" matched without regard to case; "*.*" matches every name.
+    QString mask = QStringLiteral("*.*");
+    // The attribute boxes: an unchecked box excludes entries with that attribute.
+    bool system = true;
+    bool hidden = true;
+    bool readOnly = true;
+    bool archive = true;
+    bool folders = true; // box D
+    // The selection mode is "サブフォルダ": box D is disabled, so no folder rows.
+    bool subfolderMode = false;
+
+    // The attribute bits (FileSystem::Attribute) of the unchecked boxes.
+    quint8 excludedAttributes() const;
+};
+
+// Masks of a filter, compiled once: the pieces in order, each folded for a
+// match without regard to case.
+class FileMask {
+public:
+    explicit FileMask(const QString& mask);
+    int pieceCount() const { return static_cast<int>(pieces_.size()); }
+    // Whether `name` (already case-folded with QString::toCaseFolded) matches piece i.
+    bool matchesFolded(int piece, const QString& foldedName) const;
+    // Whether `name` matches any piece.
+    bool matches(const QString& name) const;
+
+private:
+    std::vector<QString> pieces_;
+};
+
+// Images of the folder tree's nodes (and of file rows: 1 for a folder).
+enum FileTreeImage {
+    PathFolderImage = 0,  // a folder of the path
+    SubFolderImage = 1,   // a sub-folder of the current folder
+    ArchiveFileImage = 2, // an archive file in the current folder
+    OpenArchiveImage = 3, // the opened archive
+};
+
+struct FileTreeNode {
+    QString text;
+    int image = PathFolderImage;
+};
+
+// The folder tree of the last OpenFolder.
+struct FileTree {
+    // The path: the root "/" first, then one node per level; the last one is
+    // CurrentFolderNode (image 0, or 3 for an opened archive).
+    std::vector<FileTreeNode> path;
+    // The children of CurrentFolderNode, sorted by image, then by text
+    // (locale-aware, case-insensitive): sub-folders before archive files.
+    std::vector<FileTreeNode> children;
+    // The child to select (the sub-folder or archive the user came up from),
+    // -1 to select CurrentFolderNode.
+    int selectedChild = -1;
+};
+
+// What OpenFolder works with besides the path.
+struct FileListEnvironment {
+    FileFilter filter;
+    const ArcHost* arcHost = nullptr; // the archive plug-ins; null: none loaded
+    // The running count of listed rows (step), and the event pump during the
+    // waits for a busy archive (cancelRequested). May be null.
+    ProgressSink* progress = nullptr;
+    // Emptied when resetWork is asked and archiveFlag is on.
+    WorkListState* work = nullptr;
+    bool archiveFlag = false; // the work list was taken from an archive
+    // Waits for a busy archive; null waits for real, letting events through
+    // through `progress` about every 30 ms. Tests pass their own.
+    std::function<void(std::chrono::milliseconds)> wait;
+};
+
+// The file list's module state and its operations.
+class FileListState : public QObject {
+    Q_OBJECT
+public:
+    using List = std::vector<std::unique_ptr<TLISTDATAFILE>>;
+
+    // How often a busy archive is asked again, and how long to wait between.
+    static constexpr int ArchiveBusyRetries = 10;
+    static constexpr std::chrono::milliseconds ArchiveBusyWait{1000};
+
+    // collationLocale: the ICU locale of the sort ("ja_JP"); empty means the
+    // system locale.
+    explicit FileListState(const QString& collationLocale = {}, QObject* parent = nullptr);
+    ~FileListState() override;
+
+    // --- reading -------------------------------------------------------------
+    const List& FileList() const { return list_; }
+    int count() const { return static_cast<int>(list_.size()); }
+    const TLISTDATAFILE& at(int index) const { return *list_[static_cast<size_t>(index)]; }
+    TLISTDATAFILE& row(int index) { return *list_[static_cast<size_t>(index)]; }
+
+    // The current folder without its trailing "/" (the root stays "/"), or
+    // the archive path: the text of PanelFilePath.
+    const QString& PanelFilePath() const { return panelPath_; }
+    // The listed folder or archive path with its trailing "/".
+    const QString& folder() const { return folder_; }
+    // CurrentFolderNode is an opened archive (image 3).
+    bool isArchive() const { return archive_; }
+    const FileTree& tree() const { return tree_; }
+    // The archive could not be listed because it stayed busy.
+    bool archiveBusy() const { return archiveBusy_; }
+
+    int FileSortCode() const { return sortCode_; }
+    void setFileSortCode(int code) { sortCode_ = code; }
+
+    // --- operations ----------------------------------------------------------
+    // Shows a folder (mode <= 1) or an archive (mode > 1): rebuilds the tree
+    // and the rows. A path without its trailing "/" is taken as if it had
+    // one. With resetWork, a work list taken from an archive is emptied.
+    // Notifies fileListChanged once at the end.
+    void OpenFolder(const QString& path, int mode, bool resetWork, const FileListEnvironment& environment);
+
+    // Frees every row: keepList true empties the list and notifies, false is
+    // the silent clear of shut-down.
+    void FileListClear(bool keepList);
+
+    // Copies the view's selection (ranges of rows) and focused row (-1 none)
+    // into the records; returns the first selected row or -1.
+    int FileListStoreSelection(const QList<WorkRowRange>& selection, int focusedRow);
+    // The records' selection as ranges of rows, and the focused row (-1 none)
+    // when asked. The view applies them and centres the selected row.
+    QList<WorkRowRange> FileListRestoreSelection(int* focusedRow = nullptr) const;
+
+    // Selects exactly the rows named by `paths`: a path selects the row whose
+    // name + extension is its file name, when its folder is the listed
+    // folder; each path selects at most one row. Returns the selection as
+    // FileListRestoreSelection does.
+    QList<WorkRowRange> FileListSelectNames(const QStringList& paths);
+
+    // The sort comparison of the column click for FileSortCode (2 × column
+    // − 2, + 1 descending): locale-aware and case-insensitive; outside
+    // archives folders first in both directions; equal keys by sortIndex.
+    int FileListCompare(const TLISTDATAFILE& a, const TLISTDATAFILE& b) const;
+    // Every sortIndex = the position, then sorts in the order
+    // FileListCompare gives. Notifies fileListChanged.
+    void FileListSort();
+
+signals:
+    // The rows changed as a whole (listing, clear, sort): reset the view.
+    void fileListChanged();
+
+private:
+    void ListFolder(const QString& folder, const QString& reselect, const FileListEnvironment& environment);
+    // False when a newer OpenFolder ran while waiting for a busy archive.
+    bool ListArchive(const QString& archivePath, const FileListEnvironment& environment, quint64 generation);
+    QString sortKey(const TLISTDATAFILE& row) const;
+    int sortPrefix(const TLISTDATAFILE& row) const;
+
+    List list_;
+    QString panelPath_;
+    QString folder_;
+    bool archive_ = false;
+    bool archiveBusy_ = false;
+    FileTree tree_;
+    int sortCode_ = 0;
+    quint64 generation_ = 0;
+    std::unique_ptr<NameCollation> collation_;
+};

@@ -1,0 +1,335 @@
+#include "engine/plugins/macrohost.h"
+
+#include "engine/text/paths.h"
+#include "engine/worklist/worklist.h"
+
+#include <utility>
+
+namespace {
+
+bool isCommandLetter(QChar c) {
+    return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z');
+}
+
+// Forgets the texts of the last call, which pointed at the converter's locals.
+void clearTexts(MACPLUGINPARAM& block) {
+    block.param = nullptr;
+    block.folder = nullptr;
+    block.fileName = nullptr;
+    block.name = nullptr;
+}
+
+} // namespace
+
+MacroHost::MacroHost(const WorkListState& work)
+    : work_(work) {}
+
+MacroHost::~MacroHost() {
+    MacroFree(false);
+}
+
+void MacroHost::MacroLoad(const PluginEnvironment& environment) {
+    MacroFree(false);
+    environment_ = environment;
+    if (environment_.pluginDir.isEmpty())
+        return;
+    for (const QString& fileName : PluginDiscover(environment_.pluginDir, PluginKind::Macro))
+        MacroLoadPlugin(fileName);
+}
+
+bool MacroHost::MacroLoadPlugin(const QString& fileName) {
+    void* entry = nullptr;
+    PluginLibrary library = PluginLoadEntry(environment_.pluginDir, fileName, KALDRO_MAC_ENTRY, &entry);
+    if (!entry)
+        return false;
+    return bind(fileName, std::move(library), reinterpret_cast<MACPLUGINPROC>(entry));
+}
+
+bool MacroHost::bindPlugin(const QString& fileName, MACPLUGINPROC entry) {
+    return entry && bind(fileName, PluginLibrary(), entry);
+}
+
+bool MacroHost::bind(const QString& fileName, PluginLibrary library, MACPLUGINPROC entry) {
+    PluginBuffer<KALDRO_PLUGIN_NAME_UNITS> nameBuffer;
+    PluginBuffer<KALDRO_PLUGIN_INFO_UNITS> infoBuffer;
+    MACPLUGINTABLE table{};
+    table.nameBuffer = nameBuffer.data();
+    table.infoBuffer = infoBuffer.data();
+    if (entry(&table) != KALDRO_PLUGIN_RESULT)
+        return false;
+    // Only the settings dialog is optional; a plug-in without one of the
+    // other callbacks cannot be called safely.
+    if (!table.macInit || !table.macGetInfo || !table.macParamDialog || !table.macExecute || !table.macFinish)
+        return false;
+
+    auto plugin = std::make_unique<TMACPLUGIN>();
+    plugin->fileName = fileName;
+    plugin->name = nameBuffer.text();
+    plugin->info = infoBuffer.text();
+    plugin->module = std::move(library);
+    plugin->macInit = table.macInit;
+    plugin->macGetInfo = table.macGetInfo;
+    plugin->macSetup = table.macSetup;
+    plugin->macParamDialog = table.macParamDialog;
+    plugin->macExecute = table.macExecute;
+    plugin->macFinish = table.macFinish;
+    TMACPLUGIN& record = PluginInsert(MacroPlugins, PluginKind::Macro, std::move(plugin));
+    PluginCallInit(record.macInit, environment_, fileName);
+    record.functions = PluginReadFunctions<MACPLUGINPARAM>(record.macGetInfo, table.count);
+    return true;
+}
+
+void MacroHost::release(std::unique_ptr<TMACPLUGIN> plugin) {
+    plugin->functions.clear();
+    plugin->macFinish();
+    plugin->module.reset();
+}
+
+void MacroHost::unloadPlugin(int position) {
+    if (position < 0 || position >= int(MacroPlugins.size()))
+        return;
+    // Calls into the removed plug-in go; calls into later ones follow their plug-in.
+    for (auto& tokens : MacroTokens) {
+        std::erase_if(tokens, [position](const MacroToken& token) {
+            return token.kind == MacroToken::Kind::Call && token.call.pluginNo == position;
+        });
+        for (MacroToken& token : tokens) {
+            if (token.kind == MacroToken::Kind::Call && token.call.pluginNo > position)
+                --token.call.pluginNo;
+        }
+    }
+    std::unique_ptr<TMACPLUGIN> plugin = std::move(MacroPlugins[size_t(position)]);
+    MacroPlugins.erase(MacroPlugins.begin() + position);
+    release(std::move(plugin));
+}
+
+void MacroHost::MacroFree(bool keepPlugins) {
+    for (auto& tokens : MacroTokens)
+        tokens.clear();
+    if (keepPlugins)
+        return;
+    for (auto& plugin : MacroPlugins)
+        release(std::move(plugin));
+    MacroPlugins.clear();
+    MacroLetters.fill(MacroLetter());
+}
+
+int MacroHost::MacroLetterSlot(QChar letter) {
+    if (letter >= u'A' && letter <= u'Z')
+        return 2 * (letter.unicode() - u'A');
+    if (letter >= u'a' && letter <= u'z')
+        return 2 * (letter.unicode() - u'a') + 1;
+    return -1;
+}
+
+int MacroHost::pluginPosition(const QString& fileName) const {
+    for (size_t i = 0; i < MacroPlugins.size(); ++i) {
+        if (MacroPlugins[i]->fileName == fileName)
+            return int(i);
+    }
+    return -1;
+}
+
+const TMACPLUGINEXEC* MacroHost::boundFunction(int slot, int* pluginNo) const {
+    if (slot < 0 || slot >= LetterCount)
+        return nullptr;
+    const MacroLetter& letter = MacroLetters[size_t(slot)];
+    const int position = pluginPosition(letter.fileName);
+    if (position < 0)
+        return nullptr;
+    const TMACPLUGIN& plugin = *MacroPlugins[size_t(position)];
+    if (letter.number < 0 || letter.number >= int(plugin.functions.size()))
+        return nullptr;
+    if (pluginNo)
+        *pluginNo = position;
+    return &plugin.functions[size_t(letter.number)];
+}
+
+std::optional<QString> MacroHost::paramDialog(int slot, const QString& itemText, PLUGINBOUNDS bounds) const {
+    int pluginNo = -1;
+    const TMACPLUGINEXEC* function = boundFunction(slot, &pluginNo);
+    if (!function)
+        return std::nullopt;
+    MACPLUGINCOMMAND command{};
+    command.index = function->number;
+    command.letter = slot % 2 == 0 ? char16_t(u'A' + slot / 2) : char16_t(u'a' + slot / 2);
+    command.itemText = pluginText(itemText);
+    const char16_t* result = MacroPlugins[size_t(pluginNo)]->macParamDialog(&command, &bounds);
+    if (!result)
+        return std::nullopt;
+    return pluginResultText(result);
+}
+
+void MacroHost::appendLiteral(int listNo, const QString& text) {
+    MacroToken token;
+    token.text = text;
+    MacroTokens[size_t(listNo)].push_back(std::move(token));
+}
+
+void MacroHost::MacroParse(const QString& format, int listNo) {
+    if (listNo == 2) {
+        MacroToken marker;
+        marker.kind = MacroToken::Kind::KeepExtension;
+        marker.text = QStringLiteral(" ");
+        MacroTokens[1].push_back(std::move(marker));
+        return;
+    }
+    if (listNo != 0 && listNo != 1)
+        return;
+
+    QString rest = format;
+    while (!rest.isEmpty()) {
+        const qsizetype slash = rest.indexOf(u'/');
+        if (slash < 0) {
+            appendLiteral(listNo, rest);
+            break;
+        }
+        if (slash > 0) {
+            appendLiteral(listNo, rest.left(slash));
+            rest.remove(0, slash);
+            continue;
+        }
+        if (rest.size() == 1) {
+            appendLiteral(listNo, rest);
+            break;
+        }
+        const QChar next = rest.at(1);
+        if (next == u'/') {
+            appendLiteral(listNo, QStringLiteral("/"));
+            rest.remove(0, 2);
+            continue;
+        }
+        if (!isCommandLetter(next)) {
+            // The unit after the "/" is read in the next pass.
+            appendLiteral(listNo, QStringLiteral("/"));
+            rest.remove(0, 1);
+            continue;
+        }
+        int pluginNo = -1;
+        const TMACPLUGINEXEC* function = boundFunction(MacroLetterSlot(next), &pluginNo);
+        if (!function || !function->enabled()) {
+            // Unbound, not loaded or disabled: the command stays text.
+            appendLiteral(listNo, rest.left(2));
+            rest.remove(0, 2);
+            continue;
+        }
+        MacroToken call;
+        call.kind = MacroToken::Kind::Call;
+        call.call.pluginNo = pluginNo;
+        call.call.functionNo = function->number;
+        call.call.param = MacroParseParam(rest);
+        MacroTokens[size_t(listNo)].push_back(std::move(call));
+    }
+}
+
+QString MacroHost::MacroParseParam(QString& rest) {
+    rest.remove(0, 2);
+    if (!rest.startsWith(u'<'))
+        return QString();
+    QString param;
+    bool quoted = false;
+    for (qsizetype i = 1; i < rest.size(); ++i) {
+        const QChar c = rest.at(i);
+        if (quoted) {
+            if (c == u'"') {
+                if (i + 1 < rest.size() && rest.at(i + 1) == u'"') {
+                    // A doubled quote inside a quoted run stands for one.
+                    ++i;
+                } else {
+                    quoted = false;
+                }
+            }
+            param.append(c);
+            continue;
+        }
+        if (c == u'>') {
+            rest.remove(0, i + 1);
+            return param;
+        }
+        if (c == u'"')
+            quoted = true;
+        param.append(c);
+    }
+    // No unquoted ">": only the "<" goes, the rest is format text.
+    rest.remove(0, 1);
+    return QString();
+}
+
+QString MacroHost::MacroConvert(int index, const QString& folderText, bool archiveFlag) {
+    if (index < 0) {
+        runCounter_ = index + 1;
+        return QString();
+    }
+    if (index >= work_.count())
+        return QString();
+
+    ++runCounter_;
+    for (auto& plugin : MacroPlugins) {
+        for (TMACPLUGINEXEC& function : plugin->functions) {
+            if (function.param)
+                function.param->callCount = 0;
+        }
+    }
+
+    const TLISTDATAWORK& entry = work_.at(index);
+    const QString folder = archiveFlag ? folderText : ParentDir(entry.path);
+    const QString fileName = fileNamePart(entry.path);
+    const QString name = work_.currentName(index);
+
+    // The function of a call token when it may still be called.
+    const auto callable = [this](const CnvData& call) -> std::pair<TMACPLUGIN*, TMACPLUGINEXEC*> {
+        if (call.pluginNo < 0 || call.pluginNo >= int(MacroPlugins.size()))
+            return {nullptr, nullptr};
+        TMACPLUGIN* plugin = MacroPlugins[size_t(call.pluginNo)].get();
+        if (call.functionNo < 0 || call.functionNo >= int(plugin->functions.size()))
+            return {nullptr, nullptr};
+        TMACPLUGINEXEC* function = &plugin->functions[size_t(call.functionNo)];
+        return function->param ? std::pair{plugin, function} : std::pair<TMACPLUGIN*, TMACPLUGINEXEC*>{};
+    };
+
+    if (runCounter_ == 0) {
+        // A preview: every call of the formats is announced first.
+        for (const auto& tokens : MacroTokens) {
+            for (const MacroToken& token : tokens) {
+                if (token.kind != MacroToken::Kind::Call)
+                    continue;
+                if (TMACPLUGIN* plugin = callable(token.call).first)
+                    plugin->macExecute(nullptr);
+            }
+        }
+    }
+
+    std::array<QString, 2> results;
+    for (size_t listNo = 0; listNo < MacroTokens.size(); ++listNo) {
+        QString& result = results[listNo];
+        for (const MacroToken& token : MacroTokens[listNo]) {
+            switch (token.kind) {
+            case MacroToken::Kind::Literal:
+                result += token.text;
+                break;
+            case MacroToken::Kind::KeepExtension:
+                result += nameExtension(name);
+                break;
+            case MacroToken::Kind::Call: {
+                const auto [plugin, function] = callable(token.call);
+                if (!function)
+                    break;
+                MACPLUGINPARAM& block = *function->param;
+                block.index = function->number;
+                block.param = pluginText(token.call.param);
+                block.folder = pluginText(folder);
+                block.fileName = pluginText(fileName);
+                block.name = pluginText(name);
+                block.archive = archiveFlag ? 1 : 0;
+                block.groupStart = entry.groupMark == 3 ? 1 : 0;
+                block.sequence = runCounter_;
+                ++block.callCount;
+                result += pluginResultText(plugin->macExecute(&block));
+                clearTexts(block);
+                break;
+            }
+            }
+        }
+    }
+    return joinNameParts(results[0], results[1]);
+}

@@ -1,0 +1,121 @@
+#include "engine/progress/progress.h"
+
+#include <QCoreApplication>
+
+#include <cassert>
+
+ProgressScope::ProgressScope(ProgressSink& sink, int count)
+    : sink_(sink) {
+    sink_.start(count);
+}
+
+ProgressScope::~ProgressScope() {
+    sink_.end();
+}
+
+void ProgressMeter::ProgressStart(int count) {
+    if (count <= 0) {
+        suffix_.clear();
+        maximum_ = 1;
+        multiplier_ = 0;
+        addend_ = 1;
+    } else {
+        suffix_ = QLatin1Char('/') + QString::number(count);
+        maximum_ = count;
+        multiplier_ = 1;
+        addend_ = 0;
+    }
+    // A fresh bar starts at position 0 (full for an unknown count) rather
+    // than where the previous operation left it.
+    barPosition_ = addend_;
+    shown_ = true;
+}
+
+void ProgressMeter::ProgressStep(int position) {
+    panelText_ = QString::number(position) + suffix_;
+    barPosition_ = position * multiplier_ + addend_;
+}
+
+void ProgressMeter::ProgressEnd() {
+    shown_ = false;
+}
+
+BusyState::BusyState(QObject* parent)
+    : QObject(parent) {}
+
+BusyLevel BusyState::level() const {
+    for (int i = int(counts_.size()) - 1; i > 0; --i) {
+        if (counts_[i] > 0)
+            return BusyLevel(i);
+    }
+    return BusyLevel::Idle;
+}
+
+bool BusyState::requestCancel() {
+    const BusyLevel current = level();
+    if (current == BusyLevel::Idle || current >= BusyLevel::Execute)
+        return false;
+    cancel_ = true;
+    return true;
+}
+
+void BusyState::enter(BusyLevel level) {
+    const BusyLevel before = this->level();
+    ++counts_[int(level)];
+    ++depth_;
+    if (this->level() != before)
+        emit levelChanged(this->level());
+}
+
+void BusyState::leave(BusyLevel level) {
+    assert(counts_[int(level)] > 0);
+    const BusyLevel before = this->level();
+    --counts_[int(level)];
+    --depth_;
+    if (depth_ == 0)
+        cancel_ = false;
+    if (this->level() != before)
+        emit levelChanged(this->level());
+    if (depth_ == 0)
+        emit becameIdle();
+}
+
+BusyGuard::BusyGuard(BusyState& state, BusyLevel level)
+    : state_(state)
+    , level_(level) {
+    assert(level != BusyLevel::Idle);
+    state_.enter(level_);
+}
+
+BusyGuard::~BusyGuard() {
+    state_.leave(level_);
+}
+
+namespace {
+
+std::chrono::milliseconds steadyNow() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::steady_clock::now().time_since_epoch());
+}
+
+} // namespace
+
+EventPacer::EventPacer(Clock clock)
+    : clock_(clock ? std::move(clock) : Clock(steadyNow))
+    , last_(clock_()) {}
+
+bool EventPacer::due() {
+    const std::chrono::milliseconds now = clock_();
+    if (now - last_ < Interval)
+        return false;
+    last_ = now;
+    return true;
+}
+
+bool EventPacer::pumpIfDue() {
+    if (!due())
+        return false;
+    if (QCoreApplication::instance())
+        QCoreApplication::processEvents();
+    return true;
+}

@@ -1,0 +1,105 @@
+#include "engine/worklist/worktake.h"
+
+#include "engine/fs/filesystem.h"
+#include "engine/progress/progress.h"
+#include "engine/worklist/worklist.h"
+
+#include <vector>
+
+WorkTakeResult WorkTakeSelection(WorkListState& work, const FileListState& files, WorkTakeMode mode,
+                                 const FileFilter& filter, bool folderExclusion, ProgressSink& progress) {
+    WorkTakeResult result;
+    result.archive = files.isArchive();
+    if (!result.archive)
+        result.folder = files.folder();
+    // Inside an archive there is no sub-folder mode.
+    if (result.archive && mode == WorkTakeMode::Subfolders)
+        mode = WorkTakeMode::Folder;
+
+    progress.setLabel(QStringLiteral("ファイル選択中"));
+    ProgressScope scope(progress, 0);
+    WorkListUpdate batch(work);
+
+    if (mode == WorkTakeMode::Subfolders) {
+        result.statusText = QStringLiteral("サブフォルダ選択");
+        result.subfolders = true;
+        result.cancelled = !WorkAddFolder(work, result.folder, filter, progress, result.added);
+        return result;
+    }
+
+    const bool selectedOnly = mode == WorkTakeMode::Files;
+    result.statusText =
+        selectedOnly ? QStringLiteral("ファイル単位選択") : QStringLiteral("フォルダ単位選択");
+    // The rows to take are copied first: events go through between entries,
+    // and the file list must not be read while something else may relist it.
+    std::vector<TLISTDATAFILE> rows;
+    for (const auto& row : files.FileList()) {
+        if (!selectedOnly || row->selected)
+            rows.push_back(*row);
+    }
+    for (const TLISTDATAFILE& row : rows) {
+        work.WorkAdd(result.folder, row.kind, result.archive ? row.archiveIndex : 0, row.fileName(), row.size,
+                     row.modified, row.attributes, folderExclusion);
+        progress.step(++result.added);
+        if (progress.cancelRequested()) {
+            result.cancelled = true;
+            break;
+        }
+    }
+    return result;
+}
+
+bool WorkAddFolder(WorkListState& work, const QString& folder, const FileFilter& filter,
+                   ProgressSink& progress, int& taken) {
+    if (progress.cancelRequested())
+        return false;
+    const quint8 excluded = filter.excludedAttributes();
+    const FileMask mask(filter.mask);
+    WorkListUpdate batch(work);
+
+    // Depth first in listing order, as a recursion would visit: a folder's
+    // files, then each of its sub-folders with everything below it.
+    std::vector<QString> pending{folder};
+    std::vector<FileSystem::Entry> entries;
+    std::vector<QString> folded;
+    std::vector<bool> listed;
+    while (!pending.empty()) {
+        const QString current = std::move(pending.back());
+        pending.pop_back();
+        entries.clear();
+        if (!FileSystem::listFolder(current, entries))
+            entries.clear(); // a folder that cannot be read contributes nothing
+
+        folded.clear();
+        for (const FileSystem::Entry& entry : entries)
+            folded.push_back(entry.isFolder ? QString() : entry.name.toCaseFolded());
+        listed.assign(entries.size(), false);
+        for (int piece = 0; piece < mask.pieceCount(); ++piece) {
+            for (size_t i = 0; i < entries.size(); ++i) {
+                const FileSystem::Entry& entry = entries[i];
+                if (entry.isFolder || listed[i] || !mask.matchesFolded(piece, folded[i]))
+                    continue;
+                if (FileSystem::attributesFromText(entry.attributes) & excluded)
+                    continue;
+                listed[i] = true;
+                work.WorkAdd(current, -1, 0, entry.name, FormatSizeText(entry.size), entry.modifiedText,
+                             entry.attributes, false);
+                progress.step(++taken);
+                if (progress.cancelRequested())
+                    return false;
+            }
+        }
+
+        // Sub-folders, hidden and read-only ones too, whatever the filter
+        // says; links to folders are not followed (no loops, no escape from
+        // the tree). Pushed in reverse so that the first is visited first.
+        for (size_t i = entries.size(); i-- > 0;) {
+            const FileSystem::Entry& entry = entries[i];
+            if (entry.isFolder && !entry.isLink)
+                pending.push_back(current + entry.name + u'/');
+        }
+        if (progress.cancelRequested())
+            return false;
+    }
+    return true;
+}

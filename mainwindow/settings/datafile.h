@@ -1,0 +1,111 @@
+#pragma once
+
+// The data file KALDRO.dat (registered lists and group trees) and the
+// start-up and shut-down sequences of both program files.
+//
+// Start-up (the main window's creation):
+//   StartupFiles files = openStartupFiles(settingsFilePath(), dataFilePath());
+//   MainSettings settings = readSettings(files.settings);
+//   ... apply the window, mask, folder, tool, option and page settings ...
+//   readDataAtStartup(files.data, settings, hooks);
+//   lastFolder = resolveLastFolder(settings.window.Dir);
+// Shut-down (the main window's close):
+//   QString message = saveFilesAtClose(settingsPath, settings, dataPath, writers);
+//
+// The sections of the trees and the registered lists are read and written
+// by their owners through the hooks; a section nobody reads or writes stays
+// in the file as it is.
+
+#include "mainwindow/settings/settingsfile.h"
+
+#include "engine/text/inidocument.h"
+
+#include <QString>
+
+#include <array>
+#include <functional>
+
+// Current format number of the data file's section "Version", key "No".
+inline constexpr int DataFormat = 52;
+
+// KALDRO.dat in the program's data folder.
+QString dataFilePath();
+
+// The copy "KALDRO.dat.___" beside the data file: the temporary file of an
+// interrupted save.
+QString dataLeftoverPath(const QString& dataPath);
+
+enum class DataLeftover {
+    None,    // there was no leftover copy
+    Deleted, // the data file exists: the leftover was deleted
+    Renamed, // the data file was missing: the leftover became the data file
+    Kept,    // the leftover could not be deleted or renamed and stays
+};
+
+// Deals with a leftover copy before the data file is opened.
+DataLeftover cleanDataLeftover(const QString& dataPath, QString* error = nullptr);
+
+// Brings an older data document to the current format: only the format
+// number changes (the save writes UTF-16). Returns true when it must be saved.
+bool migrateDataDocument(IniDocument& data);
+
+// The data-file section of a kind's register page: the kind's base name
+// ("MacroR", "ReplaceR", "FilterR", "RegularR", "ScriptR", "MultiR"), then
+// the page digit for pages 1 to 9.
+QString registeredListSection(int kind, int page);
+
+// The group trees of the Macro, Filter and Reg pages, in sections "Macro",
+// "Filter" and "Regular".
+enum class GroupTreeKind { Macro, Filter, Regular };
+QString groupTreeSection(GroupTreeKind kind);
+
+// The input histories, in the order the pages use them.
+enum class HistoryKind { Macro, Replace, Regular, Exec };
+
+// Both files as start-up opened, cleaned up and migrated them.
+struct StartupFiles {
+    IniDocument settings;
+    IniDocument data;
+    DataLeftover leftover = DataLeftover::None;
+    // Empty when all went well; otherwise one text for the user. A file
+    // that could not be read is left as it is on disk (never replaced by a
+    // migrated empty one) and reads as empty.
+    QString problems;
+};
+
+// Opens the settings file, cleans up the data file's leftover copy,
+// migrates the settings file, then opens and migrates the data file; each
+// migrated file is saved at once.
+StartupFiles openStartupFiles(const QString& settingsPath, const QString& dataPath);
+
+// The readers that start-up calls in its fixed order. Each hook is
+// optional; a missing one leaves its sections unread.
+struct DataReadHooks {
+    // Fills a group tree from its section, then applies the tree's stored
+    // expansion text (`MacExpand`, `FilExpand`, `RegExpand`).
+    std::function<void(GroupTreeKind kind, const IniDocument& data, const QString& expansion)> readGroupTree;
+    // Puts a history of `MainSettings::histories` into its combo box(es).
+    std::function<void(HistoryKind kind)> applyHistory;
+    // Fills the kind's registered list from the section of its current page.
+    std::function<void(int regKind, const IniDocument& data, const QString& section)> readRegisteredList;
+};
+
+// Reads the data file in its order, interleaved with the settings'
+// histories: macro tree, macro history, macro list, replace history,
+// replace list, filter tree, filter list, regex tree, regex history, regex,
+// script and combined lists, copy-destination history.
+void readDataAtStartup(const IniDocument& data, const MainSettings& settings, const DataReadHooks& hooks);
+
+// Writes one kind's registered list into `section` (erasing it first) when
+// the list changed since it was read, and returns whether it wrote.
+using RegListWriter = std::function<bool(IniDocument& data, const QString& section)>;
+using RegListWriters = std::array<RegListWriter, RegKindCount>;
+
+// The shut-down writes: the settings file (writeSettingsAtClose on a fresh
+// copy), then the registered lists that changed, in kind order, into a
+// fresh copy of the data file, saved once and only when a list was written
+// (an unchanged run leaves the data file's bytes alone). Each file is saved
+// atomically and on its own: a failure of one does not stop the other.
+// Returns the empty text, or one message naming every failure.
+QString saveFilesAtClose(const QString& settingsPath, const MainSettings& settings, const QString& dataPath,
+                         const RegListWriters& writers);

@@ -1,0 +1,173 @@
+#pragma once
+
+// The File page ("ファイル選択", page 0 of the main window's pages): the
+// volume box standing for the drive list, the tree of the current path with
+// its sub-folders and archives, the mask box and the attribute boxes, the
+// file list, and the button "選 択" that takes the choice into the work
+// list. Listing and sorting are FileListState's, taking is
+// WorkTakeSelection's; this page shows them and hands the user's choices in.
+
+#include "engine/listing/filelist.h"
+#include "engine/worklist/worktake.h"
+
+#include <QStringList>
+#include <QTimer>
+#include <QWidget>
+
+#include <functional>
+
+class ArcHost;
+class BusyState;
+class FileListModel;
+class ProgressSink;
+class QAction;
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QMenu;
+class QPushButton;
+class QSplitter;
+class QTableView;
+class QTreeWidget;
+class QTreeWidgetItem;
+class WorkListState;
+class WorkListView;
+class WorkStatusBar;
+
+// One named mask of the mask box: the text shown and the masks ("*.txt;*.log").
+struct FilePageFilter {
+    QString description;
+    QString mask;
+};
+
+// The mounted volume that holds `path`: the longest root among `roots`
+// that is the path itself or a folder above it; "/" when none is.
+QString VolumeRootFor(const QString& path, const QStringList& roots);
+
+// The mounted volumes to offer, the root "/" first, the others by their
+// mount point; duplicates (bind mounts) once.
+QStringList MountedVolumeRoots();
+
+class FilePage : public QWidget {
+    Q_OBJECT
+public:
+    // What the page works with; the main window owns all of it. statusBar
+    // and arcHost may be null (no status bar, no archive plug-ins).
+    FilePage(FileListState& files, WorkListState& work, WorkListView* workView, WorkStatusBar* statusBar,
+             BusyState& busy, ProgressSink& progress, const ArcHost* arcHost, QWidget* parent = nullptr);
+    ~FilePage() override;
+
+    // --- the page's controls (the settings bind to them) ----------------------
+    QWidget* PanelFileL = nullptr;
+    QSplitter* SplitterFile = nullptr;
+    QComboBox* DriveComboBox = nullptr;
+    QTreeWidget* DirectoryTreeView = nullptr;
+    QWidget* PanelFileRT = nullptr;
+    QComboBox* FilterComboBox = nullptr;
+    QCheckBox* CheckBoxFileAttrD = nullptr;
+    QCheckBox* CheckBoxFileAttrS = nullptr;
+    QCheckBox* CheckBoxFileAttrH = nullptr;
+    QCheckBox* CheckBoxFileAttrR = nullptr;
+    QCheckBox* CheckBoxFileAttrA = nullptr;
+    QTableView* ListViewFile = nullptr;
+    QWidget* PanelFileUB = nullptr;
+    QPushButton* ButtonFileSel = nullptr;
+    QComboBox* ComboBoxFileSel = nullptr;
+    QLabel* PanelFilePath = nullptr;
+    QLabel* PanelFileCount = nullptr;
+    QMenu* PopupMenuF = nullptr;
+    QAction* PopupF_SelAll = nullptr;
+    QAction* PopupF_Open = nullptr;
+    QAction* PopupF_Property = nullptr;
+
+    FileListModel* fileModel() const { return model_; }
+    FileListState& files() const { return files_; }
+
+    // The option `CtrlMouse` of the focus routines.
+    void setCtrlMouse(bool on) { ctrlMouse_ = on; }
+
+    // The masks of the mask box; the first one stays "全てのファイル(*.*)"
+    // with "*.*" when the list is empty. Setting them does not relist.
+    void setFilters(const QList<FilePageFilter>& filters);
+    // The filter the listing and the take use, from the mask and attribute boxes.
+    FileFilter currentFilter() const;
+
+    // The selection mode of ComboBoxFileSel (WorkTakeMode).
+    int takeMode() const;
+    void setTakeMode(int mode);
+
+    // The tree node of the opened folder or archive.
+    QTreeWidgetItem* CurrentFolderNode() const { return currentNode_; }
+    static int nodeImage(const QTreeWidgetItem* node);
+
+    // How a notice reaches the user (a message box unless replaced).
+    std::function<void(const QString& text)> showMessage;
+
+    // --- handlers the main window calls too -----------------------------------
+    // Shows a folder (mode <= 1) or an archive (mode > 1).
+    void OpenFolder(const QString& path, int mode, bool resetWork);
+    // Lists the current folder or archive again; focuses the file list.
+    void FileListChange();
+    // Selects the rows named by the paths (hand-overs, dropped files).
+    void FileListSelectNames(const QStringList& paths);
+    // "選 択": with a sender (a real click) and Shift held while the work
+    // list holds entries, switches pages instead of taking.
+    void ButtonFileSelClick(bool withSender, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+    void ComboBoxFileSelChange();
+    void DirectoryTreeViewDblClick();
+    void ListViewFileColumnClick(int column);
+    // Focuses the file list; with rows and no focused row, row 0 becomes
+    // focused and selected.
+    void focusFileList();
+    // The number of selected rows "/" the number of rows, into PanelFileCount.
+    void showFileCount();
+
+signals:
+    // Shift with "選 択": switch pages (ShiftTargetPage) and run the
+    // page-change handler.
+    void shiftPageRequested(Qt::KeyboardModifiers modifiers);
+    // A take ended. The main window updates what depends on it: the Rename
+    // page's copy box (result.subfolders: CheckBoxExeCopyPath gets Tag 1),
+    // the date and attribute page (result.archive), the Multi button, and
+    // the recent folders of the File menu (recentFolder).
+    void workTaken(const WorkTakeResult& result, const QString& recentFolder);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    class CountSink;
+
+    void buildControls();
+    void rebuildTree();
+    void refreshDrives();
+    void selectDriveFor(const QString& path);
+    void updateFilterControls();
+    void DriveComboBoxChange(int index);
+    void DirectoryTreeViewChange();
+    void selectRowsForNode();
+    void ListViewFileSelectItem();
+    void PopupMenuFPopup();
+    void PopupF_OpenClick();
+    void PopupF_PropertyClick();
+    QString focusedRowPath() const;
+    QList<WorkRowRange> selectedFileRanges() const;
+    void applyFileSelection(const QList<WorkRowRange>& ranges, int focused);
+
+    FileListState& files_;
+    WorkListState& work_;
+    WorkListView* workView_;
+    WorkStatusBar* statusBar_;
+    BusyState& busy_;
+    ProgressSink& progress_;
+    const ArcHost* arcHost_;
+    FileListModel* model_ = nullptr;
+    CountSink* countSink_ = nullptr;
+    QTreeWidgetItem* currentNode_ = nullptr;
+    QTimer idleCount_;
+    bool ctrlMouse_ = false;
+    bool driveTag_ = false;
+    bool selectionHandlerOff_ = false;
+    int listedFilterIndex_ = 0;
+    Qt::KeyboardModifiers buttonModifiers_;
+};

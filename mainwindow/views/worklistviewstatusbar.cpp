@@ -1,0 +1,161 @@
+#include "mainwindow/views/worklistviewstatusbar.h"
+
+#include "widgets/statusprogressbar.h"
+#include "engine/worklist/worklist.h"
+#include "mainwindow/views/worklistviewicons.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QMouseEvent>
+
+#include <algorithm>
+
+namespace {
+
+constexpr int PanelWidths[WorkStatusBar::PanelCount] = {100, 0, 400, 160, 1};
+
+} // namespace
+
+WorkStatusBar::WorkStatusBar(QWidget* parent)
+    : QStatusBar(parent) {
+    setObjectName(QStringLiteral("StatusBar"));
+    for (int i = 0; i < PanelCount; ++i) {
+        auto* panel = new QLabel(this);
+        panel->setObjectName(QStringLiteral("StatusPanel%1").arg(i));
+        panels_[size_t(i)] = panel;
+    }
+    panels_[0]->setAlignment(Qt::AlignCenter);
+    panels_[0]->setText(QStringLiteral("0/0"));
+    panels_[1]->setPixmap(EditImage(2).pixmap(ImageSize, ImageSize));
+    panels_[1]->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    panels_[2]->setTextFormat(Qt::PlainText);
+    panels_[3]->setAlignment(Qt::AlignCenter);
+    for (int i = 0; i < PanelCount; ++i) {
+        QLabel* panel = panels_[size_t(i)];
+        if (i == 2) {
+            // Panel 2 takes whatever the other panels and the size grip leave.
+            panel->setMinimumWidth(0);
+            addWidget(panel, 1);
+        } else {
+            panel->setFixedWidth(PanelWidths[i]);
+            addWidget(panel, 0);
+        }
+    }
+    panels_[1]->hide();
+    progressBar_ = new StatusProgressBar(panels_[3]);
+    progressBar_->hide();
+    panels_[3]->installEventFilter(this);
+}
+
+QLabel* WorkStatusBar::progressLabel() const {
+    return progressBar_->label();
+}
+
+void WorkStatusBar::setArchiveFlag(bool archive) {
+    if (archiveFlag_ == archive)
+        return;
+    archiveFlag_ = archive;
+    panels_[1]->setFixedWidth(archive ? ArchiveMarkWidth : 0);
+    panels_[1]->setVisible(archive);
+    StatusBarResize();
+    emit workSourceChanged(FolderText(), archiveFlag_);
+}
+
+void WorkStatusBar::setFolderText(const QString& text) {
+    if (panels_[2]->text() == text)
+        return;
+    panels_[2]->setText(text);
+    emit workSourceChanged(text, archiveFlag_);
+}
+
+void WorkStatusBar::ShowWorkCount(const WorkListState& work, const QString& text) {
+    const auto& list = work.WorkList();
+    const auto counted = std::count_if(list.begin(), list.end(), [](const auto& e) { return e->state != 0; });
+    panels_[0]->setText(QStringLiteral("%1/%2").arg(counted).arg(list.size()));
+    if (!text.isEmpty())
+        setFolderText(text);
+}
+
+void WorkStatusBar::setStatusText(const QString& text) {
+    panels_[3]->setText(text);
+}
+
+void WorkStatusBar::holdStatusText(const QString& text) {
+    if (!holding_)
+        heldText_ = panels_[3]->text();
+    holding_ = true;
+    panels_[3]->setText(text);
+}
+
+void WorkStatusBar::releaseHeldStatus() {
+    if (!holding_)
+        return;
+    holding_ = false;
+    panels_[3]->setText(heldText_);
+    heldText_.clear();
+}
+
+void WorkStatusBar::followWorkList(const WorkListState& work) {
+    connect(&work, &WorkListState::workListChanged, this, [this](WorkListState::Changes changes) {
+        if (!(changes & WorkListState::Reset))
+            return;
+        panels_[0]->setText(QStringLiteral("0/0"));
+        holding_ = false;
+        heldText_.clear();
+        panels_[3]->clear();
+        setFolderText(QString());
+        setArchiveFlag(false);
+        StatusBarResize();
+    });
+}
+
+void WorkStatusBar::StatusBarResize() {
+    // Panel 2 is stretched by the layout; the bar covers panel 3 exactly.
+    progressBar_->setGeometry(panels_[3]->rect());
+}
+
+bool WorkStatusBar::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == panels_[3] && event->type() == QEvent::Resize)
+        StatusBarResize();
+    return QStatusBar::eventFilter(watched, event);
+}
+
+void WorkStatusBar::mousePressEvent(QMouseEvent* event) {
+    // StatusBarClick: a click refreshes the panels.
+    update();
+    QStatusBar::mousePressEvent(event);
+}
+
+WorkStepFrame::WorkStepFrame(WorkStatusBar* statusBar)
+    : statusBar_(statusBar) {}
+
+WorkStepFrame::~WorkStepFrame() {
+    while (cursors_ > 0) {
+        QApplication::restoreOverrideCursor();
+        --cursors_;
+    }
+}
+
+void WorkStepFrame::stepBegin() {
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    ++cursors_;
+    if (statusBar_)
+        savedStatusText_ = statusBar_->panel(0)->text();
+}
+
+void WorkStepFrame::showStatusText(const QString& text) {
+    if (!statusBar_)
+        return;
+    statusBar_->panel(0)->setText(text);
+    // The step lets no events through: paint now.
+    statusBar_->repaint();
+}
+
+void WorkStepFrame::stepEnd() {
+    if (statusBar_)
+        statusBar_->panel(0)->setText(savedStatusText_);
+    if (cursors_ > 0) {
+        QApplication::restoreOverrideCursor();
+        --cursors_;
+    }
+}

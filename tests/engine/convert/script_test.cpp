@@ -1,0 +1,268 @@
+// The script converter: finding the function, per-entry calls, the preview
+// of a batch, and batch runs over the work list.
+
+#include "engine/convert/scriptconverter.h"
+#include "platform/vbscript/scripthost.h"
+#include "support.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(ScriptFunctionName, findsTheHeader) {
+    struct Case {
+        const char* script;
+        const char* name;
+    };
+    const Case cases[] = {
+        {"Function Ren(n)\r\n  Ren = n\r\nEnd Function\r\n", "Ren"},
+        {"' renames\r\nFunction Ren (n)\r\n  Ren = n\r\nEnd Function", "Ren"},
+        {"Function\r\n\tRen\t(n)\r\n\tRen = n\r\nEnd Function", "Ren"},
+        {"Function\nRen\n(n)\nRen = n\nEnd Function\n", "Ren"},
+        {"Private Function Two(n, p)\r\n  Two = p\r\nEnd Function", "Two"},
+        {"Function A(n)\r\n  A = B(n)\r\nEnd Function\r\nFunction B(n)\r\n  B = n\r\nEnd Function", "A"},
+        {"function ren(n)\r\n  ren = n\r\nend function", ""},
+        {"Function Ren\r\nEnd Function", ""},
+        {"", ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ScriptConverter::ScriptFunctionName(QString::fromUtf8(c.script)), QString::fromUtf8(c.name))
+            << c.script;
+}
+
+class ScriptTest : public ::testing::Test {
+protected:
+    ScriptTest()
+        : script(work, host) {}
+
+    // Sets a script for one call per entry (or a batch) and returns the
+    // new name of every entry.
+    QStringList convertAll() {
+        EXPECT_EQ(script.ScriptConvert(ConvertResetRun, QString(), false), QString());
+        QStringList names;
+        for (int i = 0; i < work.count(); ++i)
+            names.append(script.ScriptConvert(i, QString(), false));
+        return names;
+    }
+
+    WorkListState work;
+    ScriptHost host;
+    ScriptConverter script;
+};
+
+TEST_F(ScriptTest, perEntryCall) {
+    struct Case {
+        const char* title;
+        const char* code;
+        bool nameOnly;
+        bool extOnly;
+        int pathMode;
+        QStringList expected;
+    };
+    const Case cases[] = {
+        {"whole name",
+         "Function F(n)\n F = UCase(n)\nEnd Function",
+         false,
+         false,
+         ScriptNoPath,
+         {"A.TXT", "B"}},
+        {"name only",
+         "Function F(n)\n F = n & \"_1\"\nEnd Function",
+         true,
+         false,
+         ScriptNoPath,
+         {"a_1.txt", "b_1"}},
+        {"extension only, emptied",
+         "Function F(n)\n F = \"\"\nEnd Function",
+         false,
+         true,
+         ScriptNoPath,
+         {"a", "b"}},
+        {"extension only, given",
+         "Function F(n)\n F = \"md\"\nEnd Function",
+         false,
+         true,
+         ScriptNoPath,
+         {"a.md", "b.md"}},
+        {"array result: its first element",
+         "Function F(n)\n F = Array(n & \"!\", \"x\")\nEnd Function",
+         false,
+         false,
+         ScriptNoPath,
+         {"a.txt!", "b!"}},
+        {"a number result",
+         "Function F(n)\n F = Len(n)\nEnd Function",
+         false,
+         false,
+         ScriptNoPath,
+         {"5", "1"}},
+        {"full path",
+         "Function F(n, p)\n F = p\nEnd Function",
+         false,
+         false,
+         ScriptFullPath,
+         {"/data/a.txt", "/data/b"}},
+        {"folder without trailing delimiter",
+         "Function F(n, p)\n F = p & \"|\" & n\nEnd Function",
+         false,
+         false,
+         ScriptFolderPath,
+         {"/data|a.txt", "/data|b"}},
+        {"a failing call",
+         "Function F(n)\n F = 1 / 0\nEnd Function",
+         false,
+         false,
+         ScriptNoPath,
+         {"/*NG*/", "/*NG*/"}},
+        {"an unknown function name",
+         "Function F(n)\n F = G(n)\nEnd Function",
+         false,
+         false,
+         ScriptNoPath,
+         {"/*NG*/", "/*NG*/"}},
+        {"no function keeps the names", "Sub F(n)\nEnd Sub", false, false, ScriptNoPath, {"a.txt", "b"}},
+    };
+    addFiles(work, {"a.txt", "b"});
+    for (const Case& c : cases) {
+        ASSERT_TRUE(script.ScriptSet(c.nameOnly, c.extOnly, false, c.pathMode, c.code)) << c.title;
+        EXPECT_EQ(convertAll(), c.expected) << c.title;
+    }
+}
+
+TEST_F(ScriptTest, laterScriptReplacesTheFunction) {
+    addFiles(work, {"a"});
+    ASSERT_TRUE(
+        script.ScriptSet(false, false, false, ScriptNoPath, "Function F(n)\n F = n & 1\nEnd Function"));
+    ASSERT_TRUE(
+        script.ScriptSet(false, false, false, ScriptNoPath, "Function F(n)\n F = n & 2\nEnd Function"));
+    EXPECT_EQ(convertAll(), QStringList({"a2"}));
+}
+
+TEST_F(ScriptTest, syntaxErrorIsReportedBySet) {
+    addFiles(work, {"a"});
+    ASSERT_TRUE(
+        script.ScriptSet(false, false, false, ScriptNoPath, "Function F(n)\n F = n & 1\nEnd Function"));
+    EXPECT_FALSE(script.ScriptSet(false, false, false, ScriptNoPath, "Function F(n)\n F = (\nEnd Function"));
+    EXPECT_NE(host.Error().Number, 0);
+    // The earlier F is not run in place of the one that failed.
+    EXPECT_EQ(script.functionName(), "");
+    EXPECT_EQ(convertAll(), QStringList({"a"}));
+}
+
+TEST_F(ScriptTest, runawayScriptEndsByTheBudget) {
+    addFiles(work, {"a", "b", "c"});
+    host.setStepBudget(10'000);
+    // Only "a" runs away; the run calls the function no more after it.
+    ASSERT_TRUE(script.ScriptSet(false, false, false, ScriptNoPath,
+                                 "Function F(n)\n"
+                                 "  If n = \"a\" Then\n"
+                                 "    Do\n"
+                                 "    Loop\n"
+                                 "  End If\n"
+                                 "  F = n & n\n"
+                                 "End Function\n"));
+    EXPECT_EQ(convertAll(), QStringList({"/*NG*/", "/*NG*/", "/*NG*/"}));
+    EXPECT_EQ(host.Error().Number, ScriptError::StepBudgetExceeded);
+    // The next run calls it again.
+    EXPECT_EQ(script.ScriptConvert(ConvertResetRun, QString(), false), QString());
+    EXPECT_EQ(script.ScriptConvert(1, QString(), false), "bb");
+    // A batch that runs away fails as a script error.
+    EXPECT_EQ(script.ScriptConvertArray(ConvertResetRun), QString());
+    EXPECT_EQ(script.ScriptConvertArray(0), "1");
+    EXPECT_EQ(work.HistoryStep(), 0);
+}
+
+TEST_F(ScriptTest, batchPreview) {
+    addFiles(work, {"a.txt", "b.txt"});
+    // Each argument is a one-element array.
+    ASSERT_TRUE(
+        script.ScriptSet(true, false, true, ScriptFullPath,
+                         "Function F(n, p)\n F = Array(n(0) & UBound(n) & \"_\" & p(0))\nEnd Function"));
+    EXPECT_EQ(script.ScriptConvertArray(ConvertResetPreview), QString());
+    EXPECT_EQ(script.ScriptConvertArray(1), "b0_/data/b.txt.txt");
+
+    ASSERT_TRUE(
+        script.ScriptSet(false, false, true, ScriptNoPath, "Function F(n)\n F = \"x\"\nEnd Function"));
+    EXPECT_EQ(script.ScriptConvertArray(0), "a.txt") << "a result that is no array keeps the name";
+    ASSERT_TRUE(
+        script.ScriptSet(false, false, true, ScriptNoPath, "Function F(n)\n F = 1 / 0\nEnd Function"));
+    EXPECT_EQ(script.ScriptConvertArray(0), "");
+    EXPECT_EQ(work.HistoryStep(), 0);
+}
+
+const char* const batchScript = "Function B(names, paths)\n"
+                                "  Dim r(), i\n"
+                                "  ReDim r(UBound(names))\n"
+                                "  For i = 0 To UBound(names)\n"
+                                "    r(i) = names(i) & \"_\" & (UBound(names) + 1) & \"_\" & paths(i)\n"
+                                "  Next\n"
+                                "  B = r\n"
+                                "End Function\n";
+
+TEST_F(ScriptTest, batchOverCheckedEntries) {
+    addFiles(work, {"e0", "e1", "e2", "e3", "e4", "e5", "e6", "e7"});
+    for (int i = 0; i < work.count(); ++i)
+        work.entry(i).state = (i == 1 || i == 4 || i == 7) ? 1 : 0;
+    ASSERT_TRUE(script.ScriptSet(false, false, true, ScriptFolderPath, batchScript));
+    EXPECT_EQ(script.ScriptConvertArray(ConvertResetRun), QString());
+    EXPECT_EQ(script.ScriptConvertArray(0), QString());
+
+    EXPECT_EQ(work.HistoryStep(), 1);
+    EXPECT_EQ(currentNames(work),
+              QStringList({"e0", "e1_3_/data", "e2", "e3", "e4_3_/data", "e5", "e6", "e7_3_/data"}));
+    for (int i = 0; i < work.count(); ++i) {
+        EXPECT_EQ(work.at(i).history.size(), 2) << i;
+        EXPECT_EQ(work.at(i).history[1].changed, work.at(i).state == 1) << i;
+        EXPECT_EQ(work.at(i).status, work.at(i).state == 1 ? 0 : -1) << i;
+    }
+}
+
+TEST_F(ScriptTest, unchangedBatchResultKeepsItsMark) {
+    addFiles(work, {"a", "b"});
+    // First step: "a" becomes "a1" (marked changed), "b" stays.
+    ASSERT_TRUE(script.ScriptSet(false, false, true, ScriptNoPath,
+                                 "Function B(n)\n B = Array(n(0) & \"1\", n(1))\nEnd Function"));
+    script.ScriptConvertArray(ConvertResetRun);
+    ASSERT_EQ(script.ScriptConvertArray(0), QString());
+    // Second step gives both their names back unchanged.
+    ASSERT_TRUE(script.ScriptSet(false, false, true, ScriptNoPath, "Function B(n)\n B = n\nEnd Function"));
+    ASSERT_EQ(script.ScriptConvertArray(0), QString());
+    EXPECT_EQ(currentNames(work), QStringList({"a1", "b"}));
+    EXPECT_TRUE(work.at(0).history[2].changed);
+    EXPECT_FALSE(work.at(1).history[2].changed);
+}
+
+TEST_F(ScriptTest, failingBatchChangesNothing) {
+    struct Case {
+        const char* title;
+        const char* code;
+        const char* status;
+    };
+    const Case cases[] = {
+        {"no function", "Sub B(n)\nEnd Sub", "0"},
+        {"script error", "Function B(n)\n B = 1 / 0\nEnd Function", "1"},
+        {"raised error", "Function B(n)\n Err.Raise 5\nEnd Function", "1"},
+        {"not an array", "Function B(n)\n B = \"x\"\nEnd Function", "3"},
+        {"too few elements", "Function B(n)\n B = Array(\"x\", \"y\")\nEnd Function", "3"},
+        {"empty array", "Function B(n)\n B = Array()\nEnd Function", "3"},
+    };
+    addFiles(work, {"a", "b", "c"});
+    for (const Case& c : cases) {
+        ASSERT_TRUE(script.ScriptSet(false, false, true, ScriptNoPath, c.code)) << c.title;
+        script.ScriptConvertArray(ConvertResetRun);
+        EXPECT_EQ(script.ScriptConvertArray(0), c.status) << c.title;
+        EXPECT_EQ(work.HistoryStep(), 0) << c.title;
+        EXPECT_EQ(work.at(0).history.size(), 1) << c.title;
+    }
+}
+
+TEST_F(ScriptTest, moreElementsThanEntriesAreIgnored) {
+    addFiles(work, {"a"});
+    ASSERT_TRUE(script.ScriptSet(false, false, true, ScriptNoPath,
+                                 "Function B(n)\n B = Array(\"x\", \"y\")\nEnd Function"));
+    script.ScriptConvertArray(ConvertResetRun);
+    EXPECT_EQ(script.ScriptConvertArray(0), QString());
+    EXPECT_EQ(currentNames(work), QStringList({"x"}));
+}
+
+} // namespace

@@ -1,0 +1,337 @@
+// The step driver: one conversion step over the work list, combined runs,
+// progress and the frame around a step.
+
+#include "engine/plugins/filterhost.h"
+#include "engine/plugins/macrohost.h"
+#include "engine/progress/progress.h"
+#include "engine/convert/regularconverter.h"
+#include "engine/convert/replaceconverter.h"
+#include "engine/convert/scriptconverter.h"
+#include "engine/convert/stepdriver.h"
+#include "platform/vbscript/scripthost.h"
+#include "support.h"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace {} // namespace
+
+inline bool operator==(const WorkHistoryLevel& a, const WorkHistoryLevel& b) {
+    return a.name == b.name && a.changed == b.changed;
+}
+
+namespace {
+
+// Records what the driver shows, in order.
+class Recorder : public ProgressSink, public StepFrame {
+public:
+    std::vector<std::string> events;
+
+    void start(int count) override { events.push_back("start " + std::to_string(count)); }
+    void step(int position) override { events.push_back("step " + std::to_string(position)); }
+    void end() override { events.push_back("end"); }
+    void setLabel(const QString& text) override { events.push_back("label " + text.toStdString()); }
+    bool cancelRequested() override { return false; }
+    void stepBegin() override { events.push_back("begin"); }
+    void showStatusText(const QString& text) override { events.push_back("status " + text.toStdString()); }
+    void stepEnd() override { events.push_back("finish"); }
+};
+
+struct Call {
+    int index;
+    QString folderText;
+    bool archiveFlag;
+    friend bool operator==(const Call&, const Call&) = default;
+};
+
+void PrintTo(const Call& call, std::ostream* os) {
+    *os << "(" << call.index << ", " << call.folderText.toStdString() << ", " << call.archiveFlag << ")";
+}
+
+class StepDriverTest : public ::testing::Test {
+protected:
+    StepDriverTest()
+        : replace(work)
+        , driver(
+              work, table(), [this](int index) { return batch(index); }, recorder, &recorder) {}
+
+    ConvertTable table() {
+        ConvertTable converters;
+        // Every kind appends "+" + its number to the name, and records its calls.
+        for (int kind = 0; kind < ConvertTableSize; ++kind) {
+            converters[size_t(kind)] = [this, kind](int index, const QString& folderText, bool archiveFlag) {
+                calls.push_back({index, folderText, archiveFlag});
+                if (index < 0)
+                    return QString();
+                if (throwAt == index)
+                    throw std::runtime_error("converter failed");
+                return work.currentName(index) + u'+' + QString::number(kind);
+            };
+        }
+        converters[ckReplace] = [this](int index, const QString& folderText, bool archiveFlag) {
+            calls.push_back({index, folderText, archiveFlag});
+            return replace.ReplaceConvert(index, folderText, archiveFlag);
+        };
+        return converters;
+    }
+
+    QString batch(int index) {
+        batchCalls.push_back(index);
+        if (index < 0)
+            return QString();
+        if (!batchStatus.isEmpty())
+            return batchStatus;
+        work.WorkAppendLevel([this](int i) { return work.currentName(i) + QStringLiteral("+5"); });
+        return QString();
+    }
+
+    std::vector<QList<WorkHistoryLevel>> histories() const {
+        std::vector<QList<WorkHistoryLevel>> all;
+        for (int i = 0; i < work.count(); ++i)
+            all.push_back(work.at(i).history);
+        return all;
+    }
+
+    WorkListState work;
+    ReplaceConverter replace;
+    Recorder recorder;
+    std::vector<Call> calls;
+    std::vector<int> batchCalls;
+    QString batchStatus;
+    int throwAt = -1;
+    StepDriver driver;
+};
+
+TEST_F(StepDriverTest, convertsCheckedEntriesIntoOneLevel) {
+    addFiles(work, {"a.txt", "b.txt", "c.txt"});
+    work.entry(1).state = 0;
+    driver.setWorkSource("/data", true);
+    ASSERT_TRUE(driver.ApplyStep(ckMacro));
+
+    EXPECT_EQ(work.HistoryStep(), 1);
+    EXPECT_EQ(currentNames(work), QStringList({"a.txt+0", "b.txt", "c.txt+0"}));
+    // Reset first, then each checked entry with the work list's source.
+    EXPECT_EQ(calls, (std::vector<Call>{{-1, "", false}, {0, "/data", true}, {2, "/data", true}}));
+    EXPECT_EQ(work.at(0).status, 0);
+    EXPECT_EQ(work.at(1).status, -1);
+    EXPECT_TRUE(work.at(0).history[1].changed);
+    EXPECT_FALSE(work.at(1).history[1].changed);
+    EXPECT_EQ(recorder.events, (std::vector<std::string>{"begin", "label マクロ処理", "start 3", "step 1",
+                                                         "step 2", "step 3", "end", "finish"}));
+}
+
+TEST_F(StepDriverTest, everyKindCallsItsConverter) {
+    addFiles(work, {"a"});
+    replace.ReplaceSet("a", "r", false, false, false, false, ReplaceFromLeft, 0, 0);
+    for (int kind : {ckMacro, ckReplace, ckFilter, ckRegular, ckScript, ckScriptBatch})
+        ASSERT_TRUE(driver.ApplyStep(kind)) << kind;
+    EXPECT_EQ(work.HistoryStep(), 6);
+    EXPECT_EQ(work.currentName(0), "r+0+2+3+4+5");
+    EXPECT_EQ(work.at(0).history[1].name, "a+0");
+}
+
+TEST_F(StepDriverTest, uncheckedListStillAddsALevel) {
+    addFiles(work, {"a", "b"});
+    work.entry(0).state = 0;
+    work.entry(1).state = 0;
+    ASSERT_TRUE(driver.ApplyStep(ckFilter));
+    EXPECT_EQ(work.HistoryStep(), 1);
+    EXPECT_EQ(currentNames(work), QStringList({"a", "b"}));
+    EXPECT_EQ(calls, (std::vector<Call>{{-1, "", false}}));
+    EXPECT_EQ(work.WorkColumnCaption(), "更新ファイル名 ( 1 )");
+}
+
+TEST_F(StepDriverTest, caseOnlyChangeMarksTheEntry) {
+    addFiles(work, {"abc.txt", "xyz.txt"});
+    replace.ReplaceSet("abc", "ABC", false, false, false, false, ReplaceFromLeft, 0, 0);
+    ASSERT_TRUE(driver.ApplyStep(ckReplace));
+    EXPECT_EQ(work.currentName(0), "ABC.txt");
+    EXPECT_EQ(work.at(0).status, 0);
+    EXPECT_TRUE(work.at(0).history[1].changed);
+    EXPECT_EQ(work.at(1).status, -1);
+    EXPECT_FALSE(work.at(1).history[1].changed);
+}
+
+TEST_F(StepDriverTest, unchangedNameKeepsTheFlagOfTheLevelBefore) {
+    addFiles(work, {"a.txt"});
+    replace.ReplaceSet("a", "b", false, false, false, false, ReplaceFromLeft, 0, 0);
+    ASSERT_TRUE(driver.ApplyStep(ckReplace));
+    ASSERT_TRUE(driver.ApplyStep(ckReplace)); // "b.txt" has no "a" left
+    EXPECT_EQ(work.currentName(0), "b.txt");
+    EXPECT_TRUE(work.at(0).history[2].changed);
+}
+
+TEST_F(StepDriverTest, excludedFoldersNeverReachTheConverter) {
+    addFiles(work, {"a"});
+    work.WorkAdd("/data/", 1, 0, "folder", "<DIR>", QString(), "----", true);
+    ASSERT_EQ(work.at(1).state, 4);
+    ASSERT_TRUE(driver.ApplyStep(ckRegular));
+    EXPECT_EQ(calls, (std::vector<Call>{{-1, "", false}, {0, "", false}}));
+    EXPECT_EQ(work.at(1).history.size(), 2);
+    EXPECT_EQ(work.currentName(1), "folder");
+}
+
+TEST_F(StepDriverTest, redoLevelsAreDroppedFirst) {
+    addFiles(work, {"a", "b"});
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE(driver.ApplyStep(ckMacro));
+    work.WorkUndo();
+    work.WorkUndo();
+    ASSERT_EQ(work.RedoSteps(), 2);
+    ASSERT_TRUE(driver.ApplyStep(ckScript));
+    EXPECT_EQ(work.HistoryStep(), 2);
+    EXPECT_EQ(work.RedoSteps(), 0);
+    EXPECT_EQ(work.at(0).history.size(), 3);
+    EXPECT_EQ(work.currentName(0), "a+0+4");
+}
+
+TEST_F(StepDriverTest, singleEntryUndoIsCollapsedBeforeTheStep) {
+    addFiles(work, {"a", "b"});
+    ASSERT_TRUE(driver.ApplyStep(ckMacro));
+    work.entry(1).state = 0;
+    work.WorkUndo(); // per entry: only "a" goes back
+    ASSERT_EQ(work.PendingSteps(), 1);
+    ASSERT_TRUE(driver.ApplyStep(ckMacro));
+    EXPECT_EQ(currentNames(work), QStringList({"a+0", "b+0"}));
+    EXPECT_EQ(work.PendingSteps(), 0);
+    EXPECT_EQ(work.HistoryStep(), 2);
+}
+
+TEST_F(StepDriverTest, combinedRunSharesProgressAndCommit) {
+    addFiles(work, {"a", "b"});
+    ASSERT_TRUE(driver.ApplyStep(ckMacro));
+    work.WorkUndo();
+    recorder.events.clear();
+    {
+        CombinedRunGuard run(driver, 3);
+        ASSERT_TRUE(run.isOpen());
+        EXPECT_TRUE(driver.InCombinedRun());
+        // The history is collapsed once, when the run opens.
+        EXPECT_EQ(work.RedoSteps(), 0);
+        EXPECT_EQ(work.at(0).history.size(), 1);
+        EXPECT_TRUE(driver.ApplyStep(ckMacro));
+        EXPECT_TRUE(driver.ApplyStep(ckFilter));
+        EXPECT_TRUE(driver.ApplyStep(ckScriptBatch));
+        EXPECT_FALSE(driver.ApplyStep(StepOpenRun, 3)) << "a run inside a run";
+    }
+    EXPECT_FALSE(driver.InCombinedRun());
+    EXPECT_EQ(work.HistoryStep(), 3);
+    EXPECT_EQ(work.currentName(1), "b+0+2+5");
+    EXPECT_EQ(recorder.events,
+              (std::vector<std::string>{"begin", "start 3", "label マクロ処理", "label フィルタ処理",
+                                        "label スクリプト一括処理", "end", "finish"}));
+}
+
+TEST_F(StepDriverTest, batchStepShowsAFullBar) {
+    addFiles(work, {"a", "b", "c"});
+    ASSERT_TRUE(driver.ApplyStep(ckScriptBatch));
+    EXPECT_EQ(batchCalls, (std::vector<int>{-1, 0}));
+    EXPECT_EQ(work.HistoryStep(), 1);
+    EXPECT_EQ(recorder.events, (std::vector<std::string>{"begin", "label スクリプト一括処理", "start 0",
+                                                         "status 1 ～ 3", "end", "finish"}));
+}
+
+TEST_F(StepDriverTest, failedBatchChangesNothing) {
+    addFiles(work, {"a", "b"});
+    ASSERT_TRUE(driver.ApplyStep(ckMacro));
+    ASSERT_TRUE(driver.ApplyStep(ckMacro));
+    work.WorkUndo();
+    const auto before = histories();
+    batchStatus = "1";
+    EXPECT_FALSE(driver.ApplyStep(ckScriptBatch));
+    EXPECT_EQ(work.HistoryStep(), 1);
+    EXPECT_EQ(work.RedoSteps(), 1) << "a failed batch keeps what can be redone";
+    EXPECT_EQ(histories(), before);
+    EXPECT_EQ(recorder.events.back(), "finish");
+
+    // Inside a combined run the run stays open until it is closed.
+    CombinedRunGuard run(driver, 2);
+    EXPECT_FALSE(driver.ApplyStep(ckScriptBatch));
+    EXPECT_TRUE(driver.InCombinedRun());
+    EXPECT_EQ(work.HistoryStep(), 1);
+}
+
+TEST_F(StepDriverTest, kindsOutsideTheRangeAreRefused) {
+    addFiles(work, {"a"});
+    for (int kind : {-3, 6, 100}) {
+        EXPECT_FALSE(driver.ApplyStep(kind)) << kind;
+    }
+    EXPECT_EQ(work.HistoryStep(), 0);
+    EXPECT_TRUE(calls.empty());
+    EXPECT_TRUE(recorder.events.empty());
+    EXPECT_FALSE(driver.InCombinedRun());
+    // Closing without an open run does nothing.
+    EXPECT_TRUE(driver.ApplyStep(StepCloseRun));
+    EXPECT_TRUE(recorder.events.empty());
+}
+
+TEST_F(StepDriverTest, throwingConverterLeavesTheListAndClosesEverything) {
+    addFiles(work, {"a", "b", "c"});
+    ASSERT_TRUE(driver.ApplyStep(ckMacro));
+    work.WorkUndo();
+    const auto before = histories();
+    throwAt = 1;
+    recorder.events.clear();
+    EXPECT_THROW(driver.ApplyStep(ckMacro), std::runtime_error);
+    EXPECT_EQ(histories(), before);
+    EXPECT_EQ(work.RedoSteps(), 1);
+    EXPECT_EQ(recorder.events, (std::vector<std::string>{"begin", "label マクロ処理", "start 3", "step 1",
+                                                         "step 2", "end", "finish"}));
+
+    recorder.events.clear();
+    EXPECT_THROW(
+        {
+            CombinedRunGuard run(driver, 2);
+            driver.ApplyStep(ckFilter);
+        },
+        std::runtime_error);
+    EXPECT_FALSE(driver.InCombinedRun());
+    EXPECT_EQ(recorder.events,
+              (std::vector<std::string>{"begin", "start 2", "label フィルタ処理", "end", "finish"}));
+}
+
+} // namespace
+
+namespace {
+
+TEST(StepDriverWithConverters, combinedRunOfRealSteps) {
+    WorkListState work;
+    addFiles(work, {"photo 1.JPG", "photo 2.JPG", "notes.txt"});
+    work.entry(2).state = 0;
+    ScriptHost host;
+    MacroHost macros(work);
+    ReplaceConverter replace(work);
+    FilterHost filters(work);
+    RegularConverter regular(work);
+    ScriptConverter script(work, host);
+    NullProgress progress;
+    StepDriver driver(
+        work, MakeConvertTable(macros, replace, filters, regular, script),
+        [&script](int index) { return script.ScriptConvertArray(index); }, progress);
+    {
+        CombinedRunGuard run(driver, 3);
+        replace.ReplaceFree(true);
+        replace.ReplaceSet(" ", "_", true, false, false, false, ReplaceFromLeft, 0, 0);
+        ASSERT_TRUE(driver.ApplyStep(ckReplace));
+        regular.RegularSet(false, true, "tr/A-Z/a-z/", false);
+        ASSERT_TRUE(driver.ApplyStep(ckRegular));
+        ASSERT_TRUE(
+            script.ScriptSet(true, false, true, ScriptNoPath,
+                             "Function B(n)\n  B = Split(UCase(Join(n, \"/\")), \"/\")\nEnd Function"));
+        ASSERT_TRUE(driver.ApplyStep(ckScriptBatch));
+        // The failing batch adds nothing.
+        ASSERT_TRUE(
+            script.ScriptSet(true, false, true, ScriptNoPath, "Function B(n)\n  B = 1\nEnd Function"));
+        EXPECT_FALSE(driver.ApplyStep(ckScriptBatch));
+    }
+    EXPECT_EQ(work.HistoryStep(), 3);
+    EXPECT_EQ(currentNames(work), QStringList({"PHOTO_1.jpg", "PHOTO_2.jpg", "notes.txt"}));
+    EXPECT_EQ(work.at(0).history[1].name, "photo_1.JPG");
+    work.WorkUndoGlobal();
+    EXPECT_EQ(work.currentName(0), "photo_1.jpg");
+}
+
+} // namespace

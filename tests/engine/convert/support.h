@@ -1,0 +1,39 @@
+#pragma once
+
+// A work list of names for converter tests, and readable QString values in
+// failure messages.
+
+#include "engine/worklist/worklist.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <ostream>
+
+inline void PrintTo(const QString& text, std::ostream* os) {
+    *os << '"';
+    for (const QChar c : text) {
+        if (c == u'\t')
+            *os << "\\t";
+        else if (c.unicode() < 0x20)
+            *os << "\\x" << std::hex << int(c.unicode()) << std::dec;
+        else
+            *os << QString(c).toStdString();
+    }
+    *os << '"';
+}
+
+// Adds files of these names in the folder "/data/".
+inline void addFiles(WorkListState& work, const QStringList& names) {
+    for (const QString& name : names)
+        work.WorkAdd(QStringLiteral("/data/"), -1, 0, name, QStringLiteral("1"), QString(),
+                     QStringLiteral("----"), false);
+}
+
+// The current names of every entry.
+inline QStringList currentNames(const WorkListState& work) {
+    QStringList names;
+    for (int i = 0; i < work.count(); ++i)
+        names.append(work.currentName(i));
+    return names;
+}

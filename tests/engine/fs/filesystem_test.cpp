@@ -1,0 +1,447 @@
+#include "engine/fs/filesystem.h"
+
+#include <QByteArray>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <ctime>
+#include <string>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+using FileSystem::Error;
+
+// The units exactly as written, lone surrogates included.
+QString text(const char16_t* units) {
+    return QStringView(units).toString();
+}
+
+class FileSystemTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(m_dir.isValid()); }
+
+    QString path(const QString& name) const { return m_dir.path() + u'/' + name; }
+    QByteArray bytes(const QString& name) const { return QFile::encodeName(path(name)); }
+
+    void write(const QString& name, const QByteArray& content) const {
+        QFile file(path(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_EQ(file.write(content), content.size());
+    }
+    QByteArray read(const QString& name) const {
+        QFile file(path(name));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+    }
+    mode_t mode(const QString& name) const {
+        struct stat info {};
+        EXPECT_EQ(::lstat(bytes(name).constData(), &info), 0) << name.toStdString();
+        return info.st_mode;
+    }
+
+    QTemporaryDir m_dir;
+};
+
+// Every way of making a new name must leave an existing one alone.
+TEST_F(FileSystemTest, NothingReplacesAnExistingName) {
+    write("source.txt", "new content");
+    write("taken.txt", "old content");
+    ASSERT_EQ(::mkdir(bytes("folder").constData(), 0755), 0);
+    ASSERT_EQ(::mkdir(bytes("emptyFolder").constData(), 0755), 0);
+    ASSERT_EQ(::symlink("nowhere", bytes("dangling").constData()), 0);
+
+    struct Case {
+        const char* what;
+        QString from;
+        QString to;
+    };
+    const Case renames[] = {
+        {"file onto file", "source.txt", "taken.txt"},
+        {"file onto folder", "source.txt", "folder"},
+        {"folder onto empty folder", "folder", "emptyFolder"},
+        {"file onto dangling link", "source.txt", "dangling"},
+    };
+    for (const Case& c : renames) {
+        const FileSystem::Status status = FileSystem::rename(path(c.from), path(c.to));
+        EXPECT_EQ(status.error, Error::Exists) << c.what;
+    }
+    EXPECT_EQ(FileSystem::copyFile(path("source.txt"), path("taken.txt")).error, Error::Exists);
+    EXPECT_EQ(FileSystem::copyFile(path("source.txt"), path("dangling")).error, Error::Exists);
+    EXPECT_EQ(FileSystem::createEmptyFile(path("taken.txt")).error, Error::Exists);
+    EXPECT_EQ(FileSystem::createEmptyFile(path("dangling")).error, Error::Exists);
+    EXPECT_EQ(FileSystem::createFolder(path("folder")).error, Error::Exists);
+
+    EXPECT_EQ(read("source.txt"), "new content");
+    EXPECT_EQ(read("taken.txt"), "old content");
+    EXPECT_TRUE(S_ISDIR(mode("folder")));
+    EXPECT_TRUE(S_ISDIR(mode("emptyFolder")));
+    EXPECT_TRUE(S_ISLNK(mode("dangling")));
+    EXPECT_FALSE(QFile::exists(path("nowhere")));
+}
+
+TEST_F(FileSystemTest, RenameMovesFilesAndFolders) {
+    write("a.txt", "A");
+    ASSERT_EQ(::mkdir(bytes("dir").constData(), 0755), 0);
+    write("dir/inner", "I");
+
+    EXPECT_TRUE(FileSystem::rename(path("a.txt"), path("b.txt")));
+    EXPECT_TRUE(FileSystem::rename(path("dir"), path("dir2")));
+    EXPECT_FALSE(FileSystem::exists(path("a.txt")));
+    EXPECT_EQ(read("b.txt"), "A");
+    EXPECT_EQ(read("dir2/inner"), "I");
+    EXPECT_EQ(FileSystem::rename(path("gone"), path("x")).error, Error::NotFound);
+}
+
+TEST_F(FileSystemTest, CaseOnlyRename) {
+    write("readme.txt", "text");
+    ASSERT_TRUE(FileSystem::rename(path("readme.txt"), path("README.txt")));
+    EXPECT_EQ(read("README.txt"), "text");
+    EXPECT_FALSE(FileSystem::exists(path("readme.txt")));
+    // Renaming a name to itself changes nothing and is no failure.
+    EXPECT_TRUE(FileSystem::rename(path("README.txt"), path("README.txt")));
+    EXPECT_EQ(read("README.txt"), "text");
+}
+
+// Two names of one file (hard links) that differ only in case: the target
+// name is a name of its own and must survive, the source keeps its name.
+TEST_F(FileSystemTest, SameFileUnderAnotherNameIsNotReplaced) {
+    write("a.txt", "shared");
+    ASSERT_EQ(::link(bytes("a.txt").constData(), bytes("A.txt").constData()), 0);
+    EXPECT_EQ(FileSystem::rename(path("a.txt"), path("A.txt")).error, Error::Exists);
+    EXPECT_EQ(read("a.txt"), "shared");
+    EXPECT_EQ(read("A.txt"), "shared");
+    std::vector<FileSystem::Entry> entries;
+    ASSERT_TRUE(FileSystem::listFolder(m_dir.path(), entries));
+    ASSERT_EQ(entries.size(), 2u); // no temporary name left behind
+}
+
+TEST_F(FileSystemTest, CopyFileCopiesDataAndPermissions) {
+    QByteArray content;
+    for (int i = 0; i < 300000; ++i) {
+        content.append(char('a' + i % 26));
+    }
+    write("big.bin", content);
+    ASSERT_EQ(::chmod(bytes("big.bin").constData(), 0640), 0);
+    ASSERT_TRUE(FileSystem::copyFile(path("big.bin"), path("copy.bin")));
+    EXPECT_EQ(read("copy.bin"), content);
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    EXPECT_EQ(mode("copy.bin") & 0777, 0640 & ~mask);
+    EXPECT_EQ(read("big.bin"), content);
+
+    write("empty", "");
+    ASSERT_TRUE(FileSystem::copyFile(path("empty"), path("empty2")));
+    EXPECT_EQ(read("empty2"), "");
+}
+
+// A FIFO, a folder or a missing source never produce a target, and the copy
+// does not wait for a writer on the FIFO.
+TEST_F(FileSystemTest, CopyRefusesAnythingButRegularFiles) {
+    ASSERT_EQ(::mkfifo(bytes("fifo").constData(), 0644), 0);
+    ASSERT_EQ(::mkdir(bytes("dir").constData(), 0755), 0);
+    EXPECT_EQ(FileSystem::copyFile(path("fifo"), path("out1")).error, Error::NotRegularFile);
+    EXPECT_EQ(FileSystem::copyFile(path("dir"), path("out2")).error, Error::NotRegularFile);
+    EXPECT_EQ(FileSystem::copyFile("/dev/null", path("out3")).error, Error::NotRegularFile);
+    EXPECT_EQ(FileSystem::copyFile(path("missing"), path("out4")).error, Error::NotFound);
+    for (const char* name : {"out1", "out2", "out3", "out4"}) {
+        EXPECT_FALSE(FileSystem::exists(path(name))) << name;
+    }
+}
+
+TEST_F(FileSystemTest, CreateEmptyFileAndFolders) {
+    ASSERT_TRUE(FileSystem::createEmptyFile(path("empty.txt")));
+    EXPECT_TRUE(S_ISREG(mode("empty.txt")));
+    EXPECT_EQ(read("empty.txt"), "");
+
+    ASSERT_TRUE(FileSystem::createFolderPath(path("x/y/z/")));
+    EXPECT_TRUE(FileSystem::isFolder(path("x/y/z")));
+    EXPECT_TRUE(FileSystem::createFolderPath(path("x/y"))); // already there
+    EXPECT_EQ(FileSystem::createFolderPath(path("empty.txt/sub")).error, Error::NotFolder);
+    EXPECT_FALSE(FileSystem::isFolder(path("empty.txt")));
+    EXPECT_TRUE(FileSystem::createFolder(path("x/new")));
+    EXPECT_EQ(FileSystem::createFolder(path("missing/new")).error, Error::NotFound);
+}
+
+class LocalTimeTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const char* zone = std::getenv("TZ");
+        m_savedZone = zone ? std::optional<std::string>(zone) : std::nullopt;
+        ::setenv("TZ", "JST-9", 1);
+        ::tzset();
+    }
+    void TearDown() override {
+        if (m_savedZone) {
+            ::setenv("TZ", m_savedZone->c_str(), 1);
+        } else {
+            ::unsetenv("TZ");
+        }
+        ::tzset();
+    }
+    std::optional<std::string> m_savedZone;
+};
+
+TEST_F(LocalTimeTest, FormatAndParse) {
+    // 2024-01-01 18:04:05 UTC is 2024-01-02 03:04:05 at UTC+9.
+    const FileSystem::Time time{1704132245, 123};
+    EXPECT_EQ(FileSystem::formatLocalTime(time), "2024/01/02 03:04:05");
+    const auto parsed = FileSystem::parseLocalTime(u"2024/01/02 03:04:05");
+    ASSERT_TRUE(parsed);
+    EXPECT_EQ(parsed->seconds, 1704132245);
+    EXPECT_EQ(parsed->nanoseconds, 0);
+    EXPECT_EQ(FileSystem::formatLocalTime(FileSystem::Time{0, 0}), "1970/01/01 09:00:00");
+
+    for (const char16_t* bad : {u"2024/02/30 00:00:00", u"2024/13/01 00:00:00", u"2024/01/01 24:00:00",
+                                u"2024/01/01 00:60:00", u"2024/01/01", u"abcd/01/01 00:00:00", u""}) {
+        EXPECT_FALSE(FileSystem::parseLocalTime(bad)) << QString::fromUtf16(bad).toStdString();
+    }
+    EXPECT_TRUE(FileSystem::parseLocalTime(u"2024/02/29 23:59:59"));
+}
+
+TEST_F(FileSystemTest, TimesWrittenAndReadBack) {
+    write("f.txt", "x");
+    FileSystem::TimeChange change;
+    change.modified = FileSystem::Time{1500000000, 0};
+    change.accessed = FileSystem::Time{1400000000, 0};
+    ASSERT_TRUE(FileSystem::writeTimes(path("f.txt"), change));
+    FileSystem::Times times;
+    ASSERT_TRUE(FileSystem::readTimes(path("f.txt"), times));
+    EXPECT_EQ(times.modified, (FileSystem::Time{1500000000, 0}));
+    EXPECT_EQ(times.accessed, (FileSystem::Time{1400000000, 0}));
+
+    // Only the requested time is written.
+    FileSystem::TimeChange modifiedOnly;
+    modifiedOnly.modified = FileSystem::Time{1600000000, 0};
+    ASSERT_TRUE(FileSystem::writeTimes(path("f.txt"), modifiedOnly));
+    ASSERT_TRUE(FileSystem::readTimes(path("f.txt"), times));
+    EXPECT_EQ(times.modified.seconds, 1600000000);
+    EXPECT_EQ(times.accessed.seconds, 1400000000);
+    EXPECT_EQ(FileSystem::readTimes(path("missing"), times).error, Error::NotFound);
+}
+
+// The creation time cannot be set: asking for another one fails before any
+// other time is touched; asking for the recorded one is no change.
+TEST_F(FileSystemTest, CreationTimeCannotBeChanged) {
+    write("f.txt", "x");
+    FileSystem::Times before;
+    ASSERT_TRUE(FileSystem::readTimes(path("f.txt"), before));
+
+    FileSystem::TimeChange change;
+    change.created = FileSystem::Time{1000000000, 0};
+    change.modified = FileSystem::Time{1500000000, 0};
+    EXPECT_EQ(FileSystem::writeTimes(path("f.txt"), change).error, Error::Unsupported);
+    FileSystem::Times after;
+    ASSERT_TRUE(FileSystem::readTimes(path("f.txt"), after));
+    EXPECT_EQ(after.modified, before.modified);
+
+    if (before.created) {
+        change.created = FileSystem::Time{before.created->seconds, 0};
+        EXPECT_TRUE(FileSystem::writeTimes(path("f.txt"), change));
+        ASSERT_TRUE(FileSystem::readTimes(path("f.txt"), after));
+        EXPECT_EQ(after.modified.seconds, 1500000000);
+    }
+}
+
+// A time the file system cannot hold (ext4 ends in 2446) must not pass as
+// written: either it reads back as written or the write reports Mismatch.
+TEST_F(FileSystemTest, TimeOutsideTheFileSystemRangeIsNoSilentSuccess) {
+    write("f.txt", "x");
+    const FileSystem::Time farFuture{400000000000LL, 0}; // year 14645
+    FileSystem::TimeChange change;
+    change.modified = farFuture;
+    const FileSystem::Status status = FileSystem::writeTimes(path("f.txt"), change);
+    FileSystem::Times times;
+    ASSERT_TRUE(FileSystem::readTimes(path("f.txt"), times));
+    if (status) {
+        EXPECT_EQ(times.modified.seconds, farFuture.seconds);
+    } else {
+        EXPECT_EQ(status.error, Error::Mismatch);
+        EXPECT_NE(times.modified.seconds, farFuture.seconds);
+    }
+}
+
+TEST_F(FileSystemTest, ReadOnlySetAndCleared) {
+    write("f.txt", "x");
+    ASSERT_EQ(::chmod(bytes("f.txt").constData(), 0664), 0);
+    ASSERT_TRUE(FileSystem::writeAttributes(path("f.txt"), FileSystem::ReadOnly));
+    EXPECT_EQ(mode("f.txt") & 0777, 0444u);
+    quint8 attributes = 0;
+    ASSERT_TRUE(FileSystem::readAttributes(path("f.txt"), attributes));
+    EXPECT_EQ(attributes, FileSystem::ReadOnly);
+
+    ASSERT_TRUE(FileSystem::writeAttributes(path("f.txt"), 0));
+    EXPECT_EQ(mode("f.txt") & 0777, 0644u);
+    ASSERT_TRUE(FileSystem::readAttributes(path("f.txt"), attributes));
+    EXPECT_EQ(attributes, 0);
+
+    // Clearing R on a writable file leaves its bits alone.
+    ASSERT_EQ(::chmod(bytes("f.txt").constData(), 0666), 0);
+    ASSERT_TRUE(FileSystem::writeAttributes(path("f.txt"), 0));
+    EXPECT_EQ(mode("f.txt") & 0777, 0666u);
+}
+
+// Outside FAT only R can change, and H follows the name: every other request
+// fails and changes nothing.
+TEST_F(FileSystemTest, AttributesTheFileSystemCannotHoldFail) {
+    write("plain.txt", "x");
+    write(".hidden", "x");
+    ASSERT_EQ(::mkdir(bytes("dir").constData(), 0755), 0);
+    ASSERT_EQ(::chmod(bytes("plain.txt").constData(), 0644), 0);
+
+    struct Case {
+        const char* name;
+        const char16_t* letters;
+    };
+    const Case refused[] = {
+        {"plain.txt", u"S---"}, {"plain.txt", u"---A"}, {"plain.txt", u"S-RA"}, {"plain.txt", u"-H--"},
+        {"dir", u"S---"},       {"dir", u"---A"},       {".hidden", u"----"},   {".hidden", u"--R-"},
+    };
+    for (const Case& c : refused) {
+        const FileSystem::Status status =
+            FileSystem::writeAttributes(path(c.name), FileSystem::attributesFromText(c.letters));
+        EXPECT_EQ(status.error, Error::Unsupported)
+            << c.name << " " << QString::fromUtf16(c.letters).toStdString();
+    }
+    EXPECT_EQ(mode("plain.txt") & 0777, 0644u);
+    EXPECT_EQ(mode("dir") & 0777, 0755u);
+
+    quint8 attributes = 0;
+    ASSERT_TRUE(FileSystem::readAttributes(path(".hidden"), attributes));
+    EXPECT_EQ(attributes, FileSystem::Hidden);
+    EXPECT_TRUE(FileSystem::writeAttributes(path(".hidden"), FileSystem::Hidden | FileSystem::ReadOnly));
+    EXPECT_EQ(FileSystem::attributeText(FileSystem::Hidden | FileSystem::ReadOnly), "-HR-");
+}
+
+TEST_F(FileSystemTest, CopyAttributesCarriesReadOnlyOnly) {
+    write(".source", "x");
+    write("target", "y");
+    ASSERT_EQ(::chmod(bytes(".source").constData(), 0444), 0);
+    ASSERT_TRUE(FileSystem::copyAttributes(path(".source"), path("target")));
+    quint8 attributes = 0;
+    ASSERT_TRUE(FileSystem::readAttributes(path("target"), attributes));
+    EXPECT_EQ(attributes, FileSystem::ReadOnly); // the dot of the source name is not carried
+}
+
+TEST(AttributeText, LettersByPosition) {
+    EXPECT_EQ(FileSystem::attributeText(0), "----");
+    EXPECT_EQ(FileSystem::attributeText(FileSystem::System | FileSystem::Hidden | FileSystem::ReadOnly |
+                                        FileSystem::Archive),
+              "SHRA");
+    EXPECT_EQ(FileSystem::attributesFromText(u"-H-A"), FileSystem::Hidden | FileSystem::Archive);
+    EXPECT_EQ(FileSystem::attributesFromText(u"HSAR"), 0); // letters count only in their own position
+    EXPECT_EQ(FileSystem::attributesFromText(u"S"), FileSystem::System);
+}
+
+TEST_F(FileSystemTest, ListingOrderAndMarks) {
+    write("b.txt", "12345");
+    write("B.txt", "");
+    write("a.txt", "");
+    write("C", "");
+    write("_under", "");
+    write("\u00e9t\u00e9", ""); // été
+    write(".dot", "");
+    ASSERT_EQ(::mkdir(bytes("sub").constData(), 0755), 0);
+    ASSERT_EQ(::symlink("sub", bytes("linkdir").constData()), 0);
+    ASSERT_EQ(::symlink("b.txt", bytes("linkfile").constData()), 0);
+    ASSERT_EQ(::symlink("missing", bytes("zdangling").constData()), 0);
+    ASSERT_EQ(::chmod(bytes("a.txt").constData(), 0444), 0);
+    FileSystem::TimeChange change;
+    change.modified = FileSystem::Time{1500000000, 0};
+    ASSERT_TRUE(FileSystem::writeTimes(path("b.txt"), change));
+
+    std::vector<FileSystem::Entry> entries;
+    ASSERT_TRUE(FileSystem::listFolder(m_dir.path(), entries));
+    QStringList names;
+    for (const FileSystem::Entry& entry : entries) {
+        names << entry.name;
+    }
+    // Case-folded first ("B" and "b" fold together), then by units ("B" < "b").
+    const QStringList expected{".dot",    "_under",   "a.txt", "B.txt",     "b.txt",        "C",
+                               "linkdir", "linkfile", "sub",   "zdangling", "\u00e9t\u00e9"};
+    EXPECT_EQ(names, expected);
+
+    auto find = [&](const QString& name) -> const FileSystem::Entry& {
+        return entries[static_cast<std::size_t>(names.indexOf(name))];
+    };
+    EXPECT_EQ(find("b.txt").size, 5);
+    EXPECT_EQ(find("b.txt").modified.seconds, 1500000000);
+    EXPECT_EQ(find("b.txt").modifiedText, FileSystem::formatLocalTime(FileSystem::Time{1500000000, 0}));
+    EXPECT_EQ(find("b.txt").attributes, "----");
+    EXPECT_EQ(find("a.txt").attributes, "--R-");
+    EXPECT_EQ(find(".dot").attributes, "-H--");
+    EXPECT_TRUE(find("sub").isFolder);
+    EXPECT_FALSE(find("sub").isLink);
+    EXPECT_TRUE(find("linkdir").isFolder);
+    EXPECT_TRUE(find("linkdir").isLink);
+    EXPECT_FALSE(find("linkfile").isFolder);
+    EXPECT_TRUE(find("linkfile").isLink);
+    EXPECT_EQ(find("linkfile").size, 5);
+    EXPECT_TRUE(find("zdangling").isLink);
+    EXPECT_FALSE(find("zdangling").isFolder);
+    for (const FileSystem::Entry& entry : entries) {
+        EXPECT_FALSE(entry.invalidName) << entry.name.toStdString();
+    }
+    EXPECT_EQ(FileSystem::listFolder(path("missing"), entries).error, Error::NotFound);
+    EXPECT_TRUE(entries.empty());
+}
+
+// A name that is not UTF-8 is listed with its bad bytes as escapes; the
+// listed name reaches the same file, but it is never renamed and no new
+// name may carry escapes.
+TEST_F(FileSystemTest, NamesThatAreNotUtf8) {
+    const QByteArray rawName = QFile::encodeName(m_dir.path()) + "/caf\xe9.txt";
+    const int fd = ::open(rawName.constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::write(fd, "latin1", 6), 6);
+    ::close(fd);
+
+    std::vector<FileSystem::Entry> entries;
+    ASSERT_TRUE(FileSystem::listFolder(m_dir.path(), entries));
+    ASSERT_EQ(entries.size(), 1u);
+    const FileSystem::Entry& entry = entries.front();
+    EXPECT_TRUE(entry.invalidName);
+    EXPECT_EQ(entry.name, text(u"caf\xdce9.txt"));
+    EXPECT_EQ(entry.size, 6);
+    EXPECT_FALSE(FileSystem::isEncodableName(entry.name));
+
+    const QString listed = path(entry.name);
+    EXPECT_TRUE(FileSystem::exists(listed));
+    FileSystem::Times times;
+    EXPECT_TRUE(FileSystem::readTimes(listed, times));
+    EXPECT_EQ(FileSystem::rename(listed, path("cafe.txt")).error, Error::InvalidName);
+    EXPECT_TRUE(FileSystem::copyFile(listed, path("cafe.txt")));
+    EXPECT_EQ(read("cafe.txt"), "latin1");
+    EXPECT_EQ(FileSystem::rename(path("cafe.txt"), path(text(u"x\xdce9"))).error, Error::InvalidName);
+    EXPECT_EQ(FileSystem::createEmptyFile(path(text(u"x\xd800"))).error, Error::InvalidName);
+    EXPECT_EQ(::access(rawName.constData(), F_OK), 0);
+    ::unlink(rawName.constData()); // Qt cannot name it to remove it with the folder
+}
+
+TEST(IsEncodableName, Table) {
+    struct Case {
+        QString name;
+        bool expected;
+    };
+    const Case cases[] = {
+        {"plain.txt", true},
+        {text(u"\u3042\U0001F600"), true}, // kana and a surrogate pair
+        {"", false},
+        {text(u"a\xdc80"), false}, // escaped byte
+        {text(u"a\xd83d"), false}, // lone high surrogate
+        {text(u"\xde00"
+              "b"),
+         false},
+        {QString(QChar(0)) + "a", false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(FileSystem::isEncodableName(c.name), c.expected) << c.name.size();
+    }
+}
+
+} // namespace

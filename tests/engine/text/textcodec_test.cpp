@@ -1,0 +1,202 @@
+#include "engine/text/textcodec.h"
+
+#include "qstringprint.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+#include <sys/stat.h>
+
+namespace {
+
+QByteArray bytesOf(std::initializer_list<unsigned char> list) {
+    QByteArray out;
+    for (unsigned char c : list)
+        out.append(char(c));
+    return out;
+}
+
+QByteArray readAll(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return QByteArray("<unreadable>");
+    return f.readAll();
+}
+
+bool writeRaw(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+struct DecodeCase {
+    const char* what;
+    QByteArray bytes;
+    TextEncoding encoding;
+    std::optional<QString> text;
+};
+
+TEST(TextCodec, DecodeSelectsTheEncoding) {
+    const QString text = QStringLiteral("日本語\r\nabc");
+    const QByteArray le = bytesOf({0xFF, 0xFE, 0xE5, 0x65, 0x2C, 0x67, 0x9E, 0x8A, 0x0D, 0x00, 0x0A, 0x00,
+                                   0x61, 0x00, 0x62, 0x00, 0x63, 0x00});
+    const QByteArray be = bytesOf({0xFE, 0xFF, 0x65, 0xE5, 0x67, 0x2C, 0x8A, 0x9E, 0x00, 0x0D, 0x00, 0x0A,
+                                   0x00, 0x61, 0x00, 0x62, 0x00, 0x63});
+    const QByteArray sjis = bytesOf({0x93, 0xFA, 0x96, 0x7B, 0x8C, 0xEA}) + "\r\nabc";
+    const DecodeCase cases[] = {
+        {"UTF-16LE", le, TextEncoding::Utf16LE, text},
+        {"UTF-16BE", be, TextEncoding::Utf16BE, text},
+        {"UTF-8 with mark", "\xEF\xBB\xBF" + text.toUtf8(), TextEncoding::Utf8Bom, text},
+        {"UTF-8", text.toUtf8(), TextEncoding::Utf8, text},
+        {"ASCII", "abc", TextEncoding::Utf8, QStringLiteral("abc")},
+        {"empty", QByteArray(), TextEncoding::Utf8, QString()},
+        {"only a mark", bytesOf({0xFF, 0xFE}), TextEncoding::Utf16LE, QString()},
+        {"mark twice", bytesOf({0xFF, 0xFE, 0xFF, 0xFE, 0x61, 0x00}), TextEncoding::Utf16LE,
+         QStringLiteral("\uFEFFa")},
+        {"UTF-8 mark and a bare CR",
+         "\xEF\xBB\xBF"
+         "a\rb",
+         TextEncoding::Utf8Bom, QStringLiteral("a\rb")},
+        {"Shift-JIS", sjis, TextEncoding::ShiftJis, text},
+        // Not UTF-8 for a strict reader: overlong form, surrogate, cut sequence.
+        {"overlong", bytesOf({0xC0, 0xAF}), TextEncoding::ShiftJis, std::nullopt},
+        {"surrogate", bytesOf({0xED, 0xA0, 0x80}), TextEncoding::ShiftJis, std::nullopt},
+        {"above U+10FFFF", bytesOf({0xF4, 0x90, 0x80, 0x80}), TextEncoding::ShiftJis, std::nullopt},
+        {"cut sequence", QByteArray("abc\xE6\x97"), TextEncoding::ShiftJis, std::nullopt},
+        {"trail bytes without lead", bytesOf({0x83, 0x65, 0x83, 0x58, 0x83, 0x67}), TextEncoding::ShiftJis,
+         QStringLiteral("テスト")},
+    };
+    for (const DecodeCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        TextEncoding detected = TextEncoding::Utf16BE;
+        const QString decoded = decodeText(c.bytes, &detected);
+        EXPECT_EQ(detected, c.encoding);
+        if (c.text) {
+            EXPECT_EQ(decoded, *c.text);
+        }
+    }
+}
+
+TEST(TextCodec, ShiftJisIsTheWindowsCodePage) {
+    // Mappings where CP932 differs from JIS-based Shift_JIS tables.
+    EXPECT_EQ(decodeShiftJis("a\\b"), QStringLiteral("a\\b"));
+    EXPECT_EQ(decodeShiftJis(bytesOf({0x81, 0x60})), QString(QChar(0xFF5E)));
+    EXPECT_EQ(decodeShiftJis(bytesOf({0x81, 0x7C})), QString(QChar(0xFF0D)));
+    EXPECT_EQ(decodeShiftJis(bytesOf({0x87, 0x40})), QString(QChar(0x2460)));
+    // Half-width katakana.
+    EXPECT_EQ(decodeShiftJis(bytesOf({0xB1})), QString(QChar(0xFF71)));
+    // A lead byte without its trail byte does not swallow the text.
+    const QString cut = decodeShiftJis(QByteArray("ab") + char(0x83));
+    EXPECT_TRUE(cut.startsWith(QStringLiteral("ab")));
+}
+
+struct SplitCase {
+    const char* text;
+    QStringList lines;
+};
+
+TEST(TextCodec, SplitLinesAcceptsEveryLineEnd) {
+    const SplitCase cases[] = {
+        {"a\r\nb", {"a", "b"}},
+        {"a\nb", {"a", "b"}},
+        {"a\rb", {"a", "b"}},
+        {"a\r\nb\nc\rd", {"a", "b", "c", "d"}},
+        {"a\r\r\nb", {"a", "", "b"}},
+        {"a\n\rb", {"a", "", "b"}},
+        {"a\r\n", {"a"}},
+        {"a\n\n", {"a", ""}},
+        {"\n", {""}},
+        {"", {}},
+        {"no end", {"no end"}},
+    };
+    for (const SplitCase& c : cases)
+        EXPECT_EQ(splitLines(QString::fromUtf8(c.text)), c.lines) << c.text;
+}
+
+TEST(TextCodec, EncodeWritesUtf16LeWithMarkAndCrLf) {
+    EXPECT_EQ(encodeLines({}), bytesOf({0xFF, 0xFE}));
+    EXPECT_EQ(encodeLines({QStringLiteral("a"), QStringLiteral("日"), QString()}),
+              bytesOf({0xFF, 0xFE, 0x61, 0x00, 0x0D, 0x00, 0x0A, 0x00, 0xE5, 0x65, 0x0D, 0x00, 0x0A, 0x00,
+                       0x0D, 0x00, 0x0A, 0x00}));
+}
+
+TEST(TextCodec, FileRoundTrip) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("t.txt"));
+    const QStringList lines = {QStringLiteral("'KALDROスクリプト(個別/ファイル名)"), QString(),
+                               QStringLiteral("😀 a\tb"), QStringLiteral("  spaced  ")};
+    QString error;
+    ASSERT_TRUE(writeTextFile(path, lines, &error)) << error.toStdString();
+    EXPECT_EQ(readAll(path), encodeLines(lines));
+    QStringList back;
+    TextEncoding detected = TextEncoding::Utf8;
+    ASSERT_TRUE(readTextFile(path, &back, &error, &detected));
+    EXPECT_EQ(detected, TextEncoding::Utf16LE);
+    EXPECT_EQ(back, lines);
+    // Only the file itself is left.
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList({"t.txt"}));
+}
+
+TEST(TextCodec, ReadMissingFileFails) {
+    QTemporaryDir dir;
+    QStringList lines{"keep"};
+    QString error;
+    EXPECT_FALSE(readTextFile(dir.filePath(QStringLiteral("none.txt")), &lines, &error));
+    EXPECT_FALSE(error.isEmpty());
+}
+
+TEST(TextCodec, AtomicWriteReplacesAndKeepsPermissions) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("KALDRO.dat"));
+    ASSERT_TRUE(writeRaw(path, "old"));
+    ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0640), 0);
+    // A leftover temporary file from an earlier crash is simply overwritten.
+    ASSERT_TRUE(writeRaw(dir.filePath(QStringLiteral("KALDRO.dat.___")), "leftover from before"));
+    QString error;
+    ASSERT_TRUE(writeFileAtomic(path, "new", &error)) << error.toStdString();
+    EXPECT_EQ(readAll(path), "new");
+    struct stat st;
+    ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("KALDRO.dat.___"))));
+}
+
+TEST(TextCodec, FailedAtomicWriteLeavesTheOldFile) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("KALDRO.ini"));
+    ASSERT_TRUE(writeRaw(path, "old contents"));
+
+    // The temporary name is taken by a folder: the temporary file cannot be made.
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("busy")));
+    QString error;
+    EXPECT_FALSE(writeFileAtomic(path, "new", &error, QStringLiteral("busy")));
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_EQ(readAll(path), "old contents");
+
+    // The target is a folder: the rename fails after the temporary file was
+    // written, and the temporary file is removed again.
+    const QString folderTarget = dir.filePath(QStringLiteral("target"));
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("target")));
+    ASSERT_TRUE(writeRaw(folderTarget + QStringLiteral("/inside"), "x"));
+    error.clear();
+    EXPECT_FALSE(writeFileAtomic(folderTarget, "new", &error));
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_EQ(readAll(folderTarget + QStringLiteral("/inside")), "x");
+    EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("target.___"))));
+
+    // A temporary name that is the file itself is refused.
+    EXPECT_FALSE(writeFileAtomic(path, "new", &error, QStringLiteral("KALDRO.ini")));
+    EXPECT_EQ(readAll(path), "old contents");
+
+    // A missing folder.
+    EXPECT_FALSE(writeFileAtomic(dir.filePath(QStringLiteral("no/such.ini")), "new", &error));
+
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList({"KALDRO.ini"}));
+}
+
+} // namespace

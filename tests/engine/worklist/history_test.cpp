@@ -1,0 +1,551 @@
+// Name history of the work list: steps, undo and redo in their global and
+// per-entry forms, revert, commit and the new-name column caption.
+
+#include "engine/worklist/worklist.h"
+#include "printers.h"
+
+#include <gtest/gtest.h>
+
+#include <QStringList>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Three files "a.txt", "b.txt", "c.txt" in "/d/". A step appends "+" to every
+// name that does not start with "c", so c.txt is never changed by a step.
+class WorkHistory : public ::testing::Test {
+protected:
+    WorkListState work{QStringLiteral("en_US")};
+
+    void SetUp() override {
+        for (const char* name : {"a.txt", "b.txt", "c.txt"})
+            work.WorkAdd(QStringLiteral("/d/"), -1, 0, QString::fromUtf8(name), QStringLiteral("1"),
+                         QStringLiteral("2024/01/02 03:04:05"), QStringLiteral("---A"), false);
+    }
+
+    void step() {
+        work.WorkAppendLevel([this](int i) {
+            const QString name = work.currentName(i);
+            return name.startsWith(u'c') ? name : name + u'+';
+        });
+    }
+
+    // One operation of a scenario: "step", "undo", "undoall", "redo",
+    // "commit", "uncheck N", "check N", "edit N TEXT", "revert N",
+    // "mark N" (a check mark, status 4), "dated N" (a new modification time).
+    void run(const std::string& op) {
+        std::istringstream in(op);
+        std::string verb;
+        int index = -1;
+        std::string text;
+        in >> verb >> index >> text;
+        if (verb == "step")
+            step();
+        else if (verb == "undo")
+            work.WorkUndo();
+        else if (verb == "undoall")
+            work.WorkUndoAll();
+        else if (verb == "redo")
+            work.WorkRedo();
+        else if (verb == "commit")
+            work.WorkCommitHistory();
+        else if (verb == "uncheck")
+            work.entry(index).state = 0;
+        else if (verb == "check")
+            work.entry(index).state = 1;
+        else if (verb == "edit")
+            ASSERT_TRUE(work.WorkNameEditCommit(index, QString::fromStdString(text), false));
+        else if (verb == "revert")
+            work.WorkRevertEntry(index);
+        else if (verb == "mark")
+            work.entry(index).status = 4;
+        else if (verb == "dated") {
+            work.entry(index).modifiedChanged = 1;
+            work.entry(index).status = 0;
+        } else
+            FAIL() << "unknown operation " << op;
+    }
+
+    std::string names() const {
+        QStringList out;
+        for (int i = 0; i < work.count(); ++i)
+            out << work.currentName(i);
+        return out.join(u' ').toStdString();
+    }
+
+    std::string statuses() const {
+        std::string out;
+        for (int i = 0; i < work.count(); ++i)
+            out += (i ? " " : "") + std::to_string(work.at(i).status);
+        return out;
+    }
+
+    std::string levels(int index) const {
+        QStringList out;
+        for (const WorkHistoryLevel& level : work.at(index).history)
+            out << (level.changed ? level.name + u'*' : level.name);
+        return out.join(u'|').toStdString();
+    }
+};
+
+struct Scenario {
+    const char* title;
+    std::vector<std::string> ops;
+    int historyStep;
+    int redoSteps;
+    int pendingSteps;
+    const char* names;
+    const char* statuses;
+    const char* caption;
+    const char* levelsOfA; // levels of entry 0 with "*" on changed ones; nullptr: not checked
+};
+
+const std::vector<Scenario> scenarios = {
+    {"fresh list", {}, 0, 0, 0, "a.txt b.txt c.txt", "-1 -1 -1", "更新ファイル名", "a.txt"},
+    {"three steps",
+     {"step", "step", "step"},
+     3,
+     0,
+     0,
+     "a.txt+++ b.txt+++ c.txt",
+     "0 0 -1",
+     "更新ファイル名 ( 3 )",
+     "a.txt|a.txt+*|a.txt++*|a.txt+++*"},
+    {"three steps, undo twice",
+     {"step", "step", "step", "undo", "undo"},
+     1,
+     2,
+     0,
+     "a.txt+ b.txt+ c.txt",
+     "0 0 -1",
+     "更新ファイル名 ( 1-2 )",
+     nullptr},
+    {"a new step drops both redo levels",
+     {"step", "step", "step", "undo", "undo", "step"},
+     2,
+     0,
+     0,
+     "a.txt++ b.txt++ c.txt",
+     "0 0 -1",
+     "更新ファイル名 ( 2 )",
+     "a.txt|a.txt+*|a.txt++*"},
+    {"undo to level 0 clears the changed marks",
+     {"step", "step", "undo", "undo"},
+     0,
+     2,
+     0,
+     "a.txt b.txt c.txt",
+     "-1 -1 -1",
+     "更新ファイル名 ( -2 )",
+     nullptr},
+    {"undo and redo with nothing to do",
+     {"undo", "redo", "undoall"},
+     0,
+     0,
+     0,
+     "a.txt b.txt c.txt",
+     "-1 -1 -1",
+     "更新ファイル名",
+     "a.txt"},
+    {"redo gives the changed mark back",
+     {"step", "undo", "redo"},
+     1,
+     0,
+     0,
+     "a.txt+ b.txt+ c.txt",
+     "0 0 -1",
+     "更新ファイル名 ( 1 )",
+     nullptr},
+    {"one entry unchecked: only checked, changed entries step back",
+     {"step", "step", "uncheck 1", "undo"},
+     2,
+     0,
+     1,
+     "a.txt+ b.txt++ c.txt",
+     "0 0 -1",
+     "更新ファイル名 ( 2-* )",
+     nullptr},
+    {"per-entry undo stops at the first changed level",
+     {"step", "step", "uncheck 1", "undo", "undo", "undo"},
+     2,
+     0,
+     2,
+     "a.txt b.txt++ c.txt",
+     "-1 0 -1",
+     "更新ファイル名 ( 2-* )",
+     nullptr},
+    {"a step after a per-entry undo writes the kept name into the skipped level",
+     {"step", "step", "uncheck 1", "undo", "step"},
+     3,
+     0,
+     0,
+     "a.txt++ b.txt++ c.txt",
+     "0 0 -1",
+     "更新ファイル名 ( 3 )",
+     "a.txt|a.txt+*|a.txt+*|a.txt++*"},
+    {"per-entry redo",
+     {"step", "step", "uncheck 1", "undo", "undo", "redo"},
+     2,
+     0,
+     1,
+     "a.txt+ b.txt++ c.txt",
+     "0 0 -1",
+     "更新ファイル名 ( 2-* )",
+     nullptr},
+    {"global undo keeps a per-entry lag's name",
+     {"step", "step", "uncheck 1", "undo", "check 1", "undo"},
+     1,
+     1,
+     0,
+     "a.txt+ b.txt+ c.txt",
+     "0 0 -1",
+     "更新ファイル名 ( 1-1 )",
+     nullptr},
+    {"global redo keeps a per-entry lag's name",
+     {"step", "step", "undo", "uncheck 1", "undo", "check 1", "redo"},
+     2,
+     0,
+     2,
+     "a.txt b.txt++ c.txt",
+     "-1 0 -1",
+     "更新ファイル名 ( 2-* )",
+     nullptr},
+    {"all entries unchecked: a step adds an unchanged level",
+     {"uncheck 0", "uncheck 1", "uncheck 2", "step"},
+     1,
+     0,
+     0,
+     "a.txt b.txt c.txt",
+     "-1 -1 -1",
+     "更新ファイル名 ( 1 )",
+     "a.txt|a.txt"},
+    {"undo all, global",
+     {"step", "step", "step", "undoall"},
+     0,
+     3,
+     0,
+     "a.txt b.txt c.txt",
+     "-1 -1 -1",
+     "更新ファイル名 ( -3 )",
+     nullptr},
+    {"undo all, then redo",
+     {"step", "step", "step", "undoall", "redo"},
+     1,
+     2,
+     0,
+     "a.txt+ b.txt+ c.txt",
+     "0 0 -1",
+     "更新ファイル名 ( 1-2 )",
+     nullptr},
+    {"undo all, per entry",
+     {"step", "step", "uncheck 2", "undoall"},
+     2,
+     0,
+     4,
+     "a.txt b.txt c.txt",
+     "-1 -1 -1",
+     "更新ファイル名 ( 2-* )",
+     nullptr},
+    {"undo all per entry, then redo",
+     {"step", "step", "uncheck 2", "undoall", "redo"},
+     2,
+     0,
+     2,
+     "a.txt+ b.txt+ c.txt",
+     "0 0 -1",
+     "更新ファイル名 ( 2-* )",
+     nullptr},
+    {"a name edited at level 0 and undone",
+     {"edit 0 x.txt", "undo"},
+     0,
+     0,
+     0,
+     "a.txt b.txt c.txt",
+     "-1 -1 -1",
+     "更新ファイル名",
+     "a.txt"},
+    {"a name edited at level 0 and undone per entry",
+     {"uncheck 2", "edit 0 x.txt", "undo"},
+     0,
+     0,
+     0,
+     "a.txt b.txt c.txt",
+     "-1 -1 -1",
+     "更新ファイル名",
+     "a.txt"},
+    {"an edit undone with a time change pending stays changed",
+     {"dated 0", "edit 0 x.txt", "undo"},
+     0,
+     0,
+     0,
+     "a.txt b.txt c.txt",
+     "0 -1 -1",
+     "更新ファイル名",
+     "a.txt"},
+    {"an edit writes the current level and marks it changed",
+     {"step", "edit 2 z.txt"},
+     1,
+     0,
+     0,
+     "a.txt+ b.txt+ z.txt",
+     "0 0 0",
+     "更新ファイル名 ( 1 )",
+     nullptr},
+    {"revert gives the disk name at every level",
+     {"step", "step", "revert 0"},
+     2,
+     0,
+     0,
+     "a.txt b.txt++ c.txt",
+     "-1 0 -1",
+     "更新ファイル名 ( 2 )",
+     "a.txt|a.txt|a.txt"},
+    {"revert keeps the levels kept for redo",
+     {"step", "step", "undo", "revert 0", "redo"},
+     2,
+     0,
+     0,
+     "a.txt++ b.txt++ c.txt",
+     "0 0 -1",
+     "更新ファイル名 ( 2 )",
+     "a.txt|a.txt|a.txt++*"},
+    {"revert takes the entry's lag out of the pending steps",
+     {"step", "step", "uncheck 1", "undo", "revert 0"},
+     2,
+     0,
+     0,
+     "a.txt b.txt++ c.txt",
+     "-1 0 -1",
+     "更新ファイル名 ( 2 )",
+     nullptr},
+    {"revert of an unchanged entry does nothing",
+     {"step", "revert 2"},
+     1,
+     0,
+     0,
+     "a.txt+ b.txt+ c.txt",
+     "0 0 -1",
+     "更新ファイル名 ( 1 )",
+     nullptr},
+    {"revert on a check mark of a changed entry gives the changed mark",
+     {"step", "mark 0", "revert 0"},
+     1,
+     0,
+     0,
+     "a.txt+ b.txt+ c.txt",
+     "0 0 -1",
+     "更新ファイル名 ( 1 )",
+     nullptr},
+    {"revert on a check mark of an unchanged entry gives the unchanged mark",
+     {"step", "mark 2", "revert 2"},
+     1,
+     0,
+     0,
+     "a.txt+ b.txt+ c.txt",
+     "0 0 -1",
+     "更新ファイル名 ( 1 )",
+     nullptr},
+    {"commit collapses redo levels and lags",
+     {"step", "step", "step", "undo", "uncheck 1", "undo", "commit"},
+     2,
+     0,
+     0,
+     "a.txt+ b.txt++ c.txt",
+     "0 0 -1",
+     "更新ファイル名 ( 2 )",
+     "a.txt|a.txt+*|a.txt+*"},
+    {"caption 3-2",
+     {"step", "step", "step", "step", "step", "undo", "undo"},
+     3,
+     2,
+     0,
+     nullptr,
+     nullptr,
+     "更新ファイル名 ( 3-2 )",
+     nullptr},
+    {"caption 3-*",
+     {"step", "step", "step", "uncheck 2", "undo"},
+     3,
+     0,
+     2,
+     nullptr,
+     nullptr,
+     "更新ファイル名 ( 3-* )",
+     nullptr},
+    {"caption 3-1*",
+     {"step", "step", "step", "step", "undo", "uncheck 1", "undo"},
+     3,
+     1,
+     1,
+     nullptr,
+     nullptr,
+     "更新ファイル名 ( 3-1* )",
+     nullptr},
+    {"per-entry undo of a level-0 edit after a step",
+     {"step", "undo", "uncheck 1", "edit 0 x.txt", "step", "undo", "undo"},
+     1,
+     0,
+     1,
+     "a.txt b.txt c.txt",
+     "-1 -1 -1",
+     "更新ファイル名 ( 1-* )",
+     "a.txt|x.txt+*"},
+};
+
+TEST_F(WorkHistory, Scenarios) {
+    for (const Scenario& scenario : scenarios) {
+        SCOPED_TRACE(scenario.title);
+        work.WorkReset();
+        SetUp();
+        for (const std::string& op : scenario.ops)
+            run(op);
+        EXPECT_EQ(work.HistoryStep(), scenario.historyStep);
+        EXPECT_EQ(work.RedoSteps(), scenario.redoSteps);
+        EXPECT_EQ(work.PendingSteps(), scenario.pendingSteps);
+        if (scenario.names) {
+            EXPECT_EQ(names(), scenario.names);
+        }
+        if (scenario.statuses) {
+            EXPECT_EQ(statuses(), scenario.statuses);
+        }
+        EXPECT_EQ(work.WorkColumnCaption().toStdString(), scenario.caption);
+        if (scenario.levelsOfA) {
+            EXPECT_EQ(levels(0), scenario.levelsOfA);
+        }
+
+        // Invariants after every scenario.
+        int lags = 0;
+        for (int i = 0; i < work.count(); ++i) {
+            const TLISTDATAWORK& e = work.at(i);
+            EXPECT_EQ(e.history.size(), work.HistoryStep() + work.RedoSteps() + 1) << i;
+            EXPECT_GE(e.lag, 0);
+            EXPECT_LE(e.lag, work.HistoryStep());
+            lags += e.lag;
+            const bool changed = e.history[e.history.size() - 1 - work.RedoSteps() - e.lag].changed;
+            if (e.status < 4) {
+                EXPECT_EQ(e.status, changed || e.hasChangeFlag() ? 0 : -1) << i;
+            }
+        }
+        EXPECT_EQ(lags, work.PendingSteps());
+    }
+}
+
+TEST(WorkHistoryEmpty, EmptyListIsAllCheckedAndCannotUndo) {
+    WorkListState work{QStringLiteral("en_US")};
+    EXPECT_TRUE(work.WorkAllChecked());
+    work.WorkUndo();
+    work.WorkUndoAll();
+    work.WorkRedo();
+    EXPECT_EQ(work.HistoryStep(), 0);
+    EXPECT_EQ(work.RedoSteps(), 0);
+    EXPECT_EQ(work.WorkColumnCaption(), QStringLiteral("更新ファイル名"));
+}
+
+TEST_F(WorkHistory, ExcludedFolderKeepsItsNameAndCannotBeEdited) {
+    work.WorkAdd(QStringLiteral("/d/"), 1, 0, QStringLiteral("sub"), QStringLiteral("<DIR>"), {},
+                 QStringLiteral("----"), true);
+    ASSERT_EQ(work.at(3).state, 4);
+    EXPECT_TRUE(work.WorkAllChecked());
+
+    bool converterSawFolder = false;
+    work.WorkAppendLevel([&](int i) {
+        converterSawFolder |= i == 3;
+        return work.currentName(i) + u'+';
+    });
+    EXPECT_FALSE(converterSawFolder);
+    EXPECT_EQ(work.currentName(3), QStringLiteral("sub"));
+    EXPECT_FALSE(work.WorkNameEditCommit(3, QStringLiteral("other"), false));
+    EXPECT_EQ(work.currentName(3), QStringLiteral("sub"));
+    EXPECT_EQ(work.at(3).state, 4);
+
+    // A folder taken while folders are not excluded is an ordinary entry.
+    work.WorkAdd(QStringLiteral("/d/"), 1, 0, QStringLiteral("sub2"), QStringLiteral("<DIR>"), {}, {}, false);
+    EXPECT_EQ(work.at(4).state, 1);
+}
+
+TEST_F(WorkHistory, StepKeepsTheFlagOfAnUnchangedNameAndSharesIt) {
+    step();
+    // Second step gives every entry the name it already has.
+    work.WorkAppendLevel(
+        [this](int i) { return QString::fromStdU16String(work.currentName(i).toStdU16String()); });
+    EXPECT_TRUE(work.at(0).history[2].changed);
+    EXPECT_FALSE(work.at(2).history[2].changed);
+    EXPECT_TRUE(work.at(0).history[2].name.isSharedWith(work.at(0).history[1].name));
+    EXPECT_EQ(work.at(2).status, -1);
+}
+
+TEST_F(WorkHistory, CaseOnlyChangeMarksTheEntryChanged) {
+    work.WorkAppendLevel([this](int i) { return i == 0 ? QStringLiteral("A.txt") : work.currentName(i); });
+    EXPECT_EQ(work.at(0).status, 0);
+    EXPECT_EQ(work.at(1).status, -1);
+}
+
+TEST_F(WorkHistory, StepOverwritesCheckMarkOfChangedEntry) {
+    work.entry(0).status = 6;
+    step();
+    EXPECT_EQ(work.at(0).status, 0);
+}
+
+TEST_F(WorkHistory, LagColumnWidthFollowsPendingSteps) {
+    EXPECT_EQ(work.WorkColumnWidthDelta(35), 0);
+    EXPECT_EQ(work.WorkColumnWidthDelta(56), -21);
+    step();
+    work.entry(1).state = 0;
+    work.WorkUndo();
+    ASSERT_EQ(work.PendingSteps(), 1);
+    EXPECT_EQ(work.WorkColumnWidthDelta(35), 21);
+    EXPECT_EQ(work.WorkColumnWidthDelta(55), 21);
+    EXPECT_EQ(work.WorkColumnWidthDelta(56), 0);
+}
+
+TEST_F(WorkHistory, RemovingEntriesTakesTheirLagOut) {
+    step();
+    step();
+    work.entry(2).state = 0;
+    work.WorkUndo();
+    ASSERT_EQ(work.PendingSteps(), 2);
+    EXPECT_EQ(work.WorkRemoveIf([](const TLISTDATAWORK& e) { return e.path == QStringLiteral("/d/a.txt"); }),
+              1);
+    EXPECT_EQ(work.count(), 2);
+    EXPECT_EQ(work.PendingSteps(), 1);
+    EXPECT_EQ(work.WorkRemoveIf([](const TLISTDATAWORK&) { return false; }), 0);
+}
+
+TEST_F(WorkHistory, EntryAddedAfterStepsGetsEveryLevel) {
+    step();
+    step();
+    work.WorkUndo();
+    work.WorkAdd(QStringLiteral("/d/"), -1, 0, QStringLiteral("late.txt"), QStringLiteral("1"), {}, {},
+                 false);
+    EXPECT_EQ(work.at(3).history.size(), 3);
+    work.WorkRedo();
+    EXPECT_EQ(work.currentName(3), QStringLiteral("late.txt"));
+}
+
+TEST(WorkRecord, WorkAddFillsTheRecord) {
+    WorkListState work{QStringLiteral("en_US")};
+    work.WorkAdd(QStringLiteral("/home/u/"), -1, 0, QStringLiteral("x.txt"), QStringLiteral("1,024"),
+                 QStringLiteral("2024/01/02 03:04:05"), QStringLiteral("--R-"), false);
+    const TLISTDATAWORK& e = work.at(0);
+    EXPECT_FALSE(e.selected);
+    EXPECT_FALSE(e.focused);
+    EXPECT_EQ(e.state, 1);
+    EXPECT_EQ(e.status, -1);
+    EXPECT_EQ(e.path, QStringLiteral("/home/u/x.txt"));
+    EXPECT_EQ(e.size, QStringLiteral("1,024"));
+    EXPECT_EQ(e.created, QStringLiteral("0000/00/00 00:00:00"));
+    EXPECT_EQ(e.accessed, QStringLiteral("0000/00/00 00:00:00"));
+    EXPECT_EQ(e.modified, QStringLiteral("2024/01/02 03:04:05"));
+    EXPECT_EQ(e.attributes, QStringLiteral("--R-"));
+    EXPECT_EQ(e.groupMark, -1);
+    EXPECT_FALSE(e.hasChangeFlag());
+    ASSERT_EQ(e.history.size(), 1);
+    EXPECT_EQ(e.history[0].name, QStringLiteral("x.txt"));
+    EXPECT_FALSE(e.history[0].changed);
+    EXPECT_EQ(e.lag, 0);
+}
+
+} // namespace

@@ -1,0 +1,207 @@
+#include "mainwindow/settings/datafile.h"
+#include "mainwindow/settings/settingsfile.h"
+
+#include "settingstestutil.h"
+
+#include <QFileInfo>
+
+namespace {
+
+const QStringList storedData = {"[Version]",   "No=52",      "[Macro]",   "G1Name=[基本]",
+                                "G1Item1=N",   "G1Count=1",  "Count=1",   "[MacroR]",
+                                "Count=1",     "R1C=/名前/", "R1F=/<N>/", "R1E=//",
+                                "[ReplaceR3]", "Count=0",    "[Unknown]", "Anything=kept"};
+
+class DataFileTest : public ProgramFolder {
+protected:
+    QString leftover() const { return dataLeftoverPath(datPath()); }
+
+    // A writer for one kind that writes one item when `changed`.
+    static RegListWriter writer(bool changed, const QString& name) {
+        return [changed, name](IniDocument& data, const QString& section) {
+            if (!changed)
+                return false;
+            data.eraseSection(section);
+            data.writeInteger(section, QStringLiteral("Count"), 1);
+            data.writeString(section, QStringLiteral("R1C"), EscapeText(name));
+            return true;
+        };
+    }
+};
+
+TEST_F(DataFileTest, LeftoverCopyIsCleanedUpInItsFourCases) {
+    const QByteArray data = utf16File({"[Version]", "No=52", "[MacroR]", "Count=0"});
+    const QByteArray copy = utf16File({"[Version]", "No=52", "[FilterR]", "Count=0"});
+    struct Case {
+        bool dataThere;
+        bool copyThere;
+        DataLeftover result;
+        QByteArray dataAfter;
+    };
+    const Case cases[] = {
+        {true, true, DataLeftover::Deleted, data},
+        {true, false, DataLeftover::None, data},
+        {false, true, DataLeftover::Renamed, copy},
+        {false, false, DataLeftover::None, QByteArray("<unreadable>")},
+    };
+    for (const Case& c : cases) {
+        QFile::remove(datPath());
+        if (c.dataThere)
+            writeBytes(datPath(), data);
+        if (c.copyThere)
+            writeBytes(leftover(), copy);
+        EXPECT_EQ(cleanDataLeftover(datPath()), c.result) << c.dataThere << c.copyThere;
+        EXPECT_FALSE(QFileInfo::exists(leftover()));
+        EXPECT_EQ(readBytes(datPath()), c.dataAfter);
+    }
+}
+
+TEST_F(DataFileTest, LeftoverThatCannotBeRemovedStays) {
+    writeBytes(datPath(), utf16File(storedData));
+    ASSERT_TRUE(QDir().mkdir(leftover()));
+    const StartupFiles files = openStartupFiles(iniPath(), datPath());
+    EXPECT_EQ(files.leftover, DataLeftover::Kept);
+    EXPECT_TRUE(QFileInfo(leftover()).isDir());
+    EXPECT_EQ(files.data.lines(), storedData);
+}
+
+TEST_F(DataFileTest, LeftoverOfAnOlderFormatBecomesTheDataFileAndIsMigrated) {
+    writeBytes(leftover(), ansiFile("[Version]\nNo=3\n[MacroR]\nCount=1\nR1C=/\x8E\xCA/\n"));
+    const StartupFiles files = openStartupFiles(iniPath(), datPath());
+    EXPECT_EQ(files.leftover, DataLeftover::Renamed);
+    EXPECT_FALSE(QFileInfo::exists(leftover()));
+    EXPECT_EQ(readBytes(datPath()), utf16File({"[Version]", "No=52", "[MacroR]", "Count=1", "R1C=/写/"}));
+}
+
+TEST_F(DataFileTest, Format3AnsiFileIsResavedOnceInUtf16AndOtherwiseUnchanged) {
+    // CP932 text with a backslash as the second byte of ソ; no format number
+    // also means format 3.
+    for (const char* version : {"[Version]\nNo=3\n", ""}) {
+        writeBytes(datPath(), ansiFile((QByteArray(version) +
+                                        "[Regular]\nG1Name=[\x83\x5C]\nG1Item1=\\d+\tdigits\nG1Count=1\n"
+                                        "Count=1\n[ScriptR2]\nN1=a\\b\nF1=a\\b.vbs\nP1=FIF\nCount=1\n")
+                                           .constData()));
+        const StartupFiles files = openStartupFiles(iniPath(), datPath());
+        EXPECT_EQ(files.problems, QString());
+        QStringList expected = {"[Regular]",  "G1Name=[ソ]", "G1Item1=\\d+\tdigits", "G1Count=1", "Count=1",
+                                "[ScriptR2]", "N1=a\\b",     "F1=a\\b.vbs",          "P1=FIF",    "Count=1"};
+        if (*version)
+            expected = QStringList({"[Version]", "No=52"}) + expected;
+        else
+            expected << "[Version]"
+                     << "No=52";
+        EXPECT_EQ(readBytes(datPath()), utf16File(expected)) << version;
+        EXPECT_EQ(files.data.lines(), expected);
+    }
+}
+
+TEST_F(DataFileTest, MissingDataFileIsCreatedWithItsFormatOnly) {
+    const StartupFiles files = openStartupFiles(iniPath(), datPath());
+    EXPECT_EQ(files.leftover, DataLeftover::None);
+    EXPECT_EQ(readBytes(datPath()), utf16File({"[Version]", "No=52"}));
+}
+
+TEST_F(DataFileTest, StartupReadsInItsOrderFromTheCurrentPages) {
+    writeBytes(datPath(), utf16File(storedData));
+    const StartupFiles files = openStartupFiles(iniPath(), datPath());
+    MainSettings settings = readSettings(files.settings);
+    settings.window.MacExpand = QStringLiteral("-");
+    settings.window.FilExpand = QStringLiteral("+");
+    settings.window.RegExpand = QStringLiteral("-+");
+    settings.pages.CurrentPage = {0, 3, 0, 1, 9, 2};
+
+    QStringList calls;
+    DataReadHooks hooks;
+    hooks.readGroupTree = [&](GroupTreeKind kind, const IniDocument& data, const QString& expansion) {
+        calls.append(QStringLiteral("tree %1 %2").arg(groupTreeSection(kind), expansion));
+        if (kind == GroupTreeKind::Macro) {
+            EXPECT_EQ(data.readString(QStringLiteral("Macro"), QStringLiteral("G1Name")), "[基本]");
+        }
+    };
+    hooks.applyHistory = [&](HistoryKind kind) { calls.append(QStringLiteral("history %1").arg(int(kind))); };
+    hooks.readRegisteredList = [&](int kind, const IniDocument&, const QString& section) {
+        calls.append(QStringLiteral("list %1 %2").arg(kind).arg(section));
+    };
+    readDataAtStartup(files.data, settings, hooks);
+    EXPECT_EQ(calls,
+              QStringList({"tree Macro -", "history 0", "list 0 MacroR", "history 1", "list 1 ReplaceR3",
+                           "tree Filter +", "list 2 FilterR", "tree Regular -+", "history 2",
+                           "list 3 RegularR1", "list 4 ScriptR9", "list 5 MultiR2", "history 3"}));
+
+    // Hooks not given yet leave their sections unread.
+    calls.clear();
+    readDataAtStartup(files.data, settings, DataReadHooks{{}, {}, hooks.readRegisteredList});
+    EXPECT_EQ(calls.size(), 6);
+}
+
+TEST_F(DataFileTest, UnchangedRunLeavesTheDataFileBytesAlone) {
+    // Lines that a rewrite would not keep as they are.
+    writeBytes(datPath(),
+               utf16File(storedData + QStringList({"; remark", "", " Spaced = value", "Spaced=again"})));
+    const QByteArray before = readBytes(datPath());
+    const MainSettings settings = readSettings(openStartupFiles(iniPath(), datPath()).settings);
+    RegListWriters writers;
+    writers.fill(writer(false, QString()));
+    EXPECT_EQ(saveFilesAtClose(iniPath(), settings, datPath(), writers), QString());
+    EXPECT_EQ(readBytes(datPath()), before);
+    EXPECT_TRUE(QFileInfo::exists(iniPath()));
+    EXPECT_FALSE(QFileInfo::exists(leftover()));
+}
+
+TEST_F(DataFileTest, OnlyChangedListsAreWrittenIntoTheirCurrentPages) {
+    writeBytes(datPath(), utf16File(storedData));
+    MainSettings settings = readSettings(openStartupFiles(iniPath(), datPath()).settings);
+    settings.pages.CurrentPage[1] = 3;
+    settings.pages.CurrentPage[4] = 7;
+    RegListWriters writers;
+    writers.fill(writer(false, QString()));
+    writers[1] = writer(true, QStringLiteral("置換\n二行"));
+    writers[4] = writer(true, QStringLiteral("script"));
+    EXPECT_EQ(saveFilesAtClose(iniPath(), settings, datPath(), writers), QString());
+
+    const IniDocument data = loadDoc(datPath());
+    EXPECT_EQ(data.sections(),
+              QStringList({"Version", "Macro", "MacroR", "Unknown", "ReplaceR3", "ScriptR7"}));
+    EXPECT_EQ(data.keys(QStringLiteral("MacroR")), QStringList({"Count", "R1C", "R1F", "R1E"}));
+    EXPECT_EQ(data.readString(QStringLiteral("ReplaceR3"), QStringLiteral("R1C")), "/置換\\n二行/");
+    EXPECT_EQ(data.readString(QStringLiteral("ScriptR7"), QStringLiteral("R1C")), "/script/");
+    EXPECT_EQ(data.readString(QStringLiteral("Unknown"), QStringLiteral("Anything")), "kept");
+    EXPECT_EQ(loadDoc(iniPath()).readString(QStringLiteral("PageR"), QStringLiteral("Idx4")), "7");
+}
+
+TEST_F(DataFileTest, OneFailedSaveDoesNotStopTheOther) {
+    writeBytes(datPath(), utf16File(storedData));
+    MainSettings settings = readSettings(openStartupFiles(iniPath(), datPath()).settings);
+    const QByteArray iniBefore = readBytes(iniPath());
+    settings.window.Split = 123;
+    RegListWriters writers;
+    writers[0] = writer(true, QStringLiteral("saved"));
+
+    // The settings file's temporary name is taken by a folder.
+    const QString iniTemp = iniPath() + QStringLiteral(".___");
+    ASSERT_TRUE(QDir().mkdir(iniTemp));
+    QString message = saveFilesAtClose(iniPath(), settings, datPath(), writers);
+    EXPECT_TRUE(message.contains(QStringLiteral("設定ファイル"))) << message.toStdString();
+    EXPECT_FALSE(message.contains(QStringLiteral("データファイル"))) << message.toStdString();
+    EXPECT_EQ(readBytes(iniPath()), iniBefore);
+    EXPECT_EQ(loadDoc(datPath()).readString(QStringLiteral("MacroR"), QStringLiteral("R1C")), "/saved/");
+    ASSERT_TRUE(QDir().rmdir(iniTemp));
+
+    // And the other way round; both failures come in one message.
+    const QByteArray datBefore = readBytes(datPath());
+    writers[0] = writer(true, QStringLiteral("lost"));
+    ASSERT_TRUE(QDir().mkdir(leftover()));
+    message = saveFilesAtClose(iniPath(), settings, datPath(), writers);
+    EXPECT_TRUE(message.contains(QStringLiteral("データファイル"))) << message.toStdString();
+    EXPECT_FALSE(message.contains(QStringLiteral("設定ファイル"))) << message.toStdString();
+    EXPECT_EQ(readBytes(datPath()), datBefore);
+    EXPECT_EQ(loadDoc(iniPath()).readInteger(QStringLiteral("Window"), QStringLiteral("Split"), 0), 123);
+
+    ASSERT_TRUE(QDir().mkdir(iniTemp));
+    message = saveFilesAtClose(iniPath(), settings, datPath(), writers);
+    EXPECT_TRUE(message.contains(QStringLiteral("設定ファイル")) &&
+                message.contains(QStringLiteral("データファイル")))
+        << message.toStdString();
+}
+
+} // namespace

@@ -1,0 +1,115 @@
+#include "widgets/busybinding.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QProgressBar>
+#include <QStatusBar>
+#include <QWidget>
+
+#include <algorithm>
+
+namespace {
+
+template <typename T> void setVisible(const QPointer<T>& item, bool visible) {
+    if (item)
+        item->setVisible(visible);
+}
+
+template <typename T> void setEnabled(const QPointer<T>& item, bool enabled) {
+    if (item)
+        item->setEnabled(enabled);
+}
+
+} // namespace
+
+BusyBinding::BusyBinding(BusyState& busy, const BusyControls& controls, QObject* parent)
+    : QObject(parent)
+    , busy_(busy)
+    , menuFile_(controls.MenuFile)
+    , menuEdit_(controls.MenuEdit)
+    , menuRec_(controls.MenuRec)
+    , menuSetup_(controls.MenuSetup)
+    , menuCancel_(controls.MenuCancel)
+    , pageControl_(controls.PageControlMain)
+    , panelWork_(controls.PanelWork)
+    , exeCheck_(controls.ButtonExeCheck)
+    , exeSort_(controls.CheckBoxExeSort)
+    , statusBar_(controls.StatusBar)
+    , panel0_(controls.StatusPanel0)
+    , bar_(controls.ProgressBar)
+    , label_(controls.ProgressLabel) {
+    connect(&busy_, &BusyState::levelChanged, this, &BusyBinding::showLevel);
+    if (menuCancel_)
+        connect(menuCancel_, &QAction::triggered, this, [this] { busy_.requestCancel(); });
+    // The window starts idle; its controls' enabled states are its own.
+    setVisible(menuCancel_, false);
+    showLevel(busy_.level());
+    if (bar_)
+        bar_->hide();
+}
+
+void BusyBinding::SetBusy(BusyLevel level, bool idle) {
+    setVisible(menuFile_, idle);
+    setVisible(menuEdit_, idle);
+    setVisible(menuRec_, idle);
+    setVisible(menuSetup_, idle);
+    setVisible(menuCancel_, !idle);
+    setEnabled(pageControl_, idle);
+    if (level >= BusyLevel::Check)
+        setEnabled(panelWork_, idle);
+    // While executing the cancel item is shown but cannot be chosen.
+    if (level >= BusyLevel::Execute) {
+        setEnabled(menuCancel_, idle);
+        setEnabled(exeCheck_, idle);
+        setEnabled(exeSort_, idle);
+    }
+}
+
+void BusyBinding::showLevel(BusyLevel level) {
+    // A nested level hands over to the one below it: leave the shown level,
+    // then enter the new one.
+    if (shown_ != BusyLevel::Idle)
+        SetBusy(shown_, true);
+    if (level != BusyLevel::Idle)
+        SetBusy(level, false);
+    shown_ = level;
+}
+
+void BusyBinding::start(int count) {
+    meter_.ProgressStart(count);
+    applyMeter();
+}
+
+void BusyBinding::step(int position) {
+    meter_.ProgressStep(position);
+    if (panel0_)
+        panel0_->setText(meter_.panelText());
+    applyMeter();
+    // Shown at once, without letting events through; painting every entry of
+    // a long list would cost more than the work, so at most every ~30 ms.
+    if (statusBar_ && repaintPacer_.due())
+        statusBar_->repaint();
+}
+
+void BusyBinding::end() {
+    meter_.ProgressEnd();
+    applyMeter();
+}
+
+void BusyBinding::setLabel(const QString& text) {
+    if (label_)
+        label_->setText(text);
+}
+
+bool BusyBinding::cancelRequested() {
+    pumpPacer_.pumpIfDue();
+    return busy_.cancelRequested();
+}
+
+void BusyBinding::applyMeter() {
+    if (!bar_)
+        return;
+    bar_->setRange(0, meter_.maximum());
+    bar_->setValue(std::clamp(meter_.barPosition(), 0, meter_.maximum()));
+    bar_->setVisible(meter_.isShown());
+}

@@ -1,0 +1,43 @@
+#include "widgets/windowroutines.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QTimer>
+#include <QWidget>
+
+namespace {
+
+constexpr int ActivationGraceMs = 250;
+
+} // namespace
+
+int MessageDlgCentered(const QString& text, MsgDlgType type, int left, int width, int top, int height,
+                       QWidget* parent) {
+    const bool warning = type == MsgDlgType::Warning;
+    QMessageBox box(warning ? QMessageBox::Warning : QMessageBox::Question,
+                    warning ? QStringLiteral("警告") : QStringLiteral("確認"), text,
+                    QMessageBox::Yes | QMessageBox::No, parent);
+    box.setEscapeButton(QMessageBox::No);
+    box.move(left + width / 2 - 100, top + height / 2 - 50);
+    const int result = box.exec();
+    return result == QMessageBox::Yes ? QMessageBox::Yes : QMessageBox::No;
+}
+
+void ForceForeground(QWidget* window) {
+    if (!window)
+        return;
+    window = window->window();
+    if (window->isMinimized())
+        window->setWindowState((window->windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+    window->show();
+    window->raise();
+    window->activateWindow();
+    if (window->isActiveWindow())
+        return;
+    // Activation is asynchronous under X11 and Wayland; ask for attention
+    // only when the window manager has not given the window the focus soon.
+    QTimer::singleShot(ActivationGraceMs, window, [window] {
+        if (!window->isActiveWindow())
+            QApplication::alert(window);
+    });
+}
