@@ -3,6 +3,8 @@
 // Helpers shared by the host tests: writing texts the way a plug-in does,
 // and a plug-in folder in a fresh temporary directory.
 
+#include "tests/support/tempfolder.h"
+#include "tests/support/printers.h"
 #include "kaldroplugin.h"
 
 #include <QDir>
@@ -16,10 +18,6 @@
 #include <string_view>
 
 // Readable QString values in failure messages.
-inline void PrintTo(const QString& text, std::ostream* out) {
-    *out << '"' << text.toStdString() << '"';
-}
-
 // Copies a text into a host buffer, cut to fit, as a careful plug-in does.
 inline void writeText(char16_t* buffer, std::size_t units, std::u16string_view text) {
     const std::size_t length = text.size() < units ? text.size() : units - 1;
@@ -41,21 +39,21 @@ inline const char16_t* returned(const QString& text) {
 // A temporary plug-in folder.
 class PluginFolder {
 public:
-    QString path() const { return dir_.path(); }
+    QString path() const { return dir_.folder(); }
 
     // Copies `source` into the folder as `fileName`.
     void copy(const QString& source, const QString& fileName) {
-        ASSERT_TRUE(QFile::copy(source, dir_.filePath(fileName))) << qPrintable(source);
+        ASSERT_TRUE(QFile::copy(source, dir_.path(fileName))) << qPrintable(source);
     }
     // Copies a built plug-in of the program's folder under its own name.
     void copyBuilt(const QString& fileName) { copy(QStringLiteral(KALDRO_BIN_DIR "/") + fileName, fileName); }
     void write(const QString& fileName, const QByteArray& bytes) {
-        QFile file(dir_.filePath(fileName));
+        QFile file(dir_.path(fileName));
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(bytes);
     }
-    QString filePath(const QString& fileName) const { return dir_.filePath(fileName); }
+    QString filePath(const QString& fileName) const { return dir_.path(fileName); }
 
 private:
-    QTemporaryDir dir_;
+    TempTree dir_;
 };

@@ -3,25 +3,13 @@
 // A work list of names for converter tests, and readable QString values in
 // failure messages.
 
+#include "tests/support/printers.h"
 #include "engine/worklist/worklist.h"
 
 #include <QString>
 #include <QStringList>
 
 #include <ostream>
-
-inline void PrintTo(const QString& text, std::ostream* os) {
-    *os << '"';
-    for (const QChar c : text) {
-        if (c == u'\t')
-            *os << "\\t";
-        else if (c.unicode() < 0x20)
-            *os << "\\x" << std::hex << int(c.unicode()) << std::dec;
-        else
-            *os << QString(c).toStdString();
-    }
-    *os << '"';
-}
 
 // Adds files of these names in the folder "/data/".
 inline void addFiles(WorkListState& work, const QStringList& names) {

@@ -3,6 +3,8 @@
 // A temporary folder, a work list taken from it, and helpers to plan new
 // names, check, execute and read the disk back.
 
+#include "tests/support/tempfolder.h"
+#include "tests/support/printers.h"
 #include "engine/plugins/archost.h"
 #include "engine/exec/execcheck.h"
 #include "engine/exec/execrun.h"
@@ -24,10 +26,6 @@
 #include <ostream>
 #include <string>
 
-inline void PrintTo(const QString& text, std::ostream* out) {
-    *out << '"' << text.toStdString() << '"';
-}
-
 // What is on disk below a folder: relative path -> content, "<dir>" for a
 // folder.
 using DiskImage = std::map<std::string, std::string>;
@@ -35,8 +33,7 @@ using DiskImage = std::map<std::string, std::string>;
 class ExecTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(tmp.isValid());
-        root = tmp.path();
+        root = tmp.folder();
     }
 
     QString path(const QString& relative) const { return joinPath(root, relative); }
@@ -120,7 +117,7 @@ protected:
         return image;
     }
 
-    QTemporaryDir tmp;
+    TempTree tmp;
     QString root;
     WorkListState work{QStringLiteral("en_US")};
     ExecListState exec;

@@ -1,3 +1,4 @@
+#include "tests/support/tempfolder.h"
 #include "engine/fs/filesystem.h"
 
 #include <QByteArray>
@@ -25,9 +26,7 @@ QString text(const char16_t* units) {
 
 class FileSystemTest : public ::testing::Test {
 protected:
-    void SetUp() override { ASSERT_TRUE(m_dir.isValid()); }
-
-    QString path(const QString& name) const { return m_dir.path() + u'/' + name; }
+    QString path(const QString& name) const { return m_dir.folder() + u'/' + name; }
     QByteArray bytes(const QString& name) const { return QFile::encodeName(path(name)); }
 
     void write(const QString& name, const QByteArray& content) const {
@@ -45,7 +44,7 @@ protected:
         return info.st_mode;
     }
 
-    QTemporaryDir m_dir;
+    TempTree m_dir;
 };
 
 // Every way of making a new name must leave an existing one alone.
@@ -117,7 +116,7 @@ TEST_F(FileSystemTest, SameFileUnderAnotherNameIsNotReplaced) {
     EXPECT_EQ(read("a.txt"), "shared");
     EXPECT_EQ(read("A.txt"), "shared");
     std::vector<FileSystem::Entry> entries;
-    ASSERT_TRUE(FileSystem::listFolder(m_dir.path(), entries));
+    ASSERT_TRUE(FileSystem::listFolder(m_dir.folder(), entries));
     ASSERT_EQ(entries.size(), 2u); // no temporary name left behind
 }
 
@@ -356,7 +355,7 @@ TEST_F(FileSystemTest, ListingOrderAndMarks) {
     ASSERT_TRUE(FileSystem::writeTimes(path("b.txt"), change));
 
     std::vector<FileSystem::Entry> entries;
-    ASSERT_TRUE(FileSystem::listFolder(m_dir.path(), entries));
+    ASSERT_TRUE(FileSystem::listFolder(m_dir.folder(), entries));
     QStringList names;
     for (const FileSystem::Entry& entry : entries) {
         names << entry.name;
@@ -395,14 +394,14 @@ TEST_F(FileSystemTest, ListingOrderAndMarks) {
 // listed name reaches the same file, but it is never renamed and no new
 // name may carry escapes.
 TEST_F(FileSystemTest, NamesThatAreNotUtf8) {
-    const QByteArray rawName = QFile::encodeName(m_dir.path()) + "/caf\xe9.txt";
+    const QByteArray rawName = QFile::encodeName(m_dir.folder()) + "/caf\xe9.txt";
     const int fd = ::open(rawName.constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
     ASSERT_GE(fd, 0);
     ASSERT_EQ(::write(fd, "latin1", 6), 6);
     ::close(fd);
 
     std::vector<FileSystem::Entry> entries;
-    ASSERT_TRUE(FileSystem::listFolder(m_dir.path(), entries));
+    ASSERT_TRUE(FileSystem::listFolder(m_dir.folder(), entries));
     ASSERT_EQ(entries.size(), 1u);
     const FileSystem::Entry& entry = entries.front();
     EXPECT_TRUE(entry.invalidName);

@@ -2,6 +2,7 @@
 // puts its own renameat2 in front of the C library's, refusing the flag the
 // way such file systems do while the switch is on.
 
+#include "tests/support/tempfolder.h"
 #include "engine/fs/filesystem.h"
 
 #include <QFile>
@@ -38,7 +39,6 @@ using FileSystem::Error;
 class RenameFallbackTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(m_dir.isValid());
         refuseNoReplace = true;
         refusedCalls = 0;
     }
@@ -47,7 +47,7 @@ protected:
         EXPECT_GT(refusedCalls, 0); // the renames really took the fallback
     }
 
-    QString path(const char* name) const { return m_dir.path() + u'/' + QLatin1String(name); }
+    QString path(const char* name) const { return m_dir.folder() + u'/' + QLatin1String(name); }
     void write(const char* name, const QByteArray& content) const {
         QFile file(path(name));
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
@@ -63,7 +63,7 @@ protected:
         return result;
     }
 
-    QTemporaryDir m_dir;
+    TempTree m_dir;
 };
 
 TEST_F(RenameFallbackTest, FilesMoveByLinkAndUnlink) {

@@ -20,7 +20,7 @@ protected:
         // Work list: f1, folder d, f2 (unticked), f3, f4.
         for (const char* name : {"f1", "f2", "f3", "f4"})
             tree.file(name);
-        tree.folder("d");
+        tree.makeFolder("d");
         for (const char* name : {"f1", "f2", "f3", "f4"})
             setAccess(name, KnownAccess);
         fill();

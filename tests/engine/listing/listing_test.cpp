@@ -4,7 +4,7 @@
 #include "engine/plugins/archost.h"
 #include "engine/listing/filelist.h"
 #include "engine/worklist/worklist.h"
-#include "fakearchive.h"
+#include "tests/support/fakearchive.h"
 #include "support.h"
 
 #include <QRegularExpression>
@@ -99,11 +99,11 @@ TEST_F(FileListTest, TwoMasksListEachFileOnceInPieceOrder) {
 }
 
 TEST_F(FileListTest, FoldersComeFirstInTheOrderFound) {
-    tree.folder("a");
+    tree.makeFolder("a");
     tree.file("b.txt");
-    tree.folder("c");
+    tree.makeFolder("c");
     tree.file("D.txt");
-    tree.folder("e");
+    tree.makeFolder("e");
     environment.filter.mask = QStringLiteral("*.txt;*");
     open(tree.root());
     EXPECT_EQ(rowNames(files), QStringList({"a", "c", "e", "b.txt", "D.txt"}));
@@ -113,7 +113,7 @@ TEST_F(FileListTest, RowsCarryNamePartsSizesTimesAndAttributes) {
     tree.file("a.b.txt", QByteArray(1234, 'x'));
     tree.file("noext", "12");
     tree.file(".profile");
-    tree.folder("dir.d");
+    tree.makeFolder("dir.d");
     open(tree.root());
     ASSERT_EQ(files.count(), 4);
     const QRegularExpression time(QStringLiteral("^\\d{4}/\\d\\d/\\d\\d \\d\\d:\\d\\d:\\d\\d$"));
@@ -151,8 +151,8 @@ TEST_F(FileListTest, AttributeFilter) {
     tree.mode("ro.txt", 0444);
     tree.file(".rh");
     tree.mode(".rh", 0444);
-    tree.folder("dir");
-    tree.folder(".hdir");
+    tree.makeFolder("dir");
+    tree.makeFolder(".hdir");
 
     struct Case {
         const char* what;
@@ -195,8 +195,8 @@ TEST_F(FileListTest, AttributeFilter) {
 }
 
 TEST_F(FileListTest, TreeShowsThePathSubFoldersAndArchivesAndReselectsOnTheWayUp) {
-    tree.folder("B");
-    tree.folder("a/deeper");
+    tree.makeFolder("B");
+    tree.makeFolder("a/deeper");
     tree.file("Y.ZIP");
     tree.file("x.zip");
     tree.file("c.txt");
@@ -388,8 +388,8 @@ TEST(FileListArchiveTest, ListsAZipThroughTheBuiltPlugin) {
 // --- sorting ----------------------------------------------------------------
 
 TEST_F(FileListTest, SortByColumnsKeepsFoldersFirstAndTiesInTheirOrder) {
-    tree.folder("d1");
-    tree.folder("D2");
+    tree.makeFolder("d1");
+    tree.makeFolder("D2");
     tree.file("a.TXT", QByteArray(2000, 'x'));
     tree.file("b.txt", QByteArray(10, 'x'));
     tree.file("c.md", QByteArray(5, 'x'));
@@ -454,8 +454,8 @@ TEST_F(FileListTest, SelectionIsStoredAndRestoredAsRanges) {
 }
 
 TEST_F(FileListTest, SelectNamesTakesOnlyPathsOfTheListedFolderOncePerName) {
-    tree.folder("sub");
-    tree.folder("other");
+    tree.makeFolder("sub");
+    tree.makeFolder("other");
     for (const char* name : {"a.txt", "b.txt", "c.txt", "other/b.txt", "other/c.txt"})
         tree.file(name);
     open(tree.root());

@@ -6,7 +6,7 @@
 #include "engine/listing/filelist.h"
 #include "engine/worklist/worklist.h"
 #include "engine/worklist/worktake.h"
-#include "fakearchive.h"
+#include "tests/support/fakearchive.h"
 #include "support.h"
 
 namespace {
@@ -41,7 +41,7 @@ protected:
 };
 
 TEST_F(TakeTest, FilesModeTakesTheSelectedRowsInListOrder) {
-    tree.folder("dir");
+    tree.makeFolder("dir");
     tree.file("a.txt", "abc");
     tree.file("b.txt", QByteArray(1500, 'x'));
     tree.file("c.txt");
@@ -77,7 +77,7 @@ TEST_F(TakeTest, FilesModeTakesTheSelectedRowsInListOrder) {
 }
 
 TEST_F(TakeTest, FolderModeTakesEveryRow) {
-    tree.folder("dir");
+    tree.makeFolder("dir");
     tree.file("a.txt");
     open();
     files.FileListStoreSelection({{1, 1}}, -1);
@@ -110,7 +110,7 @@ TEST_F(TakeTest, SubfoldersTakeMatchingFilesDepthFirstWithoutFollowingLinks) {
                              "sub1/deep/d.txt", "sub1/deep/e.md", "sub2/E.TXT", "sub2/f.txt"}) {
         const QString path = QString::fromUtf8(name);
         if (path.contains(u'/'))
-            tree.folder(path.section(u'/', 0, -2));
+            tree.makeFolder(path.section(u'/', 0, -2));
         tree.file(path);
     }
     tree.link("../..", "sub1/deep/loop"); // back up to the root: a loop if followed
@@ -145,7 +145,7 @@ TEST_F(TakeTest, SubfoldersReachADeepTree) {
     QString path;
     for (int depth = 0; depth < 60; ++depth)
         path += QStringLiteral("d/");
-    tree.folder(path);
+    tree.makeFolder(path);
     tree.file(path + "bottom.txt");
     tree.file("top.txt");
     open();
@@ -156,7 +156,7 @@ TEST_F(TakeTest, SubfoldersReachADeepTree) {
 TEST_F(TakeTest, CancelKeepsWhatWasTaken) {
     for (const char* name : {"a", "b", "c", "d"})
         tree.file(name);
-    tree.folder("s");
+    tree.makeFolder("s");
     tree.file("s/e");
     open();
 

@@ -1,6 +1,6 @@
 #include "engine/text/appdirs.h"
 
-#include "qstringprint.h"
+#include "tests/support/printers.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
 #include "engine/text/inidocument.h"
 
-#include "qstringprint.h"
+#include "tests/support/printers.h"
 
 #include "engine/text/textcodec.h"
 

@@ -1,6 +1,6 @@
 #include "engine/text/storedtext.h"
 
-#include "qstringprint.h"
+#include "tests/support/printers.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "engine/text/textcodec.h"
 
-#include "qstringprint.h"
+#include "tests/support/printers.h"
 
 #include <QDir>
 #include <QFile>

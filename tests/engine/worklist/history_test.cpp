@@ -2,7 +2,7 @@
 // per-entry forms, revert, commit and the new-name column caption.
 
 #include "engine/worklist/worklist.h"
-#include "printers.h"
+#include "tests/support/printers.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 
 #include "engine/worklist/blockmove.h"
 #include "engine/worklist/worklist.h"
-#include "printers.h"
+#include "tests/support/printers.h"
 
 #include <gtest/gtest.h>
 

@@ -3,6 +3,8 @@
 // Shared helpers of the settings and data file tests: a temporary program
 // folder, file bytes, and readable QString values in failure messages.
 
+#include "tests/support/tempfolder.h"
+#include "tests/support/printers.h"
 #include "engine/text/appdirs.h"
 #include "engine/text/inidocument.h"
 #include "engine/text/textcodec.h"
@@ -17,31 +19,6 @@
 #include <gtest/gtest.h>
 
 #include <ostream>
-
-inline void PrintTo(const QString& text, std::ostream* os) {
-    *os << '"';
-    for (const QChar c : text) {
-        if (c == u'\r')
-            *os << "\\r";
-        else if (c == u'\n')
-            *os << "\\n";
-        else if (c == u'\t')
-            *os << "\\t";
-        else
-            *os << QString(c).toStdString();
-    }
-    *os << '"';
-}
-
-inline void PrintTo(const QStringList& list, std::ostream* os) {
-    *os << '{';
-    for (qsizetype i = 0; i < list.size(); ++i) {
-        if (i)
-            *os << ", ";
-        PrintTo(list.at(i), os);
-    }
-    *os << '}';
-}
 
 inline QByteArray readBytes(const QString& path) {
     QFile f(path);
@@ -79,19 +56,18 @@ inline IniDocument loadDoc(const QString& path) {
 class ProgramFolder : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(dir_.isValid());
-        setExeDirOverride(dir_.path());
+        setExeDirOverride(dir_.folder());
     }
     void TearDown() override { setExeDirOverride(QString()); }
 
-    QString path(const QString& name) const { return dir_.filePath(name); }
+    QString path(const QString& name) const { return dir_.path(name); }
     QString iniPath() const { return path(QStringLiteral("KALDRO.ini")); }
     QString datPath() const { return path(QStringLiteral("KALDRO.dat")); }
     QStringList entries() const {
-        return QDir(dir_.path())
+        return QDir(dir_.folder())
             .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name);
     }
 
 private:
-    QTemporaryDir dir_;
+    TempTree dir_;
 };

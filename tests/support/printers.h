@@ -1,6 +1,7 @@
 #pragma once
 
-// Readable QString and QStringList values in GoogleTest failure messages.
+// Readable QString and QStringList values in GoogleTest failure messages:
+// control characters are spelled out.
 
 #include <QString>
 #include <QStringList>
@@ -16,6 +17,8 @@ inline void PrintTo(const QString& text, std::ostream* os) {
             *os << "\\n";
         else if (c == u'\t')
             *os << "\\t";
+        else if (c.unicode() < 0x20)
+            *os << "\\x" << std::hex << int(c.unicode()) << std::dec;
         else
             *os << QString(c).toStdString();
     }
