@@ -4,6 +4,7 @@
 #include <QLocale>
 
 #include <unicode/ucol.h>
+#include <unicode/ustring.h>
 
 #include <algorithm>
 #include <numeric>
@@ -12,6 +13,26 @@ namespace {
 
 const UChar* icuText(const QString& text) {
     return reinterpret_cast<const UChar*>(text.constData());
+}
+
+// Full Unicode case folding ("ß" folds to "ss", as "SS" does).
+QString foldCase(const QString& text) {
+    QString folded(text.size(), Qt::Uninitialized);
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        UErrorCode status = U_ZERO_ERROR;
+        const int32_t length = u_strFoldCase(reinterpret_cast<UChar*>(folded.data()),
+                                             static_cast<int32_t>(folded.size()), icuText(text),
+                                             static_cast<int32_t>(text.size()), U_FOLD_CASE_DEFAULT, &status);
+        if (status == U_BUFFER_OVERFLOW_ERROR) {
+            folded.resize(length);
+            continue;
+        }
+        if (U_FAILURE(status))
+            return text.toCaseFolded();
+        folded.resize(length);
+        return folded;
+    }
+    return text.toCaseFolded();
 }
 
 } // namespace
@@ -29,9 +50,11 @@ NameCollation::NameCollation(const QString& localeName) {
             break;
         collator_.reset();
     }
-    // Secondary strength: letters and accents count, case does not.
+    // Case is folded before the collator sees a name; everything else the
+    // locale tells apart (width, hiragana and katakana, accents) orders the
+    // names, down to the identical level, so that only case pairs are equal.
     if (collator_)
-        ucol_setStrength(collator_.get(), UCOL_SECONDARY);
+        ucol_setStrength(collator_.get(), UCOL_IDENTICAL);
 }
 
 NameCollation::~NameCollation() = default;
@@ -39,13 +62,16 @@ NameCollation::~NameCollation() = default;
 int NameCollation::compare(const QString& a, const QString& b) const {
     if (!collator_)
         return key(a).compare(key(b));
-    return ucol_strcoll(collator_.get(), icuText(a), static_cast<int32_t>(a.size()), icuText(b),
-                        static_cast<int32_t>(b.size()));
+    const QString foldedA = foldCase(a);
+    const QString foldedB = foldCase(b);
+    return ucol_strcoll(collator_.get(), icuText(foldedA), static_cast<int32_t>(foldedA.size()),
+                        icuText(foldedB), static_cast<int32_t>(foldedB.size()));
 }
 
-std::string NameCollation::key(const QString& text) const {
+std::string NameCollation::key(const QString& name) const {
+    const QString text = foldCase(name);
     if (!collator_)
-        return text.toCaseFolded().toStdString();
+        return text.toStdString();
     std::string buffer(static_cast<size_t>(text.size()) * 4 + 16, '\0');
     auto fill = [&] {
         return ucol_getSortKey(collator_.get(), icuText(text), static_cast<int32_t>(text.size()),

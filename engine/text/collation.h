@@ -10,6 +10,8 @@ struct UCollator;
 
 // The locale-aware, case-insensitive order of names shared by the work list
 // and the file list, with sort keys that order exactly as compare() does.
+// Only case is ignored: full-width and half-width forms, and hiragana and
+// katakana, are different names in a fixed order.
 class NameCollation {
 public:
     // localeName: an ICU locale ("ja_JP", "en_US"); empty takes the system's.
