@@ -69,14 +69,16 @@ QStringList pathLevels(const QString& path) {
     return levels;
 }
 
-void waitLettingEventsThrough(std::chrono::milliseconds duration, ProgressSink* progress) {
+bool waitLettingEventsThrough(std::chrono::milliseconds duration, ProgressSink* progress) {
     using Clock = std::chrono::steady_clock;
     const Clock::time_point end = Clock::now() + duration;
     for (Clock::time_point now = Clock::now(); now < end; now = Clock::now()) {
-        if (progress)
-            progress->cancelRequested(); // lets waiting events through, paced by the sink
+        // Lets waiting events through, paced by the sink; the user may cancel.
+        if (progress && progress->cancelRequested())
+            return false;
         std::this_thread::sleep_for(std::min<Clock::duration>(end - now, std::chrono::milliseconds(10)));
     }
+    return true;
 }
 
 } // namespace
@@ -359,12 +361,15 @@ bool FileListState::ListArchive(const QString& archivePath, const FileListEnviro
         const int result = find.findFirst(archivePath);
         if (result == KALDRO_ARC_BUSY && retries < ArchiveBusyRetries) {
             ++retries;
-            if (environment.wait)
-                environment.wait(ArchiveBusyWait);
-            else
-                waitLettingEventsThrough(ArchiveBusyWait, environment.progress);
+            const bool waited = environment.wait ? environment.wait(ArchiveBusyWait)
+                                                 : waitLettingEventsThrough(ArchiveBusyWait, environment.progress);
             if (generation != generation_)
                 return false;
+            if (!waited) {
+                // The user stopped waiting: the archive stays busy, no rows.
+                archiveBusy_ = true;
+                return true;
+            }
             continue;
         }
         if (result != KALDRO_ARC_FOUND) {

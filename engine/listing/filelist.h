@@ -105,14 +105,16 @@ struct FileListEnvironment {
     FileFilter filter;
     const ArcHost* arcHost = nullptr; // the archive plug-ins; null: none loaded
     // The running count of listed rows (step), and the event pump during the
-    // waits for a busy archive (cancelRequested). May be null.
+    // waits for a busy archive (cancelRequested: true stops waiting). May be
+    // null.
     ProgressSink* progress = nullptr;
     // Emptied when resetWork is asked and archiveFlag is on.
     WorkListState* work = nullptr;
     bool archiveFlag = false; // the work list was taken from an archive
-    // Waits for a busy archive; null waits for real, letting events through
-    // through `progress` about every 30 ms. Tests pass their own.
-    std::function<void(std::chrono::milliseconds)> wait;
+    // Waits for a busy archive and returns false when the user cancelled the
+    // wait; null waits for real, letting events through `progress` about every
+    // 30 ms. Tests pass their own.
+    std::function<bool(std::chrono::milliseconds)> wait;
 };
 
 // The file list's module state and its operations.

@@ -32,6 +32,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <optional>
 
 namespace {
 
@@ -103,11 +104,13 @@ QStringList MountedVolumeRoots() {
 }
 
 // The running count of a listing in PanelFileCount; while an archive stays
-// busy it lets events through so that the window stays usable.
+// busy it lets events through so that the window stays usable, and passes
+// on the user's cancel.
 class FilePage::CountSink : public ProgressSink {
 public:
-    explicit CountSink(QLabel* panel)
-        : panel_(panel) {}
+    CountSink(QLabel* panel, BusyState& busy)
+        : panel_(panel)
+        , busy_(busy) {}
     void start(int) override {}
     void step(int position) override {
         panel_->setText(QString::number(position));
@@ -118,11 +121,15 @@ public:
     void setLabel(const QString&) override {}
     bool cancelRequested() override {
         pumpPacer_.pumpIfDue();
-        return false;
+        if (!busy_.cancelRequested())
+            return false;
+        busy_.clearCancel();
+        return true;
     }
 
 private:
     QLabel* panel_;
+    BusyState& busy_;
     EventPacer repaintPacer_;
     EventPacer pumpPacer_;
 };
@@ -143,7 +150,7 @@ FilePage::FilePage(FileListState& files, WorkListState& work, WorkListView* work
         QMessageBox::information(window(), QStringLiteral("KALDRO"), text);
     };
     buildControls();
-    countSink_ = new CountSink(PanelFileCount);
+    countSink_ = new CountSink(PanelFileCount, busy_);
     idleCount_.setSingleShot(true);
     idleCount_.setInterval(0);
     connect(&idleCount_, &QTimer::timeout, this, &FilePage::showFileCount);
@@ -441,7 +448,15 @@ void FilePage::OpenFolder(const QString& path, int mode, bool resetWork) {
     environment.progress = countSink_;
     environment.work = &work_;
     environment.archiveFlag = statusBar_ && statusBar_->ArchiveFlag();
-    files_.OpenFolder(path, mode, resetWork, environment);
+    {
+        // An archive plug-in may answer "busy" for a while: the wait runs in
+        // the busy state, so hand-overs and drops are queued and the user
+        // can cancel it.
+        std::optional<BusyGuard> archiveWait;
+        if (mode > 1)
+            archiveWait.emplace(busy_, BusyLevel::Take);
+        files_.OpenFolder(path, mode, resetWork, environment);
+    }
 
     model_->resetCaptions();
     PanelFilePath->setText(files_.PanelFilePath());

@@ -34,7 +34,10 @@ protected:
         ASSERT_TRUE(host.bindPlugin("arc_fake.so", &fakeZipEntry));
         environment.arcHost = &host;
         environment.progress = &progress;
-        environment.wait = [this](std::chrono::milliseconds duration) { waits.push_back(duration); };
+        environment.wait = [this](std::chrono::milliseconds duration) {
+            waits.push_back(duration);
+            return true;
+        };
     }
 
     void open(const QString& path, int mode = -1) { files.OpenFolder(path, mode, false, environment); }
@@ -337,6 +340,24 @@ TEST_F(FileListTest, TheBuiltInWaitLetsEventsThroughTheProgressSink) {
     EXPECT_GT(progress.questions, 1); // asked (and so let events through) while waiting
 }
 
+TEST_F(FileListTest, CancellingTheWaitForABusyArchiveStopsAsking) {
+    tree.file("x.zip");
+    fake.busyAnswers = 1000;
+    fake.entries = {{u"a.txt"}};
+    for (const bool builtIn : {false, true}) {
+        fake.firstCalls = 0;
+        progress.questions = 0;
+        progress.cancelFrom = builtIn ? 1 : 0;
+        // The test's own wait answers as the user would; the built-in wait asks the sink.
+        environment.wait = builtIn ? std::function<bool(std::chrono::milliseconds)>()
+                                   : [this](std::chrono::milliseconds) { return fake.firstCalls < 3; };
+        open(tree.path("x.zip/"), OpenArchiveImage);
+        EXPECT_EQ(fake.firstCalls, builtIn ? 1 : 3) << builtIn;
+        EXPECT_EQ(files.count(), 0) << builtIn;
+        EXPECT_TRUE(files.archiveBusy()) << builtIn;
+    }
+}
+
 TEST_F(FileListTest, AnOpenDuringTheWaitForABusyArchiveWins) {
     tree.file("x.zip");
     tree.file("plain.txt");
@@ -346,6 +367,7 @@ TEST_F(FileListTest, AnOpenDuringTheWaitForABusyArchiveWins) {
         FileListEnvironment inner = environment;
         inner.wait = nullptr;
         files.OpenFolder(tree.root(), -1, false, inner);
+        return true;
     };
     open(tree.path("x.zip/"), OpenArchiveImage);
     EXPECT_EQ(fake.firstCalls, 1);

@@ -24,7 +24,7 @@ protected:
         FileListEnvironment environment;
         environment.filter = filter;
         environment.arcHost = &host;
-        environment.wait = [](std::chrono::milliseconds) {};
+        environment.wait = [](std::chrono::milliseconds) { return true; };
         files.OpenFolder(mode > 1 ? tree.path("x.zip/") : tree.root(), mode, false, environment);
     }
     WorkTakeResult take(WorkTakeMode mode, bool folderExclusion = false) {

@@ -14,6 +14,7 @@
 #include "mainwindow/views/worklistmodel.h"
 #include "mainwindow/views/worklistview.h"
 #include "mainwindow/views/worklistviewstatusbar.h"
+#include "tests/support/fakearchive.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -82,7 +83,8 @@ void makeZip(const QString& path, const QList<QByteArray>& names) {
 // The main window's parts that the File page and the work list need,
 // laid out as the main window lays them out.
 struct Window {
-    Window() {
+    // archive: an archive plug-in bound instead of the built ones.
+    explicit Window(ARCPLUGINPROC archive = nullptr) {
         window.resize(1000, 760);
         statusBar = new WorkStatusBar;
         view = new WorkListView(work);
@@ -96,7 +98,10 @@ struct Window {
         controls.ProgressLabel = statusBar->progressLabel();
         binding = std::make_unique<BusyBinding>(busy, controls);
         sink = std::make_unique<RecordingSink>(*binding, view);
-        arcs.ArcLoad(PluginEnvironment{QStringLiteral(KALDRO_BIN_DIR), QString(), nullptr});
+        if (archive)
+            arcs.bindPlugin(QStringLiteral("arc_fake.so"), archive);
+        else
+            arcs.ArcLoad(PluginEnvironment{QStringLiteral(KALDRO_BIN_DIR), QString(), nullptr});
         page = new FilePage(files, work, view, statusBar, busy, *sink, &arcs);
         page->showMessage = [this](const QString& text) { messages.append(text); };
         auto* layout = new QVBoxLayout(&window);
@@ -211,6 +216,7 @@ private slots:
     void doubleClicksOnPathMarkAndStatus();
     void sortsTheFileListAndCountsSelections();
     void browsesIntoZipAndTakesItsEntries();
+    void waitsForABusyArchiveInTheBusyStateUntilCancelled();
     void popupOpensPropertiesOrSaysWhyNot();
 
 private:
@@ -938,4 +944,31 @@ void ViewsTest::popupOpensPropertiesOrSaysWhyNot() {
 }
 
 QTEST_MAIN(ViewsTest)
+void ViewsTest::waitsForABusyArchiveInTheBusyStateUntilCancelled() {
+    Window w(&fakeZipEntry);
+    QVERIFY(w.ready());
+    writeFile(root_ + "/busy.zip", 10);
+    fake = FakeArchive();
+    fake.busyAnswers = 1000;
+    fake.entries = {{u"a.txt"}};
+
+    BusyLevel levelWhileWaiting = BusyLevel::Idle;
+    bool cancelTaken = false;
+    QTimer::singleShot(300, [&] {
+        levelWhileWaiting = w.busy.level();
+        cancelTaken = w.busy.requestCancel();
+    });
+    w.page->OpenFolder(root_ + "/busy.zip/", 3, false);
+
+    QCOMPARE(levelWhileWaiting, BusyLevel::Take);
+    QVERIFY(cancelTaken);
+    QVERIFY(!w.busy.isBusy());
+    QVERIFY(!w.busy.cancelRequested());
+    // Asked once and again after each second's wait until the cancel: far
+    // fewer than the ten retries of an archive that stays busy.
+    QVERIFY(fake.firstCalls >= 1 && fake.firstCalls <= 2);
+    QVERIFY(w.files.archiveBusy());
+    QCOMPARE(w.files.count(), 0);
+}
+
 #include "viewstest.moc"
