@@ -12,7 +12,10 @@ function(kaldro_add_plugin name)
     CXX_VISIBILITY_PRESET hidden
     VISIBILITY_INLINES_HIDDEN ON
     LIBRARY_OUTPUT_DIRECTORY ${KALDRO_BIN_DIR})
-  target_link_options(${name} PRIVATE -Wl,--no-undefined)
+  # A sanitizer build leaves the runtime's symbols to the program.
+  if(NOT KALDRO_FUZZ)
+    target_link_options(${name} PRIVATE -Wl,--no-undefined)
+  endif()
 endfunction()
 
 set(KALDRO_TEST_BIN_DIR ${CMAKE_BINARY_DIR}/tests)

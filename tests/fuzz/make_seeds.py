@@ -1,0 +1,140 @@
+#!/usr/bin/env python3
+"""Writes the seed inputs of the fuzz targets into corpus/<target>/.
+
+Each seed is a reproducer of a fault found once or a typical input; the
+replay tests run every file of the corpus folders. Run it again after
+changing a seed; files found by fuzzing can be added beside them.
+"""
+import io
+import os
+import struct
+import zipfile
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+
+
+def text(s, limit=255):
+    units = s.encode('utf-16-le')
+    assert len(units) // 2 <= limit, s
+    return bytes([len(units) // 2]) + units
+
+
+def write(target, name, data):
+    folder = os.path.join(HERE, 'corpus', target)
+    os.makedirs(folder, exist_ok=True)
+    with open(os.path.join(folder, name), 'wb') as f:
+        f.write(data)
+
+
+# The regular-expression layer: mode byte, two commands, the target text.
+def regex(name, mode, command, target, second=''):
+    write('fuzz_bregexp', name, bytes([mode]) + text(command) + text(second) + target.encode('utf-16-le'))
+
+
+regex('runaway-nested-quantifier', 0, 'm/(a+)+$/', 'a' * 21000 + 'b')
+regex('runaway-substitution', 1, 's/(a+)+$/x/g', 'a' * 21000 + 'b')
+regex('case-escapes', 1, r's/(\w+)/\U$1/g', 'hello world', r's/(\w)(\w*)/\u\L$1$2\E!/g')
+regex('complement', 2, 'tr/a-z/_/c', 'abc!', 'tr/a-z//cd')
+regex('empty-matches', 1, 's/x*/-/g', 'abc')
+regex('continued-matches', 0, r'm/\b\w/g', 'one two three')
+regex('surrogates', 1, 's/./[$&]/g', 'a\U0001F600b')
+
+
+# The interpreter: an argument, then the source text (bytes as Latin-1).
+def script(name, source, argument='name.txt'):
+    write('fuzz_vbscript', name, text(argument, 64) + source.replace('\n', '\r\n').encode('latin-1'))
+
+
+script('runaway-append', 'Function F(s)\nDo: s = s & "x": Loop\nEnd Function\n')
+script('deep-recursion-in-parentheses',
+       'Function R(n)\nIf n <= 0 Then\nR = 0\nElse\nR = ' + '(' * 20 + 'R(n - 1)' + ')' * 20 +
+       ' + 1\nEnd If\nEnd Function\nFunction F(s)\nF = R(1000)\nEnd Function\n')
+script('long-object-chain',
+       'Class Node\nPublic nxt\nEnd Class\nFunction F(s)\nDim head, n, i\n'
+       'For i = 1 To 200000\nSet n = New Node\nSet n.nxt = head\nSet head = n\nNext\n'
+       'Set head = Nothing\nF = s\nEnd Function\n')
+script('long-array-chain',
+       'Function F(s)\nDim a, i\na = Array()\nFor i = 1 To 300000\na = Array(a)\nNext\na = Empty\nF = s\nEnd Function\n')
+script('split-element-cap', 'Function F(s)\nDim x\nx = Split(String(67000000, ","), ",")\nF = UBound(x)\nEnd Function\n')
+script('total-memory-cap',
+       'Function F(s)\nDim a(), i\nReDim a(100)\nFor i = 0 To 100\na(i) = String(10000000, "x")\nNext\n'
+       'F = s\nEnd Function\n')
+script('extreme-dates',
+       'Function F(s)\nOn Error Resume Next\nDim d\nd = DateAdd("m", 1E+300, Now)\nd = DateAdd("yyyy", -1E+18, Now)\n'
+       'd = DateSerial(2000000000, 2000000000, 1)\nd = DateSerial(-2000000000, -2000000000, -2000000000)\n'
+       'F = s\nEnd Function\n')
+script('typical-rename',
+       'Function F(s)\nDim parts, re\nparts = Split(s, ".")\nSet re = New RegExp\nre.Pattern = "(\\w+)"\n'
+       're.Global = True\nF = UCase(re.Replace(parts(0), "[$1]")) & "." & parts(1)\nEnd Function\n')
+
+
+# The settings and data files: the settings bytes, four NULs, the data bytes.
+def stored(name, ini, dat=b''):
+    write('fuzz_storedfiles', name, ini + b'\0\0\0\0' + dat)
+
+
+def utf16_file(lines, bom=True):
+    body = ''.join(line + '\r\n' for line in lines).encode('utf-16-le')
+    return (b'\xff\xfe' if bom else b'') + body
+
+
+stored('bomless-utf16', utf16_file(['[Version]', 'No=52', '[Option]', 'ArcBackup=1'], bom=False),
+       utf16_file(['[Version]', 'No=52', '[ReplaceR]', 'Count=1'], bom=False))
+stored('random-bytes', bytes(range(256)) * 4, bytes(reversed(range(256))) * 4)
+stored('damaged-middle',
+       utf16_file(['[Version]', 'No=52', '[Window]', 'Left=10']) + b'\xff\xd8\x00' +
+       utf16_file(['Top=20', '[Option]', 'ChkSJIS=9', 'ScrX=99999']),
+       utf16_file(['[Version]', 'No=52', '[ReplaceR]', 'Count=2147483647', 'D1=/a/', '[Macro]',
+                   'G1Count=2147483647', 'G1Name=x']))
+stored('old-format-cp932', b'[Version]\r\nNo=40\r\n[Window]\r\nDir=C:\\\x83\x65\x83\x58\x83\x67\r\n',
+       b'[FilterR]\r\nCount=1\r\nN1=x\r\nD1=fil_KALDRO-01\tfil_KALDRO-02\r\n')
+stored('huge-widths', utf16_file(['[Version]', 'No=52', '[Window]', 'WorkClm0=2147483647',
+                                  'WorkClm2=2147483640', 'ExeClm1=-2147483648']))
+
+
+# The plug-in hosts: two plug-in behaviours, then letters, formats, chain.
+def behaviour(count, flags=0, name='fn', result='R', entry_result=None, null_result=False):
+    head = struct.pack('<i', count)
+    head += b'\x01' + struct.pack('<i', entry_result) if entry_result is not None else b'\x00'
+    return head + bytes([flags]) + text(name, 200) + text(result, 255) + bytes([1 if null_result else 0])
+
+
+def hosts(name, mac, fil, letters, name_format, ext_format, delimiter, chain, options):
+    data = mac + fil
+    for slot, number in letters:
+        data += bytes([slot]) + struct.pack('<i', number)
+    data += text(name_format) + text(ext_format) + text(delimiter, 16) + text(chain) + text(options, 8)
+    write('fuzz_pluginhosts', name, data)
+
+
+hosts('huge-function-count', behaviour(2147483647), behaviour(2147483647), [(0, 0), (1, 1), (2, 2), (3, 3)],
+      '/A/a', '/B', '-_', 'fuzz-0 > fuzz-1', 'FA9KO')
+hosts('counters-at-the-limit', behaviour(3, flags=16), behaviour(3, flags=16), [(0, 0), (1, 2), (2, 1), (3, 0)],
+      '/A/A/A/a/a', '/B<1,2>', ' ', 'fuzz-0 > fuzz-2 > fuzz-1', 'FA')
+hosts('unterminated-texts', behaviour(2, flags=8, name='x' * 200), behaviour(2, flags=8, name='y' * 200),
+      [(0, 0), (1, 1), (2, -1), (3, 99)], '/A-/a-/b', '', '', 'fuzz-00 > fuzz-1 > fuzz-x > -3', '')
+hosts('missing-callbacks', behaviour(2, flags=7), behaviour(2, flags=7, entry_result=5002), [(0, 0)] * 4,
+      '/A', '/A', '.', 'fuzz-0', 'FA9KO---')
+hosts('null-results', behaviour(1, null_result=True), behaviour(1, null_result=True), [(0, 0)] * 4,
+      '/A<>/A<<x>>', '/a', '', 'fuzz-0', 'F')
+
+
+# The zip plug-in: sort flag, backup mode, the new name, the archive bytes.
+def zip_bytes(entries):
+    buffer = io.BytesIO()
+    with zipfile.ZipFile(buffer, 'w') as archive:
+        for entry in entries:
+            archive.writestr(entry, b'' if entry.endswith('/') else b'content of ' + entry.encode())
+    return buffer.getvalue()
+
+
+def arczip(name, sort, backup, new_name, data):
+    write('fuzz_arczip', name, bytes([sort, backup]) + text(new_name, 40) + data)
+
+
+valid = zip_bytes(['docs/', 'docs/a.txt', 'b.txt', '~kaldro-rename-1', 'c.txt'])
+arczip('folder-and-temporary-names', 0, 0, '~kaldro-rename-', valid)
+arczip('sorted-with-backup', 1, 1, 'new', valid)
+arczip('truncated', 0, 0, 'n', valid[:len(valid) // 2])
+arczip('damaged-directory', 0, 2, 'n', valid[:-30] + b'\xff' * 30)
+arczip('not-an-archive', 1, 0, 'n', b'PK\x05\x06' + b'\x00' * 18)
