@@ -67,10 +67,10 @@ void trim(QStringList& items) {
 
 } // namespace
 
-bool ComboHistoryPush(ComboHistory& history, const QString& text) {
+bool ComboHistoryPush(ComboHistory& history, const QString& text, Qt::CaseSensitivity sensitivity) {
     qsizetype found = -1;
     for (qsizetype i = 0; i < history.items.size(); ++i) {
-        if (history.items.at(i).compare(text, Qt::CaseInsensitive) == 0) {
+        if (history.items.at(i).compare(text, sensitivity) == 0) {
             found = i;
             break;
         }
@@ -84,8 +84,9 @@ bool ComboHistoryPush(ComboHistory& history, const QString& text) {
     return found >= 0;
 }
 
-bool ComboHistoryPushNameExt(ComboHistory& history, const QString& text, const QString& extension) {
-    return ComboHistoryPush(history, text + QStringLiteral("\t .") + extension);
+bool ComboHistoryPushNameExt(ComboHistory& history, const QString& text, const QString& extension,
+                             Qt::CaseSensitivity sensitivity) {
+    return ComboHistoryPush(history, text + QStringLiteral("\t .") + extension, sensitivity);
 }
 
 bool ComboHistoryPushPair(ComboHistory& history1, const QString& text1, ComboHistory& history2,

@@ -25,14 +25,16 @@ struct ComboHistory {
     bool changed = false;
 };
 
-// Puts `text` at the top of the history. An item equal to it (ignoring case)
-// is moved to the top and replaced by `text`; otherwise the history is cut to
-// MaxItems items. Returns true when an existing item was moved, in which case
-// the combo box selects item 0.
-bool ComboHistoryPush(ComboHistory& history, const QString& text);
+// Puts `text` at the top of the history. An item equal to it (ignoring case,
+// unless `sensitivity` says otherwise) is moved to the top and replaced by
+// `text`; otherwise the history is cut to MaxItems items. Returns true when
+// an existing item was moved, in which case the combo box selects item 0.
+bool ComboHistoryPush(ComboHistory& history, const QString& text,
+                      Qt::CaseSensitivity sensitivity = Qt::CaseInsensitive);
 
 // As ComboHistoryPush with the item text + "\t ." + extension.
-bool ComboHistoryPushNameExt(ComboHistory& history, const QString& text, const QString& extension);
+bool ComboHistoryPushNameExt(ComboHistory& history, const QString& text, const QString& extension,
+                             Qt::CaseSensitivity sensitivity = Qt::CaseInsensitive);
 
 // Puts a pair of texts at the top of two histories kept in step. When the
 // exact pair (case-sensitive) is found at one position of both histories it

@@ -118,6 +118,18 @@ TEST(ComboHistory, NameExtIsOneItem) {
     EXPECT_EQ(h.items, QStringList({"<n>\t .<e>", "x\t .", "x"}));
 }
 
+TEST(ComboHistory, CaseSensitiveLookupKeepsOtherCase) {
+    // Macro formats: "/a" and "/A" are different commands.
+    ComboHistory h{{"/A", "/b\t .x"}, false};
+    EXPECT_FALSE(ComboHistoryPush(h, QStringLiteral("/a"), Qt::CaseSensitive));
+    EXPECT_EQ(h.items, QStringList({"/a", "/A", "/b\t .x"}));
+    EXPECT_TRUE(ComboHistoryPush(h, QStringLiteral("/A"), Qt::CaseSensitive));
+    EXPECT_EQ(h.items, QStringList({"/A", "/a", "/b\t .x"}));
+    EXPECT_FALSE(ComboHistoryPushNameExt(h, QStringLiteral("/b"), QStringLiteral("X"), Qt::CaseSensitive));
+    EXPECT_TRUE(ComboHistoryPushNameExt(h, QStringLiteral("/b"), QStringLiteral("x"), Qt::CaseSensitive));
+    EXPECT_EQ(h.items, QStringList({"/b\t .x", "/b\t .X", "/A", "/a"}));
+}
+
 TEST(ComboHistory, PairKeepsOlderPairWithOtherReplacement) {
     ComboHistory search{{"a", "b"}, false};
     ComboHistory replace{{"x", "z"}, false};
