@@ -12,6 +12,8 @@
 #include "widgets/scriptedit.h"
 #include "mainwindow/views/worklistview.h"
 #include "mainwindow/views/worklistviewstatusbar.h"
+#include "pages/macropage.h"
+#include "pages/replacepage.h"
 #include "platform/vbscript/scripthost.h"
 
 #include <QAction>
@@ -162,6 +164,7 @@ TFormMain::TFormMain(const QStringList& commandLine, QWidget* parent)
     });
 
     buildFilePage();
+    buildConversionPages();
 
     // A new work list puts the controls that depend on it back to their start.
     StatusBar->followWorkList(*workList_);
@@ -321,7 +324,7 @@ void TFormMain::FormCreate() {
     StartupProblems = files.problems;
     Settings = readSettings(files.settings);
     applySettings();
-    readDataAtStartup(files.data, Settings, DataReadHooks{});
+    readDataAtStartup(files.data, Settings, dataReadHooks());
     LastFolder = resolveLastFolder(Settings.window.Dir);
 
     RichEditScr->setMarkOffset(Options.ScrX, Options.ScrY);
@@ -376,6 +379,8 @@ void TFormMain::applySettings() {
     ListViewWork->setCtrlMouse(Options.CtrlMouse);
     ListViewWork->setEditLvf(Options.EditLVF);
     filePage_->setCtrlMouse(Options.CtrlMouse);
+    macroPage_->applyWindowSettings(window);
+    replacePage_->applyWindowSettings(window);
 }
 
 void TFormMain::FormShow() {
@@ -422,6 +427,8 @@ void TFormMain::collectSettings() {
     window.FileAttrR = filePage_->CheckBoxFileAttrR->isChecked();
     window.FileAttrA = filePage_->CheckBoxFileAttrA->isChecked();
     window.FileSel = filePage_->takeMode();
+    macroPage_->collectWindowSettings(window);
+    replacePage_->collectWindowSettings(window);
     window.LastPage = LastPage;
     // The folder holding an open archive is kept, not the archive.
     const QString shown = fileList_->PanelFilePath();
@@ -518,11 +525,9 @@ QWidget* TFormMain::pageButton(int page) const {
 }
 
 QAbstractItemView* TFormMain::pageRegisteredList(int page) const {
+    if (ConversionPage* conversion = conversionPage(page))
+        return conversion->registeredList();
     switch (page) {
-    case PageMacro:
-        return ListViewMacR;
-    case PageReplace:
-        return ListViewRepR;
     case PageFilter:
         return ListViewFilR;
     case PageRegular:
@@ -561,27 +566,15 @@ void TFormMain::PageControlMainChange(QObject* sender) {
     MenuRec_Paste->setEnabled(true);
     MenuRec_Editor->setEnabled(true);
 
-    QLineEdit* samples[] = {nullptr,       EditMacSample, EditRepSample,
-                            EditFilSample, EditRegSample, EditScrSample};
-    QPushButton* buttons[] = {nullptr, ButtonMac, ButtonRep, ButtonFil, ButtonReg, ButtonScr};
-    if (QLineEdit* sample = samples[page]) {
-        // The selected entry is the topmost selected row.
-        QString newName;
-        const QList<WorkRowRange> ranges = ListViewWork->selectedRanges();
-        if (!ranges.isEmpty() && ranges.first().first < workList_->count())
-            newName = workList_->currentName(ranges.first().first);
-        sample->setText(newName);
-        sample->setToolTip(newName);
+    if (ConversionPage* conversion = conversionPage(page)) {
+        // Preview state, the selected entry's current name in the sample,
+        // and the page's input-change handler (which enables the button).
+        const int selected = selectedWorkIndex();
+        conversion->resetToPreview(selected >= 0 ? workList_->currentName(selected) : QString());
+        conversion->inputChange(sender);
+        return;
     }
-    if (QPushButton* button = buttons[page])
-        button->setText(QStringLiteral("← 確認"));
     switch (page) {
-    case PageMacro:
-        call(Hooks.EditMacFChange, sender);
-        break;
-    case PageReplace:
-        call(Hooks.EditRep1Change, sender);
-        break;
     case PageFilter:
         call(Hooks.LabeledEditFilFilterChange, sender);
         break;
@@ -639,8 +632,8 @@ void TFormMain::FocusPageControl() {
 
 void TFormMain::SplitterMainMoved() {
     const int height = PageControlMain->height() - RegisteredListGap;
-    for (QAbstractItemView* list : {ListViewMacR, ListViewRepR, ListViewFilR, ListViewRegR}) {
-        if (list)
+    for (int page = PageMacro; page <= PageRegular; ++page) {
+        if (QAbstractItemView* list = pageRegisteredList(page))
             list->setFixedHeight(std::max(0, height));
     }
 }

@@ -36,7 +36,10 @@
 #include <vector>
 
 class BusyBinding;
+class ConversionPage;
+class ConversionPageHost;
 class FilePage;
+class MacroPage;
 class QAbstractItemView;
 class QCheckBox;
 class QComboBox;
@@ -51,6 +54,7 @@ class QTableView;
 class QTreeView;
 class QTreeWidget;
 class QTreeWidgetItem;
+class ReplacePage;
 class ScriptEdit;
 class ScriptHost;
 class StatusProgressBar;
@@ -60,13 +64,17 @@ class WorkStepFrame;
 
 // Handlers that the pages bring along. Each is called with the sender the
 // main window passes (null for "no sender"); a missing one does nothing.
+// The conversion pages built on ConversionPage are reached directly.
 struct TFormMainHooks {
-    // The input-change handlers of the conversion pages, run by the page switch.
-    std::function<void(QObject*)> EditMacFChange, EditRep1Change, LabeledEditFilFilterChange,
-        EditRegPatternChange, RichEditScrChange;
-    // The main buttons of pages 1 to 6, called by Shift+Enter.
-    std::function<void(QObject*)> ButtonMacClick, ButtonRepClick, ButtonFilClick, ButtonRegClick,
-        ButtonScrClick, ButtonMltClick;
+    // The input-change handlers of the conversion pages not built yet, run
+    // by the page switch.
+    std::function<void(QObject*)> LabeledEditFilFilterChange, EditRegPatternChange, RichEditScrChange;
+    // The main buttons of the pages not built yet, called by Shift+Enter.
+    std::function<void(QObject*)> ButtonFilClick, ButtonRegClick, ButtonScrClick, ButtonMltClick;
+    // The step recorder: whether recording is on ("記録中(&R)"), and
+    // appending the current page's settings as a step.
+    std::function<bool()> Recording;
+    std::function<void(QObject*)> MenuRec_AddClick;
     // The Rename page's check button (it clears a shown check result).
     std::function<void(QObject*)> ButtonExeCheckClick;
     // The Rename page's execute button goes back to its start (a new check
@@ -136,8 +144,14 @@ public:
     // runs the work list's select-check cycle and is consumed (key set to 0).
     void cmnButtonWorkKeyDown(QObject* sender, int& key, Qt::KeyboardModifiers modifiers);
 
-    // --- the File page -------------------------------------------------------
+    // --- the pages -----------------------------------------------------------
     FilePage* filePage() const { return filePage_; }
+    MacroPage* macroPage() const { return macroPage_; }
+    ReplacePage* replacePage() const { return replacePage_; }
+    // The conversion page at a page index, null for the other pages.
+    ConversionPage* conversionPage(int page) const;
+    // The selected work entry: the topmost selected row, -1 when none is selected.
+    int selectedWorkIndex() const;
 
     // --- engine state --------------------------------------------------------
     WorkListState& workList() { return *workList_; }
@@ -238,20 +252,15 @@ public:
     StatusProgressBar* ProgressBar = nullptr;
     QLabel* ProgressLabel = nullptr;
 
-    // Conversion pages.
+    // Conversion pages (the controls of the built ones belong to their pages).
     QLineEdit* EditMacSample = nullptr;
     QLineEdit* EditRepSample = nullptr;
-    QLineEdit* EditFilSample = nullptr;
-    QLineEdit* EditRegSample = nullptr;
-    QLineEdit* EditScrSample = nullptr;
     QPushButton* ButtonMac = nullptr;
     QPushButton* ButtonRep = nullptr;
     QPushButton* ButtonFil = nullptr;
     QPushButton* ButtonReg = nullptr;
     QPushButton* ButtonScr = nullptr;
     QPushButton* ButtonMlt = nullptr;
-    QAbstractItemView* ListViewMacR = nullptr;
-    QAbstractItemView* ListViewRepR = nullptr;
     QAbstractItemView* ListViewFilR = nullptr;
     QAbstractItemView* ListViewRegR = nullptr;
     QTreeView* TreeViewScrR = nullptr;
@@ -286,6 +295,8 @@ protected:
     void dropEvent(QDropEvent* event) override;
 
 private:
+    friend class FormMainPageHost;
+
     struct PendingOpen {
         bool handover = false;
         qint32 tag = 0;
@@ -297,13 +308,16 @@ private:
     void buildPages();
     void buildWorkPanel();
     void buildFilePage();
+    void buildConversionPages();
+    // The readers of the data file's sections the pages show.
+    DataReadHooks dataReadHooks();
     void applySettings();
     void collectSettings();
     void showMessage(const QString& text);
     void runPendingOpens();
     void openHandover(qint32 tag, const QStringList& paths);
     void openDropped(const QStringList& paths);
-    void applyShortcut(const ShortcutDecision& decision, int key);
+    void applyShortcut(const ShortcutDecision& decision, int key, Qt::KeyboardModifiers modifiers);
     void takeIn(int mode);
     void switchPage(int page);
     bool ctrlMouse() const { return Options.CtrlMouse; }
@@ -327,6 +341,9 @@ private:
     BusyState busy_;
     BusyBinding* binding_ = nullptr;
     FilePage* filePage_ = nullptr;
+    std::unique_ptr<ConversionPageHost> pageHost_;
+    MacroPage* macroPage_ = nullptr;
+    ReplacePage* replacePage_ = nullptr;
     QTimer idleTimer_;
     std::vector<PendingOpen> pending_;
     bool shown_ = false;

@@ -7,6 +7,7 @@
 #include "mainwindow/mainglobals.h"
 #include "widgets/scriptedit.h"
 #include "mainwindow/views/worklistview.h"
+#include "pages/conversionpage.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -59,11 +60,11 @@ ShortcutState TFormMain::shortcutState(int key, Qt::KeyboardModifiers modifiers)
 
 bool TFormMain::FormShortCut(int key, Qt::KeyboardModifiers modifiers) {
     const ShortcutDecision decision = FormShortCutDecision(shortcutState(key, modifiers));
-    applyShortcut(decision, key);
+    applyShortcut(decision, key, modifiers);
     return decision.handled;
 }
 
-void TFormMain::applyShortcut(const ShortcutDecision& decision, int key) {
+void TFormMain::applyShortcut(const ShortcutDecision& decision, int key, Qt::KeyboardModifiers modifiers) {
     switch (decision.action) {
     case ShortcutAction::None:
         break;
@@ -93,14 +94,15 @@ void TFormMain::applyShortcut(const ShortcutDecision& decision, int key) {
             FocusButton(ButtonExeCheck, ctrlMouse());
         break;
     case ShortcutAction::PageButtonClick: {
-        const std::function<void(QObject*)>* handlers[] = {nullptr,
-                                                           &Hooks.ButtonMacClick,
-                                                           &Hooks.ButtonRepClick,
-                                                           &Hooks.ButtonFilClick,
-                                                           &Hooks.ButtonRegClick,
-                                                           &Hooks.ButtonScrClick};
+        // Shift is held: the page's button focuses its registered list.
         const int page = PageControlMain->currentIndex();
-        if (page >= PageMacro && page <= PageScript && *handlers[page])
+        if (ConversionPage* conversion = conversionPage(page)) {
+            conversion->pageButtonClick(modifiers);
+            break;
+        }
+        const std::function<void(QObject*)>* handlers[] = {
+            nullptr, nullptr, nullptr, &Hooks.ButtonFilClick, &Hooks.ButtonRegClick, &Hooks.ButtonScrClick};
+        if (page >= PageFilter && page <= PageScript && *handlers[page])
             (*handlers[page])(nullptr);
         break;
     }

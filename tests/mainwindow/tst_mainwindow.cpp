@@ -442,10 +442,9 @@ void MainWindowTest::sampleShowsTopmostSelectedRow() {
     QVERIFY(form);
     QVERIFY(form->OpenPaths(paths, Qt::NoModifier));
     QCOMPARE(form->workList().count(), 3);
-    auto* sample = new QLineEdit(form->TabSheetMacro);
-    form->EditMacSample = sample;
+    QLineEdit* sample = form->EditMacSample;
 
-    // The lowest selected row is the selected one, whatever order the rows
+    // The topmost selected row is the selected one, whatever order the rows
     // were selected in.
     QItemSelectionModel* selection = form->ListViewWork->selectionModel();
     QAbstractItemModel* model = form->ListViewWork->model();

@@ -1,0 +1,99 @@
+// The conversion pages in the main window: what they ask of the window,
+// where they sit, and the data-file sections they show.
+
+#include "mainwindow/formmain.h"
+#include "mainwindow/mainglobals.h"
+#include "mainwindow/views/worklistview.h"
+#include "pages/macrocommands.h"
+#include "pages/macropage.h"
+#include "pages/replacepage.h"
+
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+// The window as the conversion pages see it.
+class FormMainPageHost final : public ConversionPageHost {
+public:
+    explicit FormMainPageHost(TFormMain& form)
+        : form_(form) {}
+
+    QAbstractItemView* workListView() const override { return form_.ListViewWork; }
+    int selectedWorkIndex() const override { return form_.selectedWorkIndex(); }
+    QString FolderText() const override { return form_.FolderText(); }
+    bool ArchiveFlag() const override { return form_.ArchiveFlag(); }
+    void ApplyStep(int kind) override { form_.ApplyStep(kind); }
+    void PageControlMainChange(QObject* sender) override { form_.PageControlMainChange(sender); }
+    void showRenamePage() override { form_.switchPage(PageRename); }
+    bool isRecording() const override { return form_.Hooks.Recording && form_.Hooks.Recording(); }
+    void MenuRec_AddClick() override {
+        if (form_.Hooks.MenuRec_AddClick)
+            form_.Hooks.MenuRec_AddClick(nullptr);
+    }
+    bool ctrlMouse() const override { return form_.ctrlMouse(); }
+    void cmnButtonWorkKeyDown(QObject* sender, int& key, Qt::KeyboardModifiers modifiers) override {
+        form_.cmnButtonWorkKeyDown(sender, key, modifiers);
+    }
+    QRect windowBounds() const override { return form_.geometry(); }
+
+private:
+    TFormMain& form_;
+};
+
+namespace {
+
+void placePage(QWidget* sheet, QWidget* page) {
+    auto* layout = new QVBoxLayout(sheet);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(page);
+}
+
+} // namespace
+
+void TFormMain::buildConversionPages() {
+    pageHost_ = std::make_unique<FormMainPageHost>(*this);
+    InputHistories& histories = Settings.histories;
+
+    macroPage_ = new MacroPage(*pageHost_, *macroHost_, histories.MacroF, TabSheetMacro);
+    placePage(TabSheetMacro, macroPage_);
+    EditMacSample = macroPage_->EditMacSample;
+    ButtonMac = macroPage_->ButtonMac;
+
+    replacePage_ = new ReplacePage(*pageHost_, *replaceConverter_, histories.ReplaceB, histories.ReplaceA,
+                                   TabSheetReplace);
+    placePage(TabSheetReplace, replacePage_);
+    EditRepSample = replacePage_->EditRepSample;
+    ButtonRep = replacePage_->ButtonRep;
+}
+
+ConversionPage* TFormMain::conversionPage(int page) const {
+    switch (page) {
+    case PageMacro:
+        return macroPage_;
+    case PageReplace:
+        return replacePage_;
+    default:
+        return nullptr;
+    }
+}
+
+int TFormMain::selectedWorkIndex() const {
+    const QList<WorkRowRange> ranges = ListViewWork->selectedRanges();
+    if (!ranges.isEmpty() && ranges.first().first < workList_->count())
+        return ranges.first().first;
+    return -1;
+}
+
+DataReadHooks TFormMain::dataReadHooks() {
+    DataReadHooks hooks;
+    hooks.readGroupTree = [this](GroupTreeKind kind, const IniDocument& data, const QString& expansion) {
+        if (kind == GroupTreeKind::Macro)
+            macroPage_->setCommandTree(ReadMacroSection(data, *macroHost_), expansion);
+    };
+    hooks.applyHistory = [this](HistoryKind kind) {
+        if (kind == HistoryKind::Macro)
+            macroPage_->showHistory();
+        else if (kind == HistoryKind::Replace)
+            replacePage_->showHistories();
+    };
+    return hooks;
+}

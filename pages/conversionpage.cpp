@@ -1,0 +1,443 @@
+#include "pages/conversionpage.h"
+
+#include "widgets/focusroutines.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QStandardItemModel>
+#include <QTableView>
+#include <QTreeView>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace {
+
+const QString PreviewCaption = QStringLiteral("← 確認");
+const QString ApplyCaption = QStringLiteral("↓ 変換");
+
+bool isEnter(const QKeyEvent* key) {
+    return key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+}
+
+int digitOf(QChar c) {
+    return c >= u'0' && c <= u'9' ? c.unicode() - u'0' : 0;
+}
+
+// The topmost selected row of a list, -1 when none is selected.
+int selectedListRow(const QAbstractItemView* list) {
+    const QItemSelectionModel* selection = list->selectionModel();
+    if (!selection)
+        return -1;
+    int row = -1;
+    for (const QModelIndex& index : selection->selectedIndexes()) {
+        if (!index.parent().isValid() && (row < 0 || index.row() < row))
+            row = index.row();
+    }
+    return row;
+}
+
+} // namespace
+
+ReplaceOptions DecodeRepOptions(QStringView letters) {
+    auto letter = [letters](int i) { return i < letters.size() ? letters[i] : QChar(u'-'); };
+    ReplaceOptions options;
+    switch (letter(0).unicode()) {
+    case u'F':
+        options.target = NamePart::Base;
+        break;
+    case u'E':
+        options.target = NamePart::Extension;
+        break;
+    default:
+        options.target = NamePart::Whole;
+        break;
+    }
+    options.caseSensitive = letter(1) == u'U';
+    options.orCondition = letter(2) == u'O';
+    switch (letter(3).unicode()) {
+    case u'L':
+        options.position = 0;
+        break;
+    case u'R':
+        options.position = 1;
+        break;
+    case u'l':
+        options.position = 2;
+        break;
+    default:
+        options.position = 3;
+        break;
+    }
+    options.skip = digitOf(letter(4));
+    options.count = digitOf(letter(5));
+    return options;
+}
+
+QFont FixedPitchFont(const QFont& base) {
+    QFont font(base);
+    font.setFamilies({QStringLiteral("IPAGothic")});
+    font.setStyleHint(QFont::TypeWriter);
+    font.setFixedPitch(true);
+    return font;
+}
+
+FixedPitchColumnsDelegate::FixedPitchColumnsDelegate(int firstColumn, QObject* parent)
+    : QStyledItemDelegate(parent)
+    , firstColumn_(firstColumn) {}
+
+void FixedPitchColumnsDelegate::initStyleOption(QStyleOptionViewItem* option,
+                                                const QModelIndex& index) const {
+    QStyledItemDelegate::initStyleOption(option, index);
+    if (index.column() >= firstColumn_) {
+        option->font = FixedPitchFont(option->font);
+        option->fontMetrics = QFontMetrics(option->font);
+    }
+}
+
+QHeaderView* viewHeader(QAbstractItemView* view) {
+    if (auto* table = qobject_cast<QTableView*>(view))
+        return table->horizontalHeader();
+    if (auto* tree = qobject_cast<QTreeView*>(view))
+        return tree->header();
+    return nullptr;
+}
+
+// --- the page ----------------------------------------------------------------
+
+ConversionPage::ConversionPage(ConversionPageHost& host, QWidget* parent)
+    : QWidget(parent)
+    , host_(host) {
+    button_ = new QPushButton(PreviewCaption, this);
+    button_->setEnabled(false);
+    button_->installEventFilter(this);
+    connect(button_, &QPushButton::clicked, this, [this] { pageButtonClick(buttonModifiers_); });
+    sharedKeyWidgets_.append(button_);
+
+    sample_ = new QLineEdit(this);
+    sample_->setReadOnly(true);
+    sample_->setFrame(false);
+    sample_->setFocusPolicy(Qt::ClickFocus);
+    sample_->setCursor(Qt::ArrowCursor);
+
+    // Entering any control of the page but the main button ends apply state.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) { onFocusChanged(now); });
+}
+
+ConversionPage::~ConversionPage() {
+    // The controls go after this part of the page: the focus they give up
+    // must not reach it.
+    disconnect(qApp, &QApplication::focusChanged, this, nullptr);
+}
+
+void ConversionPage::onFocusChanged(QWidget* now) {
+    if (now && now != button_ && isAncestorOf(now))
+        NotButtonEnter();
+}
+
+void ConversionPage::NotButtonEnter() {
+    if (state_ == ButtonState::Apply)
+        host_.PageControlMainChange(nullptr);
+}
+
+void ConversionPage::setButtonState(ButtonState state) {
+    state_ = state;
+    button_->setText(state == ButtonState::Preview ? PreviewCaption : ApplyCaption);
+}
+
+void ConversionPage::resetToPreview(const QString& currentName) {
+    showSample(currentName);
+    setButtonState(ButtonState::Preview);
+}
+
+void ConversionPage::showSample(const QString& text) {
+    sample_->setText(text);
+    sample_->setToolTip(text);
+    sample_->setCursorPosition(0);
+}
+
+void ConversionPage::enablePageButton(bool hasInput) {
+    button_->setEnabled(hasInput && host_.selectedWorkIndex() >= 0);
+}
+
+void ConversionPage::pageButtonClick(Qt::KeyboardModifiers modifiers) {
+    if (!button_->isEnabled())
+        return;
+    if (modifiers & Qt::ShiftModifier) {
+        if (modifiers & Qt::AltModifier)
+            host_.showRenamePage();
+        else
+            FocusList(list_, host_.ctrlMouse(), modifiers);
+        return;
+    }
+    if (state_ == ButtonState::Preview) {
+        if (preview())
+            setButtonState(ButtonState::Apply);
+        return;
+    }
+    apply();
+    host_.PageControlMainChange(nullptr);
+    if (host_.isRecording())
+        host_.MenuRec_AddClick();
+}
+
+void ConversionPage::focusPageButton() {
+    if (QAbstractItemView* work = host_.workListView())
+        ListEnsureSelection(work);
+    FocusButton(button_, host_.ctrlMouse());
+}
+
+// --- the registered list -------------------------------------------------------
+
+QWidget* ConversionPage::createRegisteredList(const QStringList& captions, const QList<int>& widths,
+                                              int fixedFrom) {
+    fixedFrom_ = fixedFrom;
+    auto* area = new QWidget(this);
+    listArea_ = new QVBoxLayout(area);
+    listArea_->setContentsMargins(0, 0, 0, 0);
+
+    auto* model = new QStandardItemModel(0, int(captions.size()), area);
+    model->setHorizontalHeaderLabels(captions);
+    auto* table = new QTableView;
+    table->setModel(model);
+    table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    table->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table->setShowGrid(true);
+    table->setWordWrap(false);
+    table->verticalHeader()->hide();
+    table->verticalHeader()->setDefaultSectionSize(table->fontMetrics().height() + 4);
+    QHeaderView* header = table->horizontalHeader();
+    header->setSectionsClickable(false);
+    header->setHighlightSections(false);
+    header->setMinimumSectionSize(0);
+    header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    header->setStretchLastSection(false);
+    wireRegisteredList(table);
+    setRegisteredColumnWidths(widths);
+    return area;
+}
+
+void ConversionPage::setRegisteredList(QAbstractItemView* view) {
+    const QList<int> widths = registeredColumnWidths();
+    QAbstractItemView* old = list_;
+    wireRegisteredList(view);
+    if (old) {
+        sharedKeyWidgets_.removeAll(old);
+        old->deleteLater();
+    }
+    setRegisteredColumnWidths(widths);
+}
+
+void ConversionPage::wireRegisteredList(QAbstractItemView* view) {
+    if (list_)
+        listArea_->replaceWidget(list_, view);
+    else
+        listArea_->addWidget(view);
+    list_ = view;
+    view->setItemDelegate(new FixedPitchColumnsDelegate(fixedFrom_, view));
+    view->installEventFilter(this);
+    sharedKeyWidgets_.append(view);
+    connect(view, &QAbstractItemView::doubleClicked, this, [this, view] { loadSelectedRow(view); });
+}
+
+QList<int> ConversionPage::registeredColumnWidths() const {
+    QList<int> widths;
+    if (QHeaderView* header = list_ ? viewHeader(list_) : nullptr) {
+        for (int column = 0; column < header->count(); ++column)
+            widths.append(header->sectionSize(column));
+    }
+    return widths;
+}
+
+void ConversionPage::setRegisteredColumnWidths(const QList<int>& widths) {
+    QHeaderView* header = list_ ? viewHeader(list_) : nullptr;
+    if (!header)
+        return;
+    const int columns = std::min(int(widths.size()), header->count());
+    for (int column = 0; column < columns; ++column)
+        header->resizeSection(column, std::max(0, widths[column]));
+}
+
+void ConversionPage::loadSelectedRow(QAbstractItemView* list) {
+    const QAbstractItemModel* model = list ? list->model() : nullptr;
+    const int row = list ? selectedListRow(list) : -1;
+    if (!model || row < 0)
+        return;
+    QStringList columns;
+    for (int column = 0; column < model->columnCount(); ++column)
+        columns.append(model->index(row, column).data().toString());
+    loadRow(columns, list->objectName() == QStringLiteral("ListViewMlt"));
+}
+
+// --- builders ------------------------------------------------------------------
+
+QWidget* ConversionPage::createSamplePanel(const QString& panelName, const QString& labelName) {
+    auto* panel = new QWidget(this);
+    panel->setObjectName(panelName);
+    auto* layout = new QHBoxLayout(panel);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* label = new QLabel(QStringLiteral("サンプル"), panel);
+    label->setObjectName(labelName);
+    label->setBuddy(sample_);
+    layout->addWidget(label);
+    layout->addWidget(sample_, 1);
+    return panel;
+}
+
+QComboBox* ConversionPage::createHistoryCombo(const QString& name) {
+    auto* combo = new QComboBox(this);
+    combo->setObjectName(name);
+    combo->setEditable(true);
+    combo->setInsertPolicy(QComboBox::NoInsert);
+    combo->setCompleter(nullptr);
+    combo->setMaxVisibleItems(20);
+    combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    combo->setMinimumContentsLength(8);
+    combo->installEventFilter(this);
+    combo->lineEdit()->installEventFilter(this);
+    historyCombos_.append(combo);
+    // A text typed, chosen or loaded ends apply state, also where the
+    // combo box did not get the focus for it.
+    connect(combo, &QComboBox::editTextChanged, this, &ConversionPage::NotButtonEnter);
+    connect(combo, &QComboBox::activated, this, &ConversionPage::NotButtonEnter);
+    return combo;
+}
+
+void ConversionPage::fillHistory(QComboBox* combo, const QStringList& items) {
+    const QString text = combo->currentText();
+    const QSignalBlocker blocker(combo);
+    combo->clear();
+    combo->addItems(items);
+    combo->setCurrentIndex(-1);
+    combo->setEditText(text);
+}
+
+QLineEdit* ConversionPage::historyEdit(QObject* watched) const {
+    for (QComboBox* combo : historyCombos_) {
+        if (watched == combo || watched == combo->lineEdit())
+            return combo->lineEdit();
+    }
+    return nullptr;
+}
+
+void ConversionPage::watchEnter(QWidget* widget) {
+    QList<QWidget*> widgets = widget->findChildren<QWidget*>();
+    widgets.prepend(widget);
+    for (QWidget* w : widgets) {
+        w->installEventFilter(this);
+        enterWidgets_.append(w);
+    }
+}
+
+void ConversionPage::watchSharedKeys(QWidget* widget) {
+    widget->installEventFilter(this);
+    sharedKeyWidgets_.append(widget);
+}
+
+void ConversionPage::keepSelection(QLineEdit* edit, QWidget* focusOwner) {
+    // The edit (or the combo box it belongs to) loses the focus before the
+    // edit drops its selection: the selection is kept then.
+    focusOwner->installEventFilter(this);
+    keptOwners_.insert(focusOwner, edit);
+    if (focusOwner != edit) {
+        edit->installEventFilter(this);
+        keptOwners_.insert(edit, edit);
+    }
+    // A text set while the edit has no focus makes the kept selection void.
+    connect(edit, &QLineEdit::textChanged, this, [this, edit] {
+        if (!edit->hasFocus())
+            kept_.remove(edit);
+    });
+}
+
+void ConversionPage::restoreSelection(QLineEdit* edit) {
+    if (edit->hasFocus())
+        return;
+    const KeptSelection kept = kept_.take(edit);
+    if (kept.start >= 0 && kept.length > 0 && kept.start + kept.length <= edit->text().size())
+        edit->setSelection(kept.start, kept.length);
+}
+
+// --- events --------------------------------------------------------------------
+
+bool ConversionPage::eventFilter(QObject* watched, QEvent* event) {
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+        if (watched == button_)
+            buttonModifiers_ = static_cast<QMouseEvent*>(event)->modifiers();
+        break;
+    case QEvent::KeyRelease:
+        if (watched == button_)
+            buttonModifiers_ = static_cast<QKeyEvent*>(event)->modifiers();
+        break;
+    case QEvent::MouseButtonDblClick:
+        if (QLineEdit* edit = historyEdit(watched)) {
+            DropDownHistory(edit, qobject_cast<QComboBox*>(edit->parentWidget()));
+            return true;
+        }
+        break;
+    case QEvent::Wheel:
+        // The wheel does not step through a history.
+        if (historyEdit(watched))
+            return true;
+        break;
+    case QEvent::FocusOut:
+        if (QLineEdit* edit = keptOwners_.value(watched); edit && edit->hasSelectedText())
+            kept_.insert(edit, KeptSelection{edit->selectionStart(), int(edit->selectedText().size())});
+        break;
+    case QEvent::KeyPress: {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (watched == button_) {
+            buttonModifiers_ = key->modifiers();
+            if (isEnter(key)) {
+                button_->click();
+                return true;
+            }
+        }
+        if (QLineEdit* edit = historyEdit(watched)) {
+            if (isEnter(key)) {
+                focusPageButton();
+                return true;
+            }
+            const bool alt = key->modifiers() & Qt::AltModifier;
+            if (key->key() == Qt::Key_Down && (key->modifiers() & Qt::ControlModifier) && !alt) {
+                DropDownHistory(edit, qobject_cast<QComboBox*>(edit->parentWidget()));
+                return true;
+            }
+            // Only the list steps through the history, not the edit's arrows.
+            if (!alt && (key->key() == Qt::Key_Up || key->key() == Qt::Key_Down ||
+                         key->key() == Qt::Key_PageUp || key->key() == Qt::Key_PageDown))
+                return true;
+            break;
+        }
+        if (watched == list_ && isEnter(key)) {
+            loadSelectedRow(list_);
+            return true;
+        }
+        if (enterWidgets_.contains(watched) && isEnter(key)) {
+            focusPageButton();
+            return true;
+        }
+        if (sharedKeyWidgets_.contains(watched)) {
+            int code = key->key();
+            host_.cmnButtonWorkKeyDown(watched, code, key->modifiers());
+            if (code == 0)
+                return true;
+        }
+        break;
+    }
+    default:
+        break;
+    }
+    return QWidget::eventFilter(watched, event);
+}

@@ -1,0 +1,211 @@
+#pragma once
+
+// What the conversion pages (Macro, Replace, Filter, Regular expression,
+// Script) share: the main button with its two states, preview ("← 確認")
+// and apply ("↓ 変換"); the return to preview state whenever another
+// control of the page gets the focus; Shift and Shift+Alt on the main
+// button; the input histories behind their edit fields; Enter taking the
+// user to the main button; the sample field; and the registered list whose
+// rows load into the page.
+//
+// A page computes no names itself: it hands its settings to its converter
+// and asks the window (ConversionPageHost) to apply the step.
+
+#include "engine/text/paths.h"
+
+#include <QHash>
+#include <QRect>
+#include <QString>
+#include <QStringList>
+#include <QStyledItemDelegate>
+#include <QWidget>
+
+class QAbstractItemView;
+class QComboBox;
+class QHeaderView;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QVBoxLayout;
+
+// What a conversion page needs from the main window.
+class ConversionPageHost {
+public:
+    virtual ~ConversionPageHost() = default;
+
+    // The work list (ListViewWork) and its selected entry: the topmost
+    // selected row, -1 when no row is selected.
+    virtual QAbstractItemView* workListView() const = 0;
+    virtual int selectedWorkIndex() const = 0;
+    // The folder or archive the work list came from, and whether it is an archive.
+    virtual QString FolderText() const = 0;
+    virtual bool ArchiveFlag() const = 0;
+    // Applies the step of ConversionKind `kind` to every checked entry as one history level.
+    virtual void ApplyStep(int kind) = 0;
+    // The page-change handler; null refreshes the page's state without moving the focus.
+    virtual void PageControlMainChange(QObject* sender) = 0;
+    // Shows the Rename page as a page switch by program does.
+    virtual void showRenamePage() = 0;
+    // The step recorder: whether recording is on, and recording the current page's step.
+    virtual bool isRecording() const = 0;
+    virtual void MenuRec_AddClick() = 0;
+    // The option `CtrlMouse` of the focus routines.
+    virtual bool ctrlMouse() const = 0;
+    // The key handler shared by the page buttons, lists and trees; a
+    // consumed key comes back as 0.
+    virtual void cmnButtonWorkKeyDown(QObject* sender, int& key, Qt::KeyboardModifiers modifiers) = 0;
+    // The main window's bounds on the screen (handed to plug-in dialogs).
+    virtual QRect windowBounds() const = 0;
+};
+
+// The option letters of a replace item or step (RepOptions), decoded.
+struct ReplaceOptions {
+    NamePart target = NamePart::Whole; // "F" base name, "E" extension, else both
+    bool caseSensitive = false;        // "U"
+    bool orCondition = false;          // "O"
+    int position = 3;                  // "L" 0, "R" 1, "l" 2, else 3 (ReplacePosition)
+    int skip = 0;                      // a digit, else 0
+    int count = 0;                     // a digit, else 0
+
+    bool operator==(const ReplaceOptions&) const = default;
+};
+
+// Decodes the six letters of RepOptions. A shorter text reads its missing
+// letters as "-" (so a missing digit reads as 0).
+ReplaceOptions DecodeRepOptions(QStringView letters);
+
+// The Japanese fixed-pitch font of the lists' format columns.
+QFont FixedPitchFont(const QFont& base);
+
+// Draws the columns from `firstColumn` on in the fixed-pitch font; the
+// columns before it keep the view's font.
+class FixedPitchColumnsDelegate : public QStyledItemDelegate {
+    Q_OBJECT
+public:
+    FixedPitchColumnsDelegate(int firstColumn, QObject* parent);
+    int firstColumn() const { return firstColumn_; }
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override;
+
+private:
+    int firstColumn_;
+};
+
+// The header of a list or tree view (the registered lists may be either).
+QHeaderView* viewHeader(QAbstractItemView* view);
+
+class ConversionPage : public QWidget {
+    Q_OBJECT
+public:
+    enum class ButtonState { Preview, Apply };
+
+    ConversionPage(ConversionPageHost& host, QWidget* parent = nullptr);
+    ~ConversionPage() override;
+
+    // The page's controls that the window reaches: the main button, the
+    // sample field and the registered list.
+    QPushButton* pageButton() const { return button_; }
+    QLineEdit* sampleEdit() const { return sample_; }
+    QAbstractItemView* registeredList() const { return list_; }
+    ButtonState buttonState() const { return state_; }
+
+    // Puts `view` where the page's registered list goes, in place of the
+    // current one (the page takes it over). Its model's rows are the
+    // registered items: column 0 the registered name, column j + 1
+    // sub-item j. Double click and Enter load the selected row.
+    void setRegisteredList(QAbstractItemView* view);
+    // Column widths of the registered list (the page's Window keys).
+    QList<int> registeredColumnWidths() const;
+    void setRegisteredColumnWidths(const QList<int>& widths);
+
+    // The page part of PageControlMainChange: preview state, the sample
+    // shows `currentName` (the selected entry's current name, or empty).
+    void resetToPreview(const QString& currentName);
+    // The page's input-change handler (EditRep1Change, EditMacFChange, ...):
+    // enables the main button.
+    virtual void inputChange(QObject* sender) = 0;
+
+    // The main button pressed with `modifiers` held: Shift focuses the
+    // registered list, Shift+Alt shows the Rename page; otherwise preview
+    // or apply by the button's state.
+    void pageButtonClick(Qt::KeyboardModifiers modifiers);
+
+    // Loads the selected row of `list` into the page: the registered list,
+    // or the Multi page's step list (named "ListViewMlt", whose column 1 is
+    // the step's kind word). Nothing happens without a selected row.
+    void loadSelectedRow(QAbstractItemView* list);
+    // Loads a row's texts (column 0 first); stepRow for a step of the
+    // Multi page.
+    virtual void loadRow(const QStringList& columns, bool stepRow) = 0;
+
+protected:
+    // Preview: sets the converter up from the controls and shows the
+    // selected entry's new name; false when there is nothing to preview.
+    virtual bool preview() = 0;
+    // Apply: the history, the step and the converter's release.
+    virtual void apply() = 0;
+
+    ConversionPageHost& host() const { return host_; }
+
+    // Builds the placeholder registered list with its columns (captions
+    // and widths); the columns from fixedFrom on are drawn fixed-pitch.
+    // Returns the area to place in the layout.
+    QWidget* createRegisteredList(const QStringList& captions, const QList<int>& widths, int fixedFrom);
+    // The sample field with its label "サンプル" in a panel of its own.
+    QWidget* createSamplePanel(const QString& panelName, const QString& labelName);
+
+    // An input history: an editable combo box whose edit field is what the
+    // user types in. Its arrows and wheel do not step through the items;
+    // double click and Ctrl+Down open the list; Enter goes to the main button.
+    QComboBox* createHistoryCombo(const QString& name);
+    // Replaces a history combo box's items, keeping what its edit shows.
+    static void fillHistory(QComboBox* combo, const QStringList& items);
+
+    // Enter in `widget` (and the controls inside it) makes sure the work
+    // list has a selection and focuses the main button.
+    void watchEnter(QWidget* widget);
+    // Keys other than Enter of `widget` go to the shared key handler.
+    void watchSharedKeys(QWidget* widget);
+    // ListEnsureSelection on the work list and FocusButton on the main button.
+    void focusPageButton();
+    // Keeps the selection of an edit while it has no focus, so that an
+    // insertion from another control replaces it.
+    void keepSelection(QLineEdit* edit, QWidget* focusOwner);
+    // Restores the kept selection of an edit that has no focus.
+    void restoreSelection(QLineEdit* edit);
+    // Enables the main button when the work list has a selected entry and `hasInput`.
+    void enablePageButton(bool hasInput);
+    // Shows a result in the sample field and its hint.
+    void showSample(const QString& text);
+    // NotButtonRepEnter, NotButtonMacEnter, ...: in apply state the page
+    // returns to preview state.
+    void NotButtonEnter();
+
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    struct KeptSelection {
+        int start = -1;
+        int length = 0;
+    };
+
+    void setButtonState(ButtonState state);
+    void wireRegisteredList(QAbstractItemView* view);
+    void onFocusChanged(QWidget* now);
+    QLineEdit* historyEdit(QObject* watched) const;
+
+    ConversionPageHost& host_;
+    QPushButton* button_ = nullptr;
+    QLineEdit* sample_ = nullptr;
+    QAbstractItemView* list_ = nullptr;
+    QVBoxLayout* listArea_ = nullptr;
+    int fixedFrom_ = 1;
+    ButtonState state_ = ButtonState::Preview;
+    Qt::KeyboardModifiers buttonModifiers_;
+    QList<QObject*> enterWidgets_;
+    QList<QObject*> sharedKeyWidgets_;
+    QList<QComboBox*> historyCombos_;
+    QHash<QObject*, QLineEdit*> keptOwners_;
+    QHash<QLineEdit*, KeptSelection> kept_;
+};
