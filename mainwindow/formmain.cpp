@@ -63,8 +63,6 @@ constexpr int MinimumWidth = 580;
 constexpr int MinimumHeight = 375;
 constexpr int PageControlHeight = 250;
 constexpr int SplitterMinimum = 140;
-// The register lists of pages 1 to 4 end this far above the main splitter.
-constexpr int RegisteredListGap = 153;
 
 void call(const std::function<void(QObject*)>& handler, QObject* sender) {
     if (handler)
@@ -181,7 +179,6 @@ TFormMain::TFormMain(const QStringList& commandLine, QWidget* parent)
     qApp->installEventFilter(this);
     connect(PageControlMain, &QTabWidget::currentChanged, this,
             [this] { PageControlMainChange(PageControlMain); });
-    connect(SplitterMain, &QSplitter::splitterMoved, this, &TFormMain::SplitterMainMoved);
 
     FormCreate();
 }
@@ -627,14 +624,6 @@ void TFormMain::FocusPageControl() {
         return;
     default:
         return;
-    }
-}
-
-void TFormMain::SplitterMainMoved() {
-    const int height = PageControlMain->height() - RegisteredListGap;
-    for (int page = PageMacro; page <= PageRegular; ++page) {
-        if (QAbstractItemView* list = pageRegisteredList(page))
-            list->setFixedHeight(std::max(0, height));
     }
 }
 

@@ -105,7 +105,6 @@ public:
     // and LastPage follows; without one only the page's state is refreshed.
     void PageControlMainChange(QObject* sender);
     void FocusPageControl();
-    void SplitterMainMoved();
     // Refreshes the work-list count; a non-empty text becomes FolderText.
     void ShowWorkCount(const QString& text);
 
