@@ -1,5 +1,7 @@
 #include "mainwindow/formmain.h"
 
+#include "dialogs/formfilemask.h"
+
 #include "engine/text/appdirs.h"
 #include "engine/text/paths.h"
 #include "widgets/busybinding.h"
@@ -350,10 +352,7 @@ void TFormMain::applySettings() {
     for (int column = 0; column < int(window.FileClm.size()); ++column)
         filePage_->ListViewFile->setColumnWidth(column, window.FileClm[size_t(column)]);
 
-    QList<FilePageFilter> filters;
-    for (const MaskEntry& mask : parseMaskFilter(maskFilterText(Settings.mask)))
-        filters.append(FilePageFilter{mask.name, mask.mask});
-    filePage_->setFilters(filters);
+    filePage_->setFilters(TFormFileMask::filePageFilters(maskFilterText(Settings.mask)));
     QComboBox* masks = filePage_->FilterComboBox;
     masks->setCurrentIndex(window.FileFilter >= 0 && window.FileFilter < masks->count() ? window.FileFilter
                                                                                         : 0);

@@ -14,10 +14,10 @@ QString readQuoted(const IniDocument& doc, const QString& key, const QString& de
     return UnescapeText(doc.readString(Section, key, EscapeText(defaultText)));
 }
 
-// A choice among 0..last; anything else gives `defaultValue`.
+// A choice among 0..last; a number outside is clamped into the range, a
+// missing or malformed value gives `defaultValue`.
 int readChoice(const IniDocument& doc, const QString& key, int last, int defaultValue) {
-    const int value = doc.readInteger(Section, key, defaultValue);
-    return value >= 0 && value <= last ? value : defaultValue;
+    return std::clamp(doc.readInteger(Section, key, defaultValue), 0, last);
 }
 
 int readOffset(const IniDocument& doc, const QString& key) {

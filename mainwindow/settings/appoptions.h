@@ -47,8 +47,8 @@ struct AppOptions {
 };
 
 // Section "Option" as start-up reads it: missing or malformed keys take the
-// defaults; the modes are range-checked (a value outside its choices takes
-// the default) and the mark offsets clamped to -8..8.
+// defaults; the modes (0..2) and the mark offsets (-8..8) are clamped into
+// their ranges.
 AppOptions readAppOptions(const IniDocument& settings);
 
 // The options dialog's write: every key but CtrlMouse, in the section's

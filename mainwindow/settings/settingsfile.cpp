@@ -465,6 +465,45 @@ QList<MaskEntry> parseMaskFilter(const QString& filterText) {
     return rows;
 }
 
+QList<MaskRow> maskRows(const MaskSettings& mask) {
+    const QString check = mask.Check.isEmpty() ? QStringLiteral("1") : mask.Check;
+    QList<MaskRow> rows;
+    for (const MaskEntry& entry : parseMaskFilter(mask.Filter.isEmpty() ? AllFilesFilter : mask.Filter)) {
+        const qsizetype i = rows.size();
+        rows.append({entry.name, entry.mask, i < check.size() && check.at(i) == u'1'});
+    }
+    return rows;
+}
+
+MaskSettings maskSettingsOf(const QList<MaskRow>& rows) {
+    QStringList fields;
+    MaskSettings mask;
+    mask.Check.clear();
+    for (const MaskRow& row : rows) {
+        fields << row.name << row.mask;
+        mask.Check += row.ticked ? u'1' : u'0';
+    }
+    mask.Filter = fields.join(u'|');
+    return mask;
+}
+
+QString maskFilterOf(const QList<MaskRow>& rows) {
+    QStringList fields;
+    for (const MaskRow& row : rows) {
+        if (row.ticked)
+            fields << row.name << row.mask;
+    }
+    return fields.join(u'|');
+}
+
+bool maskCellAcceptable(const QString& text) {
+    for (const QChar c : text) {
+        if (c == u'|' || c.unicode() < 0x20 || c.unicode() == 0x7f)
+            return false;
+    }
+    return true;
+}
+
 QString ToolSetting::hint() const {
     return Program + u'\t' + Parameters + u'\t' + Placeholder;
 }

@@ -141,6 +141,28 @@ QString maskFilterText(const MaskSettings& mask);
 // gets an empty mask).
 QList<MaskEntry> parseMaskFilter(const QString& filterText);
 
+// One row of the file mask dialog.
+struct MaskRow {
+    QString name;
+    QString mask;
+    bool ticked = false;
+    bool operator==(const MaskRow&) const = default;
+};
+
+// The rows of section "Mask" as the dialog shows them: every pair of
+// `Filter` ("全てのファイル(*.*)|*.*" when empty), ticked where `Check` has
+// "1" ("1" when empty); characters beyond the last row are ignored, rows
+// beyond the last character stay unticked.
+QList<MaskRow> maskRows(const MaskSettings& mask);
+// The stored form of the rows: all of them into `Filter`, a tick
+// character each into `Check`.
+MaskSettings maskSettingsOf(const QList<MaskRow>& rows);
+// The filter box's text: the ticked rows only, "name|mask|...".
+QString maskFilterOf(const QList<MaskRow>& rows);
+// Whether a typed mask cell can be stored: the stored form has no escape
+// for "|", and a control character would break the line.
+bool maskCellAcceptable(const QString& text);
+
 // One external tool of section "Tool".
 struct ToolSetting {
     bool Visible = true;

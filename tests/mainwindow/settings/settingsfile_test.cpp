@@ -369,7 +369,7 @@ TEST_F(SettingsFileTest, DamagedCountsIndexesAndPagesAreBounded) {
     EXPECT_EQ(s.histories.RegularP.items.last(), "20");
     EXPECT_EQ(s.pages.CurrentPage, (std::array<int, 6>{0, 0, 9, 0, 0, 0}));
     EXPECT_EQ(s.pages.currentSection(2), "FilterR9");
-    EXPECT_EQ(s.options.ArcBackup, 1);
+    EXPECT_EQ(s.options.ArcBackup, 2);
     EXPECT_EQ(s.options.ChkSJIS, 0);
     EXPECT_EQ(s.options.ScrX, 8);
     EXPECT_EQ(s.options.ScrY, -8);
