@@ -165,6 +165,11 @@ QStringList IniDocument::keys(const QString& section) const {
     return out;
 }
 
+qsizetype IniDocument::keyCount(const QString& section) const {
+    const Section* s = findSection(section);
+    return s ? s->entries.size() : 0;
+}
+
 const IniDocument::Section* IniDocument::findSection(const QString& section) const {
     const auto it = m_sectionIndex.constFind(fold(section));
     return it == m_sectionIndex.constEnd() ? nullptr : &m_sections.at(*it);

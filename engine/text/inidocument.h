@@ -63,6 +63,8 @@ public:
     QStringList sections() const;
     // Key names of a section in file order (empty for a missing section).
     QStringList keys(const QString& section) const;
+    // The number of keys of a section (0 for a missing section).
+    qsizetype keyCount(const QString& section) const;
 
 private:
     struct Entry {

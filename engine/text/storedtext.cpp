@@ -25,6 +25,12 @@ QString EscapeText(const QString& text) {
     return out;
 }
 
+QString StripControlChars(const QString& text) {
+    QString out = text;
+    out.removeIf([](QChar c) { return c.unicode() < 0x20 || c.unicode() == 0x7F; });
+    return out;
+}
+
 QString UnescapeText(const QString& value) {
     if (value.size() <= 2)
         return QString();

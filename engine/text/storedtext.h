@@ -16,6 +16,10 @@ QString EscapeText(const QString& text);
 // backslash stays as it is.
 QString UnescapeText(const QString& value);
 
+// A label or name as it may be stored plain (one line of the file, taken as
+// it stands): every control character (below U+0020, and U+007F) removed.
+QString StripControlChars(const QString& text);
+
 // The input history of a combo box: its items, newest first, and the mark
 // that the history changed and must be written back.
 struct ComboHistory {

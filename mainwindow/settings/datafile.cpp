@@ -68,15 +68,7 @@ QString registeredListSection(int kind, int page) {
 }
 
 QString groupTreeSection(GroupTreeKind kind) {
-    switch (kind) {
-    case GroupTreeKind::Macro:
-        return QStringLiteral("Macro");
-    case GroupTreeKind::Filter:
-        return QStringLiteral("Filter");
-    case GroupTreeKind::Regular:
-        break;
-    }
-    return QStringLiteral("Regular");
+    return GroupTreeSection(kind);
 }
 
 StartupFiles openStartupFiles(const QString& settingsPath, const QString& dataPath) {

@@ -55,8 +55,7 @@ bool migrateDataDocument(IniDocument& data);
 QString registeredListSection(int kind, int page);
 
 // The group trees of the Macro, Filter and Reg pages, in sections "Macro",
-// "Filter" and "Regular".
-enum class GroupTreeKind { Macro, Filter, Regular };
+// "Filter" and "Regular" (GroupTreeKind: engine/reglists/regkinds.h).
 QString groupTreeSection(GroupTreeKind kind);
 
 // The input histories, in the order the pages use them.

@@ -513,10 +513,7 @@ int ToolSetting::flags() const {
 }
 
 QString RegisterPages::currentSection(int kind) const {
-    static const char* const bases[RegKindCount] = {"MacroR",   "ReplaceR", "FilterR",
-                                                    "RegularR", "ScriptR",  "MultiR"};
-    const int page = CurrentPage.at(kind);
-    return QLatin1String(bases[kind]) + (page == 0 ? QString() : QString::number(page));
+    return RegSection(kind, CurrentPage.at(kind));
 }
 
 std::array<QString, RegKindCount * RegisterPageCount> RegisterPages::defaultPageNames() {

@@ -9,6 +9,7 @@
 // file. Keys and sections the model does not write (the dialogs' own keys,
 // sections of parts not known here) stay in the file exactly as they are.
 
+#include "engine/reglists/regkinds.h"
 #include "engine/text/paths.h"
 #include "engine/text/storedtext.h"
 #include "mainwindow/settings/appoptions.h"
@@ -25,9 +26,6 @@ class IniDocument;
 
 // Current format number of section "Version", key "No".
 inline constexpr int SettingsFormat = 52;
-
-inline constexpr int RegKindCount = 6;
-inline constexpr int RegisterPageCount = 10;
 
 // KALDRO.ini in the program's data folder.
 QString settingsFilePath();

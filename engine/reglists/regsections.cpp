@@ -1,0 +1,220 @@
+#include "engine/reglists/regsections.h"
+
+#include "engine/reglists/regkinds.h"
+#include "engine/text/inidocument.h"
+#include "engine/text/paths.h"
+#include "engine/text/storedtext.h"
+
+#include <algorithm>
+#include <array>
+
+namespace {
+
+const QString CountKey = QStringLiteral("Count");
+
+constexpr std::array<QStringView, 5> StepWords{u"[マクロ]", u"[置換]", u"[フィルタ]", u"[正規表現]",
+                                               u"[スクリプト]"};
+
+// The key layout of an item kind: the letter of each field (name first)
+// and whether it is stored quoted.
+struct Field {
+    char16_t letter;
+    bool quoted;
+};
+struct Layout {
+    bool letterFirst; // script keys are letter + number ("N1"); the others "R1C"
+    bool countLast;   // script writes Count after the items
+    std::array<Field, 4> fields;
+    int fieldCount;
+};
+
+Layout layoutOf(int kind) {
+    switch (kind) {
+    case RegMacro:
+        return {false, false, {{{u'C', true}, {u'F', true}, {u'E', true}, {}}}, 3};
+    case RegReplace:
+        return {false, false, {{{u'C', true}, {u'B', true}, {u'A', true}, {u'O', false}}}, 4};
+    case RegFilter:
+        return {false, false, {{{u'C', true}, {u'F', true}, {u'P', false}, {}}}, 3};
+    case RegRegular:
+        return {false, false, {{{u'C', true}, {u'P', true}, {u'O', false}, {}}}, 3};
+    default:
+        return {true, true, {{{u'N', false}, {u'F', false}, {u'P', false}, {}}}, 3};
+    }
+}
+
+QString itemKey(const Layout& layout, const Field& field, const QString& number) {
+    if (layout.letterFirst)
+        return QChar(field.letter) + number;
+    return u'R' + number + QChar(field.letter);
+}
+
+// "Count" (or another count key) as far as the section's keys go: each item
+// needs at least one key, so a larger count cannot be genuine.
+int boundedCount(const IniDocument& data, const QString& section, const QString& key, qsizetype bound) {
+    const int count = data.readInteger(section, key, 0);
+    return int(std::clamp<qsizetype>(count, 0, std::max<qsizetype>(bound, 0)));
+}
+
+// Option texts stored before the OR letter existed have five letters.
+QString withOrLetter(QString options) {
+    if (options.size() == 5)
+        options.insert(2, u'-');
+    return options;
+}
+
+QString readValue(const IniDocument& data, const QString& section, const QString& key, bool quoted) {
+    const QString value = data.readString(section, key);
+    return quoted ? UnescapeText(value) : value;
+}
+
+} // namespace
+
+int RegValueCount(int kind) {
+    return layoutOf(kind).fieldCount - 1;
+}
+
+QString StepKindWord(int kind) {
+    if (kind < StepMacro || kind > StepScript)
+        return QString();
+    return StepWords.at(size_t(kind - StepMacro)).toString();
+}
+
+int StepKindOf(const QString& word) {
+    for (size_t i = 0; i < StepWords.size(); ++i) {
+        if (word == StepWords.at(i))
+            return StepMacro + int(i);
+    }
+    return StepUnknown;
+}
+
+QList<RegisteredItem> ReadRegisteredItems(int kind, const IniDocument& data, const QString& section) {
+    const Layout layout = layoutOf(kind);
+    const int count = boundedCount(data, section, CountKey, data.keyCount(section));
+    QList<RegisteredItem> items;
+    items.reserve(count);
+    for (int i = 1; i <= count; ++i) {
+        const QString number = QString::number(i);
+        RegisteredItem item;
+        item.name =
+            readValue(data, section, itemKey(layout, layout.fields[0], number), layout.fields[0].quoted);
+        for (int f = 1; f < layout.fieldCount; ++f) {
+            const Field& field = layout.fields[size_t(f)];
+            item.values.append(readValue(data, section, itemKey(layout, field, number), field.quoted));
+        }
+        if (kind == RegReplace)
+            item.values[2] = withOrLetter(item.values[2]);
+        else if (kind == RegFilter)
+            item.values[0].replace(u'\t', QStringLiteral(" > "));
+        items.append(std::move(item));
+    }
+    return items;
+}
+
+QList<RegisteredItem> ReadMacroR(const IniDocument& data, const QString& section) {
+    return ReadRegisteredItems(RegMacro, data, section);
+}
+
+QList<RegisteredItem> ReadReplaceR(const IniDocument& data, const QString& section) {
+    return ReadRegisteredItems(RegReplace, data, section);
+}
+
+QList<RegisteredItem> ReadFilterR(const IniDocument& data, const QString& section) {
+    return ReadRegisteredItems(RegFilter, data, section);
+}
+
+QList<RegisteredItem> ReadRegularR(const IniDocument& data, const QString& section) {
+    return ReadRegisteredItems(RegRegular, data, section);
+}
+
+QList<RegisteredItem> ReadScriptR(const IniDocument& data, const QString& section) {
+    return ReadRegisteredItems(RegScript, data, section);
+}
+
+QList<RegisteredProcedure> ReadMultiR(const IniDocument& data, const QString& section) {
+    // Every procedure and every step takes one key of the budget: however
+    // the counts are set, no more nodes come out than the section has keys.
+    qsizetype budget = data.keyCount(section);
+    const int count = boundedCount(data, section, CountKey, budget);
+    budget -= count;
+    QList<RegisteredProcedure> procedures;
+    procedures.reserve(count);
+    for (int i = 1; i <= count; ++i) {
+        const QString base = u'R' + QString::number(i);
+        RegisteredProcedure procedure;
+        procedure.name = UnescapeText(data.readString(section, base));
+        const int steps = boundedCount(data, section, CountKey + QString::number(i), budget);
+        budget -= steps;
+        procedure.steps.reserve(steps);
+        for (int j = 1; j <= steps; ++j) {
+            const QString key = base + u'-' + QString::number(j);
+            RegisteredStep step;
+            const int kind = data.readInteger(section, key, StepUnknown);
+            step.kind = kind >= StepMacro && kind <= StepScript ? kind : StepUnknown;
+            step.format1 = UnescapeText(data.readString(section, key + u'a'));
+            step.format2 = UnescapeText(data.readString(section, key + u'b'));
+            step.options = data.readString(section, key + u'c');
+            step.remark = UnescapeText(data.readString(section, key + u'd'));
+            if (step.kind == StepReplace)
+                step.options = withOrLetter(step.options);
+            else if (step.kind == StepFilter)
+                step.format2.replace(u'・', u'>');
+            procedure.steps.append(std::move(step));
+        }
+        procedures.append(std::move(procedure));
+    }
+    return procedures;
+}
+
+void WriteRegisteredItems(int kind, IniDocument& data, const QString& section,
+                          const QList<RegisteredItem>& items) {
+    const Layout layout = layoutOf(kind);
+    data.eraseSection(section);
+    if (!layout.countLast)
+        data.writeInteger(section, CountKey, int(items.size()));
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        const RegisteredItem& item = items.at(i);
+        const QString number = QString::number(i + 1);
+        for (int f = 0; f < layout.fieldCount; ++f) {
+            const Field& field = layout.fields[size_t(f)];
+            const QString value = f == 0 ? item.name : item.values.value(f - 1);
+            data.writeString(section, itemKey(layout, field, number),
+                             field.quoted ? EscapeText(value) : value);
+        }
+    }
+    if (layout.countLast)
+        data.writeInteger(section, CountKey, int(items.size()));
+}
+
+void WriteMultiR(IniDocument& data, const QString& section, const QList<RegisteredProcedure>& procedures) {
+    data.eraseSection(section);
+    for (qsizetype i = 0; i < procedures.size(); ++i) {
+        const RegisteredProcedure& procedure = procedures.at(i);
+        const QString number = QString::number(i + 1);
+        const QString base = u'R' + number;
+        data.writeString(section, base, EscapeText(procedure.name));
+        for (qsizetype j = 0; j < procedure.steps.size(); ++j) {
+            const RegisteredStep& step = procedure.steps.at(j);
+            const QString key = base + u'-' + QString::number(j + 1);
+            if (step.kind >= StepMacro && step.kind <= StepScript)
+                data.writeInteger(section, key, step.kind);
+            data.writeString(section, key + u'a', EscapeText(step.format1));
+            data.writeString(section, key + u'b', EscapeText(step.format2));
+            data.writeString(section, key + u'c', step.options);
+            data.writeString(section, key + u'd', EscapeText(step.remark));
+        }
+        data.writeInteger(section, CountKey + number, int(procedure.steps.size()));
+    }
+    data.writeInteger(section, CountKey, int(procedures.size()));
+}
+
+bool ScriptFileNameValid(const QString& fileName) {
+    if (fileName.isEmpty() || fileName == u"." || fileName == u"..")
+        return false;
+    return std::none_of(fileName.cbegin(), fileName.cend(),
+                        [](QChar c) { return c == u'/' || c.unicode() < 0x20 || c.unicode() == 0x7F; });
+}
+
+QString ScriptFilePath(const QString& dir, const QString& fileName) {
+    return ScriptFileNameValid(fileName) ? joinPath(dir, fileName) : QString();
+}
