@@ -1,6 +1,7 @@
 #include "mainwindow/formmain.h"
 
 #include "dialogs/formfilemask.h"
+#include "dialogs/formpagereg.h"
 
 #include "engine/text/appdirs.h"
 #include "engine/text/paths.h"
@@ -166,6 +167,12 @@ TFormMain::TFormMain(const QStringList& commandLine, QWidget* parent)
     buildFilePage();
     buildConversionPages();
 
+    // The registered lists and the group trees, filled from the data file.
+    registeredLists_ = std::make_unique<RegisteredLists>();
+    registeredLists_->setDataPath(DatPath);
+    for (const GroupTreeKind kind : {GroupTreeKind::Macro, GroupTreeKind::Filter, GroupTreeKind::Regular})
+        groupTrees_.at(size_t(kind)) = std::make_unique<GroupTree>(kind);
+
     // A new work list puts the controls that depend on it back to their start.
     StatusBar->followWorkList(*workList_);
     connect(workList_.get(), &WorkListState::workListChanged, this, [this](WorkListState::Changes changes) {
@@ -319,11 +326,11 @@ void TFormMain::FormCreate() {
     }
 
     // Both files: the data file's leftover, the migrations, then the reading.
-    StartupFiles files = openStartupFiles(IniPath, DatPath);
+    StartupFiles files = openStartupFiles(IniPath, DatPath, starterDataFilePath());
     StartupProblems = files.problems;
     Settings = readSettings(files.settings);
     applySettings();
-    readDataAtStartup(files.data, Settings, dataReadHooks());
+    readDataFile(files.data);
     LastFolder = resolveLastFolder(Settings.window.Dir);
 
     RichEditScr->setMarkOffset(Options.ScrX, Options.ScrY);
@@ -379,6 +386,45 @@ void TFormMain::applySettings() {
     replacePage_->applyWindowSettings(window);
 }
 
+void TFormMain::readDataFile(const IniDocument& data) {
+    registeredLists_->setCurrentPages(Settings.pages.CurrentPage);
+    DataReadHooks hooks;
+    hooks.readGroupTree = [this](GroupTreeKind kind, const IniDocument& data, const QString& expansion) {
+        GroupTree& tree = groupTree(kind);
+        switch (kind) {
+        case GroupTreeKind::Macro: {
+            ReadMacroTree(data, *macroHost_, tree);
+            MacroCommandTree commands;
+            for (const GroupTreeGroup& group : tree.groups()) {
+                MacroCommandGroup shown{group.text, {}};
+                for (const GroupTreeItem& item : group.items)
+                    shown.items.append(item.text);
+                commands.append(shown);
+            }
+            macroPage_->setCommandTree(commands, expansion);
+            break;
+        }
+        case GroupTreeKind::Filter:
+            ReadFilterTree(data, *filterHost_, tree);
+            break;
+        case GroupTreeKind::Regular:
+            ReadRegularTree(data, tree);
+            break;
+        }
+        tree.setExpansionText(expansion);
+    };
+    hooks.readRegisteredList = [this](int kind, const IniDocument& data, const QString& section) {
+        registeredLists_->read(kind, data, section, false);
+    };
+    hooks.applyHistory = [this](HistoryKind kind) {
+        if (kind == HistoryKind::Macro)
+            macroPage_->showHistory();
+        else if (kind == HistoryKind::Replace)
+            replacePage_->showHistories();
+    };
+    readDataAtStartup(data, Settings, hooks);
+}
+
 void TFormMain::FormShow() {
     if (CommandLine.isEmpty()) {
         filePage_->OpenFolder(LastFolder, -1, false);
@@ -430,6 +476,10 @@ void TFormMain::collectSettings() {
     const QString shown = fileList_->PanelFilePath();
     window.Dir = fileList_->isArchive() ? ParentDir(shown) : shown;
     Settings.Folders = recentFolders_.folders();
+    window.MacExpand = groupTree(GroupTreeKind::Macro).expansionText();
+    window.FilExpand = groupTree(GroupTreeKind::Filter).expansionText();
+    window.RegExpand = groupTree(GroupTreeKind::Regular).expansionText();
+    Settings.pages.CurrentPage = registeredLists_->currentPages();
     // Only CtrlMouse is written at close, but the writer reads MaskDef as it
     // stands now, not as it was at start-up.
     Settings.options = Options;
@@ -437,9 +487,36 @@ void TFormMain::collectSettings() {
 
 void TFormMain::FormClose() {
     collectSettings();
-    const QString problems = saveFilesAtClose(IniPath, Settings, DatPath, RegListWriters{});
+    RegListWriters writers;
+    for (int kind = 0; kind < RegKindCount; ++kind) {
+        writers[size_t(kind)] = [this, kind](IniDocument& data, const QString& section) {
+            return registeredLists_->list(kind).write(data, section);
+        };
+    }
+    const QString problems = saveFilesAtClose(IniPath, Settings, DatPath, writers);
     if (!problems.isEmpty())
         showMessage(problems);
+}
+
+bool TFormMain::PopupR_PClick(int kind, int page) {
+    const QString problem = registeredLists_->switchPage(kind, page);
+    if (!problem.isEmpty())
+        showMessage(problem);
+    return problem.isEmpty();
+}
+
+bool TFormMain::PopupR_CClick(int kind, int page) {
+    const QString problem = registeredLists_->copyFromPage(kind, page);
+    if (!problem.isEmpty())
+        showMessage(problem);
+    return problem.isEmpty();
+}
+
+void TFormMain::PopupR_PageRClick(int kind) {
+    TFormPageReg dialog(Settings.pages, IniPath, this);
+    dialog.Kind = kind;
+    dialog.MessageReporter = [this](const QString& text) { showMessage(text); };
+    dialog.exec();
 }
 
 void TFormMain::showMessage(const QString& text) {

@@ -15,6 +15,8 @@
 #include "engine/plugins/macrohost.h"
 #include "engine/progress/progress.h"
 #include "engine/listing/recentfolders.h"
+#include "engine/reglists/registeredlists.h"
+#include "engine/reglists/grouptree.h"
 #include "engine/convert/regularconverter.h"
 #include "engine/convert/replaceconverter.h"
 #include "engine/convert/scriptconverter.h"
@@ -168,6 +170,19 @@ public:
     BusyState& busyState() { return busy_; }
     // The progress display of long loops (status bar and cancel item).
     ProgressSink& progress();
+    // The registered lists of the six kinds (their current pages) and the
+    // group trees of the Macro, Filter and Reg pages, read at start-up.
+    RegisteredLists& registeredLists() { return *registeredLists_; }
+    GroupTree& groupTree(GroupTreeKind kind) { return *groupTrees_.at(size_t(kind)); }
+    // The register-page commands of the registered lists' popup menu
+    // (RegKind kind, register page 0 to 9). The page switch writes the shown
+    // list when it changed and reads the new page; when that write or read
+    // fails the switch is refused with a message. The copy appends another
+    // page's items to the shown list. False when refused.
+    bool PopupR_PClick(int kind, int page);
+    bool PopupR_CClick(int kind, int page);
+    // Opens the register page names dialog for a kind.
+    void PopupR_PageRClick(int kind);
 
     // The folder or archive the work list came from (status panel 2) and
     // whether it is an archive (status panel 1 shows the archive mark).
@@ -309,8 +324,9 @@ private:
     void buildFilePage();
     void buildConversionPages();
     // The readers of the data file's sections the pages show.
-    DataReadHooks dataReadHooks();
+
     void applySettings();
+    void readDataFile(const IniDocument& data);
     void collectSettings();
     void showMessage(const QString& text);
     void runPendingOpens();
@@ -336,6 +352,8 @@ private:
     std::unique_ptr<ScriptConverter> scriptConverter_;
     std::unique_ptr<WorkStepFrame> stepFrame_;
     std::unique_ptr<StepDriver> stepDriver_;
+    std::unique_ptr<RegisteredLists> registeredLists_;
+    std::array<std::unique_ptr<GroupTree>, GroupTreeKindCount> groupTrees_;
     RecentFolders recentFolders_;
     BusyState busy_;
     BusyBinding* binding_ = nullptr;

@@ -83,17 +83,3 @@ int TFormMain::selectedWorkIndex() const {
     return -1;
 }
 
-DataReadHooks TFormMain::dataReadHooks() {
-    DataReadHooks hooks;
-    hooks.readGroupTree = [this](GroupTreeKind kind, const IniDocument& data, const QString& expansion) {
-        if (kind == GroupTreeKind::Macro)
-            macroPage_->setCommandTree(ReadMacroSection(data, *macroHost_), expansion);
-    };
-    hooks.applyHistory = [this](HistoryKind kind) {
-        if (kind == HistoryKind::Macro)
-            macroPage_->showHistory();
-        else if (kind == HistoryKind::Replace)
-            replacePage_->showHistories();
-    };
-    return hooks;
-}

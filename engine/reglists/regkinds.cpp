@@ -23,6 +23,16 @@ QString RegKindWord(int kind) {
     return KindWords.at(size_t(kind)).toString();
 }
 
+PageNameEntry ParsePageName(const QString& entry) {
+    if (entry.isEmpty())
+        return {};
+    return {entry.front() != u'0', entry.mid(1)};
+}
+
+QString PageNameText(bool on, const QString& name) {
+    return (on ? u'1' : u'0') + name;
+}
+
 QString GroupTreeSection(GroupTreeKind kind) {
     switch (kind) {
     case GroupTreeKind::Macro:

@@ -28,6 +28,17 @@ QString RegSection(int kind, int page);
 // The kind word of the page names dialog's caption ("マクロ" ... "複合処理").
 QString RegKindWord(int kind);
 
+// An entry of the register page names (PageNames): a flag character, then
+// the page's name. Any flag other than "0" switches the page on; an empty
+// entry is a page switched off without a name.
+struct PageNameEntry {
+    bool on = false;
+    QString name;
+};
+PageNameEntry ParsePageName(const QString& entry);
+// The stored entry: "1" or "0", then the name.
+QString PageNameText(bool on, const QString& name);
+
 // The group trees of the Macro, Filter and Reg pages, in sections "Macro",
 // "Filter" and "Regular".
 enum class GroupTreeKind { Macro, Filter, Regular };

@@ -71,7 +71,11 @@ QString groupTreeSection(GroupTreeKind kind) {
     return GroupTreeSection(kind);
 }
 
-StartupFiles openStartupFiles(const QString& settingsPath, const QString& dataPath) {
+QString starterDataFilePath() {
+    return joinPath(ExeDir(), QStringLiteral("KALDRO.starter.dat"));
+}
+
+StartupFiles openStartupFiles(const QString& settingsPath, const QString& dataPath, const QString& starterPath) {
     StartupFiles files;
     QStringList problems;
     QString error;
@@ -90,9 +94,11 @@ StartupFiles openStartupFiles(const QString& settingsPath, const QString& dataPa
             withReason(QStringLiteral("設定ファイルを新しい形式で保存できませんでした。"), error));
 
     error.clear();
-    if (!files.data.load(dataPath, &error))
+    const bool fromStarter = !starterPath.isEmpty() && files.leftover != DataLeftover::Kept &&
+                             !pathExists(dataPath) && QFileInfo(starterPath).isFile();
+    if (!files.data.load(fromStarter ? starterPath : dataPath, &error))
         problems.append(withReason(QStringLiteral("データファイルを読み込めませんでした。"), error));
-    else if (migrateDataDocument(files.data) && !files.data.save(dataPath, &error))
+    else if ((migrateDataDocument(files.data) || fromStarter) && !files.data.save(dataPath, &error))
         problems.append(
             withReason(QStringLiteral("データファイルを新しい形式で保存できませんでした。"), error));
 

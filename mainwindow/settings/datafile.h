@@ -72,10 +72,17 @@ struct StartupFiles {
     QString problems;
 };
 
+// The starter data file installed beside the program: the content of a
+// fresh user's data file (KALDRO.starter.dat in the program's folder).
+QString starterDataFilePath();
+
 // Opens the settings file, cleans up the data file's leftover copy,
 // migrates the settings file, then opens and migrates the data file; each
-// migrated file is saved at once.
-StartupFiles openStartupFiles(const QString& settingsPath, const QString& dataPath);
+// migrated file is saved at once. With `starterPath` given, a data file
+// that is missing with no leftover copy in its place starts from the
+// starter file's content, saved at once as the user's data file.
+StartupFiles openStartupFiles(const QString& settingsPath, const QString& dataPath,
+                              const QString& starterPath = QString());
 
 // The readers that start-up calls in its fixed order. Each hook is
 // optional; a missing one leaves its sections unread.
