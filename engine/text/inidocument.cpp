@@ -3,11 +3,26 @@
 #include "engine/text/textcodec.h"
 
 #include <QFileInfo>
+#include <QSysInfo>
+
+#include <algorithm>
 
 namespace {
 
+// The form names are compared in: case-folded, then with ASCII letters in
+// upper case. Names of ASCII letters and digits (most keys) are then their
+// own upper case, and one without lower-case letters ("R12C") needs no copy.
 QString fold(const QString& name) {
-    return name.toCaseFolded();
+    const bool ascii = std::all_of(name.cbegin(), name.cend(), [](QChar c) { return c.unicode() < 0x80; });
+    QString folded = ascii ? name : name.toCaseFolded();
+    const auto lower = [](QChar c) { return c >= u'a' && c <= u'z'; };
+    if (std::any_of(folded.cbegin(), folded.cend(), lower)) {
+        for (QChar& c : folded) {
+            if (lower(c))
+                c = QChar(c.unicode() - u'a' + u'A');
+        }
+    }
+    return folded;
 }
 
 // A value is one line of the file: line breaks would end it early and turn
@@ -27,44 +42,91 @@ bool IniDocument::load(const QString& path, QString* error) {
     clear();
     if (!QFileInfo::exists(path))
         return true;
-    QStringList fileLines;
-    if (!readTextFile(path, &fileLines, error))
+    QString text;
+    if (!readTextFile(path, &text, error))
         return false;
-    setLines(fileLines);
+    // The lines are taken straight from the text: no list of lines between.
+    qsizetype current = -1;
+    qsizetype start = 0;
+    const qsizetype n = text.size();
+    const QChar* units = text.constData();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = units[i];
+        if (c != u'\r' && c != u'\n')
+            continue;
+        addLine(QStringView(units + start, i - start), current);
+        if (c == u'\r' && i + 1 < n && units[i + 1] == u'\n')
+            ++i;
+        start = i + 1;
+    }
+    if (start < n)
+        addLine(QStringView(units + start, n - start), current);
     return true;
 }
 
 bool IniDocument::save(const QString& path, QString* error, const QString& tempName) const {
-    return writeTextFile(path, lines(), error, tempName);
+    // The bytes of encodeLines(lines()), built without the list of lines.
+    qsizetype units = 1;
+    for (const Section& s : m_sections) {
+        ensureIndexed(s);
+        units += s.name.size() + 4;
+        for (const Entry& e : s.entries)
+            units += e.key.size() + e.value.size() + 3;
+    }
+    QByteArray bytes;
+    bytes.reserve(units * 2);
+    auto append = [&bytes](QStringView text) {
+        if constexpr (QSysInfo::ByteOrder == QSysInfo::LittleEndian) {
+            bytes.append(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+        } else {
+            for (const QChar c : text) {
+                bytes.append(char(c.unicode() & 0xFF));
+                bytes.append(char(c.unicode() >> 8));
+            }
+        }
+    };
+    append(u"\uFEFF");
+    for (const Section& s : m_sections) {
+        append(u"[");
+        append(s.name);
+        append(u"]\r\n");
+        for (const Entry& e : s.entries) {
+            append(e.key);
+            append(u"=");
+            append(e.value);
+            append(u"\r\n");
+        }
+    }
+    return writeFileAtomic(path, bytes, error, tempName);
 }
 
 void IniDocument::setLines(const QStringList& fileLines) {
     clear();
     qsizetype current = -1;
-    for (const QString& line : fileLines) {
-        const QString trimmed = line.trimmed();
-        if (trimmed.startsWith(u'[') && trimmed.endsWith(u']')) {
-            current = sectionPosition(trimmed.mid(1, trimmed.size() - 2).trimmed());
-            continue;
-        }
-        if (current < 0)
-            continue;
-        const qsizetype eq = line.indexOf(u'=');
-        if (eq < 0)
-            continue;
-        const QString key = line.left(eq).trimmed();
-        const QString folded = fold(key);
-        Section& s = m_sections[current];
-        if (s.index.contains(folded))
-            continue;
-        s.index.insert(folded, s.entries.size());
-        s.entries.append({key, line.mid(eq + 1)});
+    for (const QString& line : fileLines)
+        addLine(line, current);
+}
+
+void IniDocument::addLine(QStringView line, qsizetype& current) {
+    const QStringView trimmed = line.trimmed();
+    if (trimmed.startsWith(u'[') && trimmed.endsWith(u']')) {
+        current = sectionPosition(trimmed.mid(1, trimmed.size() - 2).trimmed().toString());
+        return;
     }
+    if (current < 0)
+        return;
+    const qsizetype eq = line.indexOf(u'=');
+    if (eq < 0)
+        return;
+    Section& s = m_sections[current];
+    s.entries.append({line.left(eq).trimmed().toString(), line.mid(eq + 1).toString()});
+    s.indexed = false;
 }
 
 QStringList IniDocument::lines() const {
     QStringList out;
     for (const Section& s : m_sections) {
+        ensureIndexed(s);
         out.append(u'[' + s.name + u']');
         for (const Entry& e : s.entries)
             out.append(e.key + u'=' + e.value);
@@ -86,6 +148,7 @@ QString IniDocument::readString(const QString& section, const QString& key,
 
 void IniDocument::writeString(const QString& section, const QString& key, const QString& value) {
     Section& s = m_sections[sectionPosition(section)];
+    ensureIndexed(s);
     const QString folded = fold(key);
     const auto it = s.index.constFind(folded);
     if (it != s.index.constEnd()) {
@@ -140,6 +203,7 @@ void IniDocument::deleteKey(const QString& section, const QString& key) {
     if (it == m_sectionIndex.constEnd())
         return;
     Section& s = m_sections[*it];
+    ensureIndexed(s);
     const auto e = s.index.constFind(fold(key));
     if (e == s.index.constEnd())
         return;
@@ -158,6 +222,7 @@ QStringList IniDocument::sections() const {
 QStringList IniDocument::keys(const QString& section) const {
     QStringList out;
     if (const Section* s = findSection(section)) {
+        ensureIndexed(*s);
         out.reserve(s->entries.size());
         for (const Entry& e : s->entries)
             out.append(e.key);
@@ -167,7 +232,10 @@ QStringList IniDocument::keys(const QString& section) const {
 
 qsizetype IniDocument::keyCount(const QString& section) const {
     const Section* s = findSection(section);
-    return s ? s->entries.size() : 0;
+    if (!s)
+        return 0;
+    ensureIndexed(*s);
+    return s->entries.size();
 }
 
 const IniDocument::Section* IniDocument::findSection(const QString& section) const {
@@ -186,11 +254,32 @@ qsizetype IniDocument::sectionPosition(const QString& section) {
 }
 
 const IniDocument::Entry* IniDocument::findEntry(const Section& s, const QString& key) {
+    ensureIndexed(s);
     const auto it = s.index.constFind(fold(key));
     return it == s.index.constEnd() ? nullptr : &s.entries.at(*it);
 }
 
-void IniDocument::reindex(Section& s) {
+void IniDocument::ensureIndexed(const Section& s) {
+    if (s.indexed)
+        return;
+    s.indexed = true;
+    s.index.clear();
+    s.index.reserve(s.entries.size());
+    qsizetype kept = 0;
+    for (qsizetype i = 0; i < s.entries.size(); ++i) {
+        const qsizetype before = s.index.size();
+        qsizetype& position = s.index[fold(s.entries.at(i).key)];
+        if (s.index.size() == before)
+            continue; // a key read twice: the first one stays
+        position = kept;
+        if (kept != i)
+            s.entries[kept] = std::move(s.entries[i]);
+        ++kept;
+    }
+    s.entries.resize(kept);
+}
+
+void IniDocument::reindex(const Section& s) {
     s.index.clear();
     for (qsizetype i = 0; i < s.entries.size(); ++i)
         s.index.insert(fold(s.entries.at(i).key), i);

@@ -67,21 +67,31 @@ public:
     qsizetype keyCount(const QString& section) const;
 
 private:
+    // Takes one line of the file into the document; `current` is the
+    // position of the section being read (-1 before the first one).
+    void addLine(QStringView line, qsizetype& current);
+
     struct Entry {
         QString key;
         QString value;
     };
+    // A section's keys are indexed when the section is first used, not
+    // when the file is read: a data file holds hundreds of thousands of keys
+    // in sections that a run never looks at. Until then a key read twice
+    // stands twice in `entries`; indexing drops the later ones.
     struct Section {
         QString name;
-        QList<Entry> entries;
-        QHash<QString, qsizetype> index; // folded key -> position in entries
+        mutable QList<Entry> entries;
+        mutable QHash<QString, qsizetype> index; // folded key -> position in entries
+        mutable bool indexed = true;
     };
 
     const Section* findSection(const QString& section) const;
     // Position of a section, appended when missing.
     qsizetype sectionPosition(const QString& section);
     static const Entry* findEntry(const Section& s, const QString& key);
-    static void reindex(Section& s);
+    static void ensureIndexed(const Section& s);
+    static void reindex(const Section& s);
     void reindexSections();
 
     QList<Section> m_sections;

@@ -171,6 +171,15 @@ QByteArray encodeLines(const QStringList& lines) {
 }
 
 bool readTextFile(const QString& path, QStringList* lines, QString* error, TextEncoding* detected) {
+    QString text;
+    if (!readTextFile(path, &text, error, detected))
+        return false;
+    if (lines)
+        *lines = splitLines(text);
+    return true;
+}
+
+bool readTextFile(const QString& path, QString* text, QString* error, TextEncoding* detected) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         setError(error, path + QStringLiteral(": ") + file.errorString());
@@ -181,8 +190,9 @@ bool readTextFile(const QString& path, QStringList* lines, QString* error, TextE
         setError(error, path + QStringLiteral(": ") + file.errorString());
         return false;
     }
-    if (lines)
-        *lines = splitLines(decodeText(bytes, detected));
+    const QString decoded = decodeText(bytes, detected);
+    if (text)
+        *text = decoded;
     return true;
 }
 

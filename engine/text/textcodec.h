@@ -38,6 +38,9 @@ QByteArray encodeLines(const QStringList& lines);
 // sets `error` (when given) to a readable reason.
 bool readTextFile(const QString& path, QStringList* lines, QString* error = nullptr,
                   TextEncoding* detected = nullptr);
+// The same, into the whole text.
+bool readTextFile(const QString& path, QString* text, QString* error = nullptr,
+                  TextEncoding* detected = nullptr);
 
 // Writes the lines as encodeLines() does, atomically (see writeFileAtomic).
 bool writeTextFile(const QString& path, const QStringList& lines, QString* error = nullptr,
