@@ -8,7 +8,7 @@
 #include "engine/reglists/grouptree.h"
 #include "engine/text/inidocument.h"
 #include "engine/worklist/worklist.h"
-#include "tests/engine/text/qstringprint.h"
+#include "tests/support/printers.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 #include "engine/reglists/registeredlists.h"
 #include "engine/text/inidocument.h"
 #include "engine/text/textcodec.h"
-#include "tests/engine/text/qstringprint.h"
+#include "tests/support/printers.h"
 
 #include <QDir>
 #include <QFile>

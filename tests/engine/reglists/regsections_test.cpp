@@ -5,7 +5,7 @@
 #include "engine/reglists/regkinds.h"
 #include "engine/reglists/regsections.h"
 #include "engine/text/inidocument.h"
-#include "tests/engine/text/qstringprint.h"
+#include "tests/support/printers.h"
 
 #include <gtest/gtest.h>
 
