@@ -217,6 +217,7 @@ int RegisteredTreeModel::appendScript(const RegisteredItem& item) {
     const int row = int(scripts_.size());
     beginInsertRows(QModelIndex(), row, row);
     scripts_.append(item);
+    scripts_.last().name = StripControlChars(item.name);
     scripts_.last().values.resize(RegValueCount(RegScript));
     endInsertRows();
     setChanged(true);
@@ -226,6 +227,7 @@ int RegisteredTreeModel::appendScript(const RegisteredItem& item) {
 void RegisteredTreeModel::setScript(int row, const RegisteredItem& item) {
     RegisteredItem& stored = scripts_[row];
     stored = item;
+    stored.name = StripControlChars(item.name);
     stored.values.resize(RegValueCount(RegScript));
     const QModelIndex top = index(row, 0);
     emit dataChanged(top, top);

@@ -126,7 +126,8 @@ class RegisteredTreeModel : public RegisteredListModel {
 public:
     RegisteredTreeModel(int kind, QObject* parent = nullptr);
 
-    // The script kind.
+    // The script kind. A script's name is stored plain: it loses its
+    // control characters when it is set.
     const QList<RegisteredItem>& scripts() const { return scripts_; }
     const RegisteredItem& script(int row) const { return scripts_.at(row); }
     int appendScript(const RegisteredItem& item);

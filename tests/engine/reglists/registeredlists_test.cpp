@@ -187,6 +187,10 @@ TEST_F(RegisteredListsTest, ModelEditsAndMoves) {
     EXPECT_EQ(names(macro), (QStringList{"二", "三", "abc"}));
     EXPECT_FALSE(macro.moveRows(QModelIndex(), 0, 1, QModelIndex(), 1));
 
+    RegisteredTreeModel& scripts = lists.tree(RegScript);
+    scripts.setScript(0, {"名\r\n前", {"s.vbs", "FCP"}});
+    EXPECT_EQ(scripts.name(0), "名前");
+
     RegisteredTreeModel& multi = lists.tree(RegMulti);
     multi.appendProcedure(
         {"p", {{StepFilter, "名", "KALDRO-00", "BA9Ko", "r"}, {StepUnknown, "", "", "", ""}}});
