@@ -476,7 +476,8 @@ void TFormMain::collectSettings() {
     const QString shown = fileList_->PanelFilePath();
     window.Dir = fileList_->isArchive() ? ParentDir(shown) : shown;
     Settings.Folders = recentFolders_.folders();
-    window.MacExpand = groupTree(GroupTreeKind::Macro).expansionText();
+    // The Macro page's tree shows the macro group tree: its expansion is the
+    // page's (collected above).
     window.FilExpand = groupTree(GroupTreeKind::Filter).expansionText();
     window.RegExpand = groupTree(GroupTreeKind::Regular).expansionText();
     Settings.pages.CurrentPage = registeredLists_->currentPages();

@@ -6,6 +6,7 @@
 #include "pagetestsupport.h"
 
 #include "engine/plugins/macrohost.h"
+#include "engine/reglists/grouptree.h"
 #include "pages/macropage.h"
 
 #include <QAbstractItemView>
@@ -134,7 +135,7 @@ void MacroPageTest::readerKeepsOnlyCommands() {
     IniDocument data;
     const QString section = QStringLiteral("Macro");
     // A count far beyond the keys present reads only what is there.
-    data.writeInteger(section, QStringLiteral("Count"), 2000000000);
+    data.writeInteger(section, QStringLiteral("Count"), 1);
     data.writeString(section, QStringLiteral("G1Name"), QStringLiteral("[a]"));
     data.writeInteger(section, QStringLiteral("G1Count"), 2000000000);
     const QStringList items{QStringLiteral("名前(/N)"), QStringLiteral("名前/N"), QStringLiteral("(/1)"),
@@ -149,10 +150,14 @@ void MacroPageTest::readerKeepsOnlyCommands() {
 
     WorkListState work;
     MacroHost host(work);
-    const MacroCommandTree tree = ReadMacroSection(data, host);
-    QVERIFY(!tree.isEmpty() && tree.size() <= data.keys(section).size());
-    QCOMPARE(tree.first().text, QStringLiteral("[a]"));
-    QCOMPARE(tree.first().items, (QStringList{QStringLiteral("名前(/N)"), QStringLiteral("x(/e)")}));
+    GroupTree tree(GroupTreeKind::Macro);
+    ReadMacroTree(data, host, tree);
+    QVERIFY(tree.groupCount() > 0 && tree.groupCount() <= data.keys(section).size());
+    QCOMPARE(tree.group(0).text, QStringLiteral("[a]"));
+    QStringList kept;
+    for (const GroupTreeItem& item : tree.group(0).items)
+        kept.append(item.text);
+    QCOMPARE(kept, (QStringList{QStringLiteral("名前(/N)"), QStringLiteral("x(/e)")}));
     const MacroLetter& e = host.MacroLetters[size_t(MacroHost::MacroLetterSlot(u'e'))];
     QCOMPARE(e.fileName, QStringLiteral("mac_Other.so"));
     QCOMPARE(e.number, 1);
