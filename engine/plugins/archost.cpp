@@ -1,7 +1,7 @@
 #include "engine/plugins/archost.h"
 
-#include "engine/text/paths.h"
 #include "engine/progress/progress.h"
+#include "engine/text/paths.h"
 
 #include <cstring>
 #include <utility>
@@ -29,84 +29,60 @@ private:
     ProgressSink* previous_;
 };
 
+// How the shared binding reads an archive plug-in's table.
+struct ArcPluginKind {
+    using Record = TARCPLUGIN;
+    using Table = ARCPLUGINTABLE;
+    using Entry = ARCPLUGINPROC;
+    static constexpr PluginKind kind = PluginKind::Archive;
+    static constexpr const char* entryName = KALDRO_ARC_ENTRY;
+
+    // Only the settings dialog is optional.
+    static bool complete(const Table& table) {
+        return table.arcInit && table.arcFindFirst && table.arcFindNext && table.arcFindClose &&
+               table.arcRename && table.arcFinish;
+    }
+    static void take(Record& record, const Table& table) {
+        record.arcInit = table.arcInit;
+        record.arcSetup = table.arcSetup;
+        record.arcFindFirst = table.arcFindFirst;
+        record.arcFindNext = table.arcFindNext;
+        record.arcFindClose = table.arcFindClose;
+        record.arcRename = table.arcRename;
+        record.arcFinish = table.arcFinish;
+    }
+    static PLUGININITPROC init(const Record& record) { return record.arcInit; }
+    static PLUGINFINISHPROC finish(const Record& record) { return record.arcFinish; }
+};
+
+using ArcBinding = PluginBinding<ArcPluginKind>;
+
 } // namespace
 
 ArcHost::~ArcHost() {
     ArcFree();
 }
 
-void ArcHost::ArcLoad(const PluginEnvironment& environment) {
+QStringList ArcHost::ArcLoad(const PluginEnvironment& environment) {
     ArcFree();
     environment_ = environment;
-    if (environment_.pluginDir.isEmpty())
-        return;
-    for (const QString& fileName : PluginDiscover(environment_.pluginDir, PluginKind::Archive))
-        ArcLoadPlugin(fileName);
+    return ArcBinding::loadAll(ArcPlugins, environment_);
 }
 
-bool ArcHost::ArcLoadPlugin(const QString& fileName) {
-    void* entry = nullptr;
-    PluginLibrary library = PluginLoadEntry(environment_.pluginDir, fileName, KALDRO_ARC_ENTRY, &entry);
-    if (!entry)
-        return false;
-    return bind(fileName, std::move(library), reinterpret_cast<ARCPLUGINPROC>(entry));
+bool ArcHost::ArcLoadPlugin(const QString& fileName, QString* refusal) {
+    return ArcBinding::load(ArcPlugins, environment_, fileName, refusal);
 }
 
-bool ArcHost::bindPlugin(const QString& fileName, ARCPLUGINPROC entry) {
-    return entry && bind(fileName, PluginLibrary(), entry);
-}
-
-bool ArcHost::bind(const QString& fileName, PluginLibrary library, ARCPLUGINPROC entry) {
-    PluginBuffer<KALDRO_ARC_EXT_UNITS> extBuffer;
-    PluginBuffer<KALDRO_PLUGIN_NAME_UNITS> nameBuffer;
-    PluginBuffer<KALDRO_PLUGIN_INFO_UNITS> infoBuffer;
-    ARCPLUGINTABLE table{};
-    table.extBuffer = extBuffer.data();
-    table.nameBuffer = nameBuffer.data();
-    table.infoBuffer = infoBuffer.data();
-    if (entry(&table) != KALDRO_PLUGIN_RESULT)
-        return false;
-    // Only the settings dialog is optional; a plug-in without one of the
-    // other callbacks cannot be called safely.
-    if (!table.arcInit || !table.arcFindFirst || !table.arcFindNext || !table.arcFindClose ||
-        !table.arcRename || !table.arcFinish)
-        return false;
-
-    auto plugin = std::make_unique<TARCPLUGIN>();
-    plugin->fileName = fileName;
-    plugin->extension = extBuffer.text();
-    plugin->name = nameBuffer.text();
-    plugin->info = infoBuffer.text();
-    plugin->module = std::move(library);
-    plugin->arcInit = table.arcInit;
-    plugin->arcSetup = table.arcSetup;
-    plugin->arcFindFirst = table.arcFindFirst;
-    plugin->arcFindNext = table.arcFindNext;
-    plugin->arcFindClose = table.arcFindClose;
-    plugin->arcRename = table.arcRename;
-    plugin->arcFinish = table.arcFinish;
-    ArcPlugins.push_back(std::move(plugin));
-    PluginCallInit(ArcPlugins.back()->arcInit, environment_, fileName);
-    return true;
-}
-
-void ArcHost::release(std::unique_ptr<TARCPLUGIN> plugin) {
-    plugin->arcFinish();
-    plugin->module.reset();
+bool ArcHost::bindPlugin(const QString& fileName, ARCPLUGINPROC entry, QString* refusal) {
+    return entry && ArcBinding::bind(ArcPlugins, environment_, fileName, PluginLibrary(), entry, refusal);
 }
 
 void ArcHost::unloadPlugin(int position) {
-    if (position < 0 || position >= int(ArcPlugins.size()))
-        return;
-    std::unique_ptr<TARCPLUGIN> plugin = std::move(ArcPlugins[size_t(position)]);
-    ArcPlugins.erase(ArcPlugins.begin() + position);
-    release(std::move(plugin));
+    ArcBinding::unload(ArcPlugins, position);
 }
 
 void ArcHost::ArcFree() {
-    for (auto& plugin : ArcPlugins)
-        release(std::move(plugin));
-    ArcPlugins.clear();
+    ArcBinding::unloadAll(ArcPlugins);
 }
 
 TARCPLUGIN* ArcHost::ArcPluginFor(const QString& path) const {

@@ -7,6 +7,7 @@
 #include "engine/plugins/pluginhost.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 #include <vector>
@@ -14,12 +15,8 @@
 class ProgressSink;
 
 // One loaded archive plug-in.
-struct TARCPLUGIN {
-    QString fileName;  // as found, e.g. "arc_zip.so"
+struct TARCPLUGIN : PluginRecord {
     QString extension; // the archive extension it serves, with its dot (".zip")
-    QString name;      // display name
-    QString info;      // information text
-    PluginLibrary module;
     PLUGININITPROC arcInit = nullptr;
     PLUGINSETUPPROC arcSetup = nullptr; // null: no settings dialog
     ARCFINDFIRSTPROC arcFindFirst = nullptr;
@@ -46,15 +43,15 @@ public:
 
     // Keeps the environment, empties the list and binds every "arc_*.so" of
     // the environment's plug-in folder, in discovery order (none when the
-    // folder is empty).
-    void ArcLoad(const PluginEnvironment& environment);
+    // folder is empty). Returns the messages of refused plug-ins.
+    QStringList ArcLoad(const PluginEnvironment& environment);
     // Binds one library of the plug-in folder by its file name and appends
     // it. Returns false when it is no valid archive plug-in.
-    bool ArcLoadPlugin(const QString& fileName);
+    bool ArcLoadPlugin(const QString& fileName, QString* refusal = nullptr);
     // Binds a plug-in from an entry function of this process under the
     // given file name, by the same rules (used where no library file exists,
     // such as in tests).
-    bool bindPlugin(const QString& fileName, ARCPLUGINPROC entry);
+    bool bindPlugin(const QString& fileName, ARCPLUGINPROC entry, QString* refusal = nullptr);
     // Unloads the plug-in at `position` and removes it from the list.
     void unloadPlugin(int position);
     // Unloads every plug-in in list order (finish called, library closed).
@@ -79,9 +76,6 @@ public:
     std::vector<std::unique_ptr<TARCPLUGIN>> ArcPlugins;
 
 private:
-    bool bind(const QString& fileName, PluginLibrary library, ARCPLUGINPROC entry);
-    static void release(std::unique_ptr<TARCPLUGIN> plugin);
-
     PluginEnvironment environment_;
 };
 

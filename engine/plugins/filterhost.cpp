@@ -23,6 +23,32 @@ NamePart chosenPart(char16_t letter) {
     return NamePart::Whole;
 }
 
+// How the shared binding reads a filter plug-in's table.
+struct FilterPluginKind {
+    using Record = TFILPLUGIN;
+    using Table = FILPLUGINTABLE;
+    using Entry = FILPLUGINPROC;
+    static constexpr PluginKind kind = PluginKind::Filter;
+    static constexpr const char* entryName = KALDRO_FIL_ENTRY;
+
+    // Only the settings dialog is optional.
+    static bool complete(const Table& table) {
+        return table.filInit && table.filGetInfo && table.filExecute && table.filFinish;
+    }
+    static void take(Record& record, const Table& table) {
+        record.filInit = table.filInit;
+        record.filGetInfo = table.filGetInfo;
+        record.filSetup = table.filSetup;
+        record.filExecute = table.filExecute;
+        record.filFinish = table.filFinish;
+    }
+    static PLUGININITPROC init(const Record& record) { return record.filInit; }
+    static PLUGINGETINFOPROC getInfo(const Record& record) { return record.filGetInfo; }
+    static PLUGINFINISHPROC finish(const Record& record) { return record.filFinish; }
+};
+
+using FilterBinding = PluginBinding<FilterPluginKind>;
+
 } // namespace
 
 FilterHost::FilterHost(const WorkListState& work)
@@ -32,79 +58,34 @@ FilterHost::~FilterHost() {
     FilterFree(false);
 }
 
-void FilterHost::FilterLoad(const PluginEnvironment& environment) {
+QStringList FilterHost::FilterLoad(const PluginEnvironment& environment) {
     FilterFree(false);
     environment_ = environment;
-    if (environment_.pluginDir.isEmpty())
-        return;
-    for (const QString& fileName : PluginDiscover(environment_.pluginDir, PluginKind::Filter))
-        FilterLoadPlugin(fileName);
+    return FilterBinding::loadAll(FilterPlugins, environment_);
 }
 
-bool FilterHost::FilterLoadPlugin(const QString& fileName) {
-    void* entry = nullptr;
-    PluginLibrary library = PluginLoadEntry(environment_.pluginDir, fileName, KALDRO_FIL_ENTRY, &entry);
-    if (!entry)
-        return false;
-    return bind(fileName, std::move(library), reinterpret_cast<FILPLUGINPROC>(entry));
+bool FilterHost::FilterLoadPlugin(const QString& fileName, QString* refusal) {
+    return FilterBinding::load(FilterPlugins, environment_, fileName, refusal);
 }
 
-bool FilterHost::bindPlugin(const QString& fileName, FILPLUGINPROC entry) {
-    return entry && bind(fileName, PluginLibrary(), entry);
-}
-
-bool FilterHost::bind(const QString& fileName, PluginLibrary library, FILPLUGINPROC entry) {
-    PluginBuffer<KALDRO_PLUGIN_NAME_UNITS> nameBuffer;
-    PluginBuffer<KALDRO_PLUGIN_INFO_UNITS> infoBuffer;
-    FILPLUGINTABLE table{};
-    table.nameBuffer = nameBuffer.data();
-    table.infoBuffer = infoBuffer.data();
-    if (entry(&table) != KALDRO_PLUGIN_RESULT)
-        return false;
-    // Only the settings dialog is optional; a plug-in without one of the
-    // other callbacks cannot be called safely.
-    if (!table.filInit || !table.filGetInfo || !table.filExecute || !table.filFinish)
-        return false;
-
-    auto plugin = std::make_unique<TFILPLUGIN>();
-    plugin->fileName = fileName;
-    plugin->name = nameBuffer.text();
-    plugin->info = infoBuffer.text();
-    plugin->module = std::move(library);
-    plugin->filInit = table.filInit;
-    plugin->filGetInfo = table.filGetInfo;
-    plugin->filSetup = table.filSetup;
-    plugin->filExecute = table.filExecute;
-    plugin->filFinish = table.filFinish;
-    TFILPLUGIN& record = PluginInsert(FilterPlugins, PluginKind::Filter, std::move(plugin));
-    PluginCallInit(record.filInit, environment_, fileName);
-    record.functions = PluginReadFunctions<FILPLUGINPARAM>(record.filGetInfo, table.count);
-    return true;
-}
-
-void FilterHost::release(std::unique_ptr<TFILPLUGIN> plugin) {
-    plugin->functions.clear();
-    plugin->filFinish();
-    plugin->module.reset();
+bool FilterHost::bindPlugin(const QString& fileName, FILPLUGINPROC entry, QString* refusal) {
+    return entry &&
+           FilterBinding::bind(FilterPlugins, environment_, fileName, PluginLibrary(), entry, refusal);
 }
 
 void FilterHost::unloadPlugin(int position) {
     if (position < 0 || position >= int(FilterPlugins.size()))
         return;
-    TFILPLUGIN* gone = FilterPlugins[size_t(position)].get();
+    const TFILPLUGIN* gone = FilterPlugins[size_t(position)].get();
     std::erase_if(FilterSteps, [gone](const FilterStep& step) { return step.plugin == gone; });
-    std::unique_ptr<TFILPLUGIN> plugin = std::move(FilterPlugins[size_t(position)]);
-    FilterPlugins.erase(FilterPlugins.begin() + position);
-    release(std::move(plugin));
+    FilterBinding::unload(FilterPlugins, position);
 }
 
 void FilterHost::FilterFree(bool keepPlugins) {
     FilterSteps.clear();
     if (keepPlugins)
         return;
-    for (auto& plugin : FilterPlugins)
-        release(std::move(plugin));
-    FilterPlugins.clear();
+    FilterBinding::unloadAll(FilterPlugins);
 }
 
 bool FilterHost::parseChainItem(const QString& item, QString* base, int* number) {

@@ -11,6 +11,7 @@
 #include "engine/plugins/pluginhost.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <array>
 #include <memory>
@@ -22,11 +23,7 @@ class WorkListState;
 using TFILPLUGINEXEC = PluginFunction<FILPLUGINPARAM>;
 
 // One loaded filter plug-in.
-struct TFILPLUGIN {
-    QString fileName; // as found, e.g. "fil_KALDRO.so"
-    QString name;     // display name
-    QString info;     // information text
-    PluginLibrary module;
+struct TFILPLUGIN : PluginRecord {
     PLUGININITPROC filInit = nullptr;
     PLUGINGETINFOPROC filGetInfo = nullptr;
     PLUGINSETUPPROC filSetup = nullptr; // null: no settings dialog
@@ -52,17 +49,18 @@ public:
     FilterHost& operator=(const FilterHost&) = delete;
 
     // Keeps the environment, empties the steps and plug-ins and binds every
-    // "fil_*.so" of the environment's plug-in folder (none
-    // when the folder is empty).
-    void FilterLoad(const PluginEnvironment& environment);
+    // "fil_*.so" of the environment's plug-in folder (none when the folder
+    // is empty). Returns the messages of refused plug-ins.
+    QStringList FilterLoad(const PluginEnvironment& environment);
     // Binds one library of the plug-in folder by its file name; the standard
     // plug-in goes to the front, every other one to the end. Returns false
-    // when it is no valid filter plug-in (nothing is reported to the user).
-    bool FilterLoadPlugin(const QString& fileName);
+    // when it is no valid filter plug-in; `refusal` then receives a message
+    // for the user when there is one (see PluginBinding::bind).
+    bool FilterLoadPlugin(const QString& fileName, QString* refusal = nullptr);
     // Binds a plug-in from an entry function of this process under the
     // given file name, by the same rules (used where no library file exists,
     // such as in tests).
-    bool bindPlugin(const QString& fileName, FILPLUGINPROC entry);
+    bool bindPlugin(const QString& fileName, FILPLUGINPROC entry, QString* refusal = nullptr);
     // Unloads the plug-in at `position` and removes it from the list; the
     // later ones move up. Steps of its filters are dropped.
     void unloadPlugin(int position);
@@ -101,9 +99,6 @@ public:
     std::array<char16_t, OptionCount> FilOptions{};
 
 private:
-    bool bind(const QString& fileName, PluginLibrary library, FILPLUGINPROC entry);
-    static void release(std::unique_ptr<TFILPLUGIN> plugin);
-
     const WorkListState& work_;
     PluginEnvironment environment_;
     QString delimiter_;

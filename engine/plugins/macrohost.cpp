@@ -19,6 +19,34 @@ void clearTexts(MACPLUGINPARAM& block) {
     block.name = nullptr;
 }
 
+// How the shared binding reads a macro plug-in's table.
+struct MacroPluginKind {
+    using Record = TMACPLUGIN;
+    using Table = MACPLUGINTABLE;
+    using Entry = MACPLUGINPROC;
+    static constexpr PluginKind kind = PluginKind::Macro;
+    static constexpr const char* entryName = KALDRO_MAC_ENTRY;
+
+    // Only the settings dialog is optional.
+    static bool complete(const Table& table) {
+        return table.macInit && table.macGetInfo && table.macParamDialog && table.macExecute &&
+               table.macFinish;
+    }
+    static void take(Record& record, const Table& table) {
+        record.macInit = table.macInit;
+        record.macGetInfo = table.macGetInfo;
+        record.macSetup = table.macSetup;
+        record.macParamDialog = table.macParamDialog;
+        record.macExecute = table.macExecute;
+        record.macFinish = table.macFinish;
+    }
+    static PLUGININITPROC init(const Record& record) { return record.macInit; }
+    static PLUGINGETINFOPROC getInfo(const Record& record) { return record.macGetInfo; }
+    static PLUGINFINISHPROC finish(const Record& record) { return record.macFinish; }
+};
+
+using MacroBinding = PluginBinding<MacroPluginKind>;
+
 } // namespace
 
 MacroHost::MacroHost(const WorkListState& work)
@@ -28,79 +56,31 @@ MacroHost::~MacroHost() {
     MacroFree(false);
 }
 
-void MacroHost::MacroLoad(const PluginEnvironment& environment) {
+QStringList MacroHost::MacroLoad(const PluginEnvironment& environment) {
     MacroFree(false);
     environment_ = environment;
-    if (environment_.pluginDir.isEmpty())
-        return;
-    for (const QString& fileName : PluginDiscover(environment_.pluginDir, PluginKind::Macro))
-        MacroLoadPlugin(fileName);
+    return MacroBinding::loadAll(MacroPlugins, environment_);
 }
 
-bool MacroHost::MacroLoadPlugin(const QString& fileName) {
-    void* entry = nullptr;
-    PluginLibrary library = PluginLoadEntry(environment_.pluginDir, fileName, KALDRO_MAC_ENTRY, &entry);
-    if (!entry)
-        return false;
-    return bind(fileName, std::move(library), reinterpret_cast<MACPLUGINPROC>(entry));
+bool MacroHost::MacroLoadPlugin(const QString& fileName, QString* refusal) {
+    return MacroBinding::load(MacroPlugins, environment_, fileName, refusal);
 }
 
-bool MacroHost::bindPlugin(const QString& fileName, MACPLUGINPROC entry) {
-    return entry && bind(fileName, PluginLibrary(), entry);
-}
-
-bool MacroHost::bind(const QString& fileName, PluginLibrary library, MACPLUGINPROC entry) {
-    PluginBuffer<KALDRO_PLUGIN_NAME_UNITS> nameBuffer;
-    PluginBuffer<KALDRO_PLUGIN_INFO_UNITS> infoBuffer;
-    MACPLUGINTABLE table{};
-    table.nameBuffer = nameBuffer.data();
-    table.infoBuffer = infoBuffer.data();
-    if (entry(&table) != KALDRO_PLUGIN_RESULT)
-        return false;
-    // Only the settings dialog is optional; a plug-in without one of the
-    // other callbacks cannot be called safely.
-    if (!table.macInit || !table.macGetInfo || !table.macParamDialog || !table.macExecute || !table.macFinish)
-        return false;
-
-    auto plugin = std::make_unique<TMACPLUGIN>();
-    plugin->fileName = fileName;
-    plugin->name = nameBuffer.text();
-    plugin->info = infoBuffer.text();
-    plugin->module = std::move(library);
-    plugin->macInit = table.macInit;
-    plugin->macGetInfo = table.macGetInfo;
-    plugin->macSetup = table.macSetup;
-    plugin->macParamDialog = table.macParamDialog;
-    plugin->macExecute = table.macExecute;
-    plugin->macFinish = table.macFinish;
-    TMACPLUGIN& record = PluginInsert(MacroPlugins, PluginKind::Macro, std::move(plugin));
-    PluginCallInit(record.macInit, environment_, fileName);
-    record.functions = PluginReadFunctions<MACPLUGINPARAM>(record.macGetInfo, table.count);
-    return true;
-}
-
-void MacroHost::release(std::unique_ptr<TMACPLUGIN> plugin) {
-    plugin->functions.clear();
-    plugin->macFinish();
-    plugin->module.reset();
+bool MacroHost::bindPlugin(const QString& fileName, MACPLUGINPROC entry, QString* refusal) {
+    return entry && MacroBinding::bind(MacroPlugins, environment_, fileName, PluginLibrary(), entry, refusal);
 }
 
 void MacroHost::unloadPlugin(int position) {
     if (position < 0 || position >= int(MacroPlugins.size()))
         return;
-    // Calls into the removed plug-in go; calls into later ones follow their plug-in.
+    // Calls into the removed plug-in go with it.
+    const TMACPLUGIN* gone = MacroPlugins[size_t(position)].get();
     for (auto& tokens : MacroTokens) {
-        std::erase_if(tokens, [position](const MacroToken& token) {
-            return token.kind == MacroToken::Kind::Call && token.call.pluginNo == position;
+        std::erase_if(tokens, [gone](const MacroToken& token) {
+            return token.kind == MacroToken::Kind::Call && token.call.plugin == gone;
         });
-        for (MacroToken& token : tokens) {
-            if (token.kind == MacroToken::Kind::Call && token.call.pluginNo > position)
-                --token.call.pluginNo;
-        }
     }
-    std::unique_ptr<TMACPLUGIN> plugin = std::move(MacroPlugins[size_t(position)]);
-    MacroPlugins.erase(MacroPlugins.begin() + position);
-    release(std::move(plugin));
+    MacroBinding::unload(MacroPlugins, position);
 }
 
 void MacroHost::MacroFree(bool keepPlugins) {
@@ -108,9 +88,7 @@ void MacroHost::MacroFree(bool keepPlugins) {
         tokens.clear();
     if (keepPlugins)
         return;
-    for (auto& plugin : MacroPlugins)
-        release(std::move(plugin));
-    MacroPlugins.clear();
+    MacroBinding::unloadAll(MacroPlugins);
     MacroLetters.fill(MacroLetter());
 }
 
@@ -215,7 +193,7 @@ void MacroHost::MacroParse(const QString& format, int listNo) {
         }
         MacroToken call;
         call.kind = MacroToken::Kind::Call;
-        call.call.pluginNo = pluginNo;
+        call.call.plugin = MacroPlugins[size_t(pluginNo)].get();
         call.call.functionNo = function->number;
         call.call.param = MacroParseParam(rest);
         MacroTokens[size_t(listNo)].push_back(std::move(call));
@@ -277,11 +255,9 @@ QString MacroHost::MacroConvert(int index, const QString& folderText, bool archi
     const QString name = work_.currentName(index);
 
     // The function of a call token when it may still be called.
-    const auto callable = [this](const CnvData& call) -> std::pair<TMACPLUGIN*, TMACPLUGINEXEC*> {
-        if (call.pluginNo < 0 || call.pluginNo >= int(MacroPlugins.size()))
-            return {nullptr, nullptr};
-        TMACPLUGIN* plugin = MacroPlugins[size_t(call.pluginNo)].get();
-        if (call.functionNo < 0 || call.functionNo >= int(plugin->functions.size()))
+    const auto callable = [](const CnvData& call) -> std::pair<TMACPLUGIN*, TMACPLUGINEXEC*> {
+        TMACPLUGIN* plugin = call.plugin;
+        if (!plugin || call.functionNo < 0 || call.functionNo >= int(plugin->functions.size()))
             return {nullptr, nullptr};
         TMACPLUGINEXEC* function = &plugin->functions[size_t(call.functionNo)];
         return function->param ? std::pair{plugin, function} : std::pair<TMACPLUGIN*, TMACPLUGINEXEC*>{};

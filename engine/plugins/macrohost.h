@@ -12,6 +12,7 @@
 
 #include <QChar>
 #include <QString>
+#include <QStringList>
 
 #include <array>
 #include <memory>
@@ -24,11 +25,7 @@ class WorkListState;
 using TMACPLUGINEXEC = PluginFunction<MACPLUGINPARAM>;
 
 // One loaded macro plug-in.
-struct TMACPLUGIN {
-    QString fileName; // as found, e.g. "mac_KALDRO.so"
-    QString name;     // display name
-    QString info;     // information text
-    PluginLibrary module;
+struct TMACPLUGIN : PluginRecord {
     PLUGININITPROC macInit = nullptr;
     PLUGINGETINFOPROC macGetInfo = nullptr;
     PLUGINSETUPPROC macSetup = nullptr; // null: no settings dialog
@@ -38,11 +35,13 @@ struct TMACPLUGIN {
     std::vector<TMACPLUGINEXEC> functions; // in function-number order
 };
 
-// One plug-in call in a parsed format.
+// One plug-in call in a parsed format. The call names its plug-in by its
+// record, so that binding or unloading other plug-ins, which moves the
+// positions in MacroPlugins, never makes it call another plug-in.
 struct CnvData {
-    int pluginNo = 0;   // position in MacroPlugins
-    int functionNo = 0; // function number within the plug-in
-    QString param;      // parameter text of the call
+    TMACPLUGIN* plugin = nullptr; // a record of MacroPlugins
+    int functionNo = 0;           // function number within the plug-in
+    QString param;                // parameter text of the call
 };
 
 // A token of a parsed format.
@@ -76,16 +75,17 @@ public:
 
     // Keeps the environment, empties the tokens, plug-ins and letters and
     // binds every "mac_*.so" of the environment's plug-in folder (none
-    // when the folder is empty).
-    void MacroLoad(const PluginEnvironment& environment);
+    // when the folder is empty). Returns the messages of refused plug-ins.
+    QStringList MacroLoad(const PluginEnvironment& environment);
     // Binds one library of the plug-in folder by its file name; the standard
     // plug-in goes to the front, every other one to the end. Returns false
-    // when it is no valid macro plug-in (nothing is reported to the user).
-    bool MacroLoadPlugin(const QString& fileName);
+    // when it is no valid macro plug-in; `refusal` then receives a message
+    // for the user when there is one (see PluginBinding::bind).
+    bool MacroLoadPlugin(const QString& fileName, QString* refusal = nullptr);
     // Binds a plug-in from an entry function of this process, under the
     // given file name, by the same rules (used where no library file exists,
     // such as in tests).
-    bool bindPlugin(const QString& fileName, MACPLUGINPROC entry);
+    bool bindPlugin(const QString& fileName, MACPLUGINPROC entry, QString* refusal = nullptr);
     // Unloads the plug-in at `position` (blocks and records freed, finish
     // called, library closed) and removes it from the list; the later ones
     // move up. Tokens calling it are dropped.
@@ -128,8 +128,6 @@ public:
     std::array<std::vector<MacroToken>, 2> MacroTokens;
 
 private:
-    bool bind(const QString& fileName, PluginLibrary library, MACPLUGINPROC entry);
-    static void release(std::unique_ptr<TMACPLUGIN> plugin);
     void appendLiteral(int listNo, const QString& text);
 
     const WorkListState& work_;

@@ -121,18 +121,6 @@ void PluginLibrary::reset() {
         dlclose(std::exchange(handle_, nullptr));
 }
 
-PluginLibrary PluginLoadEntry(const QString& dir, const QString& fileName, const char* entryName,
-                              void** entry) {
-    *entry = nullptr;
-    PluginLibrary library = PluginLibrary::open(QDir(dir).filePath(fileName));
-    if (!library.isLoaded())
-        return library;
-    *entry = library.symbol(entryName);
-    if (!*entry)
-        library.reset();
-    return library;
-}
-
 QString pluginFieldText(const char16_t* field, std::size_t units) {
     std::size_t length = 0;
     while (length < units && field[length] != 0)
@@ -149,6 +137,13 @@ const char16_t* pluginText(const QString& text) {
     if (text.isEmpty())
         return empty;
     return reinterpret_cast<const char16_t*>(text.utf16());
+}
+
+QString PluginCountRefusal(const QString& fileName, int count) {
+    return QStringLiteral("プラグイン %1 は関数の数 %2 を報告したため読み込みません (上限 %3)")
+        .arg(fileName)
+        .arg(count)
+        .arg(PluginFunctionLimit);
 }
 
 void PluginCallInit(PLUGININITPROC init, const PluginEnvironment& environment, const QString& fileName) {

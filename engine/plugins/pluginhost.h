@@ -6,10 +6,12 @@
 
 #include "kaldroplugin.h"
 
+#include <QDir>
 #include <QString>
 #include <QStringList>
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -70,11 +72,6 @@ private:
     void* handle_ = nullptr;
 };
 
-// Loads `dir` + "/" + `fileName` and looks up `entryName`; returns an
-// unloaded library (and null `entry`) when either fails.
-PluginLibrary PluginLoadEntry(const QString& dir, const QString& fileName, const char* entryName,
-                              void** entry);
-
 // A host buffer of N units, zero-filled, handed to a plug-in to fill.
 template <std::size_t N> struct PluginBuffer {
     char16_t units[N] = {};
@@ -123,6 +120,8 @@ void PluginCallSetup(PLUGINSETUPPROC setup, PLUGINBOUNDS bounds);
 // function is enabled exactly when it has a parameter block; blocks are
 // zero-filled when allocated.
 template <typename Block> struct PluginFunction {
+    using ParamBlock = Block;
+
     int number = 0;
     QString name;
     QString description;
@@ -152,16 +151,143 @@ std::vector<PluginFunction<Block>> PluginReadFunctions(PLUGINGETINFOPROC getInfo
     return functions;
 }
 
-// Puts a newly bound plug-in record into its host's list: the standard
-// plug-in of its kind goes to the front, every other one to the end.
-// Returns the record, now owned by the list.
-template <typename Record>
-Record& PluginInsert(std::vector<std::unique_ptr<Record>>& plugins, PluginKind kind,
-                     std::unique_ptr<Record> plugin) {
-    Record& record = *plugin;
-    if (record.fileName == PluginStandardFileName(kind))
-        plugins.insert(plugins.begin(), std::move(plugin));
-    else
-        plugins.push_back(std::move(plugin));
-    return record;
-}
+// ---- Binding ------------------------------------------------------------------
+
+// The most functions (or filters) a plug-in may report. The host asks for and
+// keeps a record of every one, so a plug-in that reports more is refused.
+inline constexpr int PluginFunctionLimit = 10000;
+
+// What every host record holds besides its callbacks.
+struct PluginRecord {
+    QString fileName; // as found, e.g. "fil_KALDRO.so"
+    QString name;     // display name
+    QString info;     // information text
+    PluginLibrary module;
+};
+
+// The message for a plug-in refused because of the function count it reported.
+QString PluginCountRefusal(const QString& fileName, int count);
+
+// The host buffers that a table points to while the entry point fills it.
+struct PluginTableTexts {
+    PluginBuffer<KALDRO_PLUGIN_NAME_UNITS> name;
+    PluginBuffer<KALDRO_PLUGIN_INFO_UNITS> info;
+    PluginBuffer<KALDRO_ARC_EXT_UNITS> extension; // for tables with an extBuffer
+};
+
+// Discovery, binding and unloading of one kind of plug-in, for the list of
+// records of its host. Kind describes the kind:
+//   Record               the host record, a PluginRecord with the callbacks
+//   Table, Entry         the table and the entry point's type
+//   kind, entryName      the kind (file-name prefix) and the entry point's name
+//   complete(table)      whether every callback that the host calls is set
+//   take(record, table)  copies the callbacks into the record
+//   init(record), finish(record)
+// A table with a count describes functions: the record gets its `functions`
+// through getInfo(record) (see PluginReadFunctions). A table with an
+// extBuffer gives the record its `extension`.
+template <typename Kind> struct PluginBinding {
+    using Record = typename Kind::Record;
+    using Entry = typename Kind::Entry;
+    using List = std::vector<std::unique_ptr<Record>>;
+
+    // Binds every plug-in file of the kind in the environment's folder, in
+    // discovery order (none when the folder is empty); returns the refusals
+    // to show to the user.
+    static QStringList loadAll(List& plugins, const PluginEnvironment& environment) {
+        QStringList refusals;
+        if (environment.pluginDir.isEmpty())
+            return refusals;
+        for (const QString& fileName : PluginDiscover(environment.pluginDir, Kind::kind)) {
+            QString refusal;
+            if (!load(plugins, environment, fileName, &refusal) && !refusal.isEmpty())
+                refusals.append(refusal);
+        }
+        return refusals;
+    }
+
+    // Loads one library of the environment's folder and binds it (see bind).
+    static bool load(List& plugins, const PluginEnvironment& environment, const QString& fileName,
+                     QString* refusal) {
+        PluginLibrary library = PluginLibrary::open(QDir(environment.pluginDir).filePath(fileName));
+        const auto entry = reinterpret_cast<Entry>(library.symbol(Kind::entryName));
+        if (!entry)
+            return false;
+        return bind(plugins, environment, fileName, std::move(library), entry, refusal);
+    }
+
+    // Calls the entry point with a table whose buffers are host buffers and
+    // nothing else is set, checks what it filled, and puts the new record
+    // into the list: the standard plug-in of the kind goes to the front,
+    // every other one to the end. Then init is called and the functions are
+    // read. A plug-in that answers anything but KALDRO_PLUGIN_RESULT or lacks
+    // a callback is left out silently; one that reports a function count
+    // outside 0 to PluginFunctionLimit is left out with a message in
+    // `refusal` (when given). The library is closed when it is left out.
+    static bool bind(List& plugins, const PluginEnvironment& environment, const QString& fileName,
+                     PluginLibrary library, Entry entry, QString* refusal) {
+        PluginTableTexts texts;
+        typename Kind::Table table{};
+        table.nameBuffer = texts.name.data();
+        table.infoBuffer = texts.info.data();
+        if constexpr (requires { table.extBuffer; })
+            table.extBuffer = texts.extension.data();
+        if (entry(&table) != KALDRO_PLUGIN_RESULT || !Kind::complete(table))
+            return false;
+        if constexpr (requires { table.count; }) {
+            if (table.count < 0 || table.count > PluginFunctionLimit) {
+                if (refusal)
+                    *refusal = PluginCountRefusal(fileName, table.count);
+                return false;
+            }
+        }
+
+        auto plugin = std::make_unique<Record>();
+        plugin->fileName = fileName;
+        plugin->name = texts.name.text();
+        plugin->info = texts.info.text();
+        if constexpr (requires { table.extBuffer; })
+            plugin->extension = texts.extension.text();
+        plugin->module = std::move(library);
+        Kind::take(*plugin, table);
+
+        Record& record = *plugin;
+        const QString standard = PluginStandardFileName(Kind::kind);
+        if (!standard.isEmpty() && fileName == standard)
+            plugins.insert(plugins.begin(), std::move(plugin));
+        else
+            plugins.push_back(std::move(plugin));
+        PluginCallInit(Kind::init(record), environment, fileName);
+        if constexpr (requires { table.count; }) {
+            using Block = typename decltype(record.functions)::value_type::ParamBlock;
+            record.functions = PluginReadFunctions<Block>(Kind::getInfo(record), table.count);
+        }
+        return true;
+    }
+
+    // Unloads the plug-in at `position` and removes it from the list; the
+    // later ones move up. A position outside the list does nothing.
+    static void unload(List& plugins, int position) {
+        if (position < 0 || position >= int(plugins.size()))
+            return;
+        std::unique_ptr<Record> plugin = std::move(plugins[std::size_t(position)]);
+        plugins.erase(plugins.begin() + position);
+        release(*plugin);
+    }
+
+    // Unloads every plug-in in list order and empties the list.
+    static void unloadAll(List& plugins) {
+        for (auto& plugin : plugins)
+            release(*plugin);
+        plugins.clear();
+    }
+
+private:
+    // Frees the functions and their blocks, calls finish and closes the library.
+    static void release(Record& plugin) {
+        if constexpr (requires { plugin.functions; })
+            plugin.functions.clear();
+        Kind::finish(plugin)();
+        plugin.module.reset();
+    }
+};

@@ -53,6 +53,17 @@ int32_t echoEntry(MACPLUGINTABLE* table) {
     return KALDRO_PLUGIN_RESULT;
 }
 
+// A second plug-in whose every function answers "other".
+const char16_t* otherExecute(MACPLUGINPARAM*) {
+    return u"other";
+}
+
+int32_t otherEntry(MACPLUGINTABLE* table) {
+    echoEntry(table);
+    table->macExecute = &otherExecute;
+    return KALDRO_PLUGIN_RESULT;
+}
+
 class MacroHostTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -199,6 +210,21 @@ TEST_F(MacroHostTest, UnloadedPluginTakesItsTokensAlong) {
     host.unloadPlugin(0);
     host.MacroConvert(-1, QString(), false);
     EXPECT_EQ(host.MacroConvert(0, QString(), false), "xy");
+}
+
+TEST_F(MacroHostTest, ParsedCallsKeepTheirPluginWhenTheListChanges) {
+    host.MacroFree(true);
+    host.MacroParse("/A<x>", 0);
+    host.MacroParse(QString(), 1);
+    // The standard plug-in, bound later, goes to the front of the list.
+    ASSERT_TRUE(host.bindPlugin("mac_KALDRO.so", &otherEntry));
+    ASSERT_EQ(host.MacroPlugins[0]->fileName, "mac_KALDRO.so");
+    host.MacroPlugins[0]->functions[0].enable();
+    host.MacroConvert(-1, QString(), false);
+    EXPECT_EQ(host.MacroConvert(0, QString(), false), "{x}");
+    // Unloading the plug-in in front keeps the call on its plug-in too.
+    host.unloadPlugin(0);
+    EXPECT_EQ(host.MacroConvert(1, QString(), false), "{x}");
 }
 
 TEST_F(MacroHostTest, ParamDialogOfABoundLetter) {
