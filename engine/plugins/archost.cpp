@@ -101,12 +101,14 @@ bool ArcHost::ArcRename(bool sortFlag, const QString& archivePath, const std::ve
     TARCPLUGIN* plugin = ArcPluginFor(archivePath);
     if (!plugin)
         return false;
+    // The items point into `entries` and into `none`, which outlive the call.
+    static const QString none;
     std::vector<ARCRENAMEITEM> items(entries.size());
     for (size_t i = 0; i < entries.size(); ++i) {
         items[i].index = entries[i].archiveIndex;
         // An entry that is not to be executed is still passed (the sorted
         // rewrite needs every entry), but never with a name.
-        items[i].newName = pluginText(entries[i].execute ? entries[i].newName : QString());
+        items[i].newName = pluginText(entries[i].execute ? entries[i].newName : none);
     }
     RenameProgressBinding binding(progress);
     const int32_t result = plugin->arcRename(pluginText(archivePath), int32_t(items.size()), items.data(),

@@ -130,8 +130,9 @@ void FilterHost::FilterSet(const QString& chain, const QString& options) {
             continue;
         FilterSteps.push_back(FilterStep{plugin, number});
     }
+    // A missing letter reads as "-", which every filter takes as "not set".
     for (int i = 0; i < OptionCount; ++i)
-        FilOptions[size_t(i)] = i < options.size() ? options.at(i).unicode() : u'\0';
+        FilOptions[size_t(i)] = i < options.size() ? options.at(i).unicode() : u'-';
 }
 
 QString FilterHost::FilterConvert(int index, const QString& folderText, bool archiveFlag) {
@@ -172,7 +173,7 @@ QString FilterHost::FilterConvert(int index, const QString& folderText, bool arc
         block.archive = archiveFlag ? 1 : 0;
         block.groupStart = entry.groupMark == 3 ? 1 : 0;
         block.sequence = runCounter_;
-        ++block.callCount;
+        block.callCount = PluginNextCallCount(block.callCount);
         QString result = pluginResultText(step.plugin->filExecute(&block));
         clearTexts(block);
         text = std::move(result);

@@ -71,8 +71,9 @@ public:
     void FilterFree(bool keepPlugins);
 
     // Appends the steps of `chain` and takes the first five letters of
-    // `options` as FilOptions. Items whose plug-in is not loaded, whose
-    // number is not a number or lies outside the plug-in's filters are dropped.
+    // `options` as FilOptions, a shorter text padded with "-". Items whose
+    // plug-in is not loaded, whose number is not a number or lies outside
+    // the plug-in's filters are dropped.
     void FilterSet(const QString& chain, const QString& options);
 
     // The converter: a negative index sets the run counter to index + 1 and

@@ -299,7 +299,7 @@ QString MacroHost::MacroConvert(int index, const QString& folderText, bool archi
                 block.archive = archiveFlag ? 1 : 0;
                 block.groupStart = entry.groupMark == 3 ? 1 : 0;
                 block.sequence = runCounter_;
-                ++block.callCount;
+                block.callCount = PluginNextCallCount(block.callCount);
                 result += pluginResultText(plugin->macExecute(&block));
                 clearTexts(block);
                 break;

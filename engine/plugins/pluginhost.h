@@ -100,8 +100,16 @@ QString pluginFieldText(const char16_t* field, std::size_t units);
 QString pluginResultText(const char16_t* text);
 
 // A NUL-terminated UTF-16 pointer to the text of `text`, valid while
-// `text` lives unchanged; never null (an empty text gives "").
+// `text` lives unchanged; never null (an empty text gives ""). Only named
+// texts are taken: the text must outlive the plug-in's call.
 const char16_t* pluginText(const QString& text);
+const char16_t* pluginText(QString&&) = delete;
+
+// The count of one more call with a parameter block, whose count the plug-in
+// may have changed: it stops at the largest value instead of overflowing.
+constexpr int32_t PluginNextCallCount(int32_t count) {
+    return count < INT32_MAX ? count + 1 : count;
+}
 
 // Calls a plug-in's init callback with PLUGININIT for the plug-in file
 // `fileName` (pluginName is the file name without extension).

@@ -8,7 +8,8 @@
 namespace {
 
 // 0 appends "1"; 1 answers null; 2 appends "#" call count "@" sequence;
-// 3 answers "txt"; 4 shows the options, delimiters and entry; 5 is never enabled.
+// 3 answers "txt"; 4 shows the options, delimiters and entry; 5 is never
+// enabled; 6 appends "#" call count and then sets the count to the largest int32.
 const char16_t* testExecute(FILPLUGINPARAM* p) {
     const QString name = fromPlugin(p->name);
     switch (p->index) {
@@ -29,6 +30,11 @@ const char16_t* testExecute(FILPLUGINPARAM* p) {
                          QString::number(p->archive), QString::number(p->groupStart)})
                 .join("|"));
     }
+    case 6: {
+        const QString text = QString("%1#%2").arg(name).arg(p->callCount);
+        p->callCount = INT32_MAX;
+        return returned(text);
+    }
     default:
         return returned("X");
     }
@@ -39,7 +45,7 @@ void testFinish() {}
 void testInfo(PLUGININFO*) {}
 
 int32_t testEntry(FILPLUGINTABLE* table) {
-    table->count = 6;
+    table->count = 7;
     table->filInit = &testInit;
     table->filGetInfo = &testInfo;
     table->filExecute = &testExecute;
@@ -55,7 +61,7 @@ protected:
         ASSERT_TRUE(host.bindPlugin("fil_my-tools.so", &testEntry));
         ASSERT_TRUE(host.bindPlugin("fil_KALDRO.so", &testEntry));
         for (auto& plugin : host.FilterPlugins) {
-            for (int i = 0; i < 5; ++i)
+            for (int i : {0, 1, 2, 3, 4, 6})
                 plugin->functions[size_t(i)].enable();
         }
     }
@@ -148,14 +154,22 @@ TEST_F(FilterHostTest, SameFilterTwiceSeesCallCountsAndThePreviousResult) {
     EXPECT_EQ(host.FilterConvert(1, QString(), false), "README#1@0#2@0");
 }
 
+TEST_F(FilterHostTest, CallCountSetToTheLargestValueByThePluginStaysThere) {
+    EXPECT_EQ(convert("KALDRO-06>KALDRO-06>KALDRO-06", "F----"), "photo#1#2147483647#2147483647.JPG");
+    // The next entry counts from 1 again.
+    EXPECT_EQ(host.FilterConvert(1, QString(), false), "README#1#2147483647#2147483647");
+}
+
 TEST_F(FilterHostTest, BlockCarriesOptionsDelimitersAndEntry) {
     host.setDelimiter(" _");
     EXPECT_EQ(convert("KALDRO-04", "BA9k-"), "BA9k-000| _|/photos|photo.JPG|0|0");
     host.setDelimiter(QString());
     work.entry(1).groupMark = 3;
-    EXPECT_EQ(convert("KALDRO-04", "B", 1), "B0000000||/photos|README|0|1");
+    // Missing option letters read as "-".
+    EXPECT_EQ(convert("KALDRO-04", "B", 1), "B----000||/photos|README|0|1");
+    EXPECT_EQ(convert("KALDRO-04", "", 1), "-----000||/photos|README|0|1");
     host.FilterConvert(-1, QString(), false);
-    EXPECT_EQ(host.FilterConvert(0, "/a/x.zip", true), "B0000000||/a/x.zip|photo.JPG|1|0");
+    EXPECT_EQ(host.FilterConvert(0, "/a/x.zip", true), "-----000||/a/x.zip|photo.JPG|1|0");
 }
 
 TEST_F(FilterHostTest, FilterSetAppendsUntilFreed) {

@@ -12,7 +12,8 @@ namespace {
 
 std::vector<std::string> calls;
 
-// 0 and 1: "{" + param + "}"; 2: sequence and call count; 3: the block's texts.
+// 0 and 1: "{" + param + "}"; 2: sequence and call count; 3: the block's
+// texts; 4: the call count, which it then sets to the largest int32.
 const char16_t* echoExecute(MACPLUGINPARAM* p) {
     if (!p) {
         calls.push_back("null");
@@ -29,6 +30,11 @@ const char16_t* echoExecute(MACPLUGINPARAM* p) {
         return returned(QStringList({fromPlugin(p->folder), fromPlugin(p->fileName), fromPlugin(p->name),
                                      QString::number(p->archive), QString::number(p->groupStart)})
                             .join("|"));
+    case 4: {
+        const QString text = QString("c%1").arg(p->callCount);
+        p->callCount = INT32_MAX;
+        return returned(text);
+    }
     default:
         return nullptr;
     }
@@ -44,7 +50,7 @@ const char16_t* echoDialog(MACPLUGINCOMMAND* command, PLUGINBOUNDS* bounds) {
 }
 
 int32_t echoEntry(MACPLUGINTABLE* table) {
-    table->count = 4;
+    table->count = 5;
     table->macInit = &echoInit;
     table->macGetInfo = &echoInfo;
     table->macParamDialog = &echoDialog;
@@ -76,6 +82,7 @@ protected:
         functions[0].enable();
         functions[2].enable();
         functions[3].enable();
+        functions[4].enable();
         bind(u'A', "mac_Echo.so", 0);
         bind(u'a', "mac_Echo.so", 0);
         bind(u'B', "mac_Echo.so", 1);    // disabled function
@@ -83,6 +90,7 @@ protected:
         bind(u'E', "mac_Echo.so", 99);   // number out of range
         bind(u'F', "mac_Echo.so", 2);
         bind(u'G', "mac_Echo.so", 3);
+        bind(u'H', "mac_Echo.so", 4);
     }
 
     void bind(char16_t letter, const QString& fileName, int number) {
@@ -175,6 +183,11 @@ TEST_F(MacroHostTest, RunNumbersEntriesAndCountsCalls) {
     EXPECT_EQ(host.MacroConvert(1, QString(), false), "s2c1-s2c2.txt");
     EXPECT_EQ(host.MacroConvert(2, QString(), false), "s3c1-s3c2");
     EXPECT_EQ(calls, std::vector<std::string>(6, "call2"));
+}
+
+TEST_F(MacroHostTest, CallCountSetToTheLargestValueByThePluginStaysThere) {
+    EXPECT_EQ(convert("/H/H/H", 0), "c1c2147483647c2147483647");
+    EXPECT_EQ(host.MacroConvert(1, QString(), false), "c1c2147483647c2147483647");
 }
 
 TEST_F(MacroHostTest, PreviewAnnouncesEveryCallFirst) {

@@ -322,6 +322,14 @@ TEST_F(PluginHostTest, UnloadingOnePluginMovesTheLaterOnesUp) {
     EXPECT_EQ(host.FilterPlugins.size(), 2u);
 }
 
+// A text handed to a plug-in must outlive the call: a temporary is refused
+// when the code is compiled.
+template <typename T>
+concept PassableToPlugin = requires(T text) { pluginText(std::forward<T>(text)); };
+static_assert(PassableToPlugin<const QString&>);
+static_assert(PassableToPlugin<QString&>);
+static_assert(!PassableToPlugin<QString>);
+
 TEST(PluginFunctionBlocks, AreZeroFilledWhenEnabled) {
     TFILPLUGINEXEC filter;
     EXPECT_FALSE(filter.enabled());
