@@ -119,9 +119,9 @@ TFormMain::TFormMain(const QStringList& commandLine, QWidget* parent)
     macroHost_ = std::make_unique<MacroHost>(*workList_);
     filterHost_ = std::make_unique<FilterHost>(*workList_);
     arcHost_ = std::make_unique<ArcHost>();
-    macroHost_->MacroLoad(environment);
-    filterHost_->FilterLoad(environment);
-    arcHost_->ArcLoad(environment);
+    pluginRefusals_ = macroHost_->MacroLoad(environment);
+    pluginRefusals_ += filterHost_->FilterLoad(environment);
+    pluginRefusals_ += arcHost_->ArcLoad(environment);
     replaceConverter_ = std::make_unique<ReplaceConverter>(*workList_);
     replaceConverter_->ReplaceInit();
     scriptControl_ = std::make_unique<ScriptHost>();
@@ -327,7 +327,12 @@ void TFormMain::FormCreate() {
 
     // Both files: the data file's leftover, the migrations, then the reading.
     StartupFiles files = openStartupFiles(IniPath, DatPath, starterDataFilePath());
-    StartupProblems = files.problems;
+    QStringList problems = pluginRefusals_;
+    if (!files.problems.isEmpty())
+        problems.prepend(files.problems);
+    StartupProblems = problems.join(QStringLiteral("
+
+"));
     Settings = readSettings(files.settings);
     applySettings();
     readDataFile(files.data);
@@ -378,6 +383,7 @@ void TFormMain::applySettings() {
 
     LastPage = window.LastPage;
     Options = Settings.options;
+    filterHost_->setDelimiter(Options.Delimiter);
     MenuSetup_CtrlMouse->setChecked(Options.CtrlMouse);
     ListViewWork->setCtrlMouse(Options.CtrlMouse);
     ListViewWork->setEditLvf(Options.EditLVF);

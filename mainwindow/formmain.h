@@ -213,8 +213,8 @@ public:
     // The settings as read at start-up; shut-down writes them back with
     // what the window shows then.
     MainSettings Settings;
-    // What went wrong while reading the two files at start-up (shown once
-    // the window is up), empty when nothing did.
+    // What went wrong while reading the two files and binding the plug-ins
+    // at start-up (shown once the window is up), empty when nothing did.
     QString StartupProblems;
     // How notices (problems with the settings and data files, a help file
     // that cannot be opened) reach the user: a message box unless replaced.
@@ -346,6 +346,7 @@ private:
     std::unique_ptr<MacroHost> macroHost_;
     std::unique_ptr<FilterHost> filterHost_;
     std::unique_ptr<ArcHost> arcHost_;
+    QStringList pluginRefusals_; // plug-ins left out at start-up, with the reason
     std::unique_ptr<ReplaceConverter> replaceConverter_;
     std::unique_ptr<ScriptHost> scriptControl_;
     std::unique_ptr<RegularConverter> regularConverter_;

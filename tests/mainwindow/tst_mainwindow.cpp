@@ -4,6 +4,8 @@
 
 #include "engine/text/appdirs.h"
 #include "engine/text/inidocument.h"
+#include "engine/text/storedtext.h"
+#include "engine/plugins/filterhost.h"
 #include "engine/progress/progress.h"
 #include "widgets/statusprogressbar.h"
 #include "mainwindow/views/filepage.h"
@@ -108,6 +110,8 @@ private slots:
     void takeClearsDateTakeIn();
     void sortResetsExecuteButton();
     void stepAddsOneLevel();
+    void filterStepSplitsWordsAtTheDelimiterOption();
+    void refusedPluginIsReportedAtStartUp();
     void secondInstanceHandsOver();
     void secondInstanceWithoutArguments();
     void secondInstanceWaitsWhileBusy();
@@ -521,6 +525,52 @@ void MainWindowTest::stepAddsOneLevel() {
     form->ApplyStep(StepCloseRun);
     QVERIFY(!QApplication::overrideCursor());
     QCOMPARE(form->workList().HistoryStep(), 3);
+}
+
+void MainWindowTest::filterStepSplitsWordsAtTheDelimiterOption() {
+    const QString plugin = QStringLiteral(KALDRO_BIN_DIR "/fil_KALDRO.so");
+    if (!QFile::exists(plugin))
+        QSKIP("fil_KALDRO.so is not built");
+    QVERIFY(QFile::link(plugin, QDir(exeDir_->path()).filePath(QStringLiteral("fil_KALDRO.so"))));
+    // A first run writes the settings file; the option is then set in it.
+    {
+        auto first = startWindow();
+        QVERIFY(first);
+        QVERIFY(first->close());
+    }
+    const QString settingsPath = QDir(exeDir_->path()).filePath(QStringLiteral("KALDRO.ini"));
+    IniDocument settings;
+    QVERIFY(settings.load(settingsPath));
+    settings.writeString(QStringLiteral("Option"), QStringLiteral("Delimiter"),
+                         EscapeText(QStringLiteral("-")));
+    QVERIFY(settings.save(settingsPath));
+
+    const QString path = QDir(files_->path()).filePath(QStringLiteral("hello-world_foo(bar).txt"));
+    touch(path);
+    auto form = startWindow();
+    QVERIFY(form);
+    QVERIFY(form->OpenPaths({path}, Qt::NoModifier));
+    FilterHost& filters = form->filterHost();
+    QVERIFY(!filters.FilterPlugins.empty());
+    filters.FilterPlugins[0]->functions[3].enable();
+    filters.FilterFree(true);
+    filters.FilterSet(QStringLiteral("KALDRO-03"), QStringLiteral("B----"));
+    form->ApplyStep(ckFilter);
+    // Words end at "-" (the option), at a blank and at "."; not at "_" or "(".
+    QCOMPARE(form->workList().currentName(0), QStringLiteral("Hello-World_foo(bar).Txt"));
+}
+
+void MainWindowTest::refusedPluginIsReportedAtStartUp() {
+    QVERIFY(QFile::copy(QStringLiteral(KALDRO_FAKE_HUGE_PLUGIN),
+                        QDir(exeDir_->path()).filePath(QStringLiteral("mac_Huge.so"))));
+    TFormMain form;
+    QStringList messages;
+    form.MessageReporter = [&messages](const QString& text) { messages.append(text); };
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QTRY_COMPARE(messages.size(), 1);
+    QVERIFY2(messages[0].contains(QStringLiteral("mac_Huge.so")), qPrintable(messages[0]));
+    QVERIFY(form.macroHost().MacroPlugins.empty());
 }
 
 void MainWindowTest::closeRefusedWhileBusy() {

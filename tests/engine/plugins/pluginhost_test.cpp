@@ -122,6 +122,12 @@ int32_t macWithoutExecute(MACPLUGINTABLE* table) {
     return KALDRO_PLUGIN_RESULT;
 }
 
+template <int32_t Count> int32_t macCounting(MACPLUGINTABLE* table) {
+    macEntry<7>(table);
+    table->count = Count;
+    return KALDRO_PLUGIN_RESULT;
+}
+
 int32_t macRefusing(MACPLUGINTABLE* table) {
     macEntry<9>(table);
     return 5001;
@@ -225,6 +231,29 @@ TEST_F(PluginHostTest, ArchivePluginsKeepDiscoveryOrder) {
     EXPECT_EQ(host.ArcPluginFor("/x/a.ZIP"), host.ArcPlugins[1].get());
 }
 
+TEST_F(PluginHostTest, LibraryReportingAHugeFunctionCountIsRefusedWithAMessage) {
+    PluginFolder folder;
+    folder.copy(KALDRO_FAKE_HUGE_PLUGIN, "mac_Huge.so");
+    folder.copy(KALDRO_FAKE_HUGE_PLUGIN, "fil_Huge.so");
+    folder.copy(KALDRO_FAKE_PLUGIN, "mac_Aaa.so");
+
+    // The fake aborts when asked for a function or initialised.
+    MacroHost macros(work);
+    const QStringList macroRefusals = macros.MacroLoad({folder.path(), QString(), nullptr});
+    EXPECT_EQ(fileNames(macros.MacroPlugins), QStringList({"mac_Aaa.so"}));
+    ASSERT_EQ(macroRefusals.size(), 1);
+    EXPECT_TRUE(macroRefusals[0].contains("mac_Huge.so")) << qPrintable(macroRefusals[0]);
+    EXPECT_TRUE(macroRefusals[0].contains("2147483647")) << qPrintable(macroRefusals[0]);
+    EXPECT_FALSE(isLoaded(folder.filePath("mac_Huge.so")));
+
+    FilterHost filters(work);
+    EXPECT_EQ(filters.FilterLoad({folder.path(), QString(), nullptr}).size(), 1);
+    EXPECT_TRUE(filters.FilterPlugins.empty());
+    QString refusal;
+    EXPECT_FALSE(filters.FilterLoadPlugin("fil_Huge.so", &refusal));
+    EXPECT_TRUE(refusal.contains("fil_Huge.so")) << qPrintable(refusal);
+}
+
 TEST_F(PluginHostTest, EnablingLaterFollowsTheSameRule) {
     PluginFolder folder;
     folder.copy(KALDRO_FAKE_PLUGIN, "fil_Aaa.so");
@@ -269,6 +298,32 @@ TEST_F(PluginHostTest, EntryWithOtherResultOrMissingCallbackIsNotBound) {
     EXPECT_FALSE(host.bindPlugin("mac_0.so", nullptr));
     EXPECT_TRUE(host.MacroPlugins.empty());
     EXPECT_TRUE(events.empty());
+}
+
+TEST_F(PluginHostTest, FunctionCountMustLieWithinTheLimit) {
+    MacroHost host(work);
+    const struct {
+        const char* fileName;
+        MACPLUGINPROC entry;
+        bool bound;
+    } cases[] = {
+        {"mac_Max.so", &macCounting<INT32_MAX>, false},
+        {"mac_Over.so", &macCounting<PluginFunctionLimit + 1>, false},
+        {"mac_Minus.so", &macCounting<-1>, false},
+        {"mac_None.so", &macCounting<0>, true},
+        {"mac_Limit.so", &macCounting<PluginFunctionLimit>, true},
+    };
+    for (const auto& c : cases) {
+        events.clear();
+        QString refusal;
+        EXPECT_EQ(host.bindPlugin(c.fileName, c.entry, &refusal), c.bound) << c.fileName;
+        EXPECT_EQ(refusal.isEmpty(), c.bound) << c.fileName;
+        EXPECT_EQ(refusal.contains(c.fileName), !c.bound) << qPrintable(refusal);
+        // A refused plug-in is never initialised.
+        EXPECT_EQ(events.size(), c.bound ? 1u : 0u) << c.fileName;
+    }
+    ASSERT_EQ(fileNames(host.MacroPlugins), QStringList({"mac_None.so", "mac_Limit.so"}));
+    EXPECT_EQ(host.MacroPlugins[1]->functions.size(), std::size_t(PluginFunctionLimit));
 }
 
 TEST_F(PluginHostTest, UnloadingCallsFinishInListOrder) {
@@ -325,7 +380,9 @@ TEST_F(PluginHostTest, UnloadingOnePluginMovesTheLaterOnesUp) {
 // A text handed to a plug-in must outlive the call: a temporary is refused
 // when the code is compiled.
 template <typename T>
-concept PassableToPlugin = requires(T text) { pluginText(std::forward<T>(text)); };
+concept PassableToPlugin = requires(T text) {
+    pluginText(std::forward<T>(text));
+};
 static_assert(PassableToPlugin<const QString&>);
 static_assert(PassableToPlugin<QString&>);
 static_assert(!PassableToPlugin<QString>);
