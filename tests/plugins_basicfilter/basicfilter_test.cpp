@@ -1,12 +1,12 @@
 // Loads the built fil_KALDRO.so the way the host does and runs its filters
 // through the plug-in interface.
 
+#include "engine/plugins/pluginhost.h"
 #include "kaldroplugin.h"
 #include "platform/bregexp/bregexp.h"
 
 #include <gtest/gtest.h>
 
-#include <dlfcn.h>
 #include <elf.h>
 
 #include <array>
@@ -20,14 +20,13 @@ namespace {
 
 const std::string PluginPath = std::string(KALDRO_BIN_DIR) + "/fil_KALDRO.so";
 
-// Owns a dlopen handle of the plug-in and the host buffers of its table.
+// The loaded plug-in and the host buffers of its table, filled by hand to
+// see exactly what the entry point writes.
 class FilterPluginLibrary {
 public:
     FilterPluginLibrary()
-        : m_handle(dlopen(PluginPath.c_str(), RTLD_NOW | RTLD_LOCAL)) {
-        if (!m_handle)
-            return;
-        m_entry = reinterpret_cast<FILPLUGINPROC>(dlsym(m_handle, KALDRO_FIL_ENTRY));
+        : m_library(PluginLibrary::open(QString::fromStdString(PluginPath), &m_error)) {
+        m_entry = reinterpret_cast<FILPLUGINPROC>(m_library.symbol(KALDRO_FIL_ENTRY));
         if (!m_entry)
             return;
         m_table.nameBuffer = m_name.data();
@@ -38,16 +37,14 @@ public:
             m_table.filInit(&init);
     }
     ~FilterPluginLibrary() {
-        if (m_handle) {
-            if (m_entryResult == KALDRO_PLUGIN_RESULT && m_table.filFinish)
-                m_table.filFinish();
-            dlclose(m_handle);
-        }
+        if (m_entryResult == KALDRO_PLUGIN_RESULT && m_table.filFinish)
+            m_table.filFinish();
     }
     FilterPluginLibrary(const FilterPluginLibrary&) = delete;
     FilterPluginLibrary& operator=(const FilterPluginLibrary&) = delete;
 
-    bool loaded() const { return m_handle && m_entry; }
+    bool loaded() const { return m_entry != nullptr; }
+    const QString& error() const { return m_error; }
     int32_t entryResult() const { return m_entryResult; }
     const FILPLUGINTABLE& table() const { return m_table; }
     std::u16string displayName() const { return m_name.data(); }
@@ -72,7 +69,8 @@ public:
     }
 
 private:
-    void* m_handle = nullptr;
+    QString m_error;
+    PluginLibrary m_library;
     FILPLUGINPROC m_entry = nullptr;
     int32_t m_entryResult = 0;
     FILPLUGINTABLE m_table{};
@@ -82,7 +80,9 @@ private:
 
 class BasicFilterTest : public ::testing::Test {
 protected:
-    void SetUp() override { ASSERT_TRUE(plugin.loaded()) << PluginPath << ": " << dlerror(); }
+    void SetUp() override {
+        ASSERT_TRUE(plugin.loaded()) << PluginPath << ": " << plugin.error().toStdString();
+    }
 
     FilterPluginLibrary plugin;
 };
@@ -233,9 +233,26 @@ TEST_F(BasicFilterTest, WordFiltersCapitalizeEachWord) {
                             {CapitalizeLower, u"B", u"", u""},
                         });
     // The block's delimiters come before the blank and the dot.
-    EXPECT_EQ(plugin.run(CapitalizeLower, u"foo_bAR-baz qux", u"B", u"_-"), u"Foo_Bar-Baz Qux");
-    EXPECT_EQ(plugin.run(CapitalizeLower, u"foo_bAR-baz", u"B", u""), u"Foo_bar-baz");
-    EXPECT_EQ(plugin.run(Capitalize, u"x[y]z", u"B", u"[]"), u"X[Y]Z");
+    const char16_t* const programDefault = u"!#$%&'()=-~^@{}[]+;,\uFF65_/\\";
+    const struct {
+        int filter;
+        const char16_t* delimiters;
+        std::u16string_view name;
+        std::u16string_view expected;
+    } delimited[] = {
+        {CapitalizeLower, u"_-", u"foo_bAR-baz qux", u"Foo_Bar-Baz Qux"},
+        {CapitalizeLower, u"", u"foo_bAR-baz", u"Foo_bar-baz"},
+        {Capitalize, u"[]", u"x[y]z", u"X[Y]Z"},
+        {CapitalizeLower, u"-_()", u"hello-world_foo(bar).txt", u"Hello-World_Foo(Bar).Txt"},
+        {Capitalize, programDefault, u"hello-world_foo(bar).txt", u"Hello-World_Foo(Bar).Txt"},
+        {CapitalizeLower, programDefault, u"hELLO-wORLD_FOO(BAR).TXT", u"Hello-World_Foo(Bar).Txt"},
+        {Capitalize, u"-", u"hello-world_foo(bar).txt", u"Hello-World_foo(bar).Txt"},
+        {Capitalize, u"", u"hello-world_foo(bar).txt", u"Hello-world_foo(bar).Txt"},
+    };
+    for (const auto& c : delimited)
+        EXPECT_EQ(plugin.run(c.filter, c.name, u"B", c.delimiters), c.expected)
+            << ::testing::PrintToString(std::u16string(c.name)) << " with "
+            << ::testing::PrintToString(std::u16string(c.delimiters));
 }
 
 TEST_F(BasicFilterTest, NarrowingFollowsTheOptionLetters) {
