@@ -54,8 +54,9 @@ void ScriptEdit::measure() {
     const QFontMetrics metrics(font());
     cellWidth_ = std::max(1, metrics.horizontalAdvance(QLatin1Char('0')));
     lineHeight_ = std::max(1, metrics.lineSpacing());
-    // Tab stops every three character cells.
-    setTabStopDistance(3 * cellWidth_);
+    // Tab stops every four character cells, the tab width by which the
+    // caret column of a line is counted.
+    setTabStopDistance(4 * cellWidth_);
 }
 
 void ScriptEdit::changeEvent(QEvent* event) {

@@ -73,6 +73,7 @@ private slots:
     void scriptMarks();
     void scriptMarksFollowSelectionAndOffset();
     void scriptMarksStayOutOfMargins();
+    void scriptTabsStopEveryFourCells();
     void exceptionInHandlerIsShownAndRunGoesOn();
     void japaneseFontAvailable();
     void qtTextsInJapanese();
@@ -374,9 +375,8 @@ void UnitsTest::scriptMarks() {
     QCOMPARE(marks[2].position, 4);
     QCOMPARE(marks[3].kind, ScriptEditMark::End);
     QCOMPARE(marks[3].position, 6);
-    // The second line lies below the first; tabs stop every three cells.
+    // The second line lies below the first.
     QVERIFY(marks[2].rect.top() > marks[0].rect.top());
-    QCOMPARE(int(editor.tabStopDistance()), 3 * editor.cellWidth());
     QCOMPARE(ScriptEdit::markText(ScriptEditMark::LineEnd), QStringLiteral("↓"));
     QCOMPARE(ScriptEdit::markText(ScriptEditMark::End), QStringLiteral("[END]"));
 
@@ -419,6 +419,24 @@ void UnitsTest::scriptMarksFollowSelectionAndOffset() {
     editor.setMarkOffset(-20, 20);
     QCOMPARE(editor.markOffsetX(), -8);
     QCOMPARE(editor.markOffsetY(), 8);
+}
+
+void UnitsTest::scriptTabsStopEveryFourCells() {
+    ScriptEdit editor;
+    editor.resize(300, 120);
+    editor.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&editor));
+    editor.setPlainText(QStringLiteral("\tx\nabcde\ty"));
+    // The distance of a position from the start of its line, in pixels.
+    const auto indent = [&editor](int lineStart, int position) {
+        QTextCursor cursor(editor.document());
+        cursor.setPosition(position);
+        const int x = editor.cursorRect(cursor).left();
+        cursor.setPosition(lineStart);
+        return x - editor.cursorRect(cursor).left();
+    };
+    QCOMPARE(indent(0, 1), 4 * editor.cellWidth());
+    QCOMPARE(indent(3, 9), 8 * editor.cellWidth());
 }
 
 void UnitsTest::scriptMarksStayOutOfMargins() {
