@@ -4,6 +4,7 @@
 
 #include "basicfilters.h"
 #include "kaldroplugin.h"
+#include "pluginguard.h"
 
 #include <algorithm>
 #include <array>
@@ -81,31 +82,40 @@ bool isFilterIndex(int32_t index) {
 }
 
 void filInit(PLUGININIT* init) {
-    if (!init)
-        return;
-    state().HostIniPath = init->iniPath ? init->iniPath : u"";
-    state().PluginBaseName = init->pluginName ? init->pluginName : u"";
+    guardedCall([init] {
+        if (!init)
+            return;
+        state().HostIniPath = init->iniPath ? init->iniPath : u"";
+        state().PluginBaseName = init->pluginName ? init->pluginName : u"";
+    });
 }
 
 // An index outside the filters gives two empty texts.
 void filGetInfo(PLUGININFO* info) {
-    if (!info)
-        return;
-    const bool known = isFilterIndex(info->index);
-    copyToBuffer(info->nameBuffer, KALDRO_PLUGIN_NAME_UNITS, known ? FilterNames[info->index] : u"");
-    copyToBuffer(info->descBuffer, KALDRO_PLUGIN_INFO_UNITS, known ? FilterDescriptions[info->index] : u"");
+    guardedCall([info] {
+        if (!info)
+            return;
+        const bool known = isFilterIndex(info->index);
+        copyToBuffer(info->nameBuffer, KALDRO_PLUGIN_NAME_UNITS, known ? FilterNames[info->index] : u"");
+        copyToBuffer(info->descBuffer, KALDRO_PLUGIN_INFO_UNITS,
+                     known ? FilterDescriptions[info->index] : u"");
+    });
 }
 
-// Runs one filter; an index outside the filters returns the name unchanged.
+// Runs one filter; an index outside the filters returns the name unchanged,
+// and so does a filter that fails.
 const char16_t* filExecute(FILPLUGINPARAM* param) {
-    std::u16string& result = state().FilterResult;
-    if (!param)
-        result.clear();
-    else if (isFilterIndex(param->index))
-        result = FilterFunctions[param->index](*param);
-    else
-        result = param->name ? param->name : u"";
-    return result.c_str();
+    const char16_t* unchanged = param && param->name ? param->name : u"";
+    return guardedCall(unchanged, [param] {
+        std::u16string& result = state().FilterResult;
+        if (!param)
+            result.clear();
+        else if (isFilterIndex(param->index))
+            result = FilterFunctions[param->index](*param);
+        else
+            result = param->name ? param->name : u"";
+        return result.c_str();
+    });
 }
 
 void filFinish() {}
@@ -113,15 +123,17 @@ void filFinish() {}
 } // namespace
 
 KALDRO_PLUGIN_EXPORT int32_t filPlugin(FILPLUGINTABLE* table) {
-    if (!table)
-        return 0;
-    table->count = FilterCount;
-    table->filInit = filInit;
-    table->filGetInfo = filGetInfo;
-    table->filSetup = nullptr;
-    table->filExecute = filExecute;
-    table->filFinish = filFinish;
-    copyToBuffer(table->nameBuffer, KALDRO_PLUGIN_NAME_UNITS, PluginDisplayName);
-    copyToBuffer(table->infoBuffer, KALDRO_PLUGIN_INFO_UNITS, PluginInformation);
-    return KALDRO_PLUGIN_RESULT;
+    return guardedCall(int32_t(0), [table] {
+        if (!table)
+            return int32_t(0);
+        table->count = FilterCount;
+        table->filInit = filInit;
+        table->filGetInfo = filGetInfo;
+        table->filSetup = nullptr;
+        table->filExecute = filExecute;
+        table->filFinish = filFinish;
+        copyToBuffer(table->nameBuffer, KALDRO_PLUGIN_NAME_UNITS, PluginDisplayName);
+        copyToBuffer(table->infoBuffer, KALDRO_PLUGIN_INFO_UNITS, PluginInformation);
+        return int32_t(KALDRO_PLUGIN_RESULT);
+    });
 }

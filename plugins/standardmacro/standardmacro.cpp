@@ -3,6 +3,7 @@
 // the parent folder, file times and the current time, and a part of the name.
 
 #include "kaldroplugin.h"
+#include "pluginguard.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -243,10 +244,11 @@ struct State {
 State state;
 
 void macInit(PLUGININIT*) {
-    state = State();
+    guardedCall([] { state = State(); });
 }
 
-void macGetInfo(PLUGININFO* info) {
+// The name and description of a function; two empty texts for any other index.
+void describeFunction(PLUGININFO* info) {
     if (!info)
         return;
     if (info->index < 0 || info->index >= FunctionCount) {
@@ -259,7 +261,8 @@ void macGetInfo(PLUGININFO* info) {
     copyToBuffer(info->descBuffer, KALDRO_PLUGIN_INFO_UNITS, function.description);
 }
 
-const char16_t* macParamDialog(MACPLUGINCOMMAND* command, PLUGINBOUNDS*) {
+// The command of a letter with its function's default parameter.
+const char16_t* defaultCommand(const MACPLUGINCOMMAND* command) {
     if (!command || command->index < 0 || command->index >= FunctionCount)
         return nullptr;
     state.result = u"/";
@@ -273,7 +276,8 @@ const char16_t* macParamDialog(MACPLUGINCOMMAND* command, PLUGINBOUNDS*) {
     return state.result.c_str();
 }
 
-const char16_t* macExecute(MACPLUGINPARAM* p) {
+// The text of one function for one entry (null: the announcement before a preview).
+const char16_t* execute(const MACPLUGINPARAM* p) {
     state.result.clear();
     if (!p) // announced before a preview: nothing to prepare
         return state.result.c_str();
@@ -335,22 +339,40 @@ const char16_t* macExecute(MACPLUGINPARAM* p) {
 }
 
 void macFinish() {
-    state = State();
+    guardedCall([] { state = State(); });
+}
+
+// The callbacks: no exception leaves them. A function that fails gives "",
+// a command that fails inserts nothing.
+
+void macGetInfo(PLUGININFO* info) {
+    guardedCall([info] { describeFunction(info); });
+}
+
+const char16_t* macParamDialog(MACPLUGINCOMMAND* command, PLUGINBOUNDS*) {
+    return guardedCall<const char16_t*>(nullptr, [command] { return defaultCommand(command); });
+}
+
+const char16_t* macExecute(MACPLUGINPARAM* p) {
+    return guardedCall<const char16_t*>(u"", [p] { return execute(p); });
 }
 
 } // namespace
 
 KALDRO_PLUGIN_EXPORT int32_t macPlugin(MACPLUGINTABLE* table) {
-    if (!table)
-        return 0;
-    table->count = FunctionCount;
-    table->macInit = &macInit;
-    table->macGetInfo = &macGetInfo;
-    table->macSetup = nullptr;
-    table->macParamDialog = &macParamDialog;
-    table->macExecute = &macExecute;
-    table->macFinish = &macFinish;
-    copyToBuffer(table->nameBuffer, KALDRO_PLUGIN_NAME_UNITS, u"標準マクロ");
-    copyToBuffer(table->infoBuffer, KALDRO_PLUGIN_INFO_UNITS, u"mac_KALDRO 1.0 KALDRO 標準マクロプラグイン");
-    return KALDRO_PLUGIN_RESULT;
+    return guardedCall(int32_t(0), [table] {
+        if (!table)
+            return int32_t(0);
+        table->count = FunctionCount;
+        table->macInit = &macInit;
+        table->macGetInfo = &macGetInfo;
+        table->macSetup = nullptr;
+        table->macParamDialog = &macParamDialog;
+        table->macExecute = &macExecute;
+        table->macFinish = &macFinish;
+        copyToBuffer(table->nameBuffer, KALDRO_PLUGIN_NAME_UNITS, u"標準マクロ");
+        copyToBuffer(table->infoBuffer, KALDRO_PLUGIN_INFO_UNITS,
+                     u"mac_KALDRO 1.0 KALDRO 標準マクロプラグイン");
+        return int32_t(KALDRO_PLUGIN_RESULT);
+    });
 }
