@@ -1,23 +1,29 @@
 // arc_zip: the archive plug-in for ".zip" files, over libzip. It lists the
 // entries of an archive in archive order and renames entries in place, or
-// writes the archive anew in a given order. libzip writes every change into a
-// temporary file beside the archive and replaces the archive only when all
-// went well, so a failed rename leaves the archive as it was.
+// writes the archive anew in a given order; renaming a folder moves every
+// entry under it. libzip writes every change into a temporary file beside the
+// archive and replaces the archive only when all went well, so a failed
+// rename leaves the archive as it was. An archive reached through a symbolic
+// link is changed where it lies; the link stays.
 
 #include "kaldroplugin.h"
+#include "pluginguard.h"
 
 #include <unicode/ucnv.h>
 #include <unicode/ustring.h>
 #include <zip.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <sys/stat.h>
@@ -225,7 +231,7 @@ bool fillEntry(zip_t* archive, zip_int64_t index, ARCFINDDATA* data) {
     return true;
 }
 
-int32_t arcFindFirst(const char16_t* archivePath, ARCFINDDATA* data) {
+int32_t findFirst(const char16_t* archivePath, ARCFINDDATA* data) {
     if (!archivePath || !data)
         return Failed;
     const std::optional<std::string> path = toUtf8(archivePath);
@@ -245,7 +251,7 @@ int32_t arcFindFirst(const char16_t* archivePath, ARCFINDDATA* data) {
     return KALDRO_ARC_FOUND;
 }
 
-int32_t arcFindNext(ARCFINDDATA* data) {
+int32_t findNext(ARCFINDDATA* data) {
     if (!data)
         return Failed;
     const auto found = state.listings.find(data->reserved);
@@ -256,11 +262,6 @@ int32_t arcFindNext(ARCFINDDATA* data) {
         return Failed;
     ++listing.next;
     return KALDRO_ARC_FOUND;
-}
-
-void arcFindClose(ARCFINDDATA* data) {
-    if (data)
-        state.listings.erase(data->reserved);
 }
 
 // ---- Backups -------------------------------------------------------------
@@ -276,11 +277,11 @@ bool copyFile(const std::string& source, const std::string& target) {
     struct stat info;
     if (in.get() < 0 || fstat(in.get(), &info) != 0 || !S_ISREG(info.st_mode))
         return false;
+    std::vector<char> buffer(1 << 16);
     FileDescriptor out(
         ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, info.st_mode & 0777));
     if (out.get() < 0)
         return false;
-    std::vector<char> buffer(1 << 16);
     bool ok = true;
     for (;;) {
         const ssize_t got = ::read(in.get(), buffer.data(), buffer.size());
@@ -340,67 +341,134 @@ std::optional<std::string> storedName(const char16_t* newName, bool folder) {
     return toUtf8(name);
 }
 
-bool isFolder(zip_t* archive, zip_uint64_t index) {
-    const char* raw = zip_get_name(archive, index, ZIP_FL_ENC_RAW);
-    return raw && std::string_view(raw).ends_with('/');
-}
-
 void report(ARCPROGRESSPROC progress, int32_t done) {
     if (progress)
         progress(done);
 }
 
-// New names of the items, by entry index; false when an item is invalid.
-bool collectNames(zip_t* archive, zip_int64_t count, int32_t itemCount, const ARCRENAMEITEM* items,
-                  std::vector<std::optional<std::string>>& names) {
-    names.assign(std::size_t(count), std::nullopt);
+// What a rename does to the entries of an archive, by entry index.
+struct RenamePlan {
+    std::vector<std::string> current;              // the stored names as they are
+    std::vector<std::optional<std::string>> names; // the new stored names (UTF-8); none: unchanged
+};
+
+// Plans a rename: the items' new names, and every entry under a renamed
+// folder moved along with it (its own new name, when it has one inside the
+// old folder, moved too). Refuses items naming no entry, names that cannot
+// be stored and a new name that another entry ends with.
+std::optional<RenamePlan> planRename(zip_t* archive, int32_t itemCount, const ARCRENAMEITEM* items) {
+    const zip_int64_t count = zip_get_num_entries(archive, 0);
+    if (count < 0)
+        return std::nullopt;
+    const std::size_t entries = std::size_t(count);
+    RenamePlan plan;
+    plan.current.reserve(entries);
+    // Each entry's name as text in UTF-8, which folder paths are compared in.
+    std::vector<std::string> text;
+    text.reserve(entries);
+    for (std::size_t i = 0; i < entries; ++i) {
+        const char* raw = zip_get_name(archive, zip_uint64_t(i), ZIP_FL_ENC_RAW);
+        if (!raw)
+            return std::nullopt;
+        std::optional<std::string> utf8 = toUtf8(entryName(raw));
+        if (!utf8)
+            return std::nullopt;
+        plan.current.emplace_back(raw);
+        text.push_back(std::move(*utf8));
+    }
+
+    std::vector<std::optional<std::string>> requested(entries);
     for (int32_t i = 0; i < itemCount; ++i) {
         const int32_t index = items[i].index;
-        if (index < 0 || index >= count)
-            return false;
+        if (index < 0 || zip_int64_t(index) >= count)
+            return std::nullopt;
         if (!items[i].newName || items[i].newName[0] == 0)
             continue;
-        std::optional<std::string> name =
-            storedName(items[i].newName, isFolder(archive, zip_uint64_t(index)));
+        const std::size_t entry = std::size_t(index);
+        std::optional<std::string> name = storedName(items[i].newName, plan.current[entry].ends_with('/'));
         if (!name)
-            return false;
-        const char* current = zip_get_name(archive, zip_uint64_t(index), ZIP_FL_ENC_RAW);
-        if (current && *name == current)
-            continue;
-        names[std::size_t(index)] = std::move(name);
+            return std::nullopt;
+        requested[entry] = std::move(name);
     }
-    return true;
+
+    // Parents before children: a parent's name is shorter.
+    std::vector<std::size_t> order(entries);
+    for (std::size_t i = 0; i < entries; ++i)
+        order[i] = i;
+    std::stable_sort(order.begin(), order.end(),
+                     [&text](std::size_t a, std::size_t b) { return text[a].size() < text[b].size(); });
+    // Old folder path (with its "/") -> its new one.
+    std::map<std::string, std::string> movedFolders;
+    plan.names.assign(entries, std::nullopt);
+    for (const std::size_t i : order) {
+        std::optional<std::string> name = std::move(requested[i]);
+        const std::string& base = name ? *name : text[i];
+        // The nearest renamed folder above the entry.
+        const std::string& path = text[i];
+        for (std::size_t slash = path.rfind('/', path.size() >= 2 ? path.size() - 2 : 0);
+             slash != std::string::npos && !movedFolders.empty();
+             slash = slash == 0 ? std::string::npos : path.rfind('/', slash - 1)) {
+            const auto moved = movedFolders.find(path.substr(0, slash + 1));
+            if (moved == movedFolders.end())
+                continue;
+            if (base.starts_with(moved->first))
+                name = moved->second + base.substr(moved->first.size());
+            break;
+        }
+        if (!name || *name == plan.current[i])
+            continue;
+        if (plan.current[i].ends_with('/'))
+            movedFolders.emplace(text[i], *name);
+        plan.names[i] = std::move(name);
+    }
+
+    // A new name must be no other entry's name afterwards (an archive that
+    // already holds one name twice can still have other entries renamed).
+    std::map<std::string_view, int> finalNames;
+    for (std::size_t i = 0; i < entries; ++i)
+        ++finalNames[plan.names[i] ? *plan.names[i] : plan.current[i]];
+    for (const std::optional<std::string>& name : plan.names) {
+        if (name && finalNames[*name] > 1)
+            return std::nullopt;
+    }
+    return plan;
 }
 
 // Renames in place, through temporary names first so that entries may swap
-// names.
+// names. No temporary name is the name of an entry, before or after.
 int32_t renameInPlace(const std::string& path, int32_t count, const ARCRENAMEITEM* items, int32_t backupMode,
                       ARCPROGRESSPROC progress) {
     ZipArchive archive = openArchive(path, ZIP_CHECKCONS);
     if (!archive)
         return Failed;
-    const zip_int64_t entries = zip_get_num_entries(archive.get(), 0);
-    std::vector<std::optional<std::string>> names;
-    if (!collectNames(archive.get(), entries, count, items, names))
+    const std::optional<RenamePlan> plan = planRename(archive.get(), count, items);
+    if (!plan)
         return Failed;
+    const std::size_t entries = plan->current.size();
+    std::set<std::string> taken(plan->current.begin(), plan->current.end());
+    for (const std::optional<std::string>& name : plan->names) {
+        if (name)
+            taken.insert(*name);
+    }
     bool changed = false;
-    for (zip_int64_t i = 0; i < entries; ++i) {
-        if (!names[std::size_t(i)])
+    std::size_t serial = 0;
+    for (std::size_t i = 0; i < entries; ++i) {
+        if (!plan->names[i])
             continue;
         // A folder entry keeps its trailing "/" throughout.
-        std::string temporary = "~kaldro-rename-" + std::to_string(i);
-        if (isFolder(archive.get(), zip_uint64_t(i)))
-            temporary += '/';
-        while (zip_name_locate(archive.get(), temporary.c_str(), ZIP_FL_ENC_RAW) >= 0)
-            temporary.insert(0, 1, '~');
+        const std::string suffix = plan->current[i].ends_with('/') ? "/" : "";
+        std::string temporary;
+        do
+            temporary = "~kaldro-rename-" + std::to_string(++serial) + suffix;
+        while (!taken.insert(temporary).second);
         if (zip_file_rename(archive.get(), zip_uint64_t(i), temporary.c_str(), ZIP_FL_ENC_UTF_8) != 0)
             return Failed;
         changed = true;
     }
     int32_t done = 0;
-    for (zip_int64_t i = 0; i < entries; ++i) {
-        if (names[std::size_t(i)] && zip_file_rename(archive.get(), zip_uint64_t(i),
-                                                     names[std::size_t(i)]->c_str(), ZIP_FL_ENC_UTF_8) != 0)
+    for (std::size_t i = 0; i < entries; ++i) {
+        if (plan->names[i] &&
+            zip_file_rename(archive.get(), zip_uint64_t(i), plan->names[i]->c_str(), ZIP_FL_ENC_UTF_8) != 0)
             return Failed;
         report(progress, ++done);
     }
@@ -468,8 +536,8 @@ int32_t rewriteSorted(const std::string& path, int32_t count, const ARCRENAMEITE
     const zip_int64_t entries = zip_get_num_entries(source.get(), 0);
     if (entries <= 0)
         return count == 0 ? KALDRO_ARC_RENAME_OK : Failed;
-    std::vector<std::optional<std::string>> names;
-    if (!collectNames(source.get(), entries, count, items, names))
+    const std::optional<RenamePlan> plan = planRename(source.get(), count, items);
+    if (!plan)
         return Failed;
 
     std::vector<zip_uint64_t> order;
@@ -498,11 +566,8 @@ int32_t rewriteSorted(const std::string& path, int32_t count, const ARCRENAMEITE
         return Failed;
     int32_t done = 0;
     for (const zip_uint64_t index : order) {
-        const std::optional<std::string>& renamed = names[index];
-        const char* raw = zip_get_name(source.get(), index, ZIP_FL_ENC_RAW);
-        if (!raw)
-            return Failed;
-        if (!copyEntry(target.get(), source.get(), index, renamed ? *renamed : std::string(raw),
+        const std::optional<std::string>& renamed = plan->names[index];
+        if (!copyEntry(target.get(), source.get(), index, renamed ? *renamed : plan->current[index],
                        renamed.has_value()))
             return Failed;
         report(progress, ++done);
@@ -512,11 +577,23 @@ int32_t rewriteSorted(const std::string& path, int32_t count, const ARCRENAMEITE
     return commit(target) ? KALDRO_ARC_RENAME_OK : Failed;
 }
 
-int32_t arcRename(const char16_t* archivePath, int32_t count, ARCRENAMEITEM* items, int32_t sortFlag,
-                  int32_t backupMode, ARCPROGRESSPROC progress) {
+// The path of the file that `path` names, every symbolic link resolved, so
+// that the archive is replaced where it lies and not the link to it.
+std::optional<std::string> realArchivePath(const std::string& path) {
+    const std::unique_ptr<char, decltype(&std::free)> resolved(realpath(path.c_str(), nullptr), &std::free);
+    if (!resolved)
+        return std::nullopt;
+    return std::string(resolved.get());
+}
+
+int32_t renameEntries(const char16_t* archivePath, int32_t count, const ARCRENAMEITEM* items,
+                      int32_t sortFlag, int32_t backupMode, ARCPROGRESSPROC progress) {
     if (!archivePath || count < 0 || (count > 0 && !items))
         return Failed;
-    const std::optional<std::string> path = toUtf8(archivePath);
+    const std::optional<std::string> given = toUtf8(archivePath);
+    if (!given)
+        return Failed;
+    const std::optional<std::string> path = realArchivePath(*given);
     if (!path)
         return Failed;
     if (sortFlag == 1)
@@ -524,28 +601,56 @@ int32_t arcRename(const char16_t* archivePath, int32_t count, ARCRENAMEITEM* ite
     return renameInPlace(*path, count, items, backupMode, progress);
 }
 
+// ---- Callbacks -------------------------------------------------------------
+
+// No exception leaves them: a listing or rename that throws reports a
+// failure, and an archive being written is discarded unchanged.
+
+int32_t arcFindFirst(const char16_t* archivePath, ARCFINDDATA* data) {
+    return guardedCall(Failed, [archivePath, data] { return findFirst(archivePath, data); });
+}
+
+int32_t arcFindNext(ARCFINDDATA* data) {
+    return guardedCall(Failed, [data] { return findNext(data); });
+}
+
+void arcFindClose(ARCFINDDATA* data) {
+    guardedCall([data] {
+        if (data)
+            state.listings.erase(data->reserved);
+    });
+}
+
+int32_t arcRename(const char16_t* archivePath, int32_t count, ARCRENAMEITEM* items, int32_t sortFlag,
+                  int32_t backupMode, ARCPROGRESSPROC progress) {
+    return guardedCall(
+        Failed, [&] { return renameEntries(archivePath, count, items, sortFlag, backupMode, progress); });
+}
+
 void arcInit(PLUGININIT*) {
-    state.listings.clear();
+    guardedCall([] { state.listings.clear(); });
 }
 
 void arcFinish() {
-    state.listings.clear();
+    guardedCall([] { state.listings.clear(); });
 }
 
 } // namespace
 
 KALDRO_PLUGIN_EXPORT int32_t arcPlugin(ARCPLUGINTABLE* table) {
-    if (!table)
-        return 0;
-    copyText(table->extBuffer, KALDRO_ARC_EXT_UNITS, u".zip");
-    table->arcInit = &arcInit;
-    table->arcSetup = nullptr;
-    table->arcFindFirst = &arcFindFirst;
-    table->arcFindNext = &arcFindNext;
-    table->arcFindClose = &arcFindClose;
-    table->arcRename = &arcRename;
-    table->arcFinish = &arcFinish;
-    copyText(table->nameBuffer, KALDRO_PLUGIN_NAME_UNITS, u"ZIP");
-    copyText(table->infoBuffer, KALDRO_PLUGIN_INFO_UNITS, u"arc_zip 1.0 ZIP アーカイブ (libzip)");
-    return KALDRO_PLUGIN_RESULT;
+    return guardedCall(int32_t(0), [table] {
+        if (!table)
+            return int32_t(0);
+        copyText(table->extBuffer, KALDRO_ARC_EXT_UNITS, u".zip");
+        table->arcInit = &arcInit;
+        table->arcSetup = nullptr;
+        table->arcFindFirst = &arcFindFirst;
+        table->arcFindNext = &arcFindNext;
+        table->arcFindClose = &arcFindClose;
+        table->arcRename = &arcRename;
+        table->arcFinish = &arcFinish;
+        copyText(table->nameBuffer, KALDRO_PLUGIN_NAME_UNITS, u"ZIP");
+        copyText(table->infoBuffer, KALDRO_PLUGIN_INFO_UNITS, u"arc_zip 1.0 ZIP アーカイブ (libzip)");
+        return int32_t(KALDRO_PLUGIN_RESULT);
+    });
 }

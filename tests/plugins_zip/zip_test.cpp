@@ -1,9 +1,9 @@
 // The ZIP archive plug-in arc_zip, loaded from its built library through the
 // archive host, on archives that the tests write with libzip.
 
-#include "tests/support/pluginsupport.h"
 #include "engine/plugins/archost.h"
 #include "engine/progress/progress.h"
+#include "tests/support/pluginsupport.h"
 
 #include <QCryptographicHash>
 
@@ -234,6 +234,100 @@ TEST_F(ZipPluginTest, EntriesMaySwapNames) {
     EXPECT_EQ(after[0].content, "A");
     EXPECT_EQ(after[1].name, "a.txt");
     EXPECT_EQ(after[1].content, "B");
+}
+
+TEST_F(ZipPluginTest, RenamingAFolderMovesEveryEntryUnderIt) {
+    for (const bool sorted : {false, true}) {
+        QFile::remove(archive);
+        writeZip(archive, {{"docs/", ""},
+                           {"docs/a.txt", "A"},
+                           {"docs/sub/", ""},
+                           {"docs/sub/b.txt", "B"},
+                           {"docsx.txt", "X"},
+                           {"other.txt", "O"}});
+        const std::vector<Stored> before = readZip(archive);
+        ASSERT_TRUE(rename({{0, "papers", true}}, sorted));
+        const std::vector<Stored> after = readZip(archive);
+        EXPECT_EQ(names(after), (std::vector<std::string>{"papers/", "papers/a.txt", "papers/sub/",
+                                                          "papers/sub/b.txt", "docsx.txt", "other.txt"}))
+            << (sorted ? "sorted" : "in place");
+        for (std::size_t i = 0; i < after.size() && i < before.size(); ++i)
+            EXPECT_EQ(after[i].content, before[i].content);
+        EXPECT_EQ(folderFiles(), QStringList({"pack.zip"}));
+    }
+}
+
+TEST_F(ZipPluginTest, EntriesRenamedWithTheirFolderKeepTheirOwnNewNames) {
+    writeZip(archive, {{"docs/", ""},
+                       {"docs/a.txt", "A"},
+                       {"docs/sub/", ""},
+                       {"docs/sub/b.txt", "B"},
+                       {"docs/c.txt", "C"},
+                       {"docs/d.txt", "D"},
+                       {"日本/", ""},
+                       {SjisName, "S"}});
+    // Every entry comes with the name it had, or a new one, as the work list gives them.
+    ASSERT_TRUE(rename({{0, "papers", true},
+                        {1, "docs/renamed.txt", true}, // renamed inside the old folder
+                        {2, "docs/inner", true},       // a folder inside, renamed too
+                        {3, "docs/sub/b.txt", true},   // the name it has
+                        {4, "top.txt", true},          // moved out of the folder
+                        {5, "papers/d.txt", true}}));  // already given its place in the new one
+    EXPECT_EQ(names(readZip(archive)),
+              (std::vector<std::string>{"papers/", "papers/renamed.txt", "papers/inner/",
+                                        "papers/inner/b.txt", "top.txt", "papers/d.txt", "日本/", SjisName}));
+
+    // A folder whose entries are stored in Shift-JIS: they move in UTF-8.
+    QFile::remove(archive);
+    writeZip(archive, {{"\x93\xfa\x96\x7b/", ""}, {"\x93\xfa\x96\x7b/\x93\xfa.txt", "S"}});
+    ASSERT_TRUE(rename({{0, "新", true}}));
+    EXPECT_EQ(names(readZip(archive)), (std::vector<std::string>{"新/", "新/日.txt"}));
+}
+
+TEST_F(ZipPluginTest, FailedFolderRenameLeavesTheArchiveAsItWas) {
+    writeZip(archive, {{"docs/", ""}, {"docs/a.txt", "A"}, {"papers/a.txt", "P"}});
+    const QByteArray original = fileBytes(archive);
+    for (const bool sorted : {false, true}) {
+        // "docs/a.txt" would become "papers/a.txt", which stays.
+        EXPECT_FALSE(rename({{0, "papers", true}}, sorted, 1));
+        EXPECT_EQ(fileBytes(archive), original);
+    }
+    EXPECT_EQ(folderFiles(), QStringList({"pack.zip"}));
+}
+
+TEST_F(ZipPluginTest, NewNamesMayLookLikeTemporaryNames) {
+    writeZip(archive, {{"a.txt", "A"}, {"b.txt", "B"}, {"~kaldro-rename-2", "T"}, {"dir/", ""}});
+    ASSERT_TRUE(rename(
+        {{0, "~kaldro-rename-1", true}, {1, "~kaldro-rename-0", true}, {3, "~kaldro-rename-3", true}}));
+    const std::vector<Stored> after = readZip(archive);
+    EXPECT_EQ(names(after), (std::vector<std::string>{"~kaldro-rename-1", "~kaldro-rename-0",
+                                                      "~kaldro-rename-2", "~kaldro-rename-3/"}));
+    EXPECT_EQ(after[0].content, "A");
+    EXPECT_EQ(after[1].content, "B");
+}
+
+TEST_F(ZipPluginTest, ArchiveReachedThroughALinkIsRenamedWhereItLies) {
+    ASSERT_TRUE(QDir(work.path()).mkdir("real"));
+    const QString real = work.filePath("real/pack.zip");
+    writeZip(real, {{"a.txt", "A"}});
+    const QString link = work.filePath("link.zip");
+    ASSERT_TRUE(QFile::link(real, link));
+    const QByteArray original = fileBytes(real);
+
+    ASSERT_TRUE(host.ArcRename(false, link, {{0, "b.txt", true}}, 1, nullptr));
+    ASSERT_TRUE(host.ArcRename(true, link, {{0, "c.txt", true}}, 1, nullptr));
+    EXPECT_EQ(QFileInfo(link).symLinkTarget(), real);
+    EXPECT_EQ(names(readZip(real)), (std::vector<std::string>{"c.txt"}));
+    // The backups lie beside the archive, none beside the link.
+    EXPECT_EQ(fileBytes(real + ".bak"), original);
+    EXPECT_EQ(QDir(work.filePath("real")).entryList(QDir::Files),
+              QStringList({"pack.zip", "pack.zip.bak", "pack.zip.bak2"}));
+    EXPECT_EQ(QDir(work.path()).entryList(QDir::Files | QDir::System), QStringList({"link.zip"}));
+
+    // A link to nothing renames nothing.
+    ASSERT_TRUE(QFile::link(work.filePath("gone.zip"), work.filePath("dangling.zip")));
+    EXPECT_FALSE(host.ArcRename(false, work.filePath("dangling.zip"), {{0, "x", true}}, 1, nullptr));
+    EXPECT_FALSE(QFile::exists(work.filePath("gone.zip")));
 }
 
 TEST_F(ZipPluginTest, FailedRenameLeavesTheArchiveAsItWas) {
