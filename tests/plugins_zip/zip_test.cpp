@@ -186,7 +186,8 @@ TEST_F(ZipPluginTest, ListsEntriesInArchiveOrder) {
 }
 
 TEST_F(ZipPluginTest, DamagedMissingOrEmptyArchiveListsNothingAndRenamesNothing) {
-    const QByteArray garbage("PK\x03\x04 this is not an archive", 30);
+    static const char damaged[] = "PK\x03\x04 this is not an archive";
+    const QByteArray garbage(damaged, sizeof damaged - 1);
     PluginFolder files;
     files.write("bad.zip", garbage);
     const QString bad = files.filePath("bad.zip");
