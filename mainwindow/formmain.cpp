@@ -330,9 +330,7 @@ void TFormMain::FormCreate() {
     QStringList problems = pluginRefusals_;
     if (!files.problems.isEmpty())
         problems.prepend(files.problems);
-    StartupProblems = problems.join(QStringLiteral("
-
-"));
+    StartupProblems = problems.join(QStringLiteral("\n\n"));
     Settings = readSettings(files.settings);
     applySettings();
     readDataFile(files.data);
