@@ -1,12 +1,31 @@
 #include "engine/text/paths.h"
 
+namespace {
+
+bool isNameDelimiter(QChar c) {
+    return c == u'/' || c == u'\\' || c == u':';
+}
+
+} // namespace
+
 qsizetype extensionDot(const QString& name) {
+    qsizetype dot = -1;
     for (qsizetype i = name.size() - 1; i >= 0; --i) {
         const QChar c = name.at(i);
-        if (c == u'.')
-            return i;
-        if (c == u'/' || c == u'\\' || c == u':')
+        if (c == u'.') {
+            dot = i;
+            break;
+        }
+        if (isNameDelimiter(c))
             return -1;
+    }
+    // Dots that open the name start a hidden name, not an extension.
+    for (qsizetype i = dot - 1; i >= 0; --i) {
+        const QChar c = name.at(i);
+        if (isNameDelimiter(c))
+            return -1;
+        if (c != u'.')
+            return dot;
     }
     return -1;
 }

@@ -14,8 +14,8 @@ enum class NamePart {
 
 // Position of the dot that starts the extension of a name, or -1 when the
 // name has none. The extension runs from the last "." on, provided no "/",
-// "\" or ":" follows that dot. A name whose only dot is its first character
-// is all extension (".profile": base "", extension "profile").
+// "\" or ":" follows that dot. Dots that open a name start it (hidden files):
+// ".bashrc" has no extension, ".config.json" has "json".
 qsizetype extensionDot(const QString& name);
 
 // The name without its extension ("a.b.txt" -> "a.b").

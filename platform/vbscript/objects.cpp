@@ -794,7 +794,11 @@ public:
         case mGetExtensionName: {
             argCount(count, 1, 1, m);
             const std::u16string name = fileName(text(e, *args[0]));
-            const std::size_t dot = name.rfind(u'.');
+            // Dots that open a name start it (hidden files), as on the disk
+            // the scripts rename: ".profile" has no extension.
+            std::size_t dot = name.rfind(u'.');
+            if (dot != std::u16string::npos && name.find_first_not_of(u'.') >= dot)
+                dot = std::u16string::npos;
             if (m.id == mGetBaseName)
                 return Value::str(dot == std::u16string::npos ? name : name.substr(0, dot));
             return Value::str(dot == std::u16string::npos ? std::u16string() : name.substr(dot + 1));

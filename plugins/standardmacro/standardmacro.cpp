@@ -53,14 +53,30 @@ u16string_view textOf(const char16_t* text) {
     return text ? u16string_view(text) : u16string_view();
 }
 
+bool isNameDelimiter(char16_t c) {
+    return c == u'/' || c == u'\\' || c == u':';
+}
+
 // The extension starts at the last "." that no "/", "\" or ":" follows.
+// Dots that open a name start it (hidden files): ".bashrc" has no extension.
 std::size_t extensionDot(u16string_view name) {
+    std::size_t dot = u16string_view::npos;
     for (std::size_t i = name.size(); i-- > 0;) {
         const char16_t c = name[i];
-        if (c == u'.')
-            return i;
-        if (c == u'/' || c == u'\\' || c == u':')
+        if (c == u'.') {
+            dot = i;
             break;
+        }
+        if (isNameDelimiter(c))
+            return u16string_view::npos;
+    }
+    if (dot == u16string_view::npos)
+        return dot;
+    for (std::size_t i = dot; i-- > 0;) {
+        if (isNameDelimiter(name[i]))
+            break;
+        if (name[i] != u'.')
+            return dot;
     }
     return u16string_view::npos;
 }

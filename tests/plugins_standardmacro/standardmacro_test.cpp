@@ -123,6 +123,15 @@ TEST_F(StandardMacroTest, Functions) {
         EXPECT_EQ(convert(c.format, c.index), c.expected) << qPrintable(c.format);
 }
 
+TEST_F(StandardMacroTest, ALeadingDotStartsTheNameNotTheExtension) {
+    for (const char* name : {".bashrc", ".config.json"})
+        work.WorkAdd(folder + "/", -1, 0, name, "0", "", "----", false);
+    EXPECT_EQ(convert("/A", 4), ".bashrc");
+    EXPECT_EQ(convert("/B", 4), "");
+    EXPECT_EQ(convert("/A", 5), ".config");
+    EXPECT_EQ(convert("/B", 5), "json");
+}
+
 TEST_F(StandardMacroTest, PartOfANameKeepsSurrogatePairsWhole) {
     work.WorkAdd(folder + "/", -1, 0, "a😀b", "0", "", "----", false);
     EXPECT_EQ(convert("/J<2,1>", 4), "😀");

@@ -128,8 +128,8 @@ TEST_F(FileListTest, RowsCarryNamePartsSizesTimesAndAttributes) {
     EXPECT_EQ(folder.size, "<DIR>");
 
     const TLISTDATAFILE& profile = files.at(1);
-    EXPECT_EQ(profile.name, "");
-    EXPECT_EQ(profile.extension, ".profile");
+    EXPECT_EQ(profile.name, ".profile"); // a leading dot starts the name
+    EXPECT_EQ(profile.extension, "");
     EXPECT_EQ(profile.attributes, "-H--");
 
     const TLISTDATAFILE& file = files.at(2);

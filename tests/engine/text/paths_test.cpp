@@ -19,8 +19,13 @@ TEST(Paths, NameParts) {
         {u"a.b.txt", u"a.b", u"txt", u".txt"},
         {u"noext", u"noext", u"", u""},
         {u"", u"", u"", u""},
-        {u".profile", u"", u"profile", u".profile"},
-        {u"..x", u".", u"x", u".x"},
+        // A leading dot starts a hidden name, not an extension.
+        {u".profile", u".profile", u"", u""},
+        {u"..x", u"..x", u"", u""},
+        {u".config.json", u".config", u"json", u".json"},
+        {u"...", u"...", u"", u""},
+        {u"dir/.hidden", u"dir/.hidden", u"", u""},
+        {u"dir.d/.a.b", u"dir.d/.a", u"b", u".b"},
         {u"a.", u"a", u"", u"."},
         {u"a.b\\c", u"a.b\\c", u"", u""},
         {u"a.b:c", u"a.b:c", u"", u""},
@@ -58,8 +63,9 @@ TEST(Paths, ReplaceNamePart) {
         {u"a.txt", NamePart::Base, u"B", u"B.txt"},
         {u"a.txt", NamePart::Base, u"", u".txt"},
         {u"a.", NamePart::Base, u"b", u"b."},
-        {u".profile", NamePart::Base, u"x", u"x.profile"},
-        {u".profile", NamePart::Extension, u"rc", u".rc"},
+        {u".profile", NamePart::Base, u"x", u"x"},
+        {u".profile", NamePart::Extension, u"rc", u".profile.rc"},
+        {u".config.json", NamePart::Base, u".settings", u".settings.json"},
         {u"a.txt", NamePart::Whole, u"z", u"z"},
     };
     for (const ReplaceCase& c : cases)
