@@ -38,29 +38,46 @@ QString oneLine(const QString& value) {
 
 } // namespace
 
-bool IniDocument::load(const QString& path, QString* error) {
+bool IniDocument::load(const QString& path, QString* error, IniContent* content) {
     clear();
+    if (content)
+        *content = IniContent::Intact;
     if (!QFileInfo::exists(path))
         return true;
     QString text;
-    if (!readTextFile(path, &text, error))
+    bool damaged = false;
+    if (!readTextFile(path, &text, error, nullptr, &damaged))
         return false;
     // The lines are taken straight from the text: no list of lines between.
+    bool intact = true;
+    bool blank = true;
     qsizetype current = -1;
     qsizetype start = 0;
     const qsizetype n = text.size();
     const QChar* units = text.constData();
+    auto take = [&](QStringView line) {
+        if (!line.trimmed().isEmpty())
+            blank = false;
+        if (!addLine(line, current))
+            intact = false;
+    };
     for (qsizetype i = 0; i < n; ++i) {
         const QChar c = units[i];
         if (c != u'\r' && c != u'\n')
             continue;
-        addLine(QStringView(units + start, i - start), current);
+        take(QStringView(units + start, i - start));
         if (c == u'\r' && i + 1 < n && units[i + 1] == u'\n')
             ++i;
         start = i + 1;
     }
     if (start < n)
-        addLine(QStringView(units + start, n - start), current);
+        take(QStringView(units + start, n - start));
+    if (content) {
+        if (m_sections.isEmpty() && !blank)
+            *content = IniContent::Unreadable;
+        else if (damaged || !intact)
+            *content = IniContent::Damaged;
+    }
     return true;
 }
 
@@ -100,27 +117,39 @@ bool IniDocument::save(const QString& path, QString* error, const QString& tempN
     return writeFileAtomic(path, bytes, error, tempName);
 }
 
-void IniDocument::setLines(const QStringList& fileLines) {
+bool IniDocument::setLines(const QStringList& fileLines) {
     clear();
+    bool intact = true;
     qsizetype current = -1;
-    for (const QString& line : fileLines)
-        addLine(line, current);
+    for (const QString& line : fileLines) {
+        if (!addLine(line, current))
+            intact = false;
+    }
+    return intact;
 }
 
-void IniDocument::addLine(QStringView line, qsizetype& current) {
+bool IniDocument::addLine(QStringView line, qsizetype& current) {
+    // A line an intact file cannot hold (a control character other than the
+    // tab, a replacement character) costs only itself.
+    if (!std::none_of(line.cbegin(), line.cend(), [](QChar c) {
+            const char16_t unit = c.unicode();
+            return (unit < 0x20 && unit != u'\t') || unit == 0x7F || unit == QChar::ReplacementCharacter;
+        }))
+        return false;
     const QStringView trimmed = line.trimmed();
     if (trimmed.startsWith(u'[') && trimmed.endsWith(u']')) {
         current = sectionPosition(trimmed.mid(1, trimmed.size() - 2).trimmed().toString());
-        return;
+        return true;
     }
-    if (current < 0)
-        return;
     const qsizetype eq = line.indexOf(u'=');
     if (eq < 0)
-        return;
+        return true;
+    if (current < 0)
+        return false; // a key outside every section
     Section& s = m_sections[current];
     s.entries.append({line.left(eq).trimmed().toString(), line.mid(eq + 1).toString()});
     s.indexed = false;
+    return true;
 }
 
 QStringList IniDocument::lines() const {

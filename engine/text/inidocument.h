@@ -17,6 +17,13 @@
 #include <QString>
 #include <QStringList>
 
+// What load() made of a file it could read.
+enum class IniContent {
+    Intact,     // every line read (or no file)
+    Damaged,    // parts could not be read and are left out; the rest is here
+    Unreadable, // text or bytes without a single section: the document is empty
+};
+
 class IniDocument {
 public:
     IniDocument() = default;
@@ -24,14 +31,20 @@ public:
     // Replaces the contents with the file at `path`. A missing file gives an
     // empty document and counts as success; a file that exists but cannot be
     // read returns false with `error` set and leaves the document empty.
-    bool load(const QString& path, QString* error = nullptr);
+    // `content` tells how much of a read file could be understood: a damaged
+    // line loses only itself, never the keys after it.
+    bool load(const QString& path, QString* error = nullptr, IniContent* content = nullptr);
     // Writes the whole document to `path` atomically (see writeFileAtomic;
     // `tempName` is the temporary file's bare name, by default the file's
     // name + ".___"). A failed save leaves the old file intact.
     bool save(const QString& path, QString* error = nullptr, const QString& tempName = QString()) const;
 
     // Replaces the contents with the given lines / returns the file lines.
-    void setLines(const QStringList& lines);
+    // The result is false when a line could not be understood and was left
+    // out: a line holding control characters or replacement characters, or
+    // a key line outside any section. Blank lines and other lines without
+    // "=" (comments) are dropped without counting.
+    bool setLines(const QStringList& lines);
     QStringList lines() const;
 
     void clear();
@@ -69,7 +82,8 @@ public:
 private:
     // Takes one line of the file into the document; `current` is the
     // position of the section being read (-1 before the first one).
-    void addLine(QStringView line, qsizetype& current);
+    // Adds one line of a file; false when an intact file could not hold it.
+    bool addLine(QStringView line, qsizetype& current);
 
     struct Entry {
         QString key;

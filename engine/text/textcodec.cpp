@@ -3,14 +3,13 @@
 #include "engine/text/paths.h"
 
 #include <QFile>
-#include <QFileInfo>
 #include <QStringDecoder>
 
+#include <algorithm>
 #include <memory>
 #include <unicode/ucnv.h>
 
 #include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -21,6 +20,32 @@ struct ConverterClose {
     void operator()(UConverter* c) const { ucnv_close(c); }
 };
 using ConverterPtr = std::unique_ptr<UConverter, ConverterClose>;
+
+// A file descriptor closed when it goes out of scope.
+class UniqueFd {
+public:
+    explicit UniqueFd(int fd)
+        : fd_(fd) {}
+    ~UniqueFd() { reset(); }
+    UniqueFd(const UniqueFd&) = delete;
+    UniqueFd& operator=(const UniqueFd&) = delete;
+    bool valid() const { return fd_ >= 0; }
+    int get() const { return fd_; }
+    // Closes now; the result of close().
+    int close() {
+        const int result = ::close(fd_);
+        fd_ = -1;
+        return result;
+    }
+    void reset() {
+        if (fd_ >= 0)
+            ::close(fd_);
+        fd_ = -1;
+    }
+
+private:
+    int fd_;
+};
 
 QString decodeWith(QStringDecoder::Encoding encoding, QByteArrayView bytes) {
     // The byte-order mark was already taken off: a second one is text.
@@ -73,8 +98,99 @@ bool isValidUtf8(QByteArrayView bytes) {
     return true;
 }
 
-QString errnoText(int err) {
-    return QString::fromLocal8Bit(std::strerror(err));
+// Whether bytes without a byte-order mark are UTF-16 text: NUL bytes, which
+// 8-bit text never holds, are frequent (the high bytes of the ASCII that keys
+// and section names are written in). Which side of the units they fall on
+// near the start of the file, before any damage could shift them, gives the
+// byte order. 1 little endian, -1 big endian, 0 not UTF-16.
+int utf16Order(QByteArrayView bytes) {
+    const qsizetype nuls = std::count(bytes.begin(), bytes.end(), '\0');
+    if (nuls < std::max<qsizetype>(2, bytes.size() / 16))
+        return 0;
+    // The first line (at most 256 bytes), ended by CR LF in either order.
+    qsizetype start = std::min<qsizetype>(bytes.size(), 256);
+    const qsizetype lineEnd = bytes.indexOf(QByteArrayView("\0\r\0\n", 4));
+    if (lineEnd >= 0)
+        start = std::min(start, lineEnd + 1);
+    qsizetype even = 0;
+    qsizetype odd = 0;
+    for (qsizetype i = 0; i < start; ++i) {
+        if (bytes[i] == '\0')
+            ++(i % 2 ? odd : even);
+    }
+    return odd >= even ? 1 : -1;
+}
+
+// UTF-16 text read line by line: each line starts right after the CR LF
+// before it, wherever that lies, so that a byte lost or added shifts only
+// its own line out of step. A line of an odd number of bytes was damaged.
+QString decodeUtf16(QByteArrayView bytes, bool bigEndian, bool& damaged) {
+    const QByteArray lineEnd = bigEndian ? QByteArray("\0\r\0\n", 4) : QByteArray("\r\0\n\0", 4);
+    const QByteArray all = bytes.toByteArray();
+    const auto* data = reinterpret_cast<const unsigned char*>(all.constData());
+    QString text;
+    text.reserve(all.size() / 2);
+    qsizetype pos = 0;
+    while (pos < all.size()) {
+        const qsizetype end = all.indexOf(lineEnd, pos);
+        qsizetype length = (end < 0 ? all.size() : end) - pos;
+        if (length % 2 != 0) {
+            damaged = true;
+            --length;
+        }
+        for (qsizetype i = pos; i < pos + length; i += 2) {
+            const char16_t unit =
+                bigEndian ? char16_t(data[i] << 8 | data[i + 1]) : char16_t(data[i] | data[i + 1] << 8);
+            text.append(QChar(unit));
+        }
+        if (end < 0)
+            break;
+        text.append(QStringLiteral("\r\n"));
+        pos = end + lineEnd.size();
+    }
+    return text;
+}
+
+// Bytes that are not UTF-8 as a whole but whose lines with other than ASCII
+// are UTF-8 more often than not: a UTF-8 file with some damaged lines, which
+// read as Shift-JIS would lose every line.
+bool mostlyUtf8(QByteArrayView bytes) {
+    qsizetype valid = 0;
+    qsizetype invalid = 0;
+    qsizetype start = 0;
+    while (start < bytes.size()) {
+        qsizetype end = bytes.indexOf('\n', start);
+        if (end < 0)
+            end = bytes.size();
+        const QByteArrayView line = bytes.sliced(start, end - start);
+        if (std::any_of(line.begin(), line.end(),
+                        [](char c) { return static_cast<unsigned char>(c) >= 0x80; }))
+            ++(isValidUtf8(line) ? valid : invalid);
+        start = end + 1;
+    }
+    return valid > invalid;
+}
+
+// Leaves out NUL characters and tells whether the text holds what no intact
+// file of ours holds: NUL and other control characters, U+FFFD.
+bool dropUnreadable(QString& text) {
+    bool found = false;
+    qsizetype kept = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t unit = text.at(i).unicode();
+        if ((unit < 0x20 && unit != u'\t' && unit != u'\r' && unit != u'\n') || unit == 0x7F ||
+            unit == QChar::ReplacementCharacter)
+            found = true;
+        if (unit != 0)
+            text[kept++] = text.at(i);
+    }
+    text.truncate(kept);
+    return found;
+}
+
+// "path: reason" for the user.
+QString fileError(const QString& path, int err) {
+    return path + QStringLiteral(": ") + systemErrorText(err);
 }
 
 void setError(QString* error, const QString& text) {
@@ -107,28 +223,35 @@ QString decodeShiftJis(const QByteArray& bytes) {
     return out;
 }
 
-QString decodeText(const QByteArray& bytes, TextEncoding* detected) {
+QString decodeText(const QByteArray& bytes, TextEncoding* detected, bool* damaged) {
     TextEncoding encoding;
     QString text;
+    bool lost = false;
     const QByteArrayView view(bytes);
     if (view.startsWith("\xFF\xFE")) {
         encoding = TextEncoding::Utf16LE;
-        text = decodeWith(QStringDecoder::Utf16LE, view.sliced(2));
+        text = decodeUtf16(view.sliced(2), false, lost);
     } else if (view.startsWith("\xFE\xFF")) {
         encoding = TextEncoding::Utf16BE;
-        text = decodeWith(QStringDecoder::Utf16BE, view.sliced(2));
+        text = decodeUtf16(view.sliced(2), true, lost);
     } else if (view.startsWith("\xEF\xBB\xBF")) {
         encoding = TextEncoding::Utf8Bom;
         text = decodeWith(QStringDecoder::Utf8, view.sliced(3));
-    } else if (isValidUtf8(view)) {
+    } else if (const int order = utf16Order(view); order != 0) {
+        encoding = order > 0 ? TextEncoding::Utf16LENoMark : TextEncoding::Utf16BENoMark;
+        text = decodeUtf16(view, order < 0, lost);
+    } else if (isValidUtf8(view) || mostlyUtf8(view)) {
         encoding = TextEncoding::Utf8;
         text = QString::fromUtf8(view);
     } else {
         encoding = TextEncoding::ShiftJis;
         text = decodeShiftJis(bytes);
     }
+    lost = dropUnreadable(text) || lost;
     if (detected)
         *detected = encoding;
+    if (damaged)
+        *damaged = lost;
     return text;
 }
 
@@ -170,27 +293,37 @@ QByteArray encodeLines(const QStringList& lines) {
     return out;
 }
 
-bool readTextFile(const QString& path, QStringList* lines, QString* error, TextEncoding* detected) {
+bool readTextFile(const QString& path, QStringList* lines, QString* error, TextEncoding* detected,
+                  bool* damaged) {
     QString text;
-    if (!readTextFile(path, &text, error, detected))
+    if (!readTextFile(path, &text, error, detected, damaged))
         return false;
     if (lines)
         *lines = splitLines(text);
     return true;
 }
 
-bool readTextFile(const QString& path, QString* text, QString* error, TextEncoding* detected) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        setError(error, path + QStringLiteral(": ") + file.errorString());
+bool readTextFile(const QString& path, QString* text, QString* error, TextEncoding* detected, bool* damaged) {
+    const UniqueFd fd(::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC));
+    if (!fd.valid()) {
+        setError(error, fileError(path, errno));
         return false;
     }
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        setError(error, path + QStringLiteral(": ") + file.errorString());
-        return false;
+    QByteArray bytes;
+    char buffer[65536];
+    for (;;) {
+        const ssize_t got = ::read(fd.get(), buffer, sizeof buffer);
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            setError(error, fileError(path, errno));
+            return false;
+        }
+        if (got == 0)
+            break;
+        bytes.append(buffer, got);
     }
-    const QString decoded = decodeText(bytes, detected);
+    const QString decoded = decodeText(bytes, detected, damaged);
     if (text)
         *text = decoded;
     return true;
@@ -204,8 +337,9 @@ bool writeFileAtomic(const QString& path, const QByteArray& bytes, QString* erro
     const QString dir = ParentDir(path);
     const QString tempPath =
         joinPath(dir, tempName.isEmpty() ? fileNamePart(path) + QStringLiteral(".___") : tempName);
+    // Every failure names the file the user knows, not the temporary one.
     if (tempPath == path) {
-        setError(error, path + QStringLiteral(": the temporary file cannot be the file itself"));
+        setError(error, path + QStringLiteral(": 一時ファイルの名前がファイル自身と同じです。"));
         return false;
     }
     const QByteArray target = QFile::encodeName(path);
@@ -215,47 +349,78 @@ bool writeFileAtomic(const QString& path, const QByteArray& bytes, QString* erro
     struct stat old;
     const bool replacing = ::stat(target.constData(), &old) == 0;
 
-    const int fd = ::open(temp.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666);
-    if (fd < 0) {
-        setError(error, tempPath + QStringLiteral(": ") + errnoText(errno));
+    UniqueFd fd(::open(temp.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666));
+    if (!fd.valid()) {
+        setError(error,
+                 path + QStringLiteral(": 保存用の一時ファイルを作成できません。") + systemErrorText(errno));
         return false;
     }
-    auto fail = [&](const QString& what, int err) {
-        setError(error, what + QStringLiteral(": ") + errnoText(err));
+    auto fail = [&](int err) {
+        setError(error, fileError(path, err));
+        fd.reset();
         ::unlink(temp.constData());
         return false;
     };
-    auto failOpen = [&](int err) {
-        ::close(fd);
-        return fail(tempPath, err);
-    };
-    if (replacing && ::fchmod(fd, old.st_mode & 07777) != 0)
-        return failOpen(errno);
+    if (replacing && ::fchmod(fd.get(), old.st_mode & 07777) != 0)
+        return fail(errno);
     const char* data = bytes.constData();
     qsizetype left = bytes.size();
     while (left > 0) {
-        const ssize_t written = ::write(fd, data, size_t(left));
+        const ssize_t written = ::write(fd.get(), data, size_t(left));
         if (written < 0) {
             if (errno == EINTR)
                 continue;
-            return failOpen(errno);
+            return fail(errno);
         }
         data += written;
         left -= written;
     }
-    if (::fsync(fd) != 0)
-        return failOpen(errno);
-    if (::close(fd) != 0)
-        return fail(tempPath, errno);
+    if (::fsync(fd.get()) != 0)
+        return fail(errno);
+    if (fd.close() != 0)
+        return fail(errno);
     if (::rename(temp.constData(), target.constData()) != 0)
-        return fail(path, errno);
+        return fail(errno);
 
     // Make the rename itself durable; a failure here no longer risks the data.
-    const int dirFd = ::open(QFile::encodeName(dir.isEmpty() ? QStringLiteral(".") : dir).constData(),
-                             O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dirFd >= 0) {
-        ::fsync(dirFd);
-        ::close(dirFd);
-    }
+    const UniqueFd dirFd(::open(QFile::encodeName(dir.isEmpty() ? QStringLiteral(".") : dir).constData(),
+                                O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (dirFd.valid())
+        ::fsync(dirFd.get());
     return true;
+}
+
+QString systemErrorText(int error) {
+    switch (error) {
+    case ENOSPC:
+        return QStringLiteral("ディスクの空き容量が足りません。");
+    case EDQUOT:
+        return QStringLiteral("ディスクの使用量の上限に達しています。");
+    case EACCES:
+    case EPERM:
+        return QStringLiteral("アクセスが許可されていません。");
+    case EROFS:
+        return QStringLiteral("読み取り専用の場所には書き込めません。");
+    case ENOENT:
+        return QStringLiteral("ファイルまたはフォルダが見つかりません。");
+    case ENOTDIR:
+        return QStringLiteral("パスの途中がフォルダではありません。");
+    case EISDIR:
+        return QStringLiteral("同じ名前のフォルダがあります。");
+    case ENAMETOOLONG:
+        return QStringLiteral("名前が長すぎます。");
+    case EIO:
+        return QStringLiteral("入出力エラーが発生しました。");
+    case EBUSY:
+    case ETXTBSY:
+        return QStringLiteral("ファイルが使用中です。");
+    case ELOOP:
+        return QStringLiteral("シンボリックリンクをたどれません。");
+    case EMFILE:
+    case ENFILE:
+        return QStringLiteral("開いているファイルが多すぎます。");
+    default:
+        break;
+    }
+    return QStringLiteral("システムエラー %1 が発生しました。").arg(error);
 }

@@ -5,23 +5,35 @@
 //
 // Written files are UTF-16LE with a byte-order mark and CR LF after every
 // line. Read files are decoded by their byte-order mark (UTF-16LE, UTF-16BE
-// or UTF-8); without one, as UTF-8 when the bytes are valid UTF-8, else as
-// Shift-JIS (CP932). Line ends CR LF, LF and CR are all accepted.
+// or UTF-8); without one, as UTF-16 when NUL bytes fall in the pattern of
+// UTF-16 text (a file that lost its mark), else as UTF-8 when the bytes are
+// UTF-8, else as Shift-JIS (CP932). Line ends CR LF, LF and CR are all
+// accepted.
+//
+// Reading never gives up on a damaged file: what cannot be read is left out
+// or replaced, the rest comes through, and the caller learns that the file
+// was damaged. In UTF-16 a byte lost or added in the middle shifts only the
+// line it happened in: each line is read from the line end before it.
 
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
 
 enum class TextEncoding {
-    Utf16LE,  // byte-order mark FF FE
-    Utf16BE,  // byte-order mark FE FF
-    Utf8Bom,  // byte-order mark EF BB BF
-    Utf8,     // no byte-order mark, valid UTF-8
-    ShiftJis, // no byte-order mark, not valid UTF-8: CP932
+    Utf16LE,       // byte-order mark FF FE
+    Utf16BE,       // byte-order mark FE FF
+    Utf16LENoMark, // no byte-order mark; NUL bytes at odd offsets
+    Utf16BENoMark, // no byte-order mark; NUL bytes at even offsets
+    Utf8Bom,       // byte-order mark EF BB BF
+    Utf8,          // no byte-order mark, UTF-8 (in most lines when damaged)
+    ShiftJis,      // no byte-order mark, not UTF-8: CP932
 };
 
-// The text of a file's bytes; `detected` receives the encoding used.
-QString decodeText(const QByteArray& bytes, TextEncoding* detected = nullptr);
+// The text of a file's bytes; `detected` receives the encoding used and
+// `damaged` whether parts could not be read: UTF-16 units out of step, NUL
+// characters (left out), other control characters or bytes without a
+// character (U+FFFD in their place).
+QString decodeText(const QByteArray& bytes, TextEncoding* detected = nullptr, bool* damaged = nullptr);
 
 // Shift-JIS (CP932) bytes as text; bytes without a mapping become U+FFFD.
 QString decodeShiftJis(const QByteArray& bytes);
@@ -35,12 +47,12 @@ QStringList splitLines(const QString& text);
 QByteArray encodeLines(const QStringList& lines);
 
 // Reads and decodes a whole file into lines. On failure returns false and
-// sets `error` (when given) to a readable reason.
+// sets `error` (when given) to the path and the reason in Japanese.
 bool readTextFile(const QString& path, QStringList* lines, QString* error = nullptr,
-                  TextEncoding* detected = nullptr);
+                  TextEncoding* detected = nullptr, bool* damaged = nullptr);
 // The same, into the whole text.
 bool readTextFile(const QString& path, QString* text, QString* error = nullptr,
-                  TextEncoding* detected = nullptr);
+                  TextEncoding* detected = nullptr, bool* damaged = nullptr);
 
 // Writes the lines as encodeLines() does, atomically (see writeFileAtomic).
 bool writeTextFile(const QString& path, const QStringList& lines, QString* error = nullptr,
@@ -51,6 +63,10 @@ bool writeTextFile(const QString& path, const QStringList& lines, QString* error
 // the file's own name + ".___"), are flushed to disk, and the temporary file
 // is renamed over the old one. When any step fails the old file is left as
 // it was, the temporary file is removed, false is returned and `error` (when
-// given) says why.
+// given) names the file (never the temporary one) and gives the reason in
+// Japanese.
 bool writeFileAtomic(const QString& path, const QByteArray& bytes, QString* error = nullptr,
                      const QString& tempName = QString());
+
+// The reason of a failed system call (an errno value) in Japanese.
+QString systemErrorText(int error);

@@ -1,12 +1,15 @@
 #include "mainwindow/settings/datafile.h"
 
+#include "engine/fs/filesystem.h"
 #include "engine/text/appdirs.h"
 #include "engine/text/paths.h"
+#include "engine/text/textcodec.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QStringList>
 
+#include <cerrno>
 #include <sys/stat.h>
 
 namespace {
@@ -23,7 +26,81 @@ QString withReason(const QString& message, const QString& reason) {
     return reason.isEmpty() ? message : message + u'\n' + reason;
 }
 
+// Keeps the file at `path` under its first free dated name: the file itself
+// (moved) or a copy of it. Returns the kept path, or "" with `error` set.
+QString keepAside(const QString& path, const QDate& today, bool copy, QString* error) {
+    constexpr int Tries = 100;
+    for (int number = 1; number <= Tries; ++number) {
+        const QString kept = keptFileName(path, today, number);
+        const FileSystem::Status status =
+            copy ? FileSystem::copyFile(path, kept) : FileSystem::rename(path, kept);
+        if (status)
+            return kept;
+        if (status.error != FileSystem::Error::Exists) {
+            *error = kept + QStringLiteral(": ") + systemErrorText(status.code);
+            return QString();
+        }
+    }
+    *error = keptFileName(path, today, Tries) + QStringLiteral(": ") + systemErrorText(EEXIST);
+    return QString();
+}
+
+// One stored file as a reader or a writer finds it.
+struct StoredFile {
+    bool usable = false;  // the document may be saved over the file
+    bool rewrite = false; // the file was damaged: save what was read at once
+    QString kept;         // where the file was kept aside, or ""
+    QString problem;      // the message for the user, or ""
+};
+
+// Loads a stored file (`what` names it for the user: "設定ファイル", "データ
+// ファイル"); damaged contents are kept aside before anything is saved over
+// them.
+StoredFile loadStoredFile(IniDocument& doc, const QString& path, const QString& what, const QDate& today) {
+    StoredFile file;
+    QString error;
+    IniContent content = IniContent::Intact;
+    if (!doc.load(path, &error, &content)) {
+        file.problem = withReason(
+            what + QStringLiteral("を読み込めませんでした。このファイルには保存しません。"), error);
+        return file;
+    }
+    if (content == IniContent::Intact) {
+        file.usable = true;
+        return file;
+    }
+    const bool unreadable = content == IniContent::Unreadable;
+    // A file that holds nothing readable is moved aside; of a damaged one a
+    // copy is kept, and the readable rest goes on.
+    file.kept = keepAside(path, today, !unreadable, &error);
+    if (file.kept.isEmpty()) {
+        file.problem =
+            withReason(what + QStringLiteral("を正しく読み取れず、元のファイルを残すこともできませんでした。"
+                                             "このファイルには保存しません。"),
+                       error);
+        return file;
+    }
+    file.usable = true;
+    file.rewrite = !unreadable;
+    file.problem = unreadable ? what +
+                                    QStringLiteral("を読み取れなかったため、既定の状態で始めます。"
+                                                   "元のファイルは次の名前で残しました。\n") +
+                                    file.kept
+                              : what +
+                                    QStringLiteral("の一部を読み取れませんでした。読み取れた内容で続けます。"
+                                                   "元のファイルは次の名前で残しました。\n") +
+                                    file.kept;
+    return file;
+}
+
 } // namespace
+
+QString keptFileName(const QString& path, const QDate& date, int number) {
+    QString name = path + u'.' + date.toString(QStringLiteral("yyyy-MM-dd"));
+    if (number > 1)
+        name += u'-' + QString::number(number);
+    return name + QStringLiteral(".bak");
+}
 
 QString dataFilePath() {
     return joinPath(DataDir(), QStringLiteral("KALDRO.dat"));
@@ -75,30 +152,46 @@ QString starterDataFilePath() {
     return joinPath(ExeDir(), QStringLiteral("KALDRO.starter.dat"));
 }
 
-StartupFiles openStartupFiles(const QString& settingsPath, const QString& dataPath, const QString& starterPath) {
+StartupFiles openStartupFiles(const QString& settingsPath, const QString& dataPath, const QString& starterPath,
+                              const QDate& today) {
     StartupFiles files;
     QStringList problems;
     QString error;
+    const auto note = [&](const StoredFile& file) {
+        if (!file.problem.isEmpty())
+            problems.append(file.problem);
+        if (!file.kept.isEmpty())
+            files.kept.append(file.kept);
+    };
 
     // A file that exists but cannot be read is never replaced by a
     // migrated empty one: it is read as empty and left on disk.
-    const bool settingsRead = files.settings.load(settingsPath, &error);
-    if (!settingsRead)
-        problems.append(withReason(QStringLiteral("設定ファイルを読み込めませんでした。"), error));
+    const StoredFile settings =
+        loadStoredFile(files.settings, settingsPath, QStringLiteral("設定ファイル"), today);
+    note(settings);
 
     files.leftover = cleanDataLeftover(dataPath);
 
-    error.clear();
-    if (settingsRead && migrateSettings(files.settings) && !files.settings.save(settingsPath, &error))
+    const bool settingsMigrated = settings.usable && migrateSettings(files.settings);
+    if ((settingsMigrated || settings.rewrite) && !files.settings.save(settingsPath, &error))
         problems.append(
             withReason(QStringLiteral("設定ファイルを新しい形式で保存できませんでした。"), error));
 
     error.clear();
     const bool fromStarter = !starterPath.isEmpty() && files.leftover != DataLeftover::Kept &&
                              !pathExists(dataPath) && QFileInfo(starterPath).isFile();
-    if (!files.data.load(fromStarter ? starterPath : dataPath, &error))
-        problems.append(withReason(QStringLiteral("データファイルを読み込めませんでした。"), error));
-    else if ((migrateDataDocument(files.data) || fromStarter) && !files.data.save(dataPath, &error))
+    StoredFile data;
+    if (fromStarter) {
+        data.usable = files.data.load(starterPath, &error);
+        if (!data.usable)
+            data.problem = withReason(QStringLiteral("データファイルを読み込めませんでした。"), error);
+        error.clear();
+    } else {
+        data = loadStoredFile(files.data, dataPath, QStringLiteral("データファイル"), today);
+    }
+    note(data);
+    const bool dataMigrated = data.usable && migrateDataDocument(files.data);
+    if ((dataMigrated || data.rewrite || (fromStarter && data.usable)) && !files.data.save(dataPath, &error))
         problems.append(
             withReason(QStringLiteral("データファイルを新しい形式で保存できませんでした。"), error));
 
@@ -136,17 +229,17 @@ void readDataAtStartup(const IniDocument& data, const MainSettings& settings, co
 }
 
 QString saveFilesAtClose(const QString& settingsPath, const MainSettings& settings, const QString& dataPath,
-                         const RegListWriters& writers) {
+                         const RegListWriters& writers, const QDate& today) {
     QStringList problems;
     QString error;
 
     // Each writer works on a fresh copy, so what a dialog saved during the
     // run stays. A copy that cannot be read is not saved over the file.
     IniDocument ini;
-    if (!ini.load(settingsPath, &error)) {
-        problems.append(
-            withReason(QStringLiteral("設定ファイルを読み込めないため、保存しませんでした。"), error));
-    } else {
+    const StoredFile settingsFile = loadStoredFile(ini, settingsPath, QStringLiteral("設定ファイル"), today);
+    if (!settingsFile.problem.isEmpty())
+        problems.append(settingsFile.problem);
+    if (settingsFile.usable) {
         writeSettingsAtClose(ini, settings);
         if (!ini.save(settingsPath, &error))
             problems.append(withReason(QStringLiteral("設定ファイルを保存できませんでした。"), error));
@@ -154,17 +247,15 @@ QString saveFilesAtClose(const QString& settingsPath, const MainSettings& settin
 
     error.clear();
     IniDocument data;
-    const bool dataRead = data.load(dataPath, &error);
-    bool wrote = false;
+    const StoredFile dataFile = loadStoredFile(data, dataPath, QStringLiteral("データファイル"), today);
+    bool wrote = dataFile.rewrite;
     for (int kind = 0; kind < RegKindCount; ++kind)
         if (writers[kind] && writers[kind](data, settings.pages.currentSection(kind)))
             wrote = true;
-    if (wrote) {
-        if (!dataRead)
-            problems.append(
-                withReason(QStringLiteral("データファイルを読み込めないため、保存しませんでした。"), error));
-        else if (!data.save(dataPath, &error))
-            problems.append(withReason(QStringLiteral("データファイルを保存できませんでした。"), error));
-    }
+    // A file left alone because nothing was to be written needs no word.
+    if (!dataFile.problem.isEmpty() && (dataFile.usable || wrote))
+        problems.append(dataFile.problem);
+    if (wrote && dataFile.usable && !data.save(dataPath, &error))
+        problems.append(withReason(QStringLiteral("データファイルを保存できませんでした。"), error));
     return problems.join(QStringLiteral("\n\n"));
 }

@@ -20,6 +20,7 @@
 
 #include "engine/text/inidocument.h"
 
+#include <QDate>
 #include <QString>
 
 #include <array>
@@ -61,15 +62,28 @@ QString groupTreeSection(GroupTreeKind kind);
 // The input histories, in the order the pages use them.
 enum class HistoryKind { Macro, Replace, Regular, Exec };
 
+// The name a stored file is kept under when it cannot be read as it is:
+// beside it, with the date ("KALDRO.ini.2026-12-14.bak"), and from the
+// second one on a number ("KALDRO.ini.2026-12-14-2.bak").
+QString keptFileName(const QString& path, const QDate& date, int number = 1);
+
 // Both files as start-up opened, cleaned up and migrated them.
 struct StartupFiles {
     IniDocument settings;
     IniDocument data;
     DataLeftover leftover = DataLeftover::None;
-    // Empty when all went well; otherwise one text for the user. A file
-    // that could not be read is left as it is on disk (never replaced by a
-    // migrated empty one) and reads as empty.
+    // Empty when all went well; otherwise one text for the user, shown once.
+    // Nothing stored is lost without a word:
+    // - a file that cannot be read at all (a read error) is left as it is
+    //   on disk, never replaced by a migrated empty one, and reads as empty;
+    // - a file whose contents are not a settings file at all is kept aside
+    //   under its dated name (keptFileName) and the program starts from
+    //   the defaults;
+    // - a file that is damaged in parts is copied aside under its dated
+    //   name, what could be read is kept and saved back without the damage.
     QString problems;
+    // The files kept aside, for the message.
+    QStringList kept;
 };
 
 // The starter data file installed beside the program: the content of a
@@ -78,11 +92,12 @@ QString starterDataFilePath();
 
 // Opens the settings file, cleans up the data file's leftover copy,
 // migrates the settings file, then opens and migrates the data file; each
-// migrated file is saved at once. With `starterPath` given, a data file
-// that is missing with no leftover copy in its place starts from the
-// starter file's content, saved at once as the user's data file.
+// migrated (or cleaned) file is saved at once. With `starterPath` given, a
+// data file that is missing with no leftover copy in its place starts from
+// the starter file's content, saved at once as the user's data file.
+// `today` dates the names of files kept aside.
 StartupFiles openStartupFiles(const QString& settingsPath, const QString& dataPath,
-                              const QString& starterPath = QString());
+                              const QString& starterPath = QString(), const QDate& today = QDate::currentDate());
 
 // The readers that start-up calls in its fixed order. Each hook is
 // optional; a missing one leaves its sections unread.
@@ -112,6 +127,8 @@ using RegListWriters = std::array<RegListWriter, RegKindCount>;
 // fresh copy of the data file, saved once and only when a list was written
 // (an unchanged run leaves the data file's bytes alone). Each file is saved
 // atomically and on its own: a failure of one does not stop the other.
-// Returns the empty text, or one message naming every failure.
+// A file found damaged now is kept aside first, as at start-up (`today`
+// dates its name). Returns the empty text, or one message naming every
+// failure and every file kept aside.
 QString saveFilesAtClose(const QString& settingsPath, const MainSettings& settings, const QString& dataPath,
-                         const RegListWriters& writers);
+                         const RegListWriters& writers, const QDate& today = QDate::currentDate());

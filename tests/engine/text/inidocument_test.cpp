@@ -160,6 +160,58 @@ TEST(IniDocument, MissingFileIsEmpty) {
     EXPECT_TRUE(doc.sections().isEmpty());
 }
 
+TEST(IniDocument, LoadTellsHowMuchOfTheFileWasRead) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("KALDRO.dat"));
+    const QByteArray intact =
+        encodeLines({"[MacroR]", "Count=2", "R1C=/a/", "R2C=/b/", "[FilterR]", "Count=0"});
+    struct Case {
+        const char* what;
+        QByteArray bytes;
+        IniContent content;
+        QStringList sections;
+    };
+    QByteArray shifted = intact;
+    shifted.remove(shifted.indexOf(QByteArray("R\0"
+                                              "1",
+                                              3)) +
+                       1,
+                   1);
+    QByteArray noise;
+    for (int i = 0; i < 2000; ++i)
+        noise.append(char((i * 131 + 7) % 256));
+    const Case cases[] = {
+        {"intact", intact, IniContent::Intact, {"MacroR", "FilterR"}},
+        {"a comment", QByteArray("[A]\n; note\nk=v\n"), IniContent::Intact, {"A"}},
+        {"blank", QByteArray("\r\n  \r\n"), IniContent::Intact, {}},
+        {"a line out of step", shifted, IniContent::Damaged, {"MacroR", "FilterR"}},
+        {"keys without a section", QByteArray("k=v\n[A]\n"), IniContent::Damaged, {"A"}},
+        {"random bytes", noise, IniContent::Unreadable, {}},
+        {"text without sections", QByteArray("just some text\nmore\n"), IniContent::Unreadable, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(c.bytes);
+        f.close();
+        IniDocument doc;
+        IniContent content = IniContent::Intact;
+        ASSERT_TRUE(doc.load(path, nullptr, &content));
+        EXPECT_EQ(content, c.content);
+        EXPECT_EQ(doc.sections(), c.sections);
+    }
+    // The keys after the damaged line are all there.
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(shifted);
+    f.close();
+    IniDocument doc;
+    ASSERT_TRUE(doc.load(path));
+    EXPECT_EQ(doc.readString(QStringLiteral("MacroR"), QStringLiteral("R2C")), "/b/");
+    EXPECT_EQ(doc.readString(QStringLiteral("FilterR"), QStringLiteral("Count")), "0");
+}
+
 TEST(IniDocument, FailedSaveLeavesTheOldFile) {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("KALDRO.dat"));
@@ -174,7 +226,9 @@ TEST(IniDocument, FailedSaveLeavesTheOldFile) {
     doc.writeString(QStringLiteral("MacroR"), QStringLiteral("Count"), QStringLiteral("2"));
     QString error;
     EXPECT_FALSE(doc.save(path, &error, QStringLiteral("KALDRO.dat.___")));
-    EXPECT_TRUE(error.contains(QStringLiteral("KALDRO.dat.___"))) << error.toStdString();
+    // The message names the file the user knows and gives the reason in Japanese.
+    EXPECT_EQ(error, path + QStringLiteral(
+                                ": 保存用の一時ファイルを作成できません。同じ名前のフォルダがあります。"));
     EXPECT_EQ(readAll(path), before);
 
     IniDocument back;

@@ -81,6 +81,82 @@ TEST(TextCodec, DecodeSelectsTheEncoding) {
     }
 }
 
+// The bytes of lines in UTF-16 without a byte-order mark.
+QByteArray utf16Bytes(const QStringList& lines, bool bigEndian) {
+    QByteArray bytes = encodeLines(lines).mid(2);
+    if (bigEndian) {
+        for (qsizetype i = 0; i + 1 < bytes.size(); i += 2)
+            std::swap(bytes[i], bytes[i + 1]);
+    }
+    return bytes;
+}
+
+TEST(TextCodec, Utf16WithoutMarkIsFoundByItsNulBytes) {
+    const QStringList lines = {"[Version]", "No=52", "[Window]", QStringLiteral("Dir=/写真/")};
+    for (const bool bigEndian : {false, true}) {
+        SCOPED_TRACE(bigEndian ? "big endian" : "little endian");
+        TextEncoding detected = TextEncoding::Utf8;
+        bool damaged = true;
+        EXPECT_EQ(splitLines(decodeText(utf16Bytes(lines, bigEndian), &detected, &damaged)), lines);
+        EXPECT_EQ(detected, bigEndian ? TextEncoding::Utf16BENoMark : TextEncoding::Utf16LENoMark);
+        EXPECT_FALSE(damaged);
+    }
+}
+
+TEST(TextCodec, DamageCostsOnlyWhatCannotBeRead) {
+    const QStringList lines = {"[MacroR]", "R1C=/one/", QStringLiteral("R2C=/二番/"), "R3C=/three/",
+                               "Count=3"};
+    const QByteArray intact = encodeLines(lines);
+    const qsizetype second = intact.indexOf(QByteArray("R\0"
+                                                       "2",
+                                                       3));
+    ASSERT_GT(second, 0);
+    struct Case {
+        const char* what;
+        QByteArray bytes;
+        TextEncoding encoding;
+        QStringList kept; // lines that must come back as they were
+    };
+    const QStringList around = {"[MacroR]", "R1C=/one/", "R3C=/three/", "Count=3"};
+    const Case cases[] = {
+        {"a byte lost in a line", QByteArray(intact).remove(second + 3, 1), TextEncoding::Utf16LE, around},
+        {"a byte added in a line", QByteArray(intact).insert(second + 3, 'x'), TextEncoding::Utf16LE, around},
+        {"a byte lost without a mark", utf16Bytes(lines, false).remove(second + 1, 1),
+         TextEncoding::Utf16LENoMark, around},
+        {"zeroed bytes",
+         QByteArray(intact).replace(second, 6, QByteArray(6, '\0')),
+         TextEncoding::Utf16LE,
+         {"[MacroR]", "R1C=/one/", QStringLiteral("=/二番/"), "R3C=/three/", "Count=3"}},
+        {"a cut last unit", intact + 'x', TextEncoding::Utf16LE, lines},
+        {"a bad byte in UTF-8",
+         QByteArray("[A]\nk1=\xE6\x97\xA5\nk2=\xFF\nk3=\xE6\x9C\xAC\n"),
+         TextEncoding::Utf8,
+         {"[A]", QStringLiteral("k1=日"), QStringLiteral("k3=本")}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TextEncoding detected = TextEncoding::ShiftJis;
+        bool damaged = false;
+        const QStringList read = splitLines(decodeText(c.bytes, &detected, &damaged));
+        EXPECT_TRUE(damaged);
+        EXPECT_EQ(detected, c.encoding);
+        for (const QString& line : c.kept)
+            EXPECT_TRUE(read.contains(line)) << line.toStdString();
+    }
+
+    // Intact text of every encoding reads as intact; random bytes do not.
+    bool damaged = true;
+    decodeText(intact, nullptr, &damaged);
+    EXPECT_FALSE(damaged);
+    decodeText(QByteArray("[A]\r\nk=\x93\xFA\x96\x7B\r\n"), nullptr, &damaged);
+    EXPECT_FALSE(damaged);
+    QByteArray noise;
+    for (int i = 0; i < 4096; ++i)
+        noise.append(char((i * 7919 + 13) % 251));
+    decodeText(noise, nullptr, &damaged);
+    EXPECT_TRUE(damaged);
+}
+
 TEST(TextCodec, ShiftJisIsTheWindowsCodePage) {
     // Mappings where CP932 differs from JIS-based Shift_JIS tables.
     EXPECT_EQ(decodeShiftJis("a\\b"), QStringLiteral("a\\b"));

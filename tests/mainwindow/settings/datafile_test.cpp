@@ -204,4 +204,99 @@ TEST_F(DataFileTest, OneFailedSaveDoesNotStopTheOther) {
         << message.toStdString();
 }
 
+TEST_F(DataFileTest, FilesThatCannotBeReadAreKeptAsideAndNothingIsLost) {
+    const QDate today(2026, 12, 14);
+    const QByteArray intact = utf16File(storedData);
+    // One byte lost in the middle of section "MacroR".
+    QByteArray damaged = intact;
+    damaged.remove(damaged.indexOf(QByteArray("R\0"
+                                              "1\0"
+                                              "C",
+                                              5)) +
+                       3,
+                   1);
+    QByteArray noise;
+    for (int i = 0; i < 3000; ++i)
+        noise.append(char((i * 7919 + 13) % 251));
+    QByteArray noMark = intact.mid(2);
+
+    struct Case {
+        const char* what;
+        QByteArray bytes;
+        bool kept;
+        QStringList sections; // what the program starts with
+    };
+    const QStringList all = {"Version", "Macro", "MacroR", "ReplaceR3", "Unknown"};
+    const Case cases[] = {
+        {"UTF-16 without its mark", noMark, false, all},
+        {"a section damaged in the middle", damaged, true, all},
+        {"random bytes", noise, true, {"Version"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const QString& name : entries())
+            QFile::remove(path(name));
+        writeBytes(datPath(), c.bytes);
+        const StartupFiles files = openStartupFiles(iniPath(), datPath(), today);
+        EXPECT_EQ(files.data.sections(), c.sections);
+        const QString kept = path(QStringLiteral("KALDRO.dat.2026-12-14.bak"));
+        if (!c.kept) {
+            EXPECT_EQ(files.problems, QString());
+            EXPECT_FALSE(QFileInfo::exists(kept));
+            continue;
+        }
+        // The user is told once which file was kept; the kept file holds
+        // the bytes as they were.
+        EXPECT_EQ(files.kept, QStringList({kept}));
+        EXPECT_EQ(files.problems.count(kept), 1) << files.problems.toStdString();
+        EXPECT_EQ(readBytes(kept), c.bytes);
+        // The data file on disk is what the program read, readable again.
+        EXPECT_EQ(loadDoc(datPath()).lines(), files.data.lines());
+    }
+    // The keys after the damage are all there.
+    for (const QString& name : entries())
+        QFile::remove(path(name));
+    writeBytes(datPath(), damaged);
+    openStartupFiles(iniPath(), datPath(), today);
+    writeBytes(datPath(), damaged);
+    const StartupFiles files = openStartupFiles(iniPath(), datPath(), today);
+    EXPECT_EQ(files.data.keys(QStringLiteral("MacroR")), QStringList({"Count", "R1F", "R1E"}));
+    EXPECT_EQ(files.data.readString(QStringLiteral("Unknown"), QStringLiteral("Anything")), "kept");
+    // A second file kept the same day gets a name of its own.
+    EXPECT_EQ(files.kept, QStringList({path(QStringLiteral("KALDRO.dat.2026-12-14-2.bak"))}));
+    EXPECT_EQ(readBytes(path(QStringLiteral("KALDRO.dat.2026-12-14.bak"))), damaged);
+}
+
+TEST_F(DataFileTest, SettingsFileOfRandomBytesIsKeptAsideAndTheDefaultsStart) {
+    QByteArray noise;
+    for (int i = 0; i < 1000; ++i)
+        noise.append(char((i * 131 + 7) % 256));
+    writeBytes(iniPath(), noise);
+    const StartupFiles files = openStartupFiles(iniPath(), datPath(), QDate(2026, 1, 2));
+    const QString kept = path(QStringLiteral("KALDRO.ini.2026-01-02.bak"));
+    EXPECT_EQ(files.kept, QStringList({kept}));
+    EXPECT_TRUE(files.problems.contains(QStringLiteral("設定ファイル"))) << files.problems.toStdString();
+    EXPECT_EQ(readBytes(kept), noise);
+    EXPECT_EQ(readSettings(files.settings).window, WindowSettings{});
+    EXPECT_EQ(readBytes(iniPath()), utf16File({"[Version]", "No=52"}));
+
+    // Found damaged at close: kept aside too, then written.
+    writeBytes(iniPath(), noise);
+    const QString message = saveFilesAtClose(iniPath(), MainSettings{}, datPath(), {}, QDate(2026, 1, 2));
+    const QString second = path(QStringLiteral("KALDRO.ini.2026-01-02-2.bak"));
+    EXPECT_TRUE(message.contains(second)) << message.toStdString();
+    EXPECT_EQ(readBytes(second), noise);
+    EXPECT_TRUE(loadDoc(iniPath()).sectionExists(QStringLiteral("Window")));
+}
+
+TEST_F(DataFileTest, SaveErrorNamesTheFileAndGivesTheReasonInJapanese) {
+    writeBytes(datPath(), utf16File(storedData));
+    MainSettings settings = readSettings(openStartupFiles(iniPath(), datPath()).settings);
+    ASSERT_TRUE(QDir().mkdir(iniPath() + QStringLiteral(".___")));
+    const QString message = saveFilesAtClose(iniPath(), settings, datPath(), {});
+    EXPECT_TRUE(message.contains(iniPath() + QStringLiteral(": 保存用の一時ファイルを作成できません。")))
+        << message.toStdString();
+    EXPECT_FALSE(message.contains(QStringLiteral(".___"))) << message.toStdString();
+}
+
 } // namespace
