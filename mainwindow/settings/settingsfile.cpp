@@ -19,6 +19,11 @@ const QString MaskSection = QStringLiteral("Mask");
 const QString PageSection = QStringLiteral("PageR");
 
 constexpr int WindowCoordinateLimit = 1 << 20;
+// Column widths and splitter positions beyond any screen; keeps the
+// arithmetic on them (the width column 0 gives to column 2) in range.
+constexpr int ColumnWidthLimit = 1 << 16;
+// What column 0 of the work list gives to column 2 when it is written wider than 55.
+constexpr int LagColumnWidth = 21;
 
 const QString AllFilesFilter = QStringLiteral("全てのファイル(*.*)|*.*");
 
@@ -627,8 +632,9 @@ bool migrateSettings(IniDocument& doc) {
     return changed;
 }
 
-MainSettings readSettings(const IniDocument& doc) {
+MainSettings readSettings(const IniDocument& doc, const WindowSettings& defaults) {
     MainSettings s;
+    s.window = defaults;
     WindowReader reader{doc};
     visitWindowKeys(s.window, reader);
     WindowSettings& w = s.window;
@@ -647,11 +653,25 @@ MainSettings readSettings(const IniDocument& doc) {
     s.histories.ExecC.items = readHistory(doc, QStringLiteral("ExecC"), QStringLiteral("C"));
 
     // Item indexes and choices outside their range take their defaults.
-    const WindowSettings defaults;
     w.State = inRangeOr(w.State, WindowNormal, WindowMaximised, defaults.State);
     // Far beyond any screen; keeps rectangle arithmetic from overflowing.
     for (int* v : {&w.Top, &w.Left, &w.Height, &w.Width})
         *v = std::clamp(*v, -WindowCoordinateLimit, WindowCoordinateLimit);
+    for (int* v : {&w.Split, &w.FileSplit, &w.MacSplit, &w.FilSplit, &w.RegSplit, &w.ScrSplit, &w.MltSplit})
+        *v = std::clamp(*v, 0, ColumnWidthLimit);
+    const auto clampWidths = [](auto& widths) {
+        for (int& width : widths)
+            width = std::clamp(width, 0, ColumnWidthLimit);
+    };
+    clampWidths(w.WorkClm);
+    clampWidths(w.FileClm);
+    clampWidths(w.MacClm);
+    clampWidths(w.RepClm);
+    clampWidths(w.FilClm);
+    clampWidths(w.RegClm);
+    clampWidths(w.MltClm);
+    clampWidths(w.DTATClm);
+    clampWidths(w.ExeClm);
     const int filterCount = int(parseMaskFilter(maskFilterText(s.mask)).size());
     w.FileFilter = inRangeOr(w.FileFilter, 0, filterCount - 1, defaults.FileFilter);
     w.FileSel = inRangeOr(w.FileSel, 0, 2, defaults.FileSel);
@@ -661,10 +681,11 @@ MainSettings readSettings(const IniDocument& doc) {
 
 void writeSettingsAtClose(IniDocument& doc, const MainSettings& model) {
     WindowSettings w = model.window;
-    // Column 0 gives its extra width to the name column.
+    // Column 0 gives its extra width to the path column (a width beyond any
+    // screen stays where it is).
     if (w.WorkClm[0] > 55) {
-        w.WorkClm[0] -= 21;
-        w.WorkClm[2] += 21;
+        w.WorkClm[0] -= LagColumnWidth;
+        w.WorkClm[2] = std::min(w.WorkClm[2], ColumnWidthLimit - LagColumnWidth) + LagColumnWidth;
     }
     if (model.options.MaskDef)
         w.FileFilter = 0;

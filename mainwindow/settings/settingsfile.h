@@ -224,9 +224,12 @@ bool migrateSettings(IniDocument& settings);
 // Reads every section the main window reads at start-up. Missing or
 // malformed values take their defaults; counts are bounded by the keys
 // present, histories keep at most 20 items, item indexes and pages outside
-// their range take their defaults, and the window bounds are kept within
-// about a million pixels (placeOnScreens brings them onto a screen).
-MainSettings readSettings(const IniDocument& settings);
+// their range take their defaults, the window bounds are kept within about
+// a million pixels (placeOnScreens brings them onto a screen), and column
+// widths and splitter positions within 0 to 65,536.
+// `defaults` gives the values of missing Window keys (the window sizes some
+// columns from its font); the fixed defaults unless given.
+MainSettings readSettings(const IniDocument& settings, const WindowSettings& defaults = WindowSettings{});
 
 // The shut-down write: the main window's Window keys, section "Folder",
 // the histories that changed, `Dir`, the current pages ("Idx" + kind) and

@@ -3,6 +3,8 @@
 
 #include "settingstestutil.h"
 
+#include <limits>
+
 #include <numeric>
 
 namespace {
@@ -316,6 +318,10 @@ TEST_F(SettingsFileTest, DamagedCountsIndexesAndPagesAreBounded) {
                          "FileFilter=5",
                          "FileSel=3",
                          "LastPage=9",
+                         "WorkClm0=2147483647",
+                         "WorkClm2=2147483647",
+                         "FileClm3=-7",
+                         "Split=2147483647",
                          "[Mask]",
                          "Filter=a|*.a|b|*.b",
                          "Check=11",
@@ -356,6 +362,18 @@ TEST_F(SettingsFileTest, DamagedCountsIndexesAndPagesAreBounded) {
     EXPECT_EQ(s.window.FileFilter, 0);
     EXPECT_EQ(s.window.FileSel, 0);
     EXPECT_EQ(s.window.LastPage, 0);
+    // Widths and splits beyond any screen are bounded; the width column 0
+    // gives to column 2 at close stays in range.
+    EXPECT_EQ(s.window.WorkClm[0], 65536);
+    EXPECT_EQ(s.window.WorkClm[2], 65536);
+    EXPECT_EQ(s.window.FileClm[3], 0);
+    EXPECT_EQ(s.window.Split, 65536);
+    MainSettings huge = s;
+    huge.window.WorkClm[2] = std::numeric_limits<int>::max();
+    close(huge);
+    const MainSettings back = start();
+    EXPECT_EQ(back.window.WorkClm[0], 65536 - 21);
+    EXPECT_EQ(back.window.WorkClm[2], 65536);
     EXPECT_EQ(s.Folders, QStringList({"/p0", "/p1"}));
     // Up to the highest item present; a gap reads as defaults.
     ASSERT_EQ(s.tools.size(), 3);
