@@ -195,6 +195,37 @@ QString forbiddenFinding(const QString& name, const QString& sourcePath, int lev
     return message + u')';
 }
 
+// The finding for a name that keeps its characters but cannot be written to
+// disk (a copy keeps the name of a file whose name was not UTF-8).
+QString unwritableFinding(const QString& name) {
+    QStringList list;
+    addUnwritable(name, list);
+    if (list.isEmpty())
+        return QString();
+    return QStringLiteral("使用禁止文字( ") + list.join(u' ') + QStringLiteral(" )");
+}
+
+// The finding for a name longer than file systems hold, empty when it fits.
+QString lengthFinding(QStringView name) {
+    const qsizetype bytes = FileSystem::nameBytes(name);
+    if (bytes <= FileSystem::NameMax)
+        return QString();
+    return QStringLiteral("ファイル名長超過( %1バイト )").arg(bytes);
+}
+
+// The length finding for every folder and name a new name makes: the name
+// itself in place, each part between "\\" of a copy's new name.
+QString lengthFinding(const QString& name, int level) {
+    if (level != 2)
+        return lengthFinding(QStringView(name));
+    for (const QStringView part : QStringView(name).split(u'\\')) {
+        QString message = lengthFinding(part);
+        if (!message.isEmpty())
+            return message;
+    }
+    return QString();
+}
+
 const QString& duplicateMessage() {
     static const QString text = QStringLiteral("ファイル名重複");
     return text;
@@ -237,10 +268,13 @@ private:
     int ExecCheckChars(int level);
     void ExecMakePathList();
     int ExecCheckDuplicate();
+    int ExecCheckCopyFolders();
     int ExecCheckForce();
     int ExecCheckExist();
     int ExecCheckArcExist();
     int ExecCheckArcSortExist();
+    bool listArchive(QStringList& names);
+    int verifyArchiveIndexes(const QStringList& names);
     bool ExecCheckTempName(const QString& prefix);
     bool wantedByAnother(const QString& key, int index) const;
     void propagateBlocks();
@@ -428,9 +462,17 @@ int Checker::ExecCheckChars(int level) {
             break;
         progress_.step(i + 1);
         TLISTDATAEXEC& e = entry(i);
-        if (!e.nameChanged)
+        // A copy writes every name it takes, a kept one too; archive names
+        // are no names on disk.
+        QString message;
+        if (e.nameChanged)
+            message = forbiddenFinding(e.newName, e.sourcePath, level);
+        else if (level == 2)
+            message = unwritableFinding(e.newName);
+        else
             continue;
-        const QString message = forbiddenFinding(e.newName, e.sourcePath, level);
+        if (message.isEmpty() && level != 3)
+            message = lengthFinding(e.newName, e.nameChanged ? level : 1);
         if (message.isEmpty())
             continue;
         e.message = message;
@@ -486,6 +528,60 @@ int Checker::ExecCheckDuplicate() {
         }
         result = 1;
     });
+    return result;
+}
+
+// A copy creates the folders between the destination and each target. A
+// folder the copy needs where another copy of this run makes a file ("x"
+// beside "x\\z"), or where a file already lies in the destination, would
+// stop the copy half-way: both are findings before anything is copied.
+int Checker::ExecCheckCopyFolders() {
+    QString root = options_.copyDestination;
+    while (root.size() > 1 && root.endsWith(u'/'))
+        root.chop(1);
+    const bool dummy = options_.copyMode == ExecCopyMode::Dummy;
+    // The files this run makes (a dummy copy of a folder is a file too).
+    QHash<QString, int> files;
+    for (const PathItem& item : paths_) {
+        if (item.kind != PathKind::Target)
+            continue;
+        const TLISTDATAEXEC& e = entry(item.index);
+        if (e.state == 1 && (dummy || e.kind != 1))
+            files.insert(item.key, item.index);
+    }
+    QHash<QString, bool> notFolders; // a level on disk that is something else than a folder
+    int result = 0;
+    for (const PathItem& item : paths_) {
+        if (stopRequested())
+            break;
+        if (item.kind != PathKind::Target || entry(item.index).state != 1)
+            continue;
+        TLISTDATAEXEC& e = entry(item.index);
+        for (qsizetype slash = item.path.indexOf(u'/', root.size() + 1); slash > 0;
+             slash = item.path.indexOf(u'/', slash + 1)) {
+            const QString level = item.path.left(slash);
+            const auto made = files.constFind(level.toCaseFolded());
+            if (made != files.cend()) {
+                for (TLISTDATAEXEC* blocked : {&e, &entry(*made)}) {
+                    blocked->message = duplicateMessage();
+                    blocked->state = -1;
+                    blocked->status = 4;
+                }
+                result = 1;
+                break;
+            }
+            auto onDisk = notFolders.constFind(level);
+            if (onDisk == notFolders.cend())
+                onDisk = notFolders.insert(level, FileSystem::exists(level) && !FileSystem::isFolder(level));
+            if (*onDisk) {
+                e.message = existMessage();
+                e.state = -1;
+                e.status = 6;
+                result = 1;
+                break;
+            }
+        }
+    }
     return result;
 }
 
@@ -607,12 +703,54 @@ void Checker::waitForArchive() {
         QThread::msleep(30);
 }
 
-int Checker::ExecCheckArcExist() {
+// Lists the archive again: the name of every entry, by its number. False
+// when the archive could not be listed (no plug-in, busy on every try).
+bool Checker::listArchive(QStringList& names) {
     QString archive = options_.folderText;
     while (archive.size() > 1 && archive.endsWith(u'/'))
         archive.chop(1);
     const TARCPLUGIN* plugin = arcHost_ ? arcHost_->ArcPluginFor(archive) : nullptr;
-    if (plugin && !stopRequested()) {
+    if (!plugin || stopRequested())
+        return false;
+    ArcFind find(*plugin);
+    int answer = find.findFirst(archive);
+    for (int tries = 0; answer == KALDRO_ARC_BUSY && tries < 10; ++tries) {
+        waitForArchive();
+        if (stopRequested())
+            break;
+        answer = find.findFirst(archive);
+    }
+    if (answer != KALDRO_ARC_FOUND)
+        return false;
+    do
+        names.append(find.name());
+    while (find.findNext());
+    find.close();
+    return true;
+}
+
+// Entries are addressed by their number in the listing the work list was
+// taken from: an archive changed since (entries reordered or removed) would
+// get the wrong entry renamed. Every entry whose number no longer names its
+// path is an error; 1 when any was found.
+int Checker::verifyArchiveIndexes(const QStringList& names) {
+    int result = 0;
+    for (int i = 0; i < count(); ++i) {
+        TLISTDATAEXEC& e = entry(i);
+        if (e.archiveIndex >= 0 && e.archiveIndex < names.size() && names.at(e.archiveIndex) == e.sourcePath)
+            continue;
+        e.message = QStringLiteral("アーカイブ内容変更");
+        e.state = -1;
+        e.status = 4;
+        result = 1;
+    }
+    return result;
+}
+
+int Checker::ExecCheckArcExist() {
+    QStringList listed;
+    const bool found = listArchive(listed);
+    if (found) {
         // The names that stay: every archive entry that is not renamed here.
         QSet<int> renamed;
         for (int i = 0; i < count(); ++i) {
@@ -620,31 +758,23 @@ int Checker::ExecCheckArcExist() {
             if (e.nameChanged && e.state == 1)
                 renamed.insert(e.archiveIndex);
         }
-        ArcFind find(*plugin);
-        int answer = find.findFirst(archive);
-        for (int tries = 0; answer == KALDRO_ARC_BUSY && tries < 10; ++tries) {
-            waitForArchive();
-            if (stopRequested())
-                break;
-            answer = find.findFirst(archive);
+        std::vector<PathItem> names;
+        for (int number = 0; number < listed.size(); ++number) {
+            if (!renamed.contains(number))
+                names.push_back(makeItem(listed.at(number), PathKind::Archive, -1));
         }
-        if (answer == KALDRO_ARC_FOUND) {
-            std::vector<PathItem> names;
-            int number = 0;
-            do {
-                if (!renamed.contains(number))
-                    names.push_back(makeItem(find.name(), PathKind::Archive, -1));
-                ++number;
-            } while (find.findNext());
-            find.close();
-            addPaths(std::move(names));
-        }
+        addPaths(std::move(names));
     }
     label(existMessage() + QStringLiteral("チェック"));
-    return markTargetsTakenBy(PathKind::Archive);
+    const int taken = markTargetsTakenBy(PathKind::Archive);
+    // An entry the archive no longer has at its number is an error, whatever
+    // else was found for it.
+    return taken | (found ? verifyArchiveIndexes(listed) : 0);
 }
 
 int Checker::ExecCheckArcSortExist() {
+    QStringList listed;
+    const bool found = listArchive(listed);
     label(existMessage() + QStringLiteral("チェック"));
     std::vector<PathItem> kept;
     for (int i = 0; i < count(); ++i) {
@@ -653,7 +783,8 @@ int Checker::ExecCheckArcSortExist() {
             kept.push_back(makeItem(e.newName, PathKind::Unchanged, i));
     }
     addPaths(std::move(kept));
-    return markTargetsTakenBy(PathKind::Unchanged);
+    const int taken = markTargetsTakenBy(PathKind::Unchanged);
+    return taken | (found ? verifyArchiveIndexes(listed) : 0);
 }
 
 bool Checker::ExecCheckTempName(const QString& prefix) {
@@ -676,9 +807,14 @@ bool Checker::ExecCheckTempName(const QString& prefix) {
         const QString key = temporary.toCaseFolded();
         if (key == e.sourcePath.toCaseFolded())
             continue;
-        if (!wantedByAnother(key, i) && !FileSystem::exists(temporary))
+        // A temporary name longer than the file system holds fails like a
+        // taken one; a shorter prefix helps both.
+        const bool tooLong =
+            FileSystem::nameBytes(QStringView(temporary).mid(slash + 1)) > FileSystem::NameMax;
+        if (!tooLong && !wantedByAnother(key, i) && !FileSystem::exists(temporary))
             continue;
-        e.message = QStringLiteral("強制変更失敗");
+        e.message =
+            tooLong ? QStringLiteral("強制変更失敗( ファイル名長超過 )") : QStringLiteral("強制変更失敗");
         e.state = -1;
         e.status = 7;
         taken = true;
@@ -783,6 +919,7 @@ ExecCheckResult Checker::run() {
             failed |= ExecCheckChars(2) != 0;
             ExecMakePathList();
             failed |= ExecCheckDuplicate() != 0;
+            failed |= ExecCheckCopyFolders() != 0;
             failed |= ExecCheckExist() != 0;
         } else if (options_.folderWorkList) {
             failed |= ExecCheckShiftJis() != 0;

@@ -20,7 +20,7 @@ public:
         , options_(exec.options)
         , progress_(progress) {}
 
-    ExecRunResult run(const ExecTargets& targets, ArcHost* arcHost);
+    ExecRunResult run(quint64 workRevision, const ExecTargets& targets, ArcHost* arcHost);
 
 private:
     TLISTDATAEXEC& entry(int index) { return exec_.at(index); }
@@ -297,13 +297,19 @@ bool Runner::archiveRename(ArcHost* arcHost) {
     return false;
 }
 
-ExecRunResult Runner::run(const ExecTargets& targets, ArcHost* arcHost) {
+ExecRunResult Runner::run(quint64 workRevision, const ExecTargets& targets, ArcHost* arcHost) {
     ExecRunResult result;
     exec_.ranNames = false;
     exec_.ranTimes = false;
     exec_.ranAttributes = false;
     if (!exec_.checked)
         return result;
+    // The plan was checked against the work list as it was then; a list that
+    // changed since has other names or entries than the plan says.
+    if (workRevision != exec_.revision) {
+        result.stale = true;
+        return result;
+    }
     ProgressScope scope(progress_, count());
     const auto finish = [&](bool ok) {
         result.ok = ok;
@@ -341,10 +347,10 @@ ExecRunResult Runner::run(const ExecTargets& targets, ArcHost* arcHost) {
 
 } // namespace
 
-ExecRunResult ExecRun(ExecListState& exec, const ExecTargets& targets, ProgressSink& progress,
-                      ArcHost* arcHost) {
+ExecRunResult ExecRun(ExecListState& exec, const WorkListState& work, const ExecTargets& targets,
+                      ProgressSink& progress, ArcHost* arcHost) {
     Runner runner(exec, progress);
-    return runner.run(targets, arcHost);
+    return runner.run(work.revision(), targets, arcHost);
 }
 
 ExecRebuildResult ExecRebuildWorkList(WorkListState& work, const ExecListState& exec, bool ignore,

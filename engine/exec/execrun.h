@@ -28,14 +28,18 @@ struct ExecTargets {
 struct ExecRunResult {
     bool ok = false;
     int row = -1; // the entry whose step failed; -1 when none (or nothing ran)
+    // The work list changed after the check (names, order, checks, change
+    // flags or members): nothing ran, a new check is needed.
+    bool stale = false;
 };
 
 // The whole execution over the choices the last check used. It refuses to
-// run (ok false, nothing touched) when no check ran to its end. `arcHost`
+// run (ok false, nothing touched) when no check ran to its end, and when
+// `work` is no longer at the revision the check saw (stale). `arcHost`
 // renames inside archives. Progress goes to `progress`; the run cannot be
 // cancelled.
-ExecRunResult ExecRun(ExecListState& exec, const ExecTargets& targets, ProgressSink& progress,
-                      ArcHost* arcHost = nullptr);
+ExecRunResult ExecRun(ExecListState& exec, const WorkListState& work, const ExecTargets& targets,
+                      ProgressSink& progress, ArcHost* arcHost = nullptr);
 
 struct ExecRebuildResult {
     int counted = 0; // entries carried out (the first status panel: counted + "/" + total)

@@ -671,6 +671,11 @@ bool isEncodableName(QStringView name) {
     return true;
 }
 
+qsizetype nameBytes(QStringView name) {
+    std::string encoded;
+    return encodePath(name, encoded) ? static_cast<qsizetype>(encoded.size()) : -1;
+}
+
 Status createFolder(const QString& path) {
     std::string encoded;
     if (!isEncodableName(lastComponent(QStringView(path))) || !encodePath(path, encoded)) {

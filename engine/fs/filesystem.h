@@ -109,6 +109,12 @@ bool isFolder(const QString& path);
 // neither NUL nor a lone surrogate (so names that were not valid UTF-8 fail).
 bool isEncodableName(QStringView name);
 
+// The longest name (one path component) Linux file systems hold, in bytes.
+inline constexpr qsizetype NameMax = 255;
+// The number of bytes a name takes on disk (UTF-8; an escaped byte of a name
+// that was not UTF-8 is one byte), or -1 for a name that has no byte form.
+qsizetype nameBytes(QStringView name);
+
 // Creates one folder; fails with Exists when the name is taken.
 Status createFolder(const QString& path);
 // Creates a folder with every missing level; a level that exists and is not

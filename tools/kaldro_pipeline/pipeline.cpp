@@ -417,9 +417,10 @@ int run(const Arguments& args) {
         std::printf("executed\n");
         return ExitDone;
     }
-    const ExecRunResult result = ExecRun(
-        engine.exec, ExecTargets{checked.datesEnabled, checked.attributesEnabled, checked.renameEnabled},
-        engine.progress, &engine.arcHost);
+    const ExecRunResult result =
+        ExecRun(engine.exec, engine.work,
+                ExecTargets{checked.datesEnabled, checked.attributesEnabled, checked.renameEnabled},
+                engine.progress, &engine.arcHost);
     clock.phase("execute");
     if (!result.ok && result.row >= 0) {
         const TLISTDATAEXEC& e = engine.exec.at(result.row);

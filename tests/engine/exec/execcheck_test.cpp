@@ -393,6 +393,114 @@ TEST_F(Check, CopyWithSubPathsFindsDuplicatesAcrossFolders) {
     EXPECT_EQ(check(options).outcome, ExecCheckOutcome::Passed);
 }
 
+// What the run would fail on half-way is found before anything is touched.
+TEST_F(Check, NamesLongerThanTheFileSystemHoldsAreFindings) {
+    const QString fits(255, u'a');
+    struct Case {
+        QString newName;
+        bool copy;
+        QString message; // empty: allowed
+    };
+    const Case cases[] = {
+        {fits, false, {}},
+        {fits + u'a', false, QStringLiteral("ファイル名長超過( 256バイト )")},
+        {QString(86, QChar(0x3042)), false,
+         QStringLiteral("ファイル名長超過( 258バイト )")}, // "あ" is 3 bytes
+        {fits + QStringLiteral("\\") + fits, true, {}},
+        {QStringLiteral("dir\\") + fits + u'a', true, QStringLiteral("ファイル名長超過( 256バイト )")},
+    };
+    write("src", "1");
+    makeFolder("dest");
+    take({"src"});
+    for (const Case& c : cases) {
+        step({{work.currentName(0), c.newName}});
+        const ExecCheckResult result = check(c.copy ? copyTo("dest") : inPlace());
+        EXPECT_EQ(exec.at(0).message, c.message) << c.newName.size() << (c.copy ? " copy" : "");
+        EXPECT_EQ(result.outcome, c.message.isEmpty() ? ExecCheckOutcome::Passed : ExecCheckOutcome::Failed);
+        work.WorkUndoAllGlobal();
+    }
+    EXPECT_EQ(disk(), (DiskImage{{"dest", "<dir>"}, {"src", "1"}}));
+}
+
+TEST_F(Check, TemporaryNameLongerThanTheFileSystemHoldsFailsTheForcedChanges) {
+    const QString longName(255, u'l');
+    write(longName, "L");
+    write("s", "S");
+    take({longName, "s"});
+    step({{longName, "s"}, {"s", longName}});
+    const ExecCheckResult result = check(inPlace());
+    EXPECT_EQ(result.outcome, ExecCheckOutcome::Failed);
+    EXPECT_TRUE(result.focusPrefix);
+    EXPECT_EQ(row(longName)->message, QStringLiteral("強制変更失敗( ファイル名長超過 )"));
+    EXPECT_EQ(row(longName)->state, -1);
+    EXPECT_EQ(row("s")->state, -1); // its forced change cannot be carried out either
+    EXPECT_FALSE(result.ignoreEnabled);
+    run(); // nothing is left to run: no file is moved aside half-way
+    EXPECT_EQ(disk(), (DiskImage{{longName.toStdString(), "L"}, {"s", "S"}}));
+}
+
+TEST_F(Check, CopyNeedsFoldersWhereFilesWouldBe) {
+    write("a", "A");
+    write("b", "B");
+    write("c", "C");
+    makeFolder("f");
+    write("dest/y", "there");
+    take({"a", "b", "c", "f"});
+    // "x" beside "x\z"; "y\w" below a file of the destination.
+    step({{"a", "x"}, {"b", "x\\z"}, {"c", "y\\w"}, {"f", "g"}});
+    EXPECT_EQ(check(copyTo("dest")).outcome, ExecCheckOutcome::Failed);
+    EXPECT_EQ(row("a")->message, QStringLiteral("ファイル名重複"));
+    EXPECT_EQ(row("b")->message, QStringLiteral("ファイル名重複"));
+    EXPECT_EQ(row("b")->status, 4);
+    EXPECT_EQ(row("c")->message, QStringLiteral("同名ファイル存在"));
+    EXPECT_EQ(row("c")->status, 6);
+    EXPECT_EQ(row("f")->state, 1);
+
+    // A folder copy is a folder another copy may land in; its dummy copy is a file.
+    work.WorkUndoAllGlobal();
+    step({{"f", "x"}, {"b", "x\\z"}});
+    EXPECT_EQ(check(copyTo("dest")).outcome, ExecCheckOutcome::Passed);
+    EXPECT_EQ(check(copyTo("dest", ExecCopyMode::Dummy)).outcome, ExecCheckOutcome::Failed);
+    EXPECT_EQ(row("f")->message, QStringLiteral("ファイル名重複"));
+    EXPECT_EQ(disk("dest"), (DiskImage{{"y", "there"}}));
+    ASSERT_EQ(check(copyTo("dest")).outcome, ExecCheckOutcome::Passed);
+    ASSERT_TRUE(run().ok);
+    EXPECT_EQ(disk("dest"), (DiskImage{{"x", "<dir>"}, {"x/z", "B"}, {"y", "there"}}));
+}
+
+TEST_F(Check, CopyKeepingANameThatIsNotUtf8IsAFinding) {
+    const QByteArray bytes = QFile::encodeName(root) + "/bad\xff";
+    const int fd = ::open(bytes.constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+    ASSERT_GE(fd, 0);
+    ::close(fd);
+    makeFolder("dest");
+    std::vector<FileSystem::Entry> entries;
+    ASSERT_TRUE(FileSystem::listFolder(root, entries));
+    take({entries[0].name});
+    ExecOptions options = copyTo("dest");
+    options.copyCheckedOnly = true; // the ticked entry is copied under its own name
+    EXPECT_EQ(check(options).outcome, ExecCheckOutcome::Failed);
+    EXPECT_EQ(exec.at(0).message, QStringLiteral("使用禁止文字( U+DCFF )"));
+    EXPECT_EQ(exec.at(0).state, -1);
+}
+
+TEST_F(Check, RunRefusesAWorkListChangedSinceTheCheck) {
+    write("a", "A");
+    write("b", "B");
+    take({"a", "b"});
+    step({{"a", "x"}});
+    ASSERT_EQ(check(inPlace()).outcome, ExecCheckOutcome::Passed);
+    // Another name after the check: the plan no longer says what the list does.
+    step({{"b", "y"}});
+    const ExecRunResult refused = run();
+    EXPECT_FALSE(refused.ok);
+    EXPECT_TRUE(refused.stale);
+    EXPECT_EQ(disk(), (DiskImage{{"a", "A"}, {"b", "B"}}));
+    ASSERT_EQ(check(inPlace()).outcome, ExecCheckOutcome::Passed);
+    EXPECT_TRUE(run().ok);
+    EXPECT_EQ(disk(), (DiskImage{{"x", "A"}, {"y", "B"}}));
+}
+
 TEST_F(Check, TimesOnlyPassWithoutChecks) {
     write("a", "1");
     take({"a"});
@@ -512,6 +620,30 @@ TEST_F(ArchiveCheck, AlwaysBusyArchiveGivesNoNames) {
     EXPECT_EQ(result.outcome, ExecCheckOutcome::Passed);
 }
 
+// Items address entries by their number in the listing of the take: an
+// archive changed since would get the wrong entry renamed.
+TEST_F(ArchiveCheck, EntriesMovedOrRemovedSinceTheTakeAreErrors) {
+    for (const bool sort : {false, true}) {
+        SCOPED_TRACE(sort ? "sorted" : "in place");
+        work.WorkReset();
+        takeArchive({"a", "b", "c"});
+        step({{"a", "x"}, {"c", "z"}});
+        fake.names = {u"b", u"a"}; // reordered, and "c" removed
+        const ExecCheckResult result = check(archive(sort));
+        EXPECT_EQ(result.outcome, ExecCheckOutcome::Failed);
+        for (const char* name : {"a", "c"}) {
+            EXPECT_EQ(row(name)->message, QStringLiteral("アーカイブ内容変更")) << name;
+            EXPECT_EQ(row(name)->status, 4) << name;
+            EXPECT_EQ(row(name)->state, -1) << name;
+        }
+        EXPECT_FALSE(result.ignoreEnabled);
+        fake.renamed.clear();
+        run();
+        for (const auto& [index, name] : fake.renamed)
+            EXPECT_NE(name, u"x"); // nothing renamed by a number that now names another entry
+    }
+}
+
 TEST_F(ArchiveCheck, ArchiveGetsNoTimeOrAttributeSteps) {
     takeArchive({"a"});
     TLISTDATAWORK& w = work.entry(0);
@@ -592,7 +724,7 @@ TEST_F(Check, ProgressLabelsOfTheCheckAndTheRun) {
               QStringList({"ShiftJIS表示不可チェック", "使用禁止文字チェック", "ファイル名重複チェック",
                            "強制変更チェック", "同名ファイル存在チェック", "仮リネームチェック"}));
     labels.labels.clear();
-    ASSERT_TRUE(ExecRun(exec, ExecTargets{false, false, true}, labels).ok);
+    ASSERT_TRUE(ExecRun(exec, work, ExecTargets{false, false, true}, labels).ok);
     EXPECT_EQ(labels.labels, QStringList({"強制変更", "リネーム"}));
 }
 

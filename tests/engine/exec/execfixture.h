@@ -90,7 +90,7 @@ protected:
                          [this](std::chrono::milliseconds) { ++waits; });
     }
     ExecRunResult run(bool names = true, bool dates = false, bool attributes = false) {
-        return ExecRun(exec, ExecTargets{dates, attributes, names}, progress, &arcHost);
+        return ExecRun(exec, work, ExecTargets{dates, attributes, names}, progress, &arcHost);
     }
 
     // The execution entry built from the work entry that was taken as `name`.
