@@ -331,7 +331,20 @@ void TFormMain::FormCreate() {
     if (!files.problems.isEmpty())
         problems.prepend(files.problems);
     StartupProblems = problems.join(QStringLiteral("\n\n"));
-    Settings = readSettings(files.settings);
+    // Columns without a stored width: the size and time columns as wide as
+    // their texts need in the fonts the lists show them in.
+    WindowSettings defaults;
+    for (int column = 0; column < int(defaults.WorkClm.size()); ++column) {
+        int& width = defaults.WorkClm[size_t(column)];
+        if (width > 0)
+            width = std::max(width, ListViewWork->sampleWidth(column));
+    }
+    for (int column = 0; column < int(defaults.FileClm.size()); ++column) {
+        int& width = defaults.FileClm[size_t(column)];
+        if (width > 0)
+            width = std::max(width, filePage_->sampleWidth(column));
+    }
+    Settings = readSettings(files.settings, defaults);
     applySettings();
     readDataFile(files.data);
     LastFolder = resolveLastFolder(Settings.window.Dir);

@@ -129,9 +129,11 @@ public:
     bool OpenPaths(const QStringList& paths, Qt::KeyboardModifiers modifiers);
     void FocusAfterOpen();
     // A hand-over from a second start; reply (may be null) is acknowledged
-    // once the paths were opened. Queued while the window is busy.
+    // once the paths were opened. Queued while the window is busy or a
+    // modal window (dialog, message box) is open.
     void WMCopyData(qint32 tag, const QStringList& paths, QLocalSocket* reply);
-    // Files dropped on the window. Queued while the window is busy.
+    // Files dropped on the window. Queued while the window is busy or a
+    // modal window is open.
     void WMDropFiles(const QStringList& paths);
     // Hand-overs and drops waiting for the running loop to end.
     int pendingOpenCount() const { return int(pending_.size()); }
@@ -306,6 +308,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
 
 private:
@@ -329,6 +332,8 @@ private:
     void readDataFile(const IniDocument& data);
     void collectSettings();
     void showMessage(const QString& text);
+    // Hand-overs and drops wait while a loop runs or a modal window is open.
+    bool opensMustWait() const;
     void runPendingOpens();
     void openHandover(qint32 tag, const QStringList& paths);
     void openDropped(const QStringList& paths);

@@ -17,6 +17,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QWindowStateChangeEvent>
 
@@ -149,6 +150,13 @@ void TFormMain::cmnButtonWorkKeyDown(QObject* sender, int& key, Qt::KeyboardModi
 
 bool TFormMain::eventFilter(QObject* watched, QEvent* event) {
     const QEvent::Type type = event->type();
+    if (type == QEvent::Hide && !pending_.empty() && watched->isWidgetType() &&
+        static_cast<QWidget*>(watched)->isModal()) {
+        // A modal window closed: what waited for it is opened once the
+        // window's own loop has returned.
+        QTimer::singleShot(0, this, &TFormMain::runPendingOpens);
+        return false;
+    }
     if (type != QEvent::KeyPress && type != QEvent::ShortcutOverride)
         return false;
     // Only keys meant for this window, once: the filter sees a key again

@@ -45,6 +45,21 @@ QStringList droppedPaths(const QMimeData* data) {
     return paths;
 }
 
+// Files dropped on the window are only read from where they are: the drop is
+// a copy or a link for the source, never a move (a source that is told the
+// files moved deletes them). False when the source offers neither.
+bool acceptDropAsCopyOrLink(QDropEvent* event) {
+    const Qt::DropActions offered = event->possibleActions();
+    if (offered & Qt::CopyAction)
+        event->setDropAction(Qt::CopyAction);
+    else if (offered & Qt::LinkAction)
+        event->setDropAction(Qt::LinkAction);
+    else
+        return false;
+    event->accept();
+    return true;
+}
+
 QString withTrailingSlash(const QString& folder) {
     return folder.endsWith(u'/') ? folder : folder + u'/';
 }
@@ -148,9 +163,13 @@ void TFormMain::FocusAfterOpen() {
     }
 }
 
+bool TFormMain::opensMustWait() const {
+    return busy_.isBusy() || QApplication::activeModalWidget() != nullptr;
+}
+
 void TFormMain::WMCopyData(qint32 tag, const QStringList& paths, QLocalSocket* reply) {
     ForceForeground(this);
-    if (busy_.isBusy()) {
+    if (opensMustWait()) {
         pending_.push_back(PendingOpen{true, tag, paths, reply});
         emit openQueued();
         return;
@@ -160,7 +179,7 @@ void TFormMain::WMCopyData(qint32 tag, const QStringList& paths, QLocalSocket* r
 }
 
 void TFormMain::WMDropFiles(const QStringList& paths) {
-    if (busy_.isBusy()) {
+    if (opensMustWait()) {
         pending_.push_back(PendingOpen{false, 0, paths, nullptr});
         emit openQueued();
         return;
@@ -194,7 +213,7 @@ void TFormMain::openDropped(const QStringList& paths) {
 }
 
 void TFormMain::runPendingOpens() {
-    while (!pending_.empty() && !busy_.isBusy() && !destroyed_) {
+    while (!pending_.empty() && !opensMustWait() && !destroyed_) {
         PendingOpen open = std::move(pending_.front());
         pending_.erase(pending_.begin());
         if (open.handover) {
@@ -208,13 +227,17 @@ void TFormMain::runPendingOpens() {
 
 void TFormMain::dragEnterEvent(QDragEnterEvent* event) {
     if (!droppedPaths(event->mimeData()).isEmpty())
-        event->acceptProposedAction();
+        acceptDropAsCopyOrLink(event);
+}
+
+void TFormMain::dragMoveEvent(QDragMoveEvent* event) {
+    if (!droppedPaths(event->mimeData()).isEmpty())
+        acceptDropAsCopyOrLink(event);
 }
 
 void TFormMain::dropEvent(QDropEvent* event) {
     const QStringList paths = droppedPaths(event->mimeData());
-    if (paths.isEmpty())
+    if (paths.isEmpty() || !acceptDropAsCopyOrLink(event))
         return;
-    event->acceptProposedAction();
     WMDropFiles(paths);
 }

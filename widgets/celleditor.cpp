@@ -42,6 +42,11 @@ void CellEditorPlace::placeOver(QWidget* editor, int row, int column, QPoint off
 
 void CellEditorPlace::hideWithoutExit(QWidget* editor) {
     quiet_ = true;
+    // A focused widget that is hidden hands the focus on as Tab would, and a
+    // list that walks its cells with Tab would move its selection: the list
+    // takes the focus first.
+    if (editor->hasFocus())
+        view_->setFocus(Qt::OtherFocusReason);
     editor->hide();
     quiet_ = false;
 }

@@ -33,7 +33,8 @@ protected:
     // Takes the cell (row, column) and lays `editor` over it, moved by
     // offset and widened by widthDelta.
     void placeOver(QWidget* editor, int row, int column, QPoint offset, int widthDelta);
-    // Hides `editor` without running the exit handler.
+    // Hides `editor` without running the exit handler; a focused editor
+    // gives the focus to the list first.
     void hideWithoutExit(QWidget* editor);
     // Whether `editor` losing the focus by `event` leaves it: leaving the
     // window or opening a popup does not, nor does hiding it quietly.

@@ -2,6 +2,9 @@
 
 #include <QString>
 
+#include <functional>
+
+class QObject;
 class QWidget;
 
 enum class MsgDlgType {
@@ -19,3 +22,11 @@ int MessageDlgCentered(const QString& text, MsgDlgType type, int left, int width
 // Brings a window of this program to the front and activates it. Where the
 // window manager refuses the activation, the window asks for attention.
 void ForceForeground(QWidget* window);
+
+// Opens a file with the desktop's default application for its type, through
+// the desktop's opener ("xdg-open", run with the path as its one argument)
+// or, without one, through Qt's desktop services. When no application
+// opens the file, `failed` is called: at once, or when the opener ends with
+// an error (an opener that waits for the application reports later). The
+// answer is dropped when `context` goes first.
+void OpenWithDesktop(const QString& path, QObject* context, const std::function<void()>& failed);

@@ -1,13 +1,15 @@
 #include "mainwindow/views/filepage.h"
 
-#include "engine/text/paths.h"
 #include "engine/progress/progress.h"
-#include "widgets/focusroutines.h"
+#include "engine/text/paths.h"
 #include "engine/worklist/worklist.h"
 #include "mainwindow/views/filepagemodel.h"
 #include "mainwindow/views/worklistview.h"
 #include "mainwindow/views/worklistviewicons.h"
 #include "mainwindow/views/worklistviewstatusbar.h"
+#include "widgets/focusroutines.h"
+#include "widgets/rowtableview.h"
+#include "widgets/windowroutines.h"
 
 #include <QAction>
 #include <QApplication>
@@ -15,7 +17,6 @@
 #include <QComboBox>
 #include <QDBusConnection>
 #include <QDBusMessage>
-#include <QDesktopServices>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -214,7 +215,8 @@ void FilePage::buildControls() {
     }
     rightLayout->addWidget(PanelFileRT);
 
-    ListViewFile = new QTableView;
+    auto* fileView = new RowTableView;
+    ListViewFile = fileView;
     ListViewFile->setObjectName(QStringLiteral("ListViewFile"));
     model_ = new FileListModel(files_, this);
     ListViewFile->setModel(model_);
@@ -235,7 +237,7 @@ void FilePage::buildControls() {
     header->setMinimumSectionSize(1);
     header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     for (int column = 0; column < FileListModel::ColumnCount; ++column)
-        ListViewFile->setColumnWidth(column, FileColumnWidths[column]);
+        ListViewFile->setColumnWidth(column, std::max(FileColumnWidths[column], sampleWidth(column)));
     rightLayout->addWidget(ListViewFile, 1);
 
     PanelFileUB = new QWidget;
@@ -319,6 +321,19 @@ void FilePage::buildControls() {
     DirectoryTreeView->installEventFilter(this);
     ListViewFile->installEventFilter(this);
     ButtonFileSel->installEventFilter(this);
+}
+
+int FilePage::sampleWidth(int column) const {
+    const auto* view = static_cast<const RowTableView*>(ListViewFile);
+    switch (column) {
+    case FileListModel::ColumnSize:
+        return view->fittingWidth(column, SizeColumnSample());
+    case FileListModel::ColumnModified:
+        return view->fittingWidth(column, TimeColumnSample());
+    default:
+        break;
+    }
+    return 0;
 }
 
 // --- masks, attributes, modes ------------------------------------------------------
@@ -707,7 +722,12 @@ void FilePage::PopupF_OpenClick() {
     const QString path = focusedRowPath();
     if (path.isEmpty() || files_.isArchive())
         return;
-    QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+    OpenWithDesktop(path, this, [this, path] {
+        if (showMessage)
+            showMessage(QStringLiteral("ファイルを開けませんでした。このファイルを開くアプリケーションが"
+                                       "見つかりません。\n%1")
+                            .arg(path));
+    });
 }
 
 void FilePage::PopupF_PropertyClick() {

@@ -86,6 +86,10 @@ public:
     // The option `CtrlMouse` of the focus routines.
     void setCtrlMouse(bool on) { ctrlMouse_ = on; }
 
+    // The width the size and time columns of the file list need in its fonts
+    // to show an eight-digit size and a whole time; 0 for the other columns.
+    int sampleWidth(int column) const;
+
     // The masks of the mask box; the first one stays "全てのファイル(*.*)"
     // with "*.*" when the list is empty. Setting them does not relist.
     void setFilters(const QList<FilePageFilter>& filters);

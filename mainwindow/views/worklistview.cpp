@@ -189,7 +189,7 @@ void WorkListDrag::dragDrop(const QPoint& pos) {
 // --- WorkListView ------------------------------------------------------------
 
 WorkListView::WorkListView(WorkListState& work, QWidget* parent)
-    : QTableView(parent)
+    : RowTableView(parent)
     , work_(work)
     , model_(new WorkListModel(work, this))
     , delegate_(new WorkListDelegate(this)) {
@@ -220,7 +220,7 @@ WorkListView::WorkListView(WorkListState& work, QWidget* parent)
     header->setMinimumSectionSize(1);
     header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     for (int column = 0; column < WorkListModel::ColumnCount; ++column)
-        setColumnWidth(column, DefaultWidths[column]);
+        setColumnWidth(column, std::max(DefaultWidths[column], sampleWidth(column)));
     header->viewport()->installEventFilter(this);
     // A menu opened anywhere in the program first commits an open name
     // editor (opening a menu does not take the focus from it).
@@ -244,6 +244,20 @@ WorkListView::WorkListView(WorkListState& work, QWidget* parent)
 }
 
 WorkListView::~WorkListView() = default;
+
+int WorkListView::sampleWidth(int column) const {
+    switch (column) {
+    case WorkListModel::ColumnSize:
+        return fittingWidth(column, SizeColumnSample());
+    case WorkListModel::ColumnCreated:
+    case WorkListModel::ColumnModified:
+    case WorkListModel::ColumnAccessed:
+        return fittingWidth(column, TimeColumnSample());
+    default:
+        break;
+    }
+    return 0;
+}
 
 bool WorkListView::archiveFlag() const {
     return statusBar_ && statusBar_->ArchiveFlag();
@@ -539,7 +553,7 @@ bool WorkListView::eventFilter(QObject* watched, QEvent* event) {
         if (event->type() == QEvent::MouseButtonPress)
             CommitOpenEditor();
     }
-    return QTableView::eventFilter(watched, event);
+    return RowTableView::eventFilter(watched, event);
 }
 
 // --- keys ----------------------------------------------------------------------
@@ -569,7 +583,7 @@ void WorkListView::keyPressEvent(QKeyEvent* event) {
         emit countsChanged();
         return;
     }
-    QTableView::keyPressEvent(event);
+    RowTableView::keyPressEvent(event);
 }
 
 // --- mouse ---------------------------------------------------------------------
@@ -605,7 +619,7 @@ void WorkListView::mousePressEvent(QMouseEvent* event) {
         pressedOnStateImage_ = true;
         pressRow_ = row;
     }
-    QTableView::mousePressEvent(event);
+    RowTableView::mousePressEvent(event);
 }
 
 void WorkListView::mouseReleaseEvent(QMouseEvent* event) {
@@ -619,12 +633,12 @@ void WorkListView::mouseReleaseEvent(QMouseEvent* event) {
         ToggleWorkCheck(row);
         toggledByRelease_ = true;
     }
-    QTableView::mouseReleaseEvent(event);
+    RowTableView::mouseReleaseEvent(event);
 }
 
 void WorkListView::mouseDoubleClickEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton) {
-        QTableView::mouseDoubleClickEvent(event);
+        RowTableView::mouseDoubleClickEvent(event);
         return;
     }
     const bool toggled = toggledByRelease_;

@@ -10,14 +10,14 @@
 // What the view cannot do on its own it asks the main window for through
 // signals (page switches, counts, the pages' state).
 
+#include "engine/worklist/worklist.h"
 #include "widgets/celleditor.h"
 #include "widgets/rowdrag.h"
-#include "engine/worklist/worklist.h"
+#include "widgets/rowtableview.h"
 
 #include <QList>
 #include <QPoint>
 #include <QStyledItemDelegate>
-#include <QTableView>
 
 class QAction;
 class QMenu;
@@ -95,11 +95,15 @@ public:
                const QModelIndex& index) const override;
 };
 
-class WorkListView : public QTableView {
+class WorkListView : public RowTableView {
     Q_OBJECT
 public:
-    // Widths of the columns when the view is made; the settings may change them.
+    // Widths of the columns when the view is made (the size and time columns
+    // at least as wide as sampleWidth); the settings may change them.
     static constexpr int DefaultWidths[10] = {35, 16, 130, 80, 80, 80, 80, 40, 15, 120};
+    // The width the size and time columns need in the view's fonts to show
+    // an eight-digit size and a whole time; 0 for the other columns.
+    int sampleWidth(int column) const;
 
     explicit WorkListView(WorkListState& work, QWidget* parent = nullptr);
     ~WorkListView() override;

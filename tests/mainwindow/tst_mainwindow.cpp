@@ -2,19 +2,21 @@
 // shut-down, the settings it keeps, its shortcuts, dropped files, and paths
 // handed over by a second start of the built program.
 
+#include "engine/progress/progress.h"
 #include "engine/text/appdirs.h"
 #include "engine/text/inidocument.h"
 #include "engine/text/storedtext.h"
 #include "engine/plugins/filterhost.h"
-#include "engine/progress/progress.h"
-#include "widgets/statusprogressbar.h"
-#include "mainwindow/views/filepage.h"
 #include "mainwindow/formmain.h"
 #include "mainwindow/kaldroapplication.h"
 #include "mainwindow/mainglobals.h"
 #include "mainwindow/singleinstance.h"
+#include "mainwindow/views/filepage.h"
+#include "mainwindow/views/filepagemodel.h"
+#include "mainwindow/views/worklistmodel.h"
 #include "mainwindow/views/worklistview.h"
 #include "mainwindow/views/worklistviewstatusbar.h"
+#include "widgets/statusprogressbar.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -28,6 +30,7 @@
 #include <QLineEdit>
 #include <QLockFile>
 #include <QMenu>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QProcess>
 #include <QSignalSpy>
@@ -103,6 +106,9 @@ private slots:
     void dropSelectsOnlyInOwnFolder();
     void droppedLongPathIsWhole();
     void dropWhileBusyIsQueued();
+    void modalWindowHoldsHandOversAndDrops();
+    void dropsAreCopiesOrLinksNeverMoves();
+    void columnWidthsOfAFreshStartFitTheirTexts();
     void droppedFolderInSubfolderMode();
     void shiftOpensFolderOrArchive();
     void closeRefusedWhileBusy();
@@ -379,6 +385,105 @@ void MainWindowTest::dropWhileBusyIsQueued() {
     // Opened once the loop is over and the event loop runs again.
     QTRY_COMPARE(workPaths(*form), QStringList{path});
     QCOMPARE(form->pendingOpenCount(), 0);
+}
+
+// A second start's paths and dropped files would replace the File page and
+// the work list behind a dialog that works on them: they wait for it.
+void MainWindowTest::modalWindowHoldsHandOversAndDrops() {
+    const QString dropped = QDir(files_->path()).filePath(QStringLiteral("dropped.txt"));
+    const QString handed = QDir(files_->path()).filePath(QStringLiteral("handed.txt"));
+    touch(dropped);
+    touch(handed);
+    auto form = startWindow();
+    QVERIFY(form);
+    QSignalSpy opened(form.get(), &TFormMain::pathsOpened);
+    QMessageBox box(QMessageBox::Question, QStringLiteral("KALDRO"), QStringLiteral("削除しますか？"),
+                    QMessageBox::Yes | QMessageBox::No, form.get());
+    box.setWindowModality(Qt::ApplicationModal);
+    box.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&box));
+    QCOMPARE(QApplication::activeModalWidget(), &box);
+
+    sendDrop(form.get(), {dropped});
+    form->WMCopyData(HandoverTag, {handed}, nullptr);
+    QCOMPARE(form->pendingOpenCount(), 2);
+    QTest::qWait(50);
+    QVERIFY(workPaths(*form).isEmpty());
+    QCOMPARE(opened.size(), 0);
+
+    // Opened in their order once the box is closed.
+    box.close();
+    QTRY_COMPARE(opened.size(), 2);
+    QCOMPARE(opened.at(0).at(0).toStringList(), QStringList{dropped});
+    QCOMPARE(workPaths(*form), QStringList{handed});
+    QCOMPARE(form->pendingOpenCount(), 0);
+}
+
+// A source told that its files were moved deletes them: a drop on the
+// window is a copy or a link, and refused when the source offers neither.
+void MainWindowTest::dropsAreCopiesOrLinksNeverMoves() {
+    const QString path = QDir(files_->path()).filePath(QStringLiteral("kept.txt"));
+    touch(path);
+    auto form = startWindow();
+    QVERIFY(form);
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(path)});
+    const QPoint at = form->rect().center();
+    struct Case {
+        Qt::DropActions offered;
+        bool accepted;
+        Qt::DropAction action;
+    };
+    const Case cases[] = {
+        {Qt::CopyAction | Qt::MoveAction, true, Qt::CopyAction},
+        {Qt::MoveAction | Qt::LinkAction, true, Qt::LinkAction},
+        {Qt::MoveAction, false, Qt::MoveAction},
+    };
+    for (const Case& c : cases) {
+        QDragEnterEvent enter(at, c.offered, &data, Qt::LeftButton, Qt::NoModifier);
+        enter.setDropAction(Qt::MoveAction);
+        enter.ignore();
+        QApplication::sendEvent(form.get(), &enter);
+        QCOMPARE(enter.isAccepted(), c.accepted);
+        QDragMoveEvent move(at, c.offered, &data, Qt::LeftButton, Qt::NoModifier);
+        move.setDropAction(Qt::MoveAction);
+        move.ignore();
+        QApplication::sendEvent(form.get(), &move);
+        QCOMPARE(move.isAccepted(), c.accepted);
+        QDropEvent drop(QPointF(at), c.offered, &data, Qt::LeftButton, Qt::NoModifier);
+        drop.setDropAction(Qt::MoveAction);
+        drop.ignore();
+        QApplication::sendEvent(form.get(), &drop);
+        QCOMPARE(drop.isAccepted(), c.accepted);
+        if (c.accepted) {
+            QCOMPARE(enter.dropAction(), c.action);
+            QCOMPARE(move.dropAction(), c.action);
+            QCOMPARE(drop.dropAction(), c.action);
+        }
+    }
+    QCOMPARE(workPaths(*form), QStringList{path});
+    QVERIFY(QFile::exists(path));
+}
+
+void MainWindowTest::columnWidthsOfAFreshStartFitTheirTexts() {
+    QFile big(QDir(files_->path()).filePath(QStringLiteral("big.bin")));
+    QVERIFY(big.open(QIODevice::WriteOnly));
+    QVERIFY(big.resize(12345678)); // sparse
+    big.close();
+    auto form = startWindow();
+    QVERIFY(form);
+    sendDrop(form.get(), {big.fileName()});
+    QCOMPARE(form->workList().at(0).size, QStringLiteral("12,345,678"));
+    const auto needed = [](QAbstractItemView* view, int column) { return view->sizeHintForColumn(column); };
+    QTableView* files = form->filePage()->ListViewFile;
+    QVERIFY(files->columnWidth(FileListModel::ColumnSize) >= needed(files, FileListModel::ColumnSize));
+    QVERIFY(files->columnWidth(FileListModel::ColumnModified) >=
+            needed(files, FileListModel::ColumnModified));
+    WorkListView* work = form->ListViewWork;
+    QVERIFY(work->columnWidth(WorkListModel::ColumnSize) >= needed(work, WorkListModel::ColumnSize));
+    QVERIFY(work->columnWidth(WorkListModel::ColumnModified) >= needed(work, WorkListModel::ColumnModified));
+    // The columns hidden by default stay hidden.
+    QCOMPARE(work->columnWidth(WorkListModel::ColumnCreated), 0);
 }
 
 void MainWindowTest::droppedFolderInSubfolderMode() {

@@ -1,6 +1,7 @@
 #include "widgets/celleditor.h"
 #include "widgets/focusroutines.h"
 #include "widgets/rowdrag.h"
+#include "widgets/rowtableview.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -89,6 +90,8 @@ private slots:
     void editorEscapeAndUnchangedTextLeaveTheCell();
     void editorUpDownMovesAlongTheColumn();
     void comboEditorKeys();
+    void editorsClosedByKeysKeepTheListSelection();
+    void rowListKeysMoveByRowsAndTabLeaves();
     void rowDragMovesTheSelectedBlock();
     void rowDragOntoTheBlockChangesNothing();
     void rowDragScrollsAtTheEdgesAfterThreePauses();
@@ -245,6 +248,77 @@ void ListEditingTest::comboEditorKeys() {
     QVERIFY(!f.model.item(1, 2)->data(CellChangedMarkRole).isValid()); // no mark without "Mark"
     QVERIFY(combo.isHidden());
     QVERIFY(f.view->hasFocus());
+}
+
+// A focused editor that is hidden hands the focus on as Tab would; a list
+// that walks its cells with Tab would move its selection to the next row.
+void ListEditingTest::editorsClosedByKeysKeepTheListSelection() {
+    ListFixture f(5);
+    QVERIFY(QTest::qWaitForWindowActive(&f.window));
+    QVERIFY(f.view->tabKeyNavigation());
+    CellEditor editor(f.view);
+    connect(&editor, &CellEditor::exited, this, [&] { CellEditCommitMark(&editor, f.view, editor.row()); });
+    connect(&editor, &CellEditor::keyDown, this, [&](int& key) { CellEditKey(&editor, f.view, key); });
+    CellComboEditor combo(f.view);
+    combo.addItems({QStringLiteral("A"), QStringLiteral("B")});
+    connect(&combo, &CellComboEditor::exited, this, [&] { CellEditCommit(&combo, f.view, combo.row()); });
+    connect(&combo, &CellComboEditor::keyDown, this, [&](int& key) { CellComboKey(&combo, f.view, key); });
+
+    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Escape}) {
+        for (QWidget* box : {static_cast<QWidget*>(&editor), static_cast<QWidget*>(&combo)}) {
+            f.selectRows({1});
+            f.view->selectionModel()->setCurrentIndex(f.model.index(1, 2), QItemSelectionModel::NoUpdate);
+            if (box == &editor)
+                editor.open(1, 2, f.cell(1, 2));
+            else
+                combo.open(1, 2);
+            QVERIFY(box->hasFocus());
+            QTest::keyClick(box, key);
+            QVERIFY(box->isHidden());
+            QVERIFY(f.view->hasFocus());
+            QCOMPARE(f.selectedRows(), QList<int>({1}));
+            QCOMPARE(f.view->currentIndex().row(), 1);
+        }
+    }
+}
+
+void ListEditingTest::rowListKeysMoveByRowsAndTabLeaves() {
+    QWidget window;
+    QStandardItemModel model;
+    for (int row = 0; row < 30; ++row)
+        model.appendRow(
+            {new QStandardItem(QStringLiteral("r%1").arg(row)), new QStandardItem(QStringLiteral("x"))});
+    auto* view = new RowTableView;
+    view->setModel(&model);
+    view->setSelectionBehavior(QAbstractItemView::SelectRows);
+    auto* next = new QLineEdit;
+    auto* layout = new QVBoxLayout(&window);
+    layout->addWidget(view);
+    layout->addWidget(next);
+    window.resize(300, 300);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    view->setFocus();
+    view->setCurrentIndex(model.index(5, 1));
+
+    QTest::keyClick(view, Qt::Key_End);
+    QCOMPARE(view->currentIndex().row(), 29);
+    QCOMPARE(view->selectionModel()->selectedRows().size(), 1);
+    QTest::keyClick(view, Qt::Key_Home);
+    QCOMPARE(view->currentIndex().row(), 0);
+    // Left and Right stay on the row.
+    QTest::keyClick(view, Qt::Key_Right);
+    QCOMPARE(view->currentIndex(), model.index(0, 1));
+    QTest::keyClick(view, Qt::Key_Down);
+    QCOMPARE(view->currentIndex().row(), 1);
+
+    // Tab leaves the list; the selection stays where it was.
+    QTest::keyClick(view, Qt::Key_Tab);
+    QVERIFY(next->hasFocus());
+    QCOMPARE(view->currentIndex().row(), 1);
+    QTest::keyClick(next, Qt::Key_Backtab, Qt::ShiftModifier);
+    QVERIFY(view->hasFocus());
+    QCOMPARE(view->currentIndex().row(), 1);
 }
 
 void ListEditingTest::rowDragMovesTheSelectedBlock() {

@@ -218,6 +218,9 @@ private slots:
     void browsesIntoZipAndTakesItsEntries();
     void waitsForABusyArchiveInTheBusyStateUntilCancelled();
     void popupOpensPropertiesOrSaysWhyNot();
+    void openingAFileNoApplicationOpensSaysSo();
+    void listsMoveByRowsAndTabLeavesThem();
+    void sizeAndTimeColumnsFitTheirTexts();
 
 private:
     std::unique_ptr<QTemporaryDir> dir_;
@@ -473,6 +476,9 @@ void ViewsTest::editsNamesInPlace() {
     QCOMPARE(w.names().at(1), QString("first.txt"));
     QVERIFY(w.work.revision() > revision);
     QVERIFY(w.view->hasFocus());
+    // Closing the editor leaves the selection on the edited row.
+    QCOMPARE(w.view->selectedRanges(), QList<WorkRowRange>({{1, 1}}));
+    QCOMPARE(w.view->focusedRow(), 1);
 
     // Enter on the focused row opens it too; with EditLVF the extension
     // stays out of the box and comes back on commit. Esc leaves it alone.
@@ -484,6 +490,8 @@ void ViewsTest::editsNamesInPlace() {
     QTest::keyClicks(editor, "2");
     QTest::keyClick(editor, Qt::Key_Escape);
     QCOMPARE(w.work.currentName(3), QString("b.txt"));
+    QCOMPARE(w.view->selectedRanges(), QList<WorkRowRange>({{3, 3}}));
+    QCOMPARE(w.view->focusedRow(), 3);
 
     // Down commits and moves on to the next row.
     QTest::keyClick(w.view, Qt::Key_Return);
@@ -941,6 +949,97 @@ void ViewsTest::popupOpensPropertiesOrSaysWhyNot() {
     // "全て選択(&A)" selects every row.
     page->PopupF_SelAll->trigger();
     QCOMPARE(page->PanelFileCount->text(), QString("5/5"));
+}
+
+// "ファイルを開く(&O)" runs the desktop's opener; when it cannot open the
+// file (or there is no opener and no desktop service), the user is told.
+void ViewsTest::openingAFileNoApplicationOpensSaysSo() {
+    Window& w = *w_;
+    FilePage* page = w.page;
+    QTemporaryDir bin;
+    const QByteArray path = qgetenv("PATH");
+    const auto opener = [&](int exitCode) {
+        QFile script(bin.filePath("xdg-open"));
+        QVERIFY(script.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        script.write(QStringLiteral("#!/bin/sh\nprintf '%s' \"$1\" > \"%1/opened\"\nexit %2\n")
+                         .arg(bin.path())
+                         .arg(exitCode)
+                         .toUtf8());
+        script.close();
+        QVERIFY(
+            script.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+    };
+    w.clickFileRow(w.fileRow("a.txt"));
+    const QString file = root_ + "/a.txt";
+
+    qputenv("PATH", QFile::encodeName(bin.path()));
+    opener(0);
+    page->PopupF_Open->trigger();
+    QTRY_VERIFY(QFile::exists(bin.filePath("opened")));
+    QTest::qWait(100);
+    QVERIFY(w.messages.isEmpty());
+    QFile opened(bin.filePath("opened"));
+    QVERIFY(opened.open(QIODevice::ReadOnly));
+    QCOMPARE(QString::fromUtf8(opened.readAll()), file);
+
+    opener(3); // xdg-open: no application for the file
+    page->PopupF_Open->trigger();
+    QTRY_COMPARE(w.messages.size(), 1);
+    QVERIFY(w.messages.first().contains(file));
+
+    // No opener at all: the desktop services of this platform open nothing.
+    QVERIFY(QFile::remove(bin.filePath("xdg-open")));
+    page->PopupF_Open->trigger();
+    QTRY_COMPARE(w.messages.size(), 2);
+    qputenv("PATH", path);
+}
+
+void ViewsTest::listsMoveByRowsAndTabLeavesThem() {
+    Window& w = *w_;
+    QTableView* files = w.page->ListViewFile;
+    w.clickFileRow(1);
+    QVERIFY(files->hasFocus());
+    QTest::keyClick(files, Qt::Key_End);
+    QCOMPARE(files->currentIndex().row(), w.files.count() - 1);
+    QTest::keyClick(files, Qt::Key_Home);
+    QCOMPARE(files->currentIndex().row(), 0);
+    QTest::keyClick(files, Qt::Key_Tab);
+    QVERIFY(!files->hasFocus());
+    QCOMPARE(files->currentIndex().row(), 0);
+    QCOMPARE(w.page->PanelFileCount->text(), QString("1/5"));
+
+    w.take(1);
+    w.view->setFocus();
+    w.selectWorkRows({2});
+    QTest::keyClick(w.view, Qt::Key_End);
+    QCOMPARE(w.view->selectedRanges(), QList<WorkRowRange>({{4, 4}}));
+    QTest::keyClick(w.view, Qt::Key_Home, Qt::ShiftModifier);
+    QCOMPARE(w.view->selectedRanges(), QList<WorkRowRange>({{0, 4}}));
+    QTest::keyClick(w.view, Qt::Key_Tab);
+    QVERIFY(!w.view->hasFocus());
+    QCOMPARE(w.view->selectedRanges(), QList<WorkRowRange>({{0, 4}}));
+}
+
+// The default widths of the size and time columns show an eight-digit size
+// and a whole time in the font of the lists.
+void ViewsTest::sizeAndTimeColumnsFitTheirTexts() {
+    Window& w = *w_;
+    QFile big(root_ + "/big.bin");
+    QVERIFY(big.open(QIODevice::WriteOnly));
+    QVERIFY(big.resize(12345678)); // sparse
+    big.close();
+    w.page->OpenFolder(root_, -1, false);
+    w.take(1);
+    const int row = w.fileRow("big.bin");
+    QCOMPARE(w.files.at(row).size, QString("12,345,678"));
+    const auto fits = [](QTableView* view, int column) {
+        return static_cast<QAbstractItemView*>(view)->sizeHintForColumn(column) <= view->columnWidth(column);
+    };
+    QVERIFY(fits(w.page->ListViewFile, FileListModel::ColumnSize));
+    QVERIFY(fits(w.page->ListViewFile, FileListModel::ColumnModified));
+    for (const int column : {WorkListModel::ColumnSize, WorkListModel::ColumnCreated,
+                             WorkListModel::ColumnModified, WorkListModel::ColumnAccessed})
+        QVERIFY2(fits(w.view, column), qPrintable(QString::number(column)));
 }
 
 QTEST_MAIN(ViewsTest)
