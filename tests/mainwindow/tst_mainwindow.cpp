@@ -98,6 +98,7 @@ private slots:
 
     void startAndClose();
     void settingsKeptBetweenRuns();
+    void damagedDataFileIsKeptAsideAndTheUserToldOnce();
     void maximisedBoundsKept();
     void windowComesBackOnScreen();
     void shortcutsSeeKeysFirst();
@@ -245,6 +246,37 @@ void MainWindowTest::settingsKeptBetweenRuns() {
     QCOMPARE(form->filePage()->takeMode(), 1);
     QVERIFY(form->Options.CtrlMouse);
     QVERIFY(form->MenuSetup_CtrlMouse->isChecked());
+}
+
+void MainWindowTest::damagedDataFileIsKeptAsideAndTheUserToldOnce() {
+    const QDir exe(exeDir_->path());
+    QByteArray noise;
+    for (int i = 0; i < 3000; ++i)
+        noise.append(char((i * 7919 + 13) % 251));
+    {
+        QFile data(exe.filePath(QStringLiteral("KALDRO.dat")));
+        QVERIFY(data.open(QIODevice::WriteOnly));
+        data.write(noise);
+    }
+    QStringList notices;
+    {
+        TFormMain form;
+        form.MessageReporter = [&notices](const QString& text) { notices.append(text); };
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QTRY_COMPARE(notices.size(), 1);
+        QVERIFY(form.close());
+    }
+    QCOMPARE(notices.size(), 1);
+    const QStringList kept = exe.entryList({QStringLiteral("KALDRO.dat.*.bak")}, QDir::Files);
+    QCOMPARE(kept.size(), 1);
+    QVERIFY2(notices.first().contains(exe.filePath(kept.first())), qPrintable(notices.first()));
+    QFile keptFile(exe.filePath(kept.first()));
+    QVERIFY(keptFile.open(QIODevice::ReadOnly));
+    QCOMPARE(keptFile.readAll(), noise);
+    IniDocument data;
+    QVERIFY(data.load(exe.filePath(QStringLiteral("KALDRO.dat"))));
+    QVERIFY(data.sectionExists(QStringLiteral("Version")));
 }
 
 void MainWindowTest::maximisedBoundsKept() {
