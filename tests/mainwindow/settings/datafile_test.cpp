@@ -237,7 +237,7 @@ TEST_F(DataFileTest, FilesThatCannotBeReadAreKeptAsideAndNothingIsLost) {
         for (const QString& name : entries())
             QFile::remove(path(name));
         writeBytes(datPath(), c.bytes);
-        const StartupFiles files = openStartupFiles(iniPath(), datPath(), today);
+        const StartupFiles files = openStartupFiles(iniPath(), datPath(), QString(), today);
         EXPECT_EQ(files.data.sections(), c.sections);
         const QString kept = path(QStringLiteral("KALDRO.dat.2026-12-14.bak"));
         if (!c.kept) {
@@ -257,9 +257,9 @@ TEST_F(DataFileTest, FilesThatCannotBeReadAreKeptAsideAndNothingIsLost) {
     for (const QString& name : entries())
         QFile::remove(path(name));
     writeBytes(datPath(), damaged);
-    openStartupFiles(iniPath(), datPath(), today);
+    openStartupFiles(iniPath(), datPath(), QString(), today);
     writeBytes(datPath(), damaged);
-    const StartupFiles files = openStartupFiles(iniPath(), datPath(), today);
+    const StartupFiles files = openStartupFiles(iniPath(), datPath(), QString(), today);
     EXPECT_EQ(files.data.keys(QStringLiteral("MacroR")), QStringList({"Count", "R1F", "R1E"}));
     EXPECT_EQ(files.data.readString(QStringLiteral("Unknown"), QStringLiteral("Anything")), "kept");
     // A second file kept the same day gets a name of its own.
@@ -272,7 +272,7 @@ TEST_F(DataFileTest, SettingsFileOfRandomBytesIsKeptAsideAndTheDefaultsStart) {
     for (int i = 0; i < 1000; ++i)
         noise.append(char((i * 131 + 7) % 256));
     writeBytes(iniPath(), noise);
-    const StartupFiles files = openStartupFiles(iniPath(), datPath(), QDate(2026, 1, 2));
+    const StartupFiles files = openStartupFiles(iniPath(), datPath(), QString(), QDate(2026, 1, 2));
     const QString kept = path(QStringLiteral("KALDRO.ini.2026-01-02.bak"));
     EXPECT_EQ(files.kept, QStringList({kept}));
     EXPECT_TRUE(files.problems.contains(QStringLiteral("設定ファイル"))) << files.problems.toStdString();
