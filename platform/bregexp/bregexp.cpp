@@ -4,49 +4,18 @@
 #include "platform/bregexp/replacement.h"
 #include "platform/bregexp/transliteration.h"
 
-#include <pcre2.h>
+#include "platform/pcre2/regex.h"
 
 #include <algorithm>
 #include <exception>
 #include <memory>
-#include <new>
 #include <string>
 #include <string_view>
 #include <vector>
 
 using kaldro::bregexp::Command;
 using kaldro::bregexp::CommandKind;
-
-namespace {
-
-// A runaway pattern (nested quantifiers over a long text) stops at these
-// limits and counts as no match. The values leave ample room for ordinary
-// patterns over names and scripts of some hundred kilobytes.
-constexpr uint32_t matchLimit = 5'000'000;
-constexpr uint32_t depthLimit = 1'000'000;
-constexpr uint32_t heapLimitKib = 64 * 1024;
-
-struct CodeFree {
-    void operator()(pcre2_code* code) const { pcre2_code_free(code); }
-};
-struct MatchDataFree {
-    void operator()(pcre2_match_data* data) const { pcre2_match_data_free(data); }
-};
-struct MatchContextFree {
-    void operator()(pcre2_match_context* context) const { pcre2_match_context_free(context); }
-};
-
-using CodePtr = std::unique_ptr<pcre2_code, CodeFree>;
-using MatchDataPtr = std::unique_ptr<pcre2_match_data, MatchDataFree>;
-using MatchContextPtr = std::unique_ptr<pcre2_match_context, MatchContextFree>;
-
-PCRE2_SPTR units(const char16_t* text) {
-    return reinterpret_cast<PCRE2_SPTR>(text);
-}
-
-enum class MatchResult { Found, NotFound, Aborted };
-
-} // namespace
+using kaldro::pcre2::MatchResult;
 
 struct BRegexpState {
     // The command this state was prepared for; reused while unchanged.
@@ -54,9 +23,7 @@ struct BRegexpState {
     CommandKind kind = CommandKind::Match;
     std::u16string commandText;
 
-    CodePtr code;
-    MatchDataPtr matchData;
-    MatchContextPtr matchContext;
+    kaldro::pcre2::Regex regex;
     int groupCount = 0;
     bool global = false; // s///g: every occurrence
     kaldro::bregexp::Replacement replacement;
@@ -124,44 +91,36 @@ uint32_t compileFlags(std::u16string_view options) {
 }
 
 bool compile(BRegexpState& state, const Command& command, char16_t* message) {
-    int errorCode = 0;
-    PCRE2_SIZE errorOffset = 0;
-    state.code.reset(pcre2_compile(units(command.pattern.data()), command.pattern.size(),
-                                   compileFlags(command.options), &errorCode, &errorOffset, nullptr));
-    if (!state.code) {
+    const int errorCode = state.regex.compile(command.pattern, compileFlags(command.options));
+    if (errorCode != 0) {
         // A text longer than the buffer comes back cut and terminated.
         PCRE2_UCHAR text[BREGEXP_MESSAGE_SIZE] = {};
         pcre2_get_error_message(errorCode, text, BREGEXP_MESSAGE_SIZE);
         writeMessage(message, reinterpret_cast<const char16_t*>(text));
         return false;
     }
-    // A record serves a whole run of names, so machine code pays for itself;
-    // where the JIT is unavailable the interpreter runs the same pattern.
-    pcre2_jit_compile(state.code.get(), PCRE2_JIT_COMPLETE);
-    state.matchData.reset(pcre2_match_data_create_from_pattern(state.code.get(), nullptr));
-    if (!state.matchContext) {
-        state.matchContext.reset(pcre2_match_context_create(nullptr));
-        if (state.matchContext) {
-            pcre2_set_match_limit(state.matchContext.get(), matchLimit);
-            pcre2_set_depth_limit(state.matchContext.get(), depthLimit);
-            pcre2_set_heap_limit(state.matchContext.get(), heapLimitKib);
-        }
-    }
-    if (!state.matchData || !state.matchContext)
-        throw std::bad_alloc();
     return true;
 }
 
-// Prepares the record for `commandText` unless it already holds it. On
-// failure the message is written and false returned.
-bool prepare(BREGEXPW& record, CommandKind kind, std::u16string_view commandText, char16_t* message) {
+// True when the NUL-terminated `text` equals `held` (which holds no NUL):
+// one pass that stops at the first difference, as each call makes this test.
+bool sameCommand(const std::u16string& held, const char16_t* text) {
+    for (const char16_t unit : held) {
+        if (*text++ != unit)
+            return false;
+    }
+    return *text == 0;
+}
+
+// Prepares the record for the NUL-terminated command `text` unless it
+// already holds it. On failure the message is written and false returned.
+bool prepare(BREGEXPW& record, CommandKind kind, const char16_t* text, char16_t* message) {
     BRegexpState& state = *record.state;
-    if (state.prepared && state.kind == kind && state.commandText == commandText)
+    if (state.prepared && state.kind == kind && sameCommand(state.commandText, text))
         return true;
+    const std::u16string_view commandText(text);
     state.prepared = false;
     state.hasMatch = false;
-    state.code.reset();
-    state.matchData.reset();
     setGroups(record, 0);
 
     Command command;
@@ -182,9 +141,7 @@ bool prepare(BREGEXPW& record, CommandKind kind, std::u16string_view commandText
         }
         if (!compile(state, command, message))
             return false;
-        uint32_t captureCount = 0;
-        pcre2_pattern_info(state.code.get(), PCRE2_INFO_CAPTURECOUNT, &captureCount);
-        setGroups(record, static_cast<int>(captureCount));
+        setGroups(record, static_cast<int>(state.regex.captureCount()));
     }
     state.global = command.options.find(u'g') != std::u16string::npos;
     state.kind = kind;
@@ -193,20 +150,9 @@ bool prepare(BREGEXPW& record, CommandKind kind, std::u16string_view commandText
     return true;
 }
 
-MatchResult matchAt(BRegexpState& state, std::u16string_view subject, std::size_t offset, uint32_t options) {
-    const int rc = pcre2_match(state.code.get(), units(subject.data()), subject.size(), offset, options,
-                               state.matchData.get(), state.matchContext.get());
-    if (rc >= 0)
-        return MatchResult::Found;
-    if (rc == PCRE2_ERROR_NOMATCH)
-        return MatchResult::NotFound;
-    // Match, depth or heap limit, or no memory: the attempt is given up.
-    return MatchResult::Aborted;
-}
-
 // Points the record's match arrays at the last match in `subject`.
 void storeMatch(BRegexpState& state, const char16_t* subject) {
-    const PCRE2_SIZE* offsets = pcre2_get_ovector_pointer(state.matchData.get());
+    const PCRE2_SIZE* offsets = state.regex.offsets();
     for (std::size_t group = 0; group < state.starts.size(); ++group) {
         const PCRE2_SIZE start = offsets[2 * group];
         const bool set = start != PCRE2_UNSET;
@@ -229,11 +175,12 @@ int match(BREGEXPW& record, const char16_t* targetStart, const char16_t* targetE
     }
     state.hasMatch = false;
     const std::u16string_view subject(base, static_cast<std::size_t>(targetEnd - base));
-    if (matchAt(state, subject, offset, options) != MatchResult::Found) {
+    kaldro::pcre2::CallBudget budget;
+    if (state.regex.match(subject, offset, options, budget) != MatchResult::Found) {
         clearMatch(record);
         return 0;
     }
-    const PCRE2_SIZE* offsets = pcre2_get_ovector_pointer(state.matchData.get());
+    const PCRE2_SIZE* offsets = state.regex.offsets();
     state.hasMatch = true;
     state.subjectStart = base;
     state.subjectEnd = targetEnd;
@@ -251,15 +198,17 @@ int substitute(BREGEXPW& record, std::u16string_view target) {
     std::size_t copied = 0;
     std::size_t offset = 0;
     uint32_t options = 0;
+    // One budget for the whole text: a runaway pattern cannot take it again at each match.
+    kaldro::pcre2::CallBudget budget;
     while (offset <= target.size()) {
-        const MatchResult result = matchAt(state, target, offset, options);
+        const MatchResult result = state.regex.match(target, offset, options, budget);
         if (result == MatchResult::Aborted) {
             clearMatch(record);
             return 0;
         }
         if (result == MatchResult::NotFound)
             break;
-        const PCRE2_SIZE* offsets = pcre2_get_ovector_pointer(state.matchData.get());
+        const PCRE2_SIZE* offsets = state.regex.offsets();
         const std::size_t start = offsets[0];
         const std::size_t end = offsets[1];
         out.append(target.substr(copied, start - copied));

@@ -33,8 +33,9 @@
  * character. Lists of tr know ranges (a-z), the same escapes and \- for a
  * dash.
  *
- * A pattern that runs away (nested quantifiers over a long text) stops at a
- * fixed step limit and counts as no match.
+ * A pattern that runs away (nested quantifiers over a long text) counts as no
+ * match: one call stops at a step limit per start position and at a limit
+ * on the work of all its start positions together (about a second).
  *
  * Records: the caller's record pointer is null before the first call; the
  * library then allocates the record, and every record received must be

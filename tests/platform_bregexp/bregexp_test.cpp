@@ -357,6 +357,19 @@ TEST(BRegexp, RecordHoldsGroupsAndIsReusedAcrossCommands) {
     EXPECT_EQ(std::u16string(record.record->output), u"ybcz");
 }
 
+TEST(BRegexp, RunawayOverALongTextEndsAsNoMatch) {
+    // Each start position stays below the step limit, but together they would take many
+    // seconds: one call ends within its budget of about a second.
+    std::u16string text;
+    while (text.size() < 21'000)
+        text += std::u16string(20, u'a') + u"b";
+    EXPECT_EQ(run(Call::Match, u"/(a+)+$|!/", text + u"!").result, 0);
+    // The searches of one substitution share one budget.
+    const Outcome outcome = run(Call::Subst, u"s/b|(a+)+$/x/g", text);
+    EXPECT_EQ(outcome.result, 0);
+    EXPECT_TRUE(outcome.message.empty());
+}
+
 TEST(BRegexp, EmptyAndMissingArguments) {
     char16_t message[BREGEXP_MESSAGE_SIZE];
     {

@@ -1,0 +1,184 @@
+#include "platform/pcre2/regex.h"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <new>
+
+namespace kaldro::pcre2 {
+
+namespace {
+
+PCRE2_SPTR units(const char16_t* text) {
+    return reinterpret_cast<PCRE2_SPTR>(text);
+}
+
+// The JIT's own stack of 32 KiB serves most searches. A pattern that needs more (a long
+// subject under a repeated group) goes on with one stack per thread shared by every search
+// on it, which starts small and grows on demand up to the heap limit, so that machine code
+// handles long subjects as far as the interpreter would.
+pcre2_jit_stack* threadJitStack(void*) {
+    thread_local const JitStackPtr stack(
+        pcre2_jit_stack_create(32 * 1024, std::size_t{heapLimitKib} * 1024, nullptr));
+    return stack.get();
+}
+
+CodePtr compileText(std::u16string_view text, std::uint32_t options, std::uint32_t newline, int& errorCode) {
+    CompileContextPtr context;
+    if (newline != 0) {
+        context.reset(pcre2_compile_context_create(nullptr));
+        if (!context)
+            throw std::bad_alloc();
+        pcre2_set_newline(context.get(), newline);
+    }
+    PCRE2_SIZE errorOffset = 0;
+    CodePtr code(
+        pcre2_compile(units(text.data()), text.size(), options, &errorCode, &errorOffset, context.get()));
+    if (code)
+        // A pattern serves a whole run of searches, so machine code pays for itself; where
+        // the JIT is unavailable the interpreter runs the same code.
+        pcre2_jit_compile(code.get(), PCRE2_JIT_COMPLETE);
+    return code;
+}
+
+// Length of the items that must open a pattern, such as (*UTF) or (*LIMIT_MATCH=10): a
+// run of "(*NAME)" and "(*NAME=digits)" that are not backtracking verbs.
+std::size_t startItemsLength(std::u16string_view pattern) {
+    static constexpr std::array<std::u16string_view, 7> verbs = {u"ACCEPT", u"FAIL", u"F",   u"COMMIT",
+                                                                 u"PRUNE",  u"SKIP", u"THEN"};
+    std::size_t end = 0;
+    while (pattern.substr(end).starts_with(u"(*")) {
+        const std::size_t close = pattern.find(u')', end + 2);
+        if (close == std::u16string_view::npos)
+            break;
+        const std::u16string_view name = pattern.substr(end + 2, close - end - 2);
+        const bool plain = !name.empty() && std::all_of(name.begin(), name.end(), [](char16_t c) {
+            return (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'_' || c == u'=';
+        });
+        if (!plain || std::find(verbs.begin(), verbs.end(), name) != verbs.end())
+            break;
+        end = close + 1;
+    }
+    return end;
+}
+
+struct Timer {
+    const Clock* clock;
+    std::chrono::steady_clock::time_point deadline;
+};
+
+// Called before each start position of a timed search: ends the search once its call is
+// out of time.
+int checkTime(pcre2_callout_block*, void* data) {
+    const Timer& timer = *static_cast<const Timer*>(data);
+    return (*timer.clock)() < timer.deadline ? 0 : PCRE2_ERROR_CALLOUT;
+}
+
+} // namespace
+
+Regex::Regex(Clock clock)
+    : clock_(clock ? std::move(clock) : Clock([] { return std::chrono::steady_clock::now(); })) {}
+
+int Regex::compile(std::u16string_view pattern, std::uint32_t options, std::uint32_t newline) {
+    code_.reset();
+    timedCode_.reset();
+    timedCodeTried_ = false;
+    matchData_.reset();
+    ovector_ = nullptr;
+    pattern_.assign(pattern);
+    options_ = options;
+    newline_ = newline;
+    if (!matchContext_) {
+        MatchContextPtr context(pcre2_match_context_create(nullptr));
+        if (!context)
+            throw std::bad_alloc();
+        pcre2_set_depth_limit(context.get(), depthLimit);
+        pcre2_set_heap_limit(context.get(), heapLimitKib);
+        matchContext_ = std::move(context);
+    }
+    int errorCode = 0;
+    CodePtr code = compileText(pattern_, options, newline, errorCode);
+    if (!code)
+        return errorCode;
+    matchData_.reset(pcre2_match_data_create_from_pattern(code.get(), nullptr));
+    if (!matchData_)
+        throw std::bad_alloc();
+    ovector_ = pcre2_get_ovector_pointer(matchData_.get());
+    code_ = std::move(code);
+    return 0;
+}
+
+std::uint32_t Regex::captureCount() const {
+    std::uint32_t count = 0;
+    if (code_)
+        pcre2_pattern_info(code_.get(), PCRE2_INFO_CAPTURECOUNT, &count);
+    return count;
+}
+
+const pcre2_code* Regex::timedCode() {
+    if (timedCodeTried_)
+        return timedCode_.get();
+    timedCodeTried_ = true;
+    // A callout at the head of the pattern (behind the items that must open it) is reached
+    // at each start position: PCRE2 tries the first alternative first everywhere. It
+    // matches the empty text, so the pattern keeps its meaning.
+    const std::size_t split = startItemsLength(pattern_);
+    int errorCode = 0;
+    timedCode_ = compileText(pattern_.substr(0, split) + u"(?C)" + pattern_.substr(split), options_, newline_,
+                             errorCode);
+    return timedCode_.get();
+}
+
+int Regex::run(const pcre2_code* code, std::u16string_view subject, std::size_t offset,
+               std::uint32_t options) {
+    return pcre2_match(code, units(subject.data()), subject.size(), offset, options, matchData_.get(),
+                       matchContext_.get());
+}
+
+bool Regex::takeLargeJitStack() {
+    if (largeJitStack_)
+        return false;
+    largeJitStack_ = true;
+    pcre2_jit_stack_assign(matchContext_.get(), threadJitStack, nullptr);
+    return true;
+}
+
+void Regex::setMatchLimit(std::uint32_t limit) {
+    pcre2_set_match_limit(matchContext_.get(), limit);
+    matchLimitSet_ = limit;
+}
+
+MatchResult Regex::afterFailure(int rc, std::u16string_view subject, std::size_t offset,
+                                std::uint32_t options, std::uint64_t share, CallBudget& budget) {
+    if (rc == PCRE2_ERROR_JIT_STACKLIMIT && takeLargeJitStack()) {
+        rc = run(code_.get(), subject, offset, options);
+        if (rc >= 0 || rc == PCRE2_ERROR_NOMATCH)
+            return charge(rc, subject.size() - offset + 1, offset, share, budget);
+    }
+    if (rc != PCRE2_ERROR_MATCHLIMIT || share == matchLimit)
+        return MatchResult::Aborted;
+    return matchTimed(subject, offset, options, budget);
+}
+
+MatchResult Regex::matchTimed(std::u16string_view subject, std::size_t offset, std::uint32_t options,
+                              CallBudget& budget) {
+    if (!budget.timed_) {
+        budget.timed_ = true;
+        budget.deadline_ = clock_() + callTimeLimit;
+    }
+    const pcre2_code* timed = timedCode();
+    if (!timed)
+        return MatchResult::Aborted;
+    Timer timer{&clock_, budget.deadline_};
+    setMatchLimit(matchLimit);
+    pcre2_set_callout(matchContext_.get(), checkTime, &timer);
+    int rc = run(timed, subject, offset, options);
+    if (rc == PCRE2_ERROR_JIT_STACKLIMIT && takeLargeJitStack())
+        rc = run(timed, subject, offset, options);
+    pcre2_set_callout(matchContext_.get(), nullptr, nullptr);
+    if (rc >= 0)
+        return MatchResult::Found;
+    return rc == PCRE2_ERROR_NOMATCH ? MatchResult::NotFound : MatchResult::Aborted;
+}
+
+} // namespace kaldro::pcre2
