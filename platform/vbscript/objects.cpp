@@ -6,8 +6,7 @@
 #include "platform/vbscript/ops.h"
 #include "platform/vbscript/textutil.h"
 
-#define PCRE2_CODE_UNIT_WIDTH 16
-#include <pcre2.h>
+#include "platform/pcre2/regex.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -118,19 +117,6 @@ public:
 
 // ---- RegExp ----
 
-struct CodeDeleter {
-    void operator()(pcre2_code* c) const { pcre2_code_free(c); }
-};
-struct MatchDataDeleter {
-    void operator()(pcre2_match_data* d) const { pcre2_match_data_free(d); }
-};
-struct MatchContextDeleter {
-    void operator()(pcre2_match_context* c) const { pcre2_match_context_free(c); }
-};
-struct CompileContextDeleter {
-    void operator()(pcre2_compile_context* c) const { pcre2_compile_context_free(c); }
-};
-
 // A read-only list of values with Count, Item (also the default member) and
 // For Each, as SubMatches and Matches are.
 class ValueListObject : public Object {
@@ -219,7 +205,8 @@ public:
             argCount(count, 1, 1, m);
             const std::u16string s = subject(e, *args[0]);
             std::size_t start, end;
-            return Value::boolean(next(s, 0, start, end));
+            kaldro::pcre2::CallBudget budget;
+            return Value::boolean(next(s, 0, start, end, budget));
         }
         case mExecute:
             argCount(count, 1, 1, m);
@@ -250,7 +237,7 @@ public:
         default:
             raise(438, m.name);
         }
-        m_code.reset();
+        m_stale = true;
     }
 
 private:
@@ -260,12 +247,9 @@ private:
         return text(e, v);
     }
 
-    pcre2_code* code() {
-        if (m_code)
-            return m_code.get();
-        std::unique_ptr<pcre2_compile_context, CompileContextDeleter> ctx(
-            pcre2_compile_context_create(nullptr));
-        pcre2_set_newline(ctx.get(), PCRE2_NEWLINE_ANY);
+    void compile() {
+        if (!m_stale)
+            return;
         std::uint32_t options =
             PCRE2_UTF | PCRE2_MATCH_INVALID_UTF | PCRE2_ALT_BSUX | PCRE2_ALLOW_EMPTY_CLASS;
         if (m_ignoreCase)
@@ -274,52 +258,45 @@ private:
             options |= PCRE2_MULTILINE;
         else
             options |= PCRE2_DOLLAR_ENDONLY;
-        int error = 0;
-        PCRE2_SIZE offset = 0;
-        pcre2_code* c = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(m_pattern.data()), m_pattern.size(),
-                                      options, &error, &offset, ctx.get());
-        if (!c) {
-            switch (error) {
-            case PCRE2_ERROR_MISSING_SQUARE_BRACKET:
-                raise(5019);
-            case PCRE2_ERROR_MISSING_CLOSING_PARENTHESIS:
-                raise(5020);
-            case PCRE2_ERROR_QUANTIFIER_INVALID:
-            case PCRE2_ERROR_QUANTIFIER_OUT_OF_ORDER:
-                raise(5018);
-            case PCRE2_ERROR_CLASS_RANGE_ORDER:
-                raise(5021);
-            default:
-                raise(5017);
-            }
+        switch (m_regex.compile(m_pattern, options, PCRE2_NEWLINE_ANY)) {
+        case 0:
+            break;
+        case PCRE2_ERROR_MISSING_SQUARE_BRACKET:
+            raise(5019);
+        case PCRE2_ERROR_MISSING_CLOSING_PARENTHESIS:
+            raise(5020);
+        case PCRE2_ERROR_QUANTIFIER_INVALID:
+        case PCRE2_ERROR_QUANTIFIER_OUT_OF_ORDER:
+            raise(5018);
+        case PCRE2_ERROR_CLASS_RANGE_ORDER:
+            raise(5021);
+        default:
+            raise(5017);
         }
-        m_code.reset(c);
-        m_data.reset(pcre2_match_data_create_from_pattern(c, nullptr));
-        if (!m_context) {
-            m_context.reset(pcre2_match_context_create(nullptr));
-            pcre2_set_match_limit(m_context.get(), 10'000'000);
-            pcre2_set_depth_limit(m_context.get(), 100'000);
-        }
-        return c;
+        m_stale = false;
     }
 
-    // The next match at or after `from`; a pattern that exceeds the match limits counts as
-    // no match.
-    bool next(const std::u16string& s, std::size_t from, std::size_t& start, std::size_t& end) {
-        pcre2_code* c = code();
-        if (from > s.size())
+    // The next match at or after `from`. A search that runs out of its steps or of the
+    // budget of its call (Test, Execute, Replace) raises an error rather than pass for no
+    // match, so that a script does not go on with a wrong answer.
+    bool next(const std::u16string& s, std::size_t from, std::size_t& start, std::size_t& end,
+              kaldro::pcre2::CallBudget& budget) {
+        compile();
+        switch (m_regex.match(s, from, 0, budget)) {
+        case kaldro::pcre2::MatchResult::Found:
+            start = m_regex.offsets()[0];
+            end = m_regex.offsets()[1];
+            return true;
+        case kaldro::pcre2::MatchResult::NotFound:
             return false;
-        const int rc = pcre2_match(c, reinterpret_cast<PCRE2_SPTR>(s.data()), s.size(), from, 0, m_data.get(),
-                                   m_context.get());
-        if (rc <= 0)
-            return false;
-        const PCRE2_SIZE* ov = pcre2_get_ovector_pointer(m_data.get());
-        start = ov[0];
-        end = ov[1];
-        return true;
+        case kaldro::pcre2::MatchResult::Aborted:
+            break;
+        }
+        VbError error;
+        error.number = 17;
+        error.description = u"The regular expression took too long on this text and was stopped";
+        throw error;
     }
-
-    std::size_t groups() { return pcre2_get_ovector_count(m_data.get()); }
 
     static std::size_t advance(const std::u16string& s, std::size_t end, std::size_t start) {
         if (end > start)
@@ -335,16 +312,16 @@ private:
         auto* matches = new MatchesObject;
         Value result = Value::object(matches);
         std::size_t from = 0, start, end;
-        while (next(s, from, start, end)) {
+        kaldro::pcre2::CallBudget budget;
+        while (next(s, from, start, end, budget)) {
             auto* match = new MatchObject;
             Value mv = Value::object(match);
             match->value = s.substr(start, end - start);
             match->firstIndex = static_cast<std::int32_t>(start);
             auto* subs = new SubMatchesObject;
             match->subMatches = Value::object(subs);
-            const PCRE2_SIZE* ov = pcre2_get_ovector_pointer(m_data.get());
-            std::uint32_t captures = 0;
-            pcre2_pattern_info(m_code.get(), PCRE2_INFO_CAPTURECOUNT, &captures);
+            const PCRE2_SIZE* ov = m_regex.offsets();
+            const std::uint32_t captures = m_regex.captureCount();
             for (std::uint32_t g = 1; g <= captures; ++g) {
                 if (ov[2 * g] == PCRE2_UNSET)
                     subs->items.emplace_back();
@@ -362,10 +339,9 @@ private:
     Value replace(const std::u16string& s, const std::u16string& with) {
         std::u16string out;
         std::size_t from = 0, copied = 0, start, end;
-        std::uint32_t captures = 0;
-        while (next(s, from, start, end)) {
-            if (!captures)
-                pcre2_pattern_info(m_code.get(), PCRE2_INFO_CAPTURECOUNT, &captures);
+        kaldro::pcre2::CallBudget budget;
+        while (next(s, from, start, end, budget)) {
+            const std::uint32_t captures = m_regex.captureCount();
             out.append(s, copied, start - copied);
             expand(out, with, s, start, end, captures);
             if (out.size() > maxStringLength)
@@ -382,7 +358,7 @@ private:
     // Replacement text: $1..$99, $&, $`, $', $$.
     void expand(std::u16string& out, const std::u16string& with, const std::u16string& s, std::size_t start,
                 std::size_t end, std::uint32_t captures) {
-        const PCRE2_SIZE* ov = pcre2_get_ovector_pointer(m_data.get());
+        const PCRE2_SIZE* ov = m_regex.offsets();
         const auto group = [&](std::uint32_t g) {
             if (ov[2 * g] != PCRE2_UNSET)
                 out.append(s, ov[2 * g], ov[2 * g + 1] - ov[2 * g]);
@@ -432,9 +408,8 @@ private:
     bool m_ignoreCase = false;
     bool m_global = false;
     bool m_multiline = false;
-    std::unique_ptr<pcre2_code, CodeDeleter> m_code;
-    std::unique_ptr<pcre2_match_data, MatchDataDeleter> m_data;
-    std::unique_ptr<pcre2_match_context, MatchContextDeleter> m_context;
+    kaldro::pcre2::Regex m_regex;
+    bool m_stale = true; // the pattern or a flag changed since the last compile
 };
 
 // ---- Scripting.Dictionary ----
