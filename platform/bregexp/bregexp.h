@@ -24,14 +24,17 @@
  * Options of m and s: i (ignore case, full-width letters included), g
  * (s: every occurrence), m (^ and $ at line ends), s (. matches a line
  * end), x (blanks and comments in the pattern), k (no effect). Options of
- * tr: d (delete found characters without counterpart), s (squeeze runs
- * translated to one character), k (no effect).
+ * tr: c (translate every character not in the first list, taken in the
+ * order of code points), d (delete found characters without counterpart),
+ * s (squeeze runs translated to one character), k (no effect).
  *
  * Replacements know \1..\9 (\0 the whole match), $n and ${n}, $& (the whole
  * match), $` and $' (the text before and after it), \n \t \r \f \e \a \xHH
- * \x{H...}; a backslash before any other character (\\, \$) stands for that
- * character. Lists of tr know ranges (a-z), the same escapes and \- for a
- * dash.
+ * \x{H...}, and Perl's case escapes with Unicode's case mappings: \U and \L
+ * (upper or lower case until \E), \u and \l (title or lower case for the
+ * next character); a backslash before any other character (\\, \$) stands
+ * for that character. Lists of tr know ranges (a-z), the same escapes and
+ * \- for a dash.
  *
  * A pattern that runs away (nested quantifiers over a long text) counts as no
  * match: one call stops at a step limit per start position and at a limit

@@ -2,6 +2,11 @@
 
 #include "platform/bregexp/command.h"
 
+#include <unicode/casemap.h>
+#include <unicode/stringoptions.h>
+
+#include <iterator>
+
 namespace kaldro::bregexp {
 
 namespace {
@@ -20,6 +25,89 @@ int readNumber(std::u16string_view text, std::size_t& pos) {
     return value;
 }
 
+enum class CaseMapping { None, Upper, Lower, Title };
+
+// Appends the case mapping of one character (one or two units) to `out`:
+// Unicode's full mapping of that character alone and for no language, as
+// Perl maps it ("ß" turns to "SS", a capital sigma always to "σ").
+void appendMapped(std::u16string& out, std::u16string_view character, CaseMapping mapping) {
+    char16_t buffer[16];
+    UErrorCode status = U_ZERO_ERROR;
+    const auto length = static_cast<int32_t>(character.size());
+    int32_t mapped = 0;
+    switch (mapping) {
+    case CaseMapping::None:
+        out += character;
+        return;
+    case CaseMapping::Upper:
+        mapped = icu::CaseMap::toUpper("", 0, character.data(), length, buffer, std::size(buffer), nullptr,
+                                       status);
+        break;
+    case CaseMapping::Lower:
+        mapped = icu::CaseMap::toLower("", 0, character.data(), length, buffer, std::size(buffer), nullptr,
+                                       status);
+        break;
+    case CaseMapping::Title:
+        mapped =
+            icu::CaseMap::toTitle("", U_TITLECASE_WHOLE_STRING | U_TITLECASE_NO_BREAK_ADJUSTMENT, nullptr,
+                                  character.data(), length, buffer, std::size(buffer), nullptr, status);
+        break;
+    }
+    if (U_SUCCESS(status))
+        out.append(buffer, static_cast<std::size_t>(mapped));
+    else
+        out += character;
+}
+
+// Appends the pieces of a replacement without case escapes to the output.
+class PlainWriter {
+public:
+    explicit PlainWriter(std::u16string& out)
+        : out_(out) {}
+    void setRun(CaseMapping) {}
+    void setNext(CaseMapping) {}
+    void end() {}
+    void append(std::u16string_view text) { out_ += text; }
+
+private:
+    std::u16string& out_;
+};
+
+// Appends the pieces of a replacement to the output, changing the case of
+// their characters as the case escapes met so far ask.
+class CaseWriter {
+public:
+    explicit CaseWriter(std::u16string& out)
+        : out_(out) {}
+
+    // \U, \L: every character from here on.
+    void setRun(CaseMapping mapping) { run_ = mapping; }
+    // \u, \l: the next character, before the run; the first one given wins.
+    void setNext(CaseMapping mapping) {
+        if (next_ == CaseMapping::None)
+            next_ = mapping;
+    }
+    // \E: both end.
+    void end() { run_ = next_ = CaseMapping::None; }
+
+    void append(std::u16string_view text) {
+        std::size_t pos = 0;
+        while (pos < text.size() && (run_ != CaseMapping::None || next_ != CaseMapping::None)) {
+            const std::size_t start = pos;
+            readCharacter(text, pos);
+            const CaseMapping mapping = next_ != CaseMapping::None ? next_ : run_;
+            next_ = CaseMapping::None;
+            appendMapped(out_, text.substr(start, pos - start), mapping);
+        }
+        out_ += text.substr(pos);
+    }
+
+private:
+    std::u16string& out_;
+    CaseMapping run_ = CaseMapping::None;
+    CaseMapping next_ = CaseMapping::None;
+};
+
 } // namespace
 
 void Replacement::addPiece(PieceKind kind, int group, std::u16string& pending) {
@@ -31,8 +119,28 @@ void Replacement::addPiece(PieceKind kind, int group, std::u16string& pending) {
         pieces_.push_back({kind, {}, group});
 }
 
+Replacement::PieceKind Replacement::caseEscape(std::u16string_view text, std::size_t pos) {
+    if (pos >= text.size())
+        return PieceKind::Text;
+    switch (text[pos]) {
+    case u'U':
+        return PieceKind::Upper;
+    case u'L':
+        return PieceKind::Lower;
+    case u'E':
+        return PieceKind::EndCase;
+    case u'u':
+        return PieceKind::TitleNext;
+    case u'l':
+        return PieceKind::LowerNext;
+    default:
+        return PieceKind::Text;
+    }
+}
+
 bool Replacement::parse(std::u16string_view text, std::string& error) {
     pieces_.clear();
+    caseEscapes_ = false;
     std::u16string pending;
     std::size_t pos = 0;
     while (pos < text.size()) {
@@ -40,6 +148,12 @@ bool Replacement::parse(std::u16string_view text, std::string& error) {
         if (c == u'\\') {
             if (isDigit(text, pos + 1)) {
                 addPiece(PieceKind::Group, text[pos + 1] - u'0', pending);
+                pos += 2;
+                continue;
+            }
+            if (const PieceKind kind = caseEscape(text, pos + 1); kind != PieceKind::Text) {
+                addPiece(kind, 0, pending);
+                caseEscapes_ = true;
                 pos += 2;
                 continue;
             }
@@ -84,24 +198,51 @@ bool Replacement::parse(std::u16string_view text, std::string& error) {
 
 void Replacement::expand(std::u16string& out, std::u16string_view subject, const std::size_t* offsets,
                          int groupCount) const {
+    if (caseEscapes_) {
+        CaseWriter writer(out);
+        write(writer, subject, offsets, groupCount);
+    } else {
+        PlainWriter writer(out);
+        write(writer, subject, offsets, groupCount);
+    }
+}
+
+template <typename Writer>
+void Replacement::write(Writer& writer, std::u16string_view subject, const std::size_t* offsets,
+                        int groupCount) const {
     for (const Piece& piece : pieces_) {
         switch (piece.kind) {
         case PieceKind::Text:
-            out += piece.text;
+            writer.append(piece.text);
             break;
         case PieceKind::Group:
             if (piece.group <= groupCount && offsets[2 * piece.group] != unset) {
                 const std::size_t start = offsets[2 * piece.group];
                 const std::size_t end = offsets[2 * piece.group + 1];
                 if (end > start)
-                    out += subject.substr(start, end - start);
+                    writer.append(subject.substr(start, end - start));
             }
             break;
         case PieceKind::Before:
-            out += subject.substr(0, offsets[0]);
+            writer.append(subject.substr(0, offsets[0]));
             break;
         case PieceKind::After:
-            out += subject.substr(offsets[1]);
+            writer.append(subject.substr(offsets[1]));
+            break;
+        case PieceKind::Upper:
+            writer.setRun(CaseMapping::Upper);
+            break;
+        case PieceKind::Lower:
+            writer.setRun(CaseMapping::Lower);
+            break;
+        case PieceKind::EndCase:
+            writer.end();
+            break;
+        case PieceKind::TitleNext:
+            writer.setNext(CaseMapping::Title);
+            break;
+        case PieceKind::LowerNext:
+            writer.setNext(CaseMapping::Lower);
             break;
         }
     }
