@@ -169,7 +169,7 @@ bool parseCommand(std::u16string_view text, CommandKind kind, Command& command, 
     }
 
     command.options = text.substr(pos);
-    const std::u16string_view allowed = kind == CommandKind::Transliterate ? u"dsk" : u"igmsxk";
+    const std::u16string_view allowed = kind == CommandKind::Transliterate ? u"cdsk" : u"igmsxk";
     for (const char16_t option : command.options) {
         if (allowed.find(option) == std::u16string_view::npos) {
             error = "unknown option letter";
