@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -283,6 +288,130 @@ TEST(BRegexp, CommandTable) {
         EXPECT_EQ(outcome.text, c.text) << utf8(outcome.text);
         EXPECT_TRUE(outcome.message.empty());
     }
+}
+
+// Case escapes in replacements and the complement of transliteration, with
+// what perl 5.36 gives for the same command on the same text (with
+// `use feature "unicode_strings"`; a count of 0 leaves the text unchanged).
+const std::vector<Case> perlCases = {
+    {Call::Subst, u"s/(\\w+)/\\U$1/g", u"hello world", 2, u"HELLO WORLD"},
+    {Call::Subst, u"s/(\\w+)/\\u\\L$1/g", u"hELLO wORLD", 2, u"Hello World"},
+    {Call::Subst, u"s/(\\w+)/\\L\\u$1/g", u"hELLO wORLD", 2, u"Hello World"},
+    {Call::Subst, u"s/(\\w+)/\\U\\l$1/g", u"hello world", 2, u"hELLO wORLD"},
+    {Call::Subst, u"s/(\\w)(\\w*)/\\u$1\\L$2/g", u"hELLO wORLD ßIG", 3, u"Hello World Ssig"},
+    {Call::Subst, u"s/(h)(e)(llo)/\\U$1\\E$2\\u$3/", u"hello", 1, u"HeLlo"},
+    {Call::Subst, u"s/(b?)a/\\u$1x/", u"a", 1, u"X"},
+    {Call::Subst, u"s/(b?)a/\\u$1\\Ex/", u"a", 1, u"x"},
+    {Call::Subst, u"s/(a)(b)(c)/\\Ux\\Ly\\Ez$1/", u"abc", 1, u"Xyza"},
+    {Call::Subst, u"s/(a)(b)(c)/\\Ux\\Uy\\Ez$1/", u"abc", 1, u"XYza"},
+    {Call::Subst, u"s/(a)(b)(c)/\\u\\l$1/", u"abc", 1, u"A"},
+    {Call::Subst, u"s/(a)(b)(c)/\\l\\u$1/", u"abc", 1, u"a"},
+    {Call::Subst, u"s/(\\w+)/\\Ua\\Lb\\Uc/", u"x", 1, u"AbC"},
+    {Call::Subst, u"s/b/[\\U$`\\E|$']/", u"abc", 1, u"a[A|c]c"},
+    {Call::Subst, u"s/b/\\u/", u"abc", 1, u"ac"},
+    {Call::Subst, u"s/(.+)/\\U$1/", u"straße", 1, u"STRASSE"},
+    {Call::Subst, u"s/(.+)/\\u$1/", u"ßx", 1, u"Ssx"},
+    {Call::Subst, u"s/(.+)/\\u$1/", u"ǆx", 1, u"ǅx"},
+    {Call::Subst, u"s/(.+)/\\U$1/", u"ǆx", 1, u"ǄX"},
+    {Call::Subst, u"s/(.+)/\\L$1/", u"İx", 1, u"i̇x"},
+    {Call::Subst, u"s/(.+)/\\L$1/", u"ΣΑΣ", 1, u"σασ"},
+    {Call::Subst, u"s/(.+)/\\u$1/", u"ﬁx", 1, u"Fix"},
+    {Call::Subst, u"s/(.)/\\U$1/g", u"a😀𐐨", 3, u"A😀𐐀"},
+    {Call::Subst, u"s/(.+)/\\L$1/", u"𐐀Ａ", 1, u"𐐨ａ"},
+    {Call::Subst, u"s/x/\\U\\x{e9}t\\E!/", u"x", 1, u"ÉT!"},
+    {Call::Subst, u"s/a/\\U\\\\n/", u"a", 1, u"\\N"},
+    {Call::Subst, u"s/hello/\\L$&/i", u"HeLLo", 1, u"hello"},
+    {Call::Subst, u"s/(\\d+)/\\U$1/", u"a1", 1, u"a1"},
+    {Call::Subst, u"s/(\\w+)\\.(\\w+)$/\\L$1\\E.\\U$2/", u"My Photo.jpeg", 1, u"My photo.JPEG"},
+    {Call::Subst, u"s/q/\\U$&/", u"abc", 0, u""},
+    {Call::Trans, u"tr/a-z/_/c", u"abc!", 1, u"abc_"},
+    {Call::Trans, u"tr/a-z/_/c", u"abc!?", 2, u"abc__"},
+    {Call::Trans, u"tr/a-z//cd", u"ab!?c", 2, u"abc"},
+    {Call::Trans, u"tr/a-z/_/cd", u"ab!?c", 2, u"abc"},
+    {Call::Trans, u"tr/a-z/AB/cd", u"a!b", 1, u"ab"},
+    {Call::Trans, u"tr/a-z/ /cs", u"a!!??b  c", 6, u"a b c"},
+    {Call::Trans, u"tr/a-z//cs", u"a!!??b  c", 6, u"a!?b c"},
+    {Call::Trans, u"tr/a-z//c", u"a!!??b  c", 6, u"a!!??b  c"},
+    {Call::Trans, u"tr/a-z/A-Z/c",
+     u"\x01\x02\x03"
+     u"a",
+     3, u"BCDa"},
+    {Call::Trans, u"tr/a-z/_/c", u"日本a", 2, u"__a"},
+    {Call::Trans, u"tr/a-z/_/c", u"😀a", 1, u"_a"},
+    {Call::Trans, u"tr/\\x{1F600}//c", u"😀a", 1, u"😀a"},
+    {Call::Trans, u"tr/\\x{1F600}/x/cd", u"😀a😀", 1, u"😀😀"},
+    {Call::Trans, u"tr/\\x{1}-\\x{10FFFF}/_/c", u"abc", 0, u""},
+    {Call::Trans, u"tr/a-zA-Z0-9/_/cs", u"my file (1).txt", 5, u"my_file_1_txt"},
+    {Call::Trans, u"tr/a-cx-z//cd", u"abcdxyz", 1, u"abcxyz"},
+    {Call::Trans, u"tr/b-da-c/X/c", u"abcde", 1, u"abcdX"},
+    {Call::Trans, u"tr/\\x{3000}a-z/_/c", u"a　!b", 1, u"a　_b"},
+    {Call::Trans, u"tr/a-z/_/c", u"abc", 0, u""},
+    {Call::Trans, u"tr/a-z/xy/cds", u"a!!b??c--", 6, u"abc"},
+};
+
+TEST(BRegexp, AgreesWithPerl) {
+    for (const Case& c : perlCases) {
+        SCOPED_TRACE(utf8(c.command) + " on \"" + utf8(c.input) + "\"");
+        const Outcome outcome = run(c.call, c.command, c.input);
+        EXPECT_EQ(outcome.result, c.result);
+        EXPECT_EQ(outcome.text, c.text) << utf8(outcome.text);
+        EXPECT_TRUE(outcome.message.empty());
+    }
+}
+
+// Runs perl with `arguments` after the program text and returns what it
+// prints; nothing when there is no perl to run or it fails.
+std::optional<std::string> runPerl(const std::string& program, const std::vector<std::string>& arguments) {
+    int pipeEnds[2];
+    if (pipe(pipeEnds) != 0)
+        return std::nullopt;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, pipeEnds[0]);
+    posix_spawn_file_actions_addclose(&actions, pipeEnds[1]);
+    std::vector<std::string> words = {"perl", "-CSA", "-e", program};
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (std::string& word : words)
+        argv.push_back(word.data());
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    const int spawned = posix_spawnp(&pid, "perl", &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(pipeEnds[1]);
+    std::string out;
+    char buffer[4096];
+    ssize_t got = 0;
+    while (spawned == 0 && (got = read(pipeEnds[0], buffer, sizeof buffer)) > 0)
+        out.append(buffer, static_cast<std::size_t>(got));
+    close(pipeEnds[0]);
+    int status = 0;
+    if (spawned != 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return std::nullopt;
+    return out;
+}
+
+// The table above still says what the perl at hand says.
+TEST(BRegexp, PerlTableMatchesPerl) {
+    const std::string program =
+        "use feature 'unicode_strings'; my @out;"
+        "while (@ARGV) { my ($command, $text) = splice(@ARGV, 0, 2); local $_ = $text;"
+        " my $count = eval $command; die $@ if $@; push @out, (0 + $count) . \"\\t\" . $_ }"
+        "print join(\"\\0\", @out);";
+    std::vector<std::string> arguments;
+    std::string expected;
+    for (const Case& c : perlCases) {
+        arguments.push_back(utf8(c.command));
+        arguments.push_back(utf8(c.input));
+        if (&c != &perlCases.front())
+            expected += '\0';
+        expected += std::to_string(c.result) + "\t" + utf8(c.result > 0 ? c.text : c.input);
+    }
+    const std::optional<std::string> printed = runPerl(program, arguments);
+    if (!printed)
+        GTEST_SKIP() << "no perl to compare with";
+    EXPECT_EQ(*printed, expected);
 }
 
 // The scan of the replace converter: the same record, the target starting
