@@ -8,7 +8,7 @@ Function Main()
     Next
     Set re = New RegExp
     On Error Resume Next
-    ' Each start position stays below the step limit; together they would take a minute.
+    ' Each start position stays below the step limit; together they would take many seconds.
     re.Pattern = "(a+)+$"
     found = re.Test(text)
     out(0) = "Test: " & Err.Number & " " & Err.Description & " [" & found & "]"
