@@ -512,6 +512,8 @@ Value Engine::callOuter(const EName* n, const std::vector<Expr*>& argExprs, Fram
         }
         return b->fn(*this, args.data, args.count);
     }
+    if (n->ref.implicitSlot >= 0)
+        return applyValue(*f.slots[n->ref.implicitSlot], argExprs, f, n->name);
     m_errAt = n;
     if (n->ref.explicitOnly)
         raise(500, n->name);

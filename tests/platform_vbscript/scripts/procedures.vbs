@@ -65,6 +65,21 @@ Function Undeclared()
     Undeclared = tmp & tmp
 End Function
 
+Function UndeclaredIndexed(s)
+    parts = Split(s, ".")
+    Set re = New RegExp
+    re.Pattern = "[a-z]+"
+    re.Global = True
+    Set m = re.Execute(s)
+    Set d = CreateObject("Scripting.Dictionary")
+    d.Add "a", "dict"
+    d("b") = "set"
+    ReDim t(2)
+    t(1) = "redim"
+    UndeclaredIndexed = parts(0) & "/" & m(0).Value & "/" & m.Item(1) & "/" & d("a") & "/" & d("b") & _
+        "/" & t(1) & "/" & UBound(t) & "/" & Len(parts(1))
+End Function
+
 Function NoResult()
 End Function
 
@@ -98,6 +113,7 @@ Function Main()
     Bump
     P "global", counter
     P "undeclared local", Undeclared()
+    P "undeclared locals indexed", UndeclaredIndexed("name.txt")
     P "no result", IsEmpty(NoResult())
     P "constants", LIMIT * 2 & TITLE
     P "nested calls", UCase(Left(TITLE, 3))
