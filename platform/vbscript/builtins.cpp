@@ -75,12 +75,14 @@ Value longValue(std::int64_t n) {
     return Value::lng(static_cast<std::int32_t>(n));
 }
 
-// Position (0-based) of `what` in `in` from `start`, npos when absent.
-std::size_t findText(const std::u16string& in, const std::u16string& what, std::size_t start, bool text) {
+// Position (0-based) of `what` in `in` from `start`, npos when absent; the text searched
+// counts against the budget.
+std::size_t findIn(Engine& e, const std::u16string& in, const std::u16string& what, std::size_t start,
+                   bool text) {
+    e.chargeCopy(in.size() - std::min(start, in.size()));
     if (!text)
-        return in.find(what, start);
-    const std::u16string fin = foldCase(in), fwhat = foldCase(what);
-    return fin.find(fwhat, start);
+        return findText(in, what, start);
+    return findText(foldCase(in), foldCase(what), start);
 }
 
 // ---- strings ----
@@ -155,7 +157,7 @@ Value fnInStr(Engine& e, Value** a, int n) {
         return Value::lng(s2->empty() && static_cast<std::size_t>(start) == s1->size() + 1 ? 0 : 0);
     if (s2->empty())
         return Value::lng(start);
-    const std::size_t pos = findText(*s1, *s2, static_cast<std::size_t>(start) - 1, text);
+    const std::size_t pos = findIn(e, *s1, *s2, static_cast<std::size_t>(start) - 1, text);
     return Value::lng(pos == std::u16string::npos ? 0 : static_cast<std::int32_t>(pos) + 1);
 }
 
@@ -181,11 +183,12 @@ Value fnInStrRev(Engine& e, Value** a, int n) {
     if (s2->size() > static_cast<std::size_t>(start))
         return Value::lng(0);
     const std::size_t last = static_cast<std::size_t>(start) - s2->size();
+    e.chargeCopy(static_cast<std::size_t>(start));
     std::size_t pos;
     if (text)
-        pos = foldCase(*s1).rfind(foldCase(*s2), last);
+        pos = findLastText(foldCase(*s1), foldCase(*s2), last);
     else
-        pos = s1->rfind(*s2, last);
+        pos = findLastText(*s1, *s2, last);
     return Value::lng(pos == std::u16string::npos ? 0 : static_cast<std::int32_t>(pos) + 1);
 }
 
@@ -223,10 +226,11 @@ Value fnReplace(Engine& e, Value** a, int n) {
         hay = folded;
         needle = foldedFind;
     }
+    e.chargeCopy(src.size());
     std::size_t pos = 0;
     std::int32_t done = 0;
     while (count < 0 || done < count) {
-        const std::size_t hit = hay.find(needle, pos);
+        const std::size_t hit = findText(hay, needle, pos);
         if (hit == std::u16string_view::npos)
             break;
         out.append(src.substr(pos, hit - pos));
@@ -324,6 +328,7 @@ Value fnStrComp(Engine& e, Value** a, int n) {
         return Value::null();
     const Str s1(e, *a[0]);
     const Str s2(e, *a[1]);
+    e.chargeCopy(std::min(s1->size(), s2->size()));
     return Value::integer(compareStrings(*s1, *s2, text));
 }
 
@@ -344,6 +349,7 @@ Value fnSplit(Engine& e, Value** a, int n) {
     }
     const bool text = textMode(e, a, n, 3);
     const Str s(e, *a[0]);
+    e.chargeCopy(s->size());
     std::vector<Value> items;
     if (!s->empty() && limit != 0) {
         if (delimiter.empty()) {
@@ -359,7 +365,7 @@ Value fnSplit(Engine& e, Value** a, int n) {
                     items.push_back(Value::str(s->substr(pos)));
                     break;
                 }
-                const std::size_t hit = hay.find(needle, pos);
+                const std::size_t hit = findText(hay, needle, pos);
                 if (hit == std::u16string::npos) {
                     items.push_back(Value::str(s->substr(pos)));
                     break;
@@ -414,7 +420,8 @@ Value fnFilter(Engine& e, Value** a, int n) {
     std::vector<Value> out;
     for (const Value& v : arr.data) {
         const std::u16string s = v.isString() ? v.rawStr() : toStr(v.isObject() ? deref(e, v) : v);
-        const bool found = findText(s, *what, 0, text) != std::u16string::npos;
+        e.chargeCopy(1);
+        const bool found = findIn(e, s, *what, 0, text) != std::u16string::npos;
         if (found == include)
             out.push_back(Value::str(s));
     }

@@ -7,6 +7,7 @@
 
 #include "platform/vbscript/scripthost.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <ctime>
@@ -20,6 +21,13 @@ namespace {
 // Deepest nesting of procedure calls before error 28 (the interpreter recurses on the
 // native stack).
 constexpr int maxCallDepth = 1000;
+
+// Characters or elements copied that count as one step: about the time a statement takes.
+constexpr std::size_t copiesPerStep = 16;
+// Steps between two looks at the clock.
+constexpr std::uint64_t stepsPerTimeCheck = 1024;
+// Text arguments of a call from this length on make the clock be looked at after the call.
+constexpr std::size_t longArguments = 4096;
 
 const char16_t* const runtimeSource = u"Microsoft VBScript runtime error";
 
@@ -48,19 +56,6 @@ Value indexValue(Engine& engine, const Value& v, Value** args, int count, std::u
     }
     raise(13, name);
 }
-
-namespace {
-
-ArrayObj* uniqueArray(Value& v) {
-    ArrayObj* a = v.rawArray();
-    if (a->refs > 1) {
-        v = Value::array(a->clone());
-        a = v.rawArray();
-    }
-    return a;
-}
-
-} // namespace
 
 struct Engine::Args {
     static constexpr int inlineCount = 8;
@@ -164,7 +159,7 @@ void Engine::addCode(const std::u16string& code) {
         g->unit.reset();
         g->value = Value();
     }
-    m_steps = 0;
+    startBudget();
     m_depth = 0;
     std::vector<Value> with(static_cast<std::size_t>(unit->globalWithDepth));
     Frame f;
@@ -173,7 +168,7 @@ void Engine::addCode(const std::u16string& code) {
 }
 
 Value Engine::run(const std::u16string& name, std::vector<Value> args) {
-    m_steps = 0;
+    startBudget();
     m_depth = 0;
     err = ErrState();
     const auto it = m_globals.find(lower(name));
@@ -312,6 +307,7 @@ Value* Engine::variable(const Expr* e, Frame& f, bool create) {
 
 void Engine::store(Value* dst, Value value) {
     if (value.isArray() && value.rawArray()->fixed) {
+        chargeCopy(value.rawArray()->data.size());
         ArrayObj* copy = value.rawArray()->clone();
         copy->fixed = false;
         value = Value::array(copy);
@@ -405,10 +401,12 @@ Value Engine::evalBinary(const EBinary* b, Frame& f) {
             // as a & b & c): append in place.
             if (r.isString() && l.rawStr().size() + r.rawStr().size() > maxStringLength)
                 raise(7);
+            const std::size_t before = l.rawStr().size();
             if (r.isString())
                 l.strObj()->s += r.rawStr();
             else
                 l.strObj()->s += toStr(r);
+            chargeCopy(l.rawStr().size() - before);
             return l;
         }
         if (l.isString() && r.isString()) {
@@ -422,6 +420,7 @@ Value Engine::evalBinary(const EBinary* b, Frame& f) {
             s.reserve(l.rawStr().size() + r.rawStr().size());
             s += l.rawStr();
             s += r.rawStr();
+            chargeCopy(s.size());
             return Value::str(std::move(s));
         }
         break;
@@ -437,6 +436,7 @@ Value Engine::evalBinary(const EBinary* b, Frame& f) {
     case Op::Eq:
     case Op::Ne:
         if (l.isString() && r.isString()) {
+            chargeCopy(std::min(l.rawStr().size(), r.rawStr().size()));
             const bool eq = l.rawStr() == r.rawStr();
             return Value::boolean(b->op == Op::Eq ? eq : !eq);
         }
@@ -444,7 +444,12 @@ Value Engine::evalBinary(const EBinary* b, Frame& f) {
     default:
         break;
     }
-    return binaryOp(b->op, l, r, b->left->kind == EK::Literal, b->right->kind == EK::Literal);
+    if (l.isString() && r.isString())
+        chargeCopy(std::min(l.rawStr().size(), r.rawStr().size()));
+    Value result = binaryOp(b->op, l, r, b->left->kind == EK::Literal, b->right->kind == EK::Literal);
+    if (result.isString())
+        chargeCopy(result.rawStr().size());
+    return result;
 }
 
 Value Engine::evalOuter(const EName* n, Frame& f) {
@@ -510,7 +515,10 @@ Value Engine::callOuter(const EName* n, const std::vector<Expr*>& argExprs, Fram
             if (args.data[i]->isMissing())
                 raise(449, n->name);
         }
-        return b->fn(*this, args.data, args.count);
+        Value result = b->fn(*this, args.data, args.count);
+        chargeResult(result);
+        watchCall(args.data, args.count);
+        return result;
     }
     if (n->ref.implicitSlot >= 0)
         return applyValue(*f.slots[n->ref.implicitSlot], argExprs, f, n->name);
@@ -577,7 +585,9 @@ Value Engine::evalMember(const EMember* m, Frame& f) {
     Args args;
     evalArgs(m->args, f, args);
     m_errAt = m;
-    return obj.rawObject()->get(*this, m->member, args.data, args.count);
+    Value result = obj.rawObject()->get(*this, m->member, args.data, args.count);
+    watchCall(args.data, args.count);
+    return result;
 }
 
 Value Engine::newObject(const std::u16string& lname) {
@@ -707,14 +717,78 @@ void Engine::assign(const Expr* target, Value value, Frame& f, bool isSet) {
 
 // ---- statements ----
 
-void Engine::step() {
-    if (++m_steps > budget) {
-        VbError e;
-        e.number = ScriptError::StepBudgetExceeded;
-        e.description = u"The script ran longer than its step budget and was stopped";
-        e.budget = true;
-        throw e;
+std::chrono::nanoseconds Engine::elapsedTicks() const {
+    if (ticks)
+        return ticks();
+    return std::chrono::steady_clock::now().time_since_epoch();
+}
+
+void Engine::startBudget() {
+    m_steps = 0;
+    m_copied = 0;
+    m_nextCheck = std::min(budget, stepsPerTimeCheck - 1) + 1;
+    m_started = elapsedTicks();
+}
+
+namespace {
+
+[[noreturn]] void stopRun(const char16_t* description) {
+    VbError e;
+    e.number = ScriptError::StepBudgetExceeded;
+    e.description = description;
+    e.budget = true;
+    throw e;
+}
+
+} // namespace
+
+void Engine::checkBudget() {
+    if (m_steps > budget)
+        stopRun(u"The script ran longer than its step budget and was stopped");
+    checkTime();
+    m_nextCheck = std::min(budget, m_steps + stepsPerTimeCheck - 1) + 1;
+}
+
+void Engine::checkTime() {
+    if (std::chrono::duration_cast<std::chrono::milliseconds>(elapsedTicks() - m_started) > timeLimit)
+        stopRun(u"The script ran longer than its time limit and was stopped");
+}
+
+void Engine::watchCall(Value** args, int count) {
+    std::size_t size = 0;
+    for (int i = 0; i < count; ++i) {
+        if (args[i]->isString())
+            size += args[i]->rawStr().size();
     }
+    if (size >= longArguments)
+        checkTime();
+}
+
+void Engine::chargeCopy(std::size_t units) {
+    m_copied += units;
+    if (m_copied < copiesPerStep)
+        return;
+    m_steps += m_copied / copiesPerStep;
+    m_copied %= copiesPerStep;
+    if (m_steps >= m_nextCheck)
+        checkBudget();
+}
+
+void Engine::chargeResult(const Value& v) {
+    if (v.isString())
+        chargeCopy(v.rawStr().size());
+    else if (v.isArray())
+        chargeCopy(v.rawArray()->data.size());
+}
+
+ArrayObj* Engine::uniqueArray(Value& v) {
+    ArrayObj* a = v.rawArray();
+    if (a->refs > 1) {
+        chargeCopy(a->data.size());
+        v = Value::array(a->clone());
+        a = v.rawArray();
+    }
+    return a;
 }
 
 Flow Engine::execBlock(const Block& block, Frame& f) {
@@ -776,6 +850,8 @@ Flow Engine::execInner(const Stmt* s, Frame& f) {
     case SK::Assign:
     case SK::Set: {
         const auto* a = static_cast<const SAssign*>(s);
+        if (s->kind == SK::Assign && a->value->kind == EK::Binary && appendInPlace(a, f))
+            return Flow::Normal;
         assign(a->target, eval(a->value, f), f, s->kind == SK::Set);
         return Flow::Normal;
     }
@@ -845,6 +921,84 @@ Flow Engine::execInner(const Stmt* s, Frame& f) {
     }
     }
     return Flow::Normal;
+}
+
+// s = s & a [& b ...]: the parts are appended to the variable's own string when nothing else
+// holds it, so that building a text piece by piece takes time in proportion to its length.
+// False when the statement is of another form (nothing has been evaluated then).
+bool Engine::appendInPlace(const SAssign* a, Frame& f) {
+    constexpr int maxLinks = 8;
+    const EBinary* links[maxLinks];
+    int n = 0;
+    const Expr* leaf = a->value;
+    while (leaf->kind == EK::Binary && static_cast<const EBinary*>(leaf)->op == Op::Concat) {
+        if (n == maxLinks)
+            return false;
+        links[n] = static_cast<const EBinary*>(leaf);
+        leaf = links[n++]->left;
+    }
+    const Expr* target = a->target;
+    if (n == 0 || leaf->kind != target->kind)
+        return false;
+    const auto* t = static_cast<const EName*>(target);
+    const auto* l = static_cast<const EName*>(leaf);
+    switch (target->kind) {
+    case EK::Local:
+        if (t->slot != l->slot || t->constant)
+            return false;
+        break;
+    case EK::Field:
+        if (t->slot != l->slot)
+            return false;
+        break;
+    case EK::Outer:
+        if (t->lname != l->lname)
+            return false;
+        break;
+    default:
+        return false;
+    }
+    Value* p = variable(leaf, f, false);
+    if (!p || !p->isString())
+        return false;
+    const Value held = *p;
+    // The parts in the order the chain evaluates them, each as text (Null adds nothing).
+    Value parts[maxLinks];
+    std::size_t total = held.rawStr().size();
+    for (int k = n - 1; k >= 0; --k) {
+        Value v = eval(links[k]->right, f);
+        m_errAt = links[k];
+        if (v.isObject())
+            v = deref(*this, v);
+        if (v.isNull())
+            continue;
+        if (!v.isString())
+            v = Value::str(toStr(v));
+        total += v.rawStr().size();
+        if (total > maxStringLength)
+            raise(7);
+        parts[k] = std::move(v);
+    }
+    const std::size_t before = held.rawStr().size();
+    if (p->isString() && p->strObj() == held.strObj() && held.strObj()->refs == 2) {
+        std::u16string& text = held.strObj()->s;
+        for (int k = n - 1; k >= 0; --k) {
+            if (parts[k].isString())
+                text += parts[k].rawStr();
+        }
+        chargeCopy(total - before);
+        return true;
+    }
+    std::u16string text;
+    text.reserve(total);
+    text += held.rawStr();
+    for (int k = n - 1; k >= 0; --k) {
+        if (parts[k].isString())
+            text += parts[k].rawStr();
+    }
+    chargeCopy(total);
+    *p = Value::str(std::move(text));
+    return true;
 }
 
 Flow Engine::execSelect(const SSelect* s, Frame& f) {
@@ -1146,7 +1300,7 @@ void ClassInstance::put(Engine& e, const Member& member, Value** args, int count
             std::vector<Value> idx;
             for (int i = 0; i < count; ++i)
                 idx.push_back(args[i]->isObject() ? deref(e, *args[i]) : *args[i]);
-            uniqueArray(field)->at(idx.data(), count) = value;
+            e.uniqueArray(field)->at(idx.data(), count) = value;
             return;
         }
         if (field.isObject() && field.rawObject()) {

@@ -4,6 +4,7 @@
 #include "platform/vbscript/ast.h"
 #include "platform/vbscript/value.h"
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -50,9 +51,22 @@ public:
     Value run(const std::u16string& name, std::vector<Value> args);
 
     bool safeSubset = false;
-    std::uint64_t budget = 50'000'000;
+    // The work one Run (or the global code of one AddCode) may do: statements and loop
+    // rounds, each copied character counting as a fraction of a step, and a bound on the
+    // elapsed time measured with `ticks` (a monotonic clock; the steady clock when empty).
+    // The host sets both.
+    std::uint64_t budget = UINT64_MAX - 1;
+    std::chrono::milliseconds timeLimit = std::chrono::milliseconds::max();
+    std::function<std::chrono::nanoseconds()> ticks;
     std::function<double()> clock;
     ErrState err;
+
+    // Counts characters or elements copied or scanned against the budget.
+    void chargeCopy(std::size_t units);
+    // The characters of a text or the elements of an array a built-in function made.
+    void chargeResult(const Value& v);
+    // The array of the variable, copied first when others share it.
+    ArrayObj* uniqueArray(Value& v);
 
     // Services for built-in functions and objects.
     double now() const;
@@ -81,7 +95,17 @@ private:
     void execDim(const SDim* s, Frame& f);
     void execErase(const SErase* s, Frame& f);
     bool condition(const Expr* e, Frame& f);
-    void step();
+    bool appendInPlace(const SAssign* a, Frame& f);
+    void startBudget();
+    void step() {
+        if (++m_steps >= m_nextCheck)
+            checkBudget();
+    }
+    void checkBudget();
+    void checkTime();
+    // Looks at the clock after a call that was given long texts.
+    void watchCall(Value** args, int count);
+    std::chrono::nanoseconds elapsedTicks() const;
 
     // expressions
     Value eval(const Expr* e, Frame& f);
@@ -103,6 +127,9 @@ private:
     std::unordered_map<std::u16string, std::unique_ptr<GlobalEntry>> m_globals;
     std::uint64_t m_generation = 1;
     std::uint64_t m_steps = 0;
+    std::uint64_t m_nextCheck = 0; // m_steps at which budget and time are looked at next
+    std::size_t m_copied = 0;       // copied units not yet counted as a step
+    std::chrono::nanoseconds m_started{};
     const Node* m_errAt = nullptr;
     int m_depth = 0;
     bool m_dying = false;

@@ -64,7 +64,10 @@ ScriptException::ScriptException(ScriptError error)
     , m_error(std::move(error)) {}
 
 ScriptHost::ScriptHost()
-    : m_engine(std::make_unique<vbs::Engine>()) {}
+    : m_engine(std::make_unique<vbs::Engine>()) {
+    m_engine->budget = DefaultStepBudget;
+    m_engine->timeLimit = DefaultTimeLimit;
+}
 
 ScriptHost::~ScriptHost() = default;
 
@@ -155,6 +158,18 @@ std::uint64_t ScriptHost::stepBudget() const {
 
 void ScriptHost::setStepBudget(std::uint64_t steps) {
     m_engine->budget = steps;
+}
+
+std::chrono::milliseconds ScriptHost::timeLimit() const {
+    return m_engine->timeLimit;
+}
+
+void ScriptHost::setTimeLimit(std::chrono::milliseconds limit) {
+    m_engine->timeLimit = limit;
+}
+
+void ScriptHost::setTicks(Ticks ticks) {
+    m_engine->ticks = std::move(ticks);
 }
 
 void ScriptHost::setClock(Clock clock) {

@@ -65,8 +65,11 @@ private:
 class ScriptHost {
 public:
     static constexpr std::uint64_t DefaultStepBudget = 50'000'000;
+    static constexpr std::chrono::milliseconds DefaultTimeLimit{2000};
     // Local time for Now, Date, Time and Timer as days since 1899-12-30 (VBScript's Date).
     using Clock = std::function<double()>;
+    // A monotonic clock for the time limit.
+    using Ticks = std::function<std::chrono::nanoseconds()>;
 
     ScriptHost();
     ~ScriptHost();
@@ -90,9 +93,18 @@ public:
     bool UseSafeSubset() const;
     void setUseSafeSubset(bool on);
 
-    // Statements and loop rounds one Run (or the global code of one AddCode) may execute.
+    // Statements and loop rounds one Run (or the global code of one AddCode) may execute;
+    // every 16 characters or array elements a statement copies or searches count as one more.
+    // Each Run starts with the whole budget.
     std::uint64_t stepBudget() const;
     void setStepBudget(std::uint64_t steps);
+
+    // The longest one Run (or AddCode) may take, for work the steps do not measure. Exceeding
+    // it raises the same error as the step budget.
+    std::chrono::milliseconds timeLimit() const;
+    void setTimeLimit(std::chrono::milliseconds limit);
+    // Replaces the steady clock the time limit is measured with (for tests).
+    void setTicks(Ticks ticks);
 
     // Replaces the system clock (for tests).
     void setClock(Clock clock);

@@ -4,7 +4,9 @@
 #include <unicode/ucnv.h>
 #include <unicode/utf16.h>
 
+#include <algorithm>
 #include <memory>
+#include <vector>
 
 namespace vbs {
 
@@ -45,6 +47,31 @@ template <class F> std::u16string mapCodePoints(std::u16string_view s, F f) {
     return out;
 }
 
+// Needles up to this length are searched for the plain way (its worst case stays linear
+// with a small factor); longer ones with Knuth-Morris-Pratt.
+constexpr std::size_t shortNeedle = 16;
+
+// First i >= 0 with at(i + k) == pat(k) for every k < m, among i + m <= n; npos when none.
+template <class Hay, class Pat> std::size_t kmpSearch(std::size_t n, Hay at, std::size_t m, Pat pat) {
+    std::vector<std::size_t> border(m, 0);
+    for (std::size_t i = 1, k = 0; i < m; ++i) {
+        while (k > 0 && pat(i) != pat(k))
+            k = border[k - 1];
+        if (pat(i) == pat(k))
+            ++k;
+        border[i] = k;
+    }
+    for (std::size_t i = 0, k = 0; i < n; ++i) {
+        while (k > 0 && at(i) != pat(k))
+            k = border[k - 1];
+        if (at(i) == pat(k))
+            ++k;
+        if (k == m)
+            return i + 1 - m;
+    }
+    return std::u16string_view::npos;
+}
+
 struct ConverterDeleter {
     void operator()(UConverter* c) const { ucnv_close(c); }
 };
@@ -61,6 +88,32 @@ UConverter* shiftJis() {
 }
 
 } // namespace
+
+std::size_t findText(std::u16string_view hay, std::u16string_view needle, std::size_t from) {
+    if (needle.size() <= shortNeedle)
+        return hay.find(needle, from);
+    if (from > hay.size() || hay.size() - from < needle.size())
+        return std::u16string_view::npos;
+    const std::u16string_view rest = hay.substr(from);
+    const std::size_t at = kmpSearch(
+        rest.size(), [rest](std::size_t i) { return rest[i]; }, needle.size(),
+        [needle](std::size_t i) { return needle[i]; });
+    return at == std::u16string_view::npos ? at : from + at;
+}
+
+std::size_t findLastText(std::u16string_view hay, std::u16string_view needle, std::size_t last) {
+    if (needle.size() <= shortNeedle)
+        return hay.rfind(needle, last);
+    if (needle.size() > hay.size())
+        return std::u16string_view::npos;
+    // Searched from the end: both texts read backwards.
+    const std::size_t end = std::min(last, hay.size() - needle.size()) + needle.size();
+    const std::size_t m = needle.size();
+    const std::size_t at = kmpSearch(
+        end, [hay, end](std::size_t i) { return hay[end - 1 - i]; }, m,
+        [needle, m](std::size_t i) { return needle[m - 1 - i]; });
+    return at == std::u16string_view::npos ? at : end - at - m;
+}
 
 std::u16string toUpper(std::u16string_view s) {
     return mapCodePoints(s, [](UChar32 c) -> UChar32 {

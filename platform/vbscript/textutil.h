@@ -18,6 +18,12 @@ std::u16string lowerAscii(std::u16string_view s);
 bool ansiCode(char16_t c, int& code);
 bool ansiChar(int code, char16_t& c);
 
+// Position of the first `needle` in `hay` starting at or after `from`, and of the last one
+// starting at or before `last`; npos when there is none. Both take time in proportion to the
+// lengths of the texts, however the texts repeat themselves.
+std::size_t findText(std::u16string_view hay, std::u16string_view needle, std::size_t from = 0);
+std::size_t findLastText(std::u16string_view hay, std::u16string_view needle, std::size_t last);
+
 std::string toUtf8(std::u16string_view s);
 std::u16string fromUtf8(std::string_view s);
 

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -202,6 +204,59 @@ TEST(ScriptHost, StepBudgetStopsRunawayScripts) {
 
     host.setStepBudget(ScriptHost::DefaultStepBudget);
     EXPECT_EQ(runFailure(host, u"Deep", {ScriptValue(u"0")}).Number, 28);
+}
+
+TEST(ScriptHost, RunawayAppendEndsWithinTheDefaultBudgetAndTheNextRunStartsAfresh) {
+    ScriptHost host;
+    host.AddCode(u"Function Away(s)\n"
+                 u"  Do: s = s & \"x\": Loop\n"
+                 u"End Function\n"
+                 u"Function Build(n)\n"
+                 u"  Dim i, t\n"
+                 u"  For i = 1 To n : t = t & \"ab\" & i Mod 10 : Next\n"
+                 u"  Build = Len(t) & Right(t, 3)\n"
+                 u"End Function\n");
+    const ScriptError e = runFailure(host, u"Away", {ScriptValue(u"")});
+    EXPECT_EQ(e.Number, ScriptError::StepBudgetExceeded);
+    EXPECT_EQ(e.Line, 2);
+    // Appending in place keeps a long build linear; a later Run has its whole budget.
+    EXPECT_EQ(host.Run(u"Build", {ScriptValue(u"1000000")}).text(), u"3000000ab0");
+}
+
+TEST(ScriptHost, CopiedCharactersCountAgainstTheStepBudget) {
+    ScriptHost host;
+    host.setStepBudget(20'000);
+    host.AddCode(u"Function Copies(n)\n"
+                 u"  Dim s, t, i\n"
+                 u"  s = Space(100000)\n"
+                 u"  For i = 1 To n : t = s & \"x\" : Next\n"
+                 u"  Copies = Len(t)\n"
+                 u"End Function\n"
+                 u"Function Searches(n)\n"
+                 u"  Dim s, i\n"
+                 u"  s = Space(100000)\n"
+                 u"  For i = 1 To n : Searches = InStr(s, \"x\") : Next\n"
+                 u"End Function\n");
+    // A few dozen statements, but 1.1 million characters made, copied or searched.
+    EXPECT_EQ(runFailure(host, u"Copies", {ScriptValue(u"10")}).Number, ScriptError::StepBudgetExceeded);
+    EXPECT_EQ(runFailure(host, u"Searches", {ScriptValue(u"10")}).Number, ScriptError::StepBudgetExceeded);
+    EXPECT_EQ(host.Run(u"Copies", {ScriptValue(u"1")}).text(), u"100001");
+}
+
+TEST(ScriptHost, TimeLimitEndsARunOnTheInjectedClock) {
+    ScriptHost host;
+    EXPECT_EQ(host.timeLimit(), ScriptHost::DefaultTimeLimit);
+    std::chrono::nanoseconds now{0};
+    // Every look at the clock finds a millisecond passed.
+    host.setTicks([&now] { return now += std::chrono::milliseconds(1); });
+    host.setTimeLimit(std::chrono::milliseconds(50));
+    host.setStepBudget(UINT64_MAX - 1);
+    host.AddCode(u"Function Spin(s)\n  Do : Loop\nEnd Function\n"
+                 u"Function Quick(s)\n  Quick = s & \"!\"\nEnd Function\n");
+    const ScriptError e = runFailure(host, u"Spin", {ScriptValue(u"")});
+    EXPECT_EQ(e.Number, ScriptError::StepBudgetExceeded);
+    EXPECT_EQ(e.Description, u"The script ran longer than its time limit and was stopped");
+    EXPECT_EQ(host.Run(u"Quick", {ScriptValue(u"a")}).text(), u"a!");
 }
 
 TEST(ScriptHost, StepBudgetAlsoBoundsGlobalCode) {

@@ -9,8 +9,29 @@ Sub P(label, v)
     n = n + 1
 End Sub
 
+Dim log
+Function Logged(x)
+    log = log & "<" & x & ">"
+    Logged = x
+End Function
+
+' Appending to a variable reads it before the parts, whatever the parts do to it.
+Function Appends()
+    Dim s, t, u
+    s = "ab"
+    s = s & s & Null & 1
+    t = s
+    s = s & "+"
+    log = "L"
+    log = log & Logged("a") & Logged("b")
+    u = "u"
+    u = u & Mid(u & "v", 2)
+    Appends = s & " " & t & " " & log & " " & u
+End Function
+
 Function Main()
     Dim s, parts, item, joined
+    P "appending", Appends()
     s = "Hello World"
     P "Len", Len(s)
     P "Len(123)", Len(123)
