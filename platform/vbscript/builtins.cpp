@@ -7,8 +7,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <string>
 #include <unordered_map>
 
 namespace vbs {
@@ -892,11 +895,47 @@ int tristate(Engine& e, Value** a, int n, int i, int fallback) {
     return t != 0 ? 1 : 0;
 }
 
+// The magnitude of d with `digits` decimals, as the 15 significant digits it stands for
+// rounded half away from zero: 2.5 gives "3", 1.005 gives "1.01".
+std::string roundedFixed(double d, int digits) {
+    if (!std::isfinite(d))
+        raise(6);
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.14e", std::fabs(d));
+    std::string mantissa;
+    for (const char* p = buf; *p && *p != 'e'; ++p) {
+        if (*p != '.')
+            mantissa += *p;
+    }
+    const int exponent = std::atoi(std::strchr(buf, 'e') + 1);
+    // The digits of the result without its point: the integer part has exponent + 1 of them.
+    const int wanted = exponent + 1 + digits;
+    std::string out;
+    if (wanted > 0) {
+        out = mantissa.substr(0, static_cast<std::size_t>(std::min<int>(wanted, 15)));
+        out.resize(static_cast<std::size_t>(wanted), '0');
+        if (wanted < 15 && mantissa[static_cast<std::size_t>(wanted)] >= '5') {
+            int i = wanted - 1;
+            for (; i >= 0 && out[static_cast<std::size_t>(i)] == '9'; --i)
+                out[static_cast<std::size_t>(i)] = '0';
+            if (i < 0)
+                out.insert(out.begin(), '1');
+            else
+                ++out[static_cast<std::size_t>(i)];
+        }
+    } else if (wanted == 0 && mantissa[0] >= '5') {
+        out = "1";
+    }
+    if (out.size() < static_cast<std::size_t>(digits) + 1)
+        out.insert(0, static_cast<std::size_t>(digits) + 1 - out.size(), '0');
+    if (digits > 0)
+        out.insert(out.size() - static_cast<std::size_t>(digits), 1, '.');
+    return out;
+}
+
 std::u16string formatFixed(double d, int digits, bool leadingZero, bool parens, bool group) {
     const bool negative = d < 0;
-    char buf[400];
-    std::snprintf(buf, sizeof buf, "%.*f", digits, std::fabs(d));
-    std::string s = buf;
+    std::string s = roundedFixed(d, digits);
     std::string intPart = s.substr(0, s.find('.'));
     const std::string frac = s.find('.') == std::string::npos ? "" : s.substr(s.find('.'));
     if (group) {

@@ -64,5 +64,10 @@ Function Main()
     P "FormatNumber digits", FormatNumber(-1234.5, 1)
     P "FormatNumber no leading zero", FormatNumber(0.123, 2, 0)
     P "FormatPercent", FormatPercent(0.256, 1)
+    P "FormatNumber halves", FormatNumber(2.5, 0) & " " & FormatNumber(0.125, 2) & " " & _
+        FormatNumber(-2.5, 0) & " " & FormatNumber(1.005, 2) & " " & FormatNumber(999.995, 2) & " " & _
+        FormatNumber(0.5, 0) & " " & FormatNumber(0.004, 2) & " " & FormatNumber(1234567.5, 0)
+    P "FormatPercent halves", FormatPercent(0.0125, 1) & " " & FormatPercent(-0.005, 0)
+    P "FormatNumber Currency", FormatNumber(CCur(0.125), 2) & " " & FormatNumber(1E+20, 1)
     Main = out
 End Function
