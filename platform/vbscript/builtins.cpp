@@ -528,10 +528,10 @@ Value fnCSng(Engine& e, Value** a, int) {
 }
 
 Value fnCCur(Engine& e, Value** a, int) {
-    const double d = toDouble(arg(e, a, 0));
-    if (std::fabs(d) > 922337203685477.0)
-        raise(6);
-    return Value::currency(std::nearbyint(d * 10000) / 10000);
+    const Value v = arg(e, a, 0);
+    if (v.isNull())
+        raise(94);
+    return toCurrency(v);
 }
 
 Value fnCByte(Engine& e, Value** a, int) {
@@ -573,7 +573,7 @@ Value roundedLike(const Value& v, double d) {
     case vtSingle:
         return Value::single(d);
     case vtCurrency:
-        return Value::currency(d);
+        return Value::currency(toCurrencyUnits(static_cast<long double>(d) * 10000));
     case vtDate:
         return Value::date(d);
     default:
@@ -581,10 +581,21 @@ Value roundedLike(const Value& v, double d) {
     }
 }
 
+// Currency without its fraction, towards zero or downwards.
+Value wholeCurrency(const Value& v, bool down) {
+    const std::int64_t units = v.rawCurrency();
+    std::int64_t whole = units - units % 10000;
+    if (down && whole > units)
+        whole -= 10000;
+    return Value::currency(whole);
+}
+
 Value fnInt(Engine& e, Value** a, int) {
     const Value v = arg(e, a, 0);
     if (v.isNull())
         return v;
+    if (v.type() == vtCurrency)
+        return wholeCurrency(v, true);
     return roundedLike(v, std::floor(toDouble(v)));
 }
 
@@ -592,6 +603,8 @@ Value fnFix(Engine& e, Value** a, int) {
     const Value v = arg(e, a, 0);
     if (v.isNull())
         return v;
+    if (v.type() == vtCurrency)
+        return wholeCurrency(v, false);
     return roundedLike(v, std::trunc(toDouble(v)));
 }
 
@@ -615,7 +628,7 @@ Value fnAbs(Engine& e, Value** a, int) {
     case vtSingle:
         return Value::single(std::fabs(v.rawDouble()));
     case vtCurrency:
-        return Value::currency(std::fabs(v.rawDouble()));
+        return Value::currency(toCurrencyUnits(std::fabs(static_cast<long double>(v.rawCurrency()))));
     case vtDate:
         return Value::date(std::fabs(v.rawDouble()));
     default:

@@ -54,14 +54,33 @@ Value typed(double d, Rank r) {
         if (std::fabs(d) > std::numeric_limits<float>::max())
             return Value::dbl(d);
         return Value::single(d);
-    case rCurrency:
-        return Value::currency(d);
     case rDate:
         if (d < -657434 || d >= 2958466)
             raise(6);
         return Value::date(d);
     default:
         return Value::dbl(d);
+    }
+}
+
+// Ten-thousandths of a number: exact for Currency and the integer types.
+long double currencyUnits(const Value& v) {
+    if (v.type() == vtCurrency)
+        return static_cast<long double>(v.rawCurrency());
+    if (v.isIntegral() || v.isEmpty())
+        return static_cast<long double>(v.isEmpty() ? 0 : v.rawInt()) * 10000;
+    return toDouble(v) * 10000;
+}
+
+Value currencyArith(Op op, const Value& a, const Value& b) {
+    const long double x = currencyUnits(a), y = currencyUnits(b);
+    switch (op) {
+    case Op::Add:
+        return Value::currency(toCurrencyUnits(x + y));
+    case Op::Sub:
+        return Value::currency(toCurrencyUnits(x - y));
+    default:
+        return Value::currency(toCurrencyUnits(x * y / 10000));
     }
 }
 
@@ -82,6 +101,8 @@ Value arith(Op op, const Value& a, const Value& b) {
             return integral(x * y, r);
         }
     }
+    if (r == rCurrency)
+        return currencyArith(op, a, b);
     const double x = toDouble(a), y = toDouble(b);
     if (r == rDate) {
         if (op == Op::Mul)
@@ -237,6 +258,8 @@ int compareValues(const Value& a, const Value& b, bool& null, bool leftLiteral, 
         raise(13);
     if (!b.isNumeric() && !b.isEmpty())
         raise(13);
+    if (a.type() == vtCurrency && b.type() == vtCurrency)
+        return a.rawCurrency() < b.rawCurrency() ? -1 : a.rawCurrency() > b.rawCurrency() ? 1 : 0;
     const double x = a.isEmpty() ? 0 : a.numeric();
     const double y = b.isEmpty() ? 0 : b.numeric();
     return x < y ? -1 : x > y ? 1 : 0;
@@ -361,7 +384,7 @@ Value negate(const Value& a) {
     case vtSingle:
         return Value::single(-a.rawDouble());
     case vtCurrency:
-        return Value::currency(-a.rawDouble());
+        return Value::currency(toCurrencyUnits(-static_cast<long double>(a.rawCurrency())));
     case vtDate:
         return typed(-a.rawDouble(), rDate);
     default:

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <string>
 
 namespace vbs {
 
@@ -416,7 +417,54 @@ bool parseRadix(std::u16string_view t, double& out) {
     return true;
 }
 
+// Ten-thousandths in a plain decimal text ("-1,234.56789"), read digit by digit; `parsed`
+// (the text read as a double) when it is written another way.
+long double parseDecimalUnits(std::u16string_view text, double parsed) {
+    std::size_t b = 0, e = text.size();
+    while (b < e && isSpace(text[b]))
+        ++b;
+    while (e > b && isSpace(text[e - 1]))
+        --e;
+    const std::u16string_view t = text.substr(b, e - b);
+    std::size_t i = 0;
+    const bool negative = i < t.size() && t[i] == u'-';
+    if (i < t.size() && (t[i] == u'-' || t[i] == u'+'))
+        ++i;
+    long double units = 0;
+    for (; i < t.size() && ((t[i] >= u'0' && t[i] <= u'9') || t[i] == u','); ++i) {
+        if (t[i] != u',')
+            units = units * 10 + (t[i] - u'0');
+    }
+    units *= 10000;
+    if (i < t.size() && t[i] == u'.') {
+        long double scale = 1000;
+        for (++i; i < t.size() && t[i] >= u'0' && t[i] <= u'9'; ++i) {
+            units += (t[i] - u'0') * scale;
+            scale /= 10;
+        }
+    }
+    if (i != t.size())
+        return static_cast<long double>(parsed) * 10000;
+    return negative ? -units : units;
+}
+
 } // namespace
+
+std::u16string currencyText(std::int64_t units) {
+    const bool negative = units < 0;
+    const std::uint64_t u = negative ? 0 - static_cast<std::uint64_t>(units) : static_cast<std::uint64_t>(units);
+    std::string s = std::to_string(u / 10000);
+    if (const unsigned frac = static_cast<unsigned>(u % 10000)) {
+        char buf[8];
+        std::snprintf(buf, sizeof buf, "%04u", frac);
+        std::string f = buf;
+        f.erase(f.find_last_not_of('0') + 1);
+        s += '.' + f;
+    }
+    if (negative)
+        s.insert(s.begin(), '-');
+    return std::u16string(s.begin(), s.end());
+}
 
 bool parseNumber(std::u16string_view text, double& out) {
     std::size_t b = 0, e = text.size();
@@ -505,9 +553,10 @@ double toDouble(const Value& v) {
         return v.rawInt();
     case vtSingle:
     case vtDouble:
-    case vtCurrency:
     case vtDate:
         return v.rawDouble();
+    case vtCurrency:
+        return v.numeric();
     case vtString: {
         double d;
         if (parseNumber(v.rawStr(), d))
@@ -516,6 +565,36 @@ double toDouble(const Value& v) {
     }
     default:
         raise(13);
+    }
+}
+
+std::int64_t toCurrencyUnits(long double scaled) {
+    const long double r = std::nearbyint(scaled);
+    // The range of a 64-bit integer, both ends exact in a long double.
+    if (!(r >= -9223372036854775808.0L && r < 9223372036854775808.0L))
+        raise(6);
+    return static_cast<std::int64_t>(r);
+}
+
+Value toCurrency(const Value& v) {
+    switch (v.type()) {
+    case vtCurrency:
+        return v;
+    case vtEmpty:
+    case vtInteger:
+    case vtLong:
+    case vtByte:
+    case vtBoolean:
+        return Value::currency(static_cast<std::int64_t>(v.rawInt()) * 10000);
+    case vtString: {
+        // Decimal text is taken digit by digit, so that "0.1" is exactly 1000 units.
+        double d;
+        if (!parseNumber(v.rawStr(), d))
+            raise(13);
+        return Value::currency(toCurrencyUnits(parseDecimalUnits(v.rawStr(), d)));
+    }
+    default:
+        return Value::currency(toCurrencyUnits(toDouble(v) * 10000));
     }
 }
 
@@ -586,7 +665,7 @@ std::u16string toStr(const Value& v) {
     case vtDouble:
         return formatDouble(v.rawDouble(), 15);
     case vtCurrency:
-        return formatDouble(std::round(v.rawDouble() * 10000) / 10000, 19);
+        return currencyText(v.rawCurrency());
     case vtDate:
         return formatDate(v.rawDouble());
     case vtString:

@@ -143,10 +143,11 @@ public:
         v.m_d = static_cast<float>(d);
         return v;
     }
-    static Value currency(double d) {
+    // Currency: a count of ten-thousandths.
+    static Value currency(std::int64_t scaled) {
         Value v;
         v.m_type = vtCurrency;
-        v.m_d = d;
+        v.m_i64 = scaled;
         return v;
     }
     static Value date(double d) {
@@ -206,12 +207,17 @@ public:
 
     std::int32_t rawInt() const { return m_i; }
     double rawDouble() const { return m_d; }
+    std::int64_t rawCurrency() const { return m_i64; }
     const std::u16string& rawStr() const { return static_cast<StrObj*>(m_p)->s; }
     StrObj* strObj() const { return static_cast<StrObj*>(m_p); }
     ArrayObj* rawArray() const { return reinterpret_cast<ArrayObj*>(m_p); }
     Object* rawObject() const { return reinterpret_cast<Object*>(m_p); }
     // The value of a numeric type (Boolean gives -1 or 0).
-    double numeric() const { return isIntegral() ? m_i : m_d; }
+    double numeric() const {
+        if (isIntegral())
+            return m_i;
+        return m_type == vtCurrency ? static_cast<double>(m_i64) / 10000 : m_d;
+    }
 
 private:
     bool onHeap() const { return (m_type == vtString || m_type == vtObject || m_type == vtArray) && m_p; }
@@ -288,12 +294,18 @@ std::int16_t toInteger(const Value& v); // banker's rounding, Integer range
 bool toBool(const Value& v);
 std::u16string toStr(const Value& v);
 double toDate(const Value& v);
+// Ten-thousandths rounded to even, for a number of ten-thousandths; raises 6 beyond Currency's
+// range.
+std::int64_t toCurrencyUnits(long double scaled);
+Value toCurrency(const Value& v);
 // The value of an object's default property; other values unchanged.
 Value deref(Engine& engine, const Value& v);
 
 // Parses text as VBScript does when it needs a number; false when it is none.
 bool parseNumber(std::u16string_view text, double& out);
 std::u16string formatDouble(double d, int digits = 15);
+// A Currency value's text: its ten-thousandths without trailing zeros ("0.1", "-7.25").
+std::u16string currencyText(std::int64_t units);
 double roundBankers(double d);
 
 } // namespace vbs

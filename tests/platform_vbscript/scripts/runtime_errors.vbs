@@ -67,3 +67,10 @@ End Function
 Function Overflow(s)
     Overflow = CInt(40000)
 End Function
+
+'! CurrencyOverflow 922337203685477
+'! CurrencyOverflow 922337203685478
+Function CurrencyOverflow(s)
+    CurrencyOverflow = CCur(s) + CCur("0.5807")
+    CurrencyOverflow = CurrencyOverflow + CCur("0.0001")
+End Function
