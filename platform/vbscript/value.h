@@ -150,6 +150,7 @@ public:
         v.m_i64 = scaled;
         return v;
     }
+    static Value currency(double) = delete; // a number of units, not an amount
     static Value date(double d) {
         Value v;
         v.m_type = vtDate;
