@@ -79,8 +79,6 @@ enum MemberId {
 };
 int memberId(const std::u16string& lname);
 
-std::u16string lower(std::u16string_view s);
-
 struct Node {
     int line = 0;
     int col = 0;

@@ -4,6 +4,7 @@
 #include "platform/vbscript/datetime.h"
 #include "platform/vbscript/ops.h"
 #include "platform/vbscript/parser.h"
+#include "platform/vbscript/textutil.h"
 
 #include "platform/vbscript/scripthost.h"
 
@@ -171,7 +172,7 @@ Value Engine::run(const std::u16string& name, std::vector<Value> args) {
     startBudget();
     m_depth = 0;
     err = ErrState();
-    const auto it = m_globals.find(lower(name));
+    const auto it = m_globals.find(lowerAscii(name));
     if (it == m_globals.end() || it->second->kind != GlobalEntry::Proc) {
         VbError e;
         e.number = 35;

@@ -128,7 +128,7 @@ private:
     std::uint64_t m_generation = 1;
     std::uint64_t m_steps = 0;
     std::uint64_t m_nextCheck = 0; // m_steps at which budget and time are looked at next
-    std::size_t m_copied = 0;       // copied units not yet counted as a step
+    std::size_t m_copied = 0;      // copied units not yet counted as a step
     std::chrono::nanoseconds m_started{};
     const Node* m_errAt = nullptr;
     int m_depth = 0;

@@ -1,488 +1,16 @@
 #include "platform/vbscript/parser.h"
 
 #include "platform/vbscript/builtins.h"
-#include "platform/vbscript/datetime.h"
+#include "platform/vbscript/lexer.h"
 
 #include <atomic>
-#include <cmath>
+#include <limits>
 #include <unordered_map>
 #include <unordered_set>
 
 namespace vbs {
 
-std::u16string lower(std::u16string_view s) {
-    std::u16string out(s);
-    for (char16_t& c : out) {
-        if (c >= u'A' && c <= u'Z')
-            c = static_cast<char16_t>(c + 32);
-    }
-    return out;
-}
-
-int memberId(const std::u16string& lname) {
-    static const std::unordered_map<std::u16string, int> ids = {
-        {u"add", mAdd},
-        {u"attributes", mAttributes},
-        {u"buildpath", mBuildPath},
-        {u"clear", mClear},
-        {u"comparemode", mCompareMode},
-        {u"count", mCount},
-        {u"datecreated", mDateCreated},
-        {u"datelastaccessed", mDateLastAccessed},
-        {u"datelastmodified", mDateLastModified},
-        {u"description", mDescription},
-        {u"execute", mExecute},
-        {u"exists", mExists},
-        {u"fileexists", mFileExists},
-        {u"firstindex", mFirstIndex},
-        {u"folderexists", mFolderExists},
-        {u"getabsolutepathname", mGetAbsolutePathName},
-        {u"getbasename", mGetBaseName},
-        {u"getextensionname", mGetExtensionName},
-        {u"getfile", mGetFile},
-        {u"getfilename", mGetFileName},
-        {u"getparentfoldername", mGetParentFolderName},
-        {u"global", mGlobal},
-        {u"helpcontext", mHelpContext},
-        {u"helpfile", mHelpFile},
-        {u"ignorecase", mIgnoreCase},
-        {u"item", mItem},
-        {u"items", mItems},
-        {u"key", mKey},
-        {u"keys", mKeys},
-        {u"length", mLength},
-        {u"multiline", mMultiline},
-        {u"name", mName},
-        {u"number", mNumber},
-        {u"parentfolder", mParentFolder},
-        {u"path", mPath},
-        {u"pattern", mPattern},
-        {u"raise", mRaise},
-        {u"remove", mRemove},
-        {u"removeall", mRemoveAll},
-        {u"replace", mReplace},
-        {u"size", mSize},
-        {u"source", mSource},
-        {u"submatches", mSubMatches},
-        {u"test", mTest},
-        {u"type", mType},
-        {u"value", mValue},
-    };
-    const auto it = ids.find(lname);
-    return it == ids.end() ? -1 : it->second;
-}
-
 namespace {
-
-enum class Kw : std::uint8_t {
-    None,
-    And,
-    As,
-    ByRef,
-    ByVal,
-    Call,
-    Case,
-    Class,
-    Const,
-    Dim,
-    Do,
-    Each,
-    Else,
-    ElseIf,
-    Empty,
-    End,
-    Eqv,
-    Erase,
-    Exit,
-    False,
-    For,
-    Function,
-    GoTo,
-    If,
-    Imp,
-    In,
-    Is,
-    Loop,
-    Me,
-    Mod,
-    New,
-    Next,
-    Not,
-    Nothing,
-    Null,
-    On,
-    Option,
-    Or,
-    Private,
-    Property,
-    Public,
-    ReDim,
-    Resume,
-    Select,
-    Set,
-    Stop,
-    Sub,
-    Then,
-    To,
-    True,
-    Until,
-    Wend,
-    While,
-    With,
-    Xor,
-};
-
-Kw keyword(const std::u16string& l) {
-    static const std::unordered_map<std::u16string, Kw> map = {
-        {u"and", Kw::And},       {u"as", Kw::As},           {u"byref", Kw::ByRef},
-        {u"byval", Kw::ByVal},   {u"call", Kw::Call},       {u"case", Kw::Case},
-        {u"class", Kw::Class},   {u"const", Kw::Const},     {u"dim", Kw::Dim},
-        {u"do", Kw::Do},         {u"each", Kw::Each},       {u"else", Kw::Else},
-        {u"elseif", Kw::ElseIf}, {u"empty", Kw::Empty},     {u"end", Kw::End},
-        {u"eqv", Kw::Eqv},       {u"erase", Kw::Erase},     {u"exit", Kw::Exit},
-        {u"false", Kw::False},   {u"for", Kw::For},         {u"function", Kw::Function},
-        {u"goto", Kw::GoTo},     {u"if", Kw::If},           {u"imp", Kw::Imp},
-        {u"in", Kw::In},         {u"is", Kw::Is},           {u"loop", Kw::Loop},
-        {u"me", Kw::Me},         {u"mod", Kw::Mod},         {u"new", Kw::New},
-        {u"next", Kw::Next},     {u"not", Kw::Not},         {u"nothing", Kw::Nothing},
-        {u"null", Kw::Null},     {u"on", Kw::On},           {u"option", Kw::Option},
-        {u"or", Kw::Or},         {u"private", Kw::Private}, {u"property", Kw::Property},
-        {u"public", Kw::Public}, {u"redim", Kw::ReDim},     {u"resume", Kw::Resume},
-        {u"select", Kw::Select}, {u"set", Kw::Set},         {u"stop", Kw::Stop},
-        {u"sub", Kw::Sub},       {u"then", Kw::Then},       {u"to", Kw::To},
-        {u"true", Kw::True},     {u"until", Kw::Until},     {u"wend", Kw::Wend},
-        {u"while", Kw::While},   {u"with", Kw::With},       {u"xor", Kw::Xor},
-    };
-    const auto it = map.find(l);
-    return it == map.end() ? Kw::None : it->second;
-}
-
-enum class T : std::uint8_t { End, Newline, Colon, Ident, Keyword, Number, String, Date, Op };
-
-// Operator codes for two-character operators.
-constexpr char16_t opNe = u'N';
-constexpr char16_t opLe = u'L';
-constexpr char16_t opGe = u'G';
-
-struct Token {
-    T type = T::End;
-    Kw kw = Kw::None;
-    char16_t op = 0;
-    std::u16string text;  // identifier as written, string contents
-    std::u16string ltext; // identifier in lower case
-    Value value;          // numbers and dates
-    int line = 0;
-    int col = 0;
-};
-
-[[noreturn]] void syntaxError(int number, int line, int col) {
-    VbError e;
-    e.number = number;
-    e.line = line;
-    e.column = col;
-    throw e;
-}
-
-bool isIdentStart(char16_t c) {
-    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= 0x80 && c != 0x3000 && c != 0xFEFF);
-}
-
-bool isIdentChar(char16_t c) {
-    return isIdentStart(c) || (c >= u'0' && c <= u'9') || c == u'_';
-}
-
-bool isBlank(char16_t c) {
-    return c == u' ' || c == u'\t' || c == 0x3000 || c == 0xFEFF || c == 0xA0;
-}
-
-class Lexer {
-public:
-    explicit Lexer(const std::u16string& s)
-        : m_s(s) {}
-
-    std::vector<Token> run() {
-        std::vector<Token> out;
-        while (m_i < m_s.size()) {
-            const char16_t c = m_s[m_i];
-            if (isBlank(c)) {
-                ++m_i;
-                continue;
-            }
-            if (c == u'\r' || c == u'\n') {
-                newline(out);
-                continue;
-            }
-            if (c == u'\'') {
-                skipComment();
-                continue;
-            }
-            Token t;
-            t.line = m_line;
-            t.col = static_cast<int>(m_i - m_lineStart);
-            if (c == u'_' && continuation()) {
-                continue;
-            }
-            if (c == u'"') {
-                lexString(t);
-            } else if (c == u'#') {
-                lexDate(t);
-            } else if ((c >= u'0' && c <= u'9') ||
-                       (c == u'.' && m_i + 1 < m_s.size() && m_s[m_i + 1] >= u'0' && m_s[m_i + 1] <= u'9' &&
-                        !afterOperand(out))) {
-                lexNumber(t);
-            } else if (c == u'&' && m_i + 1 < m_s.size() &&
-                       (m_s[m_i + 1] == u'h' || m_s[m_i + 1] == u'H' || m_s[m_i + 1] == u'o' ||
-                        m_s[m_i + 1] == u'O' || (m_s[m_i + 1] >= u'0' && m_s[m_i + 1] <= u'7'))) {
-                lexRadix(t);
-            } else if (c == u'[') {
-                const std::size_t end = m_s.find(u']', m_i);
-                if (end == std::u16string::npos || m_s.find_first_of(u"\r\n", m_i) < end)
-                    syntaxError(1007, t.line, t.col);
-                t.type = T::Ident;
-                t.text = m_s.substr(m_i + 1, end - m_i - 1);
-                t.ltext = lower(t.text);
-                m_i = end + 1;
-            } else if (isIdentStart(c)) {
-                const std::size_t start = m_i;
-                while (m_i < m_s.size() && isIdentChar(m_s[m_i]))
-                    ++m_i;
-                t.text = m_s.substr(start, m_i - start);
-                t.ltext = lower(t.text);
-                const bool afterDot = !out.empty() && out.back().type == T::Op && out.back().op == u'.';
-                if (t.ltext == u"rem" && !afterDot) {
-                    skipComment();
-                    continue;
-                }
-                t.kw = afterDot ? Kw::None : keyword(t.ltext);
-                t.type = t.kw == Kw::None ? T::Ident : T::Keyword;
-                if (t.text.size() > 255)
-                    syntaxError(1030, t.line, t.col);
-            } else if (c == u':') {
-                t.type = T::Colon;
-                ++m_i;
-            } else {
-                t.type = T::Op;
-                const char16_t n = m_i + 1 < m_s.size() ? m_s[m_i + 1] : 0;
-                switch (c) {
-                case u'<':
-                    if (n == u'>') {
-                        t.op = opNe;
-                        ++m_i;
-                    } else if (n == u'=') {
-                        t.op = opLe;
-                        ++m_i;
-                    } else {
-                        t.op = u'<';
-                    }
-                    break;
-                case u'>':
-                    if (n == u'=') {
-                        t.op = opGe;
-                        ++m_i;
-                    } else {
-                        t.op = u'>';
-                    }
-                    break;
-                case u'=':
-                    if (n == u'<') {
-                        t.op = opLe;
-                        ++m_i;
-                    } else if (n == u'>') {
-                        t.op = opGe;
-                        ++m_i;
-                    } else {
-                        t.op = u'=';
-                    }
-                    break;
-                case u'+':
-                case u'-':
-                case u'*':
-                case u'/':
-                case u'\\':
-                case u'^':
-                case u'&':
-                case u'(':
-                case u')':
-                case u',':
-                case u'.':
-                    t.op = c;
-                    break;
-                default:
-                    syntaxError(1032, t.line, t.col);
-                }
-                ++m_i;
-            }
-            out.push_back(std::move(t));
-        }
-        Token nl;
-        nl.type = T::Newline;
-        nl.line = m_line;
-        nl.col = static_cast<int>(m_i - m_lineStart);
-        out.push_back(nl);
-        Token end;
-        end.type = T::End;
-        end.line = m_line;
-        end.col = nl.col;
-        out.push_back(end);
-        return out;
-    }
-
-private:
-    static bool afterOperand(const std::vector<Token>& out) {
-        if (out.empty())
-            return false;
-        const Token& t = out.back();
-        return t.type == T::Ident || (t.type == T::Op && t.op == u')');
-    }
-
-    void newline(std::vector<Token>& out) {
-        Token t;
-        t.type = T::Newline;
-        t.line = m_line;
-        t.col = static_cast<int>(m_i - m_lineStart);
-        if (m_s[m_i] == u'\r' && m_i + 1 < m_s.size() && m_s[m_i + 1] == u'\n')
-            ++m_i;
-        ++m_i;
-        ++m_line;
-        m_lineStart = m_i;
-        out.push_back(t);
-    }
-
-    void skipComment() {
-        while (m_i < m_s.size() && m_s[m_i] != u'\r' && m_s[m_i] != u'\n')
-            ++m_i;
-    }
-
-    // "_" followed by blanks up to the end of the line joins the next line.
-    bool continuation() {
-        std::size_t j = m_i + 1;
-        while (j < m_s.size() && isBlank(m_s[j]))
-            ++j;
-        if (j < m_s.size() && m_s[j] != u'\r' && m_s[j] != u'\n')
-            return false;
-        if (j < m_s.size() && m_s[j] == u'\r' && j + 1 < m_s.size() && m_s[j + 1] == u'\n')
-            ++j;
-        m_i = j + 1;
-        ++m_line;
-        m_lineStart = m_i;
-        return true;
-    }
-
-    void lexString(Token& t) {
-        t.type = T::String;
-        ++m_i;
-        for (;;) {
-            if (m_i >= m_s.size() || m_s[m_i] == u'\r' || m_s[m_i] == u'\n')
-                syntaxError(1033, t.line, t.col);
-            if (m_s[m_i] == u'"') {
-                if (m_i + 1 < m_s.size() && m_s[m_i + 1] == u'"') {
-                    t.text += u'"';
-                    m_i += 2;
-                    continue;
-                }
-                ++m_i;
-                break;
-            }
-            t.text += m_s[m_i++];
-        }
-        t.value = Value::str(t.text);
-    }
-
-    void lexDate(Token& t) {
-        const std::size_t end = m_s.find(u'#', m_i + 1);
-        const std::size_t eol = m_s.find_first_of(u"\r\n", m_i);
-        if (end == std::u16string::npos || end > eol)
-            syntaxError(1002, t.line, t.col);
-        double d;
-        if (!parseDateText(std::u16string_view(m_s).substr(m_i + 1, end - m_i - 1), d, true, 2000))
-            syntaxError(1002, t.line, t.col);
-        t.type = T::Date;
-        t.value = Value::date(d);
-        m_i = end + 1;
-    }
-
-    void lexNumber(Token& t) {
-        t.type = T::Number;
-        const std::size_t start = m_i;
-        bool isFloat = false;
-        while (m_i < m_s.size() && m_s[m_i] >= u'0' && m_s[m_i] <= u'9')
-            ++m_i;
-        if (m_i < m_s.size() && m_s[m_i] == u'.') {
-            isFloat = true;
-            ++m_i;
-            while (m_i < m_s.size() && m_s[m_i] >= u'0' && m_s[m_i] <= u'9')
-                ++m_i;
-        }
-        if (m_i < m_s.size() && (m_s[m_i] == u'e' || m_s[m_i] == u'E')) {
-            std::size_t j = m_i + 1;
-            if (j < m_s.size() && (m_s[j] == u'+' || m_s[j] == u'-'))
-                ++j;
-            if (j < m_s.size() && m_s[j] >= u'0' && m_s[j] <= u'9') {
-                isFloat = true;
-                m_i = j;
-                while (m_i < m_s.size() && m_s[m_i] >= u'0' && m_s[m_i] <= u'9')
-                    ++m_i;
-            }
-        }
-        if (m_i < m_s.size() && isIdentStart(m_s[m_i]))
-            syntaxError(1025, m_line, static_cast<int>(m_i - m_lineStart));
-        std::string ascii;
-        for (std::size_t k = start; k < m_i; ++k)
-            ascii += static_cast<char>(m_s[k]);
-        const double d = std::strtod(ascii.c_str(), nullptr);
-        if (std::isinf(d))
-            syntaxError(1031, t.line, t.col);
-        t.value = isFloat ? Value::dbl(d) : Value::number(d);
-    }
-
-    void lexRadix(Token& t) {
-        t.type = T::Number;
-        ++m_i;
-        int radix = 8;
-        if (m_s[m_i] == u'h' || m_s[m_i] == u'H') {
-            radix = 16;
-            ++m_i;
-        } else if (m_s[m_i] == u'o' || m_s[m_i] == u'O') {
-            ++m_i;
-        }
-        std::uint64_t n = 0;
-        int digits = 0;
-        for (; m_i < m_s.size(); ++m_i) {
-            const char16_t c = m_s[m_i];
-            int d;
-            if (c >= u'0' && c <= u'9')
-                d = c - u'0';
-            else if (radix == 16 && c >= u'a' && c <= u'f')
-                d = c - u'a' + 10;
-            else if (radix == 16 && c >= u'A' && c <= u'F')
-                d = c - u'A' + 10;
-            else
-                break;
-            if (d >= radix)
-                syntaxError(1031, t.line, t.col);
-            n = n * radix + d;
-            ++digits;
-            if (n > 0xFFFFFFFFull)
-                syntaxError(1031, t.line, t.col);
-        }
-        if (digits == 0)
-            syntaxError(1031, t.line, t.col);
-        bool forceLong = false;
-        if (m_i < m_s.size() && m_s[m_i] == u'&') {
-            forceLong = true;
-            ++m_i;
-        }
-        if (!forceLong && n <= 0xFFFF)
-            t.value = Value::integer(static_cast<std::int16_t>(n));
-        else
-            t.value = Value::lng(static_cast<std::int32_t>(static_cast<std::uint32_t>(n)));
-    }
-
-    const std::u16string& m_s;
-    std::size_t m_i = 0;
-    std::size_t m_lineStart = 0;
-    int m_line = 1;
-};
 
 // Names used in one procedure, resolved once the procedure (or its class) is complete.
 struct Scope {
@@ -495,7 +23,7 @@ class Parser {
 public:
     Parser(const std::u16string& source, Unit& unit)
         : m_unit(unit)
-        , m_tokens(Lexer(source).run()) {}
+        , m_tokens(tokenize(source)) {}
 
     void parse() {
         skipNewlines();
@@ -511,7 +39,7 @@ public:
         m_scope = &global;
         for (;;) {
             skipNewlines();
-            if (cur().type == T::End)
+            if (cur().type == Tok::End)
                 break;
             parseTopLevel();
         }
@@ -533,11 +61,11 @@ private:
         if (m_pos + 1 < m_tokens.size())
             ++m_pos;
     }
-    bool isKw(Kw k) const { return cur().type == T::Keyword && cur().kw == k; }
-    bool isOp(char16_t c) const { return cur().type == T::Op && cur().op == c; }
-    bool isWord(const char16_t* w) const { return cur().type == T::Ident && cur().ltext == w; }
+    bool isKw(Kw k) const { return cur().type == Tok::Keyword && cur().kw == k; }
+    bool isOp(char16_t c) const { return cur().type == Tok::Op && cur().op == c; }
+    bool isWord(const char16_t* w) const { return cur().type == Tok::Ident && cur().ltext == w; }
     bool atEndOfStatement() const {
-        return cur().type == T::Newline || cur().type == T::Colon || cur().type == T::End;
+        return cur().type == Tok::Newline || cur().type == Tok::Colon || cur().type == Tok::End;
     }
     [[noreturn]] void error(int number) const { syntaxError(number, cur().line, cur().col); }
     void expectKw(Kw k, int number) {
@@ -551,7 +79,7 @@ private:
         next();
     }
     void skipNewlines() {
-        while (cur().type == T::Newline || cur().type == T::Colon)
+        while (cur().type == Tok::Newline || cur().type == Tok::Colon)
             next();
     }
     void endOfStatement() {
@@ -559,7 +87,7 @@ private:
             error(1025);
     }
     Token identifier() {
-        if (cur().type != T::Ident)
+        if (cur().type != Tok::Ident)
             error(1010);
         Token t = cur();
         next();
@@ -807,7 +335,7 @@ private:
                 endOfStatement();
                 break;
             }
-            if (cur().type == T::End)
+            if (cur().type == Tok::End)
                 error(1014);
             bool isPublic = true;
             bool isDefault = false;
@@ -846,7 +374,7 @@ private:
                     f.isArray = true;
                     if (!isOp(u')')) {
                         for (;;) {
-                            if (cur().type != T::Number)
+                            if (cur().type != Tok::Number)
                                 error(1026);
                             f.bounds.push_back(toLong(cur().value));
                             next();
@@ -926,9 +454,9 @@ private:
         for (;;) {
             skipNewlines();
             const Token& t = cur();
-            if (t.type == T::End)
+            if (t.type == Tok::End)
                 return;
-            if (t.type == T::Keyword) {
+            if (t.type == Tok::Keyword) {
                 switch (t.kw) {
                 case Kw::End:
                 case Kw::Else:
@@ -961,7 +489,7 @@ private:
 
     Stmt* parseStatement() {
         const Token start = cur();
-        if (start.type == T::Keyword) {
+        if (start.type == Tok::Keyword) {
             switch (start.kw) {
             case Kw::Dim:
                 return parseDim(start, false);
@@ -1025,11 +553,11 @@ private:
                 error(1024);
             }
         }
-        if (isWord(u"let") && peek().type == T::Ident) {
+        if (isWord(u"let") && peek().type == Tok::Ident) {
             next();
             return parseAssignOrCall();
         }
-        if (start.type == T::Ident || isOp(u'.'))
+        if (start.type == Tok::Ident || isOp(u'.'))
             return parseAssignOrCall();
         error(1024);
     }
@@ -1068,7 +596,7 @@ private:
         std::vector<Expr*> args;
         Expr* callee = chain;
         if (chain->kind == EK::Apply && static_cast<EApply*>(chain)->args.size() == 1 &&
-            (isOp(u',') || cur().type == T::Op || cur().type == T::Keyword)) {
+            (isOp(u',') || cur().type == Tok::Op || cur().type == Tok::Keyword)) {
             auto* apply = static_cast<EApply*>(chain);
             auto* paren = m_unit.make<EUnary>(apply->args[0]->line, apply->args[0]->col, EK::Paren);
             paren->operand = apply->args[0];
@@ -1216,7 +744,7 @@ private:
         auto* s = make<SIf>(start);
         s->conditions.push_back(parseExpr());
         expectKw(Kw::Then, 1017);
-        if (cur().type != T::Newline && cur().type != T::End) {
+        if (cur().type != Tok::Newline && cur().type != Tok::End) {
             // Single-line form: statements up to the end of the line, Else part likewise.
             s->blocks.emplace_back();
             parseLineStatements(s->blocks.back());
@@ -1224,7 +752,7 @@ private:
                 next();
                 parseLineStatements(s->elseBlock);
             }
-            if (cur().type != T::Newline && cur().type != T::End)
+            if (cur().type != Tok::Newline && cur().type != Tok::End)
                 error(1025);
             return s;
         }
@@ -1254,18 +782,18 @@ private:
 
     void parseLineStatements(Block& block) {
         for (;;) {
-            while (cur().type == T::Colon)
+            while (cur().type == Tok::Colon)
                 next();
-            if (cur().type == T::Newline || cur().type == T::End || isKw(Kw::Else))
+            if (cur().type == Tok::Newline || cur().type == Tok::End || isKw(Kw::Else))
                 return;
             Stmt* st = parseStatement();
             if (st)
                 block.push_back(st);
-            if (cur().type == T::Colon)
+            if (cur().type == Tok::Colon)
                 continue;
-            if (cur().type == T::Newline || cur().type == T::End || isKw(Kw::Else))
+            if (cur().type == Tok::Newline || cur().type == Tok::End || isKw(Kw::Else))
                 return;
-            if (isKw(Kw::End) && peek().type == T::Keyword && peek().kw == Kw::If) {
+            if (isKw(Kw::End) && peek().type == Tok::Keyword && peek().kw == Kw::If) {
                 // "If c Then x End If" on one line is accepted by skipping the End If.
                 next();
                 next();
@@ -1342,7 +870,7 @@ private:
             return s;
         }
         auto* s = make<SFor>(start);
-        if (cur().type != T::Ident)
+        if (cur().type != Tok::Ident)
             error(1040);
         const Token name = identifier();
         s->var = nameNode(name);
@@ -1359,7 +887,7 @@ private:
         parseBlock(s->body);
         m_loops.pop_back();
         expectKw(Kw::Next, 1020);
-        if (cur().type == T::Ident) {
+        if (cur().type == Tok::Ident) {
             if (cur().ltext != name.ltext)
                 error(1025);
             next();
@@ -1446,7 +974,7 @@ private:
             s->resumeNext = true;
         } else if (isKw(Kw::GoTo)) {
             next();
-            if (cur().type != T::Number || toDouble(cur().value) != 0)
+            if (cur().type != Tok::Number || toDouble(cur().value) != 0)
                 error(1002);
             next();
         } else {
@@ -1562,7 +1090,7 @@ private:
 
     // The comparison at the current token, Op::Add when there is none.
     Op comparisonOp() const {
-        if (cur().type != T::Op)
+        if (cur().type != Tok::Op)
             return Op::Add;
         switch (cur().op) {
         case u'=':
@@ -1711,19 +1239,19 @@ private:
         const Token t = cur();
         Expr* e = nullptr;
         switch (t.type) {
-        case T::Number:
-        case T::String:
-        case T::Date: {
+        case Tok::Number:
+        case Tok::String:
+        case Tok::Date: {
             auto* lit = make<ELiteral>(t);
             lit->value = t.value;
             next();
             return lit;
         }
-        case T::Ident:
+        case Tok::Ident:
             next();
             e = nameNode(t);
             break;
-        case T::Keyword:
+        case Tok::Keyword:
             switch (t.kw) {
             case Kw::True:
             case Kw::False:
@@ -1758,7 +1286,7 @@ private:
                 error(statement ? 1024 : 1023);
             }
             break;
-        case T::Op:
+        case Tok::Op:
             if (t.op == u'(') {
                 next();
                 auto* p = make<EUnary>(t, EK::Paren);
@@ -1807,7 +1335,7 @@ private:
             }
             if (isOp(u'.')) {
                 next();
-                if (cur().type != T::Ident && cur().type != T::Keyword)
+                if (cur().type != Tok::Ident && cur().type != Tok::Keyword)
                     error(1010);
                 const Token name = cur();
                 next();

@@ -452,7 +452,8 @@ long double parseDecimalUnits(std::u16string_view text, double parsed) {
 
 std::u16string currencyText(std::int64_t units) {
     const bool negative = units < 0;
-    const std::uint64_t u = negative ? 0 - static_cast<std::uint64_t>(units) : static_cast<std::uint64_t>(units);
+    const std::uint64_t u =
+        negative ? 0 - static_cast<std::uint64_t>(units) : static_cast<std::uint64_t>(units);
     std::string s = std::to_string(u / 10000);
     if (const unsigned frac = static_cast<unsigned>(u % 10000)) {
         char buf[8];
