@@ -16,17 +16,6 @@ struct ClassDef;
 struct ProcDef;
 struct Unit;
 
-// A member name after "." with its number among the members of built-in objects (-1 for
-// others) and a cache of its place in the last class it was looked up in.
-struct Member {
-    std::u16string name;
-    std::u16string lname;
-    int id = -1;
-    bool inside = false;                  // used on Me: private members are reachable
-    mutable std::uint64_t cacheClass = 0; // ClassDef::serial
-    mutable int cacheIndex = -1;
-};
-
 // Members of the built-in objects.
 enum MemberId {
     mAdd,

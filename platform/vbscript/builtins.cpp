@@ -2,6 +2,7 @@
 
 #include "platform/vbscript/datetime.h"
 #include "platform/vbscript/engine.h"
+#include "platform/vbscript/objects.h"
 #include "platform/vbscript/ops.h"
 #include "platform/vbscript/textutil.h"
 
@@ -20,7 +21,7 @@ namespace {
 
 void checkLength(std::size_t n) {
     if (n > maxStringLength)
-        raise(7);
+        raise(errOutOfMemory);
 }
 
 Value arg(Engine& e, Value** a, int i) {
@@ -70,7 +71,7 @@ bool textMode(Engine& e, Value** a, int n, int i) {
         return false;
     const std::int32_t mode = longArg(e, a, i);
     if (mode < 0 || mode > 1)
-        raise(5);
+        raise(errInvalidCall);
     return mode == 1;
 }
 
@@ -100,7 +101,7 @@ Value fnLen(Engine& e, Value** a, int) {
 Value fnLeft(Engine& e, Value** a, int) {
     const std::int32_t n = longArg(e, a, 1);
     if (n < 0)
-        raise(5);
+        raise(errInvalidCall);
     if (isNull(a, 0))
         return Value::null();
     const Str s(e, *a[0]);
@@ -112,7 +113,7 @@ Value fnLeft(Engine& e, Value** a, int) {
 Value fnRight(Engine& e, Value** a, int) {
     const std::int32_t n = longArg(e, a, 1);
     if (n < 0)
-        raise(5);
+        raise(errInvalidCall);
     if (isNull(a, 0))
         return Value::null();
     const Str s(e, *a[0]);
@@ -124,12 +125,12 @@ Value fnRight(Engine& e, Value** a, int) {
 Value fnMid(Engine& e, Value** a, int n) {
     const std::int32_t start = longArg(e, a, 1);
     if (start < 1)
-        raise(5);
+        raise(errInvalidCall);
     std::int32_t len = -1;
     if (has(a, n, 2)) {
         len = longArg(e, a, 2);
         if (len < 0)
-            raise(5);
+            raise(errInvalidCall);
     }
     if (isNull(a, 0))
         return Value::null();
@@ -145,10 +146,10 @@ Value fnInStr(Engine& e, Value** a, int n) {
     std::int32_t start = 1;
     if (n >= 3) {
         if (isNull(a, 0))
-            raise(94);
+            raise(errInvalidNull);
         start = longArg(e, a, 0);
         if (start < 1)
-            raise(5);
+            raise(errInvalidCall);
         first = 1;
     }
     const bool text = textMode(e, a, n, 3);
@@ -169,7 +170,7 @@ Value fnInStrRev(Engine& e, Value** a, int n) {
     if (has(a, n, 2)) {
         start = longArg(e, a, 2);
         if (start < 1 && start != -1)
-            raise(5);
+            raise(errInvalidCall);
     }
     const bool text = textMode(e, a, n, 3);
     if (isNull(a, 0) || isNull(a, 1))
@@ -197,17 +198,17 @@ Value fnInStrRev(Engine& e, Value** a, int n) {
 
 Value fnReplace(Engine& e, Value** a, int n) {
     if (isNull(a, 0) || isNull(a, 1) || isNull(a, 2))
-        raise(94);
+        raise(errInvalidNull);
     std::int32_t start = 1, count = -1;
     if (has(a, n, 3)) {
         start = longArg(e, a, 3);
         if (start < 1)
-            raise(5);
+            raise(errInvalidCall);
     }
     if (has(a, n, 4)) {
         count = longArg(e, a, 4);
         if (count < -1)
-            raise(5);
+            raise(errInvalidCall);
     }
     const bool text = textMode(e, a, n, 5);
     const Str s(e, *a[0]);
@@ -291,7 +292,7 @@ Value fnRTrim(Engine& e, Value** a, int) {
 Value fnSpace(Engine& e, Value** a, int) {
     const std::int32_t n = longArg(e, a, 0);
     if (n < 0)
-        raise(5);
+        raise(errInvalidCall);
     checkLength(static_cast<std::size_t>(n));
     return Value::str(std::u16string(static_cast<std::size_t>(n), u' '));
 }
@@ -299,14 +300,14 @@ Value fnSpace(Engine& e, Value** a, int) {
 Value fnString(Engine& e, Value** a, int) {
     const std::int32_t n = longArg(e, a, 0);
     if (n < 0)
-        raise(5);
+        raise(errInvalidCall);
     if (isNull(a, 1))
         return Value::null();
     const Value c = arg(e, a, 1);
     char16_t ch;
     if (c.isString()) {
         if (c.rawStr().empty())
-            raise(5);
+            raise(errInvalidCall);
         ch = c.rawStr()[0];
     } else {
         const std::int32_t code = toLong(c);
@@ -319,7 +320,7 @@ Value fnString(Engine& e, Value** a, int) {
 
 Value fnStrReverse(Engine& e, Value** a, int) {
     if (isNull(a, 0))
-        raise(94);
+        raise(errInvalidNull);
     const Str s(e, *a[0]);
     std::u16string r(s->rbegin(), s->rend());
     return Value::str(std::move(r));
@@ -337,18 +338,18 @@ Value fnStrComp(Engine& e, Value** a, int n) {
 
 Value fnSplit(Engine& e, Value** a, int n) {
     if (isNull(a, 0))
-        raise(94);
+        raise(errInvalidNull);
     std::u16string delimiter = u" ";
     if (has(a, n, 1)) {
         if (isNull(a, 1))
-            raise(94);
+            raise(errInvalidNull);
         delimiter = *Str(e, *a[1]);
     }
     std::int32_t limit = -1;
     if (has(a, n, 2)) {
         limit = longArg(e, a, 2);
         if (limit < -1)
-            raise(5);
+            raise(errInvalidCall);
     }
     const bool text = textMode(e, a, n, 3);
     const Str s(e, *a[0]);
@@ -383,10 +384,10 @@ Value fnSplit(Engine& e, Value** a, int n) {
 
 const ArrayObj& oneDimension(const Value& v) {
     if (!v.isArray())
-        raise(13);
+        raise(errTypeMismatch);
     const ArrayObj* arr = v.rawArray();
     if (arr->dims() != 1)
-        raise(arr->dims() == 0 ? 9 : 5);
+        raise(arr->dims() == 0 ? errSubscript : errInvalidCall);
     return *arr;
 }
 
@@ -395,7 +396,7 @@ Value fnJoin(Engine& e, Value** a, int n) {
     std::u16string delimiter = u" ";
     if (has(a, n, 1)) {
         if (isNull(a, 1))
-            raise(94);
+            raise(errInvalidNull);
         delimiter = *Str(e, *a[1]);
     }
     std::u16string out;
@@ -414,7 +415,7 @@ Value fnJoin(Engine& e, Value** a, int n) {
 
 Value fnFilter(Engine& e, Value** a, int n) {
     if (isNull(a, 0) || isNull(a, 1))
-        raise(94);
+        raise(errInvalidNull);
     const Value list = *a[0];
     const ArrayObj& arr = oneDimension(list);
     const Str what(e, *a[1]);
@@ -433,10 +434,10 @@ Value fnFilter(Engine& e, Value** a, int n) {
 
 Value fnAsc(Engine& e, Value** a, int) {
     if (isNull(a, 0))
-        raise(94);
+        raise(errInvalidNull);
     const Str s(e, *a[0]);
     if (s->empty())
-        raise(5);
+        raise(errInvalidCall);
     int code;
     if (!ansiCode((*s)[0], code))
         code = u'?';
@@ -445,23 +446,23 @@ Value fnAsc(Engine& e, Value** a, int) {
 
 Value fnAscW(Engine& e, Value** a, int) {
     if (isNull(a, 0))
-        raise(94);
+        raise(errInvalidNull);
     const Str s(e, *a[0]);
     if (s->empty())
-        raise(5);
+        raise(errInvalidCall);
     return Value::integer(static_cast<std::int16_t>((*s)[0]));
 }
 
 Value fnChr(Engine& e, Value** a, int) {
     const std::int32_t code = longArg(e, a, 0);
     if (code < -32768 || code > 65535)
-        raise(5);
+        raise(errInvalidCall);
     char16_t c;
     if (!ansiChar(code, c)) {
         if (code >= 0 && code <= 255)
             c = static_cast<char16_t>(code);
         else
-            raise(5);
+            raise(errInvalidCall);
     }
     return Value::str(std::u16string(1, c));
 }
@@ -469,7 +470,7 @@ Value fnChr(Engine& e, Value** a, int) {
 Value fnChrW(Engine& e, Value** a, int) {
     const std::int32_t code = longArg(e, a, 0);
     if (code < -32768 || code > 65535)
-        raise(5);
+        raise(errInvalidCall);
     return Value::str(std::u16string(1, static_cast<char16_t>(code & 0xFFFF)));
 }
 
@@ -523,35 +524,35 @@ Value fnCDbl(Engine& e, Value** a, int) {
 Value fnCSng(Engine& e, Value** a, int) {
     const double d = toDouble(arg(e, a, 0));
     if (std::fabs(d) > std::numeric_limits<float>::max())
-        raise(6);
+        raise(errOverflow);
     return Value::single(d);
 }
 
 Value fnCCur(Engine& e, Value** a, int) {
     const Value v = arg(e, a, 0);
     if (v.isNull())
-        raise(94);
+        raise(errInvalidNull);
     return toCurrency(v);
 }
 
 Value fnCByte(Engine& e, Value** a, int) {
     const double d = roundBankers(toDouble(arg(e, a, 0)));
     if (d < 0 || d > 255)
-        raise(6);
+        raise(errOverflow);
     return Value::byte(static_cast<int>(d));
 }
 
 Value fnCBool(Engine& e, Value** a, int) {
     const Value v = arg(e, a, 0);
     if (v.isNull())
-        raise(94);
+        raise(errInvalidNull);
     return Value::boolean(toBool(v));
 }
 
 Value fnCDate(Engine& e, Value** a, int) {
     const Value v = arg(e, a, 0);
     if (v.isNull())
-        raise(94);
+        raise(errInvalidNull);
     if (v.isString()) {
         double d;
         if (parseDateText(v.rawStr(), d, false, splitDate(e.now()).year))
@@ -652,7 +653,7 @@ Value fnRound(Engine& e, Value** a, int n) {
     if (has(a, n, 1)) {
         digits = longArg(e, a, 1);
         if (digits < 0)
-            raise(5);
+            raise(errInvalidCall);
     }
     if (v.isIntegral() && v.type() != vtBoolean)
         return v;
@@ -698,7 +699,7 @@ Value fnSqr(Engine& e, Value** a, int) {
     if (mathArg(e, a, d).isNull())
         return Value::null();
     if (d < 0)
-        raise(5);
+        raise(errInvalidCall);
     return Value::dbl(std::sqrt(d));
 }
 
@@ -708,7 +709,7 @@ Value fnExp(Engine& e, Value** a, int) {
         return Value::null();
     const double r = std::exp(d);
     if (std::isinf(r))
-        raise(6);
+        raise(errOverflow);
     return Value::dbl(r);
 }
 
@@ -717,7 +718,7 @@ Value fnLog(Engine& e, Value** a, int) {
     if (mathArg(e, a, d).isNull())
         return Value::null();
     if (d <= 0)
-        raise(5);
+        raise(errInvalidCall);
     return Value::dbl(std::log(d));
 }
 
@@ -871,13 +872,13 @@ Value fnTypeName(Engine&, Value** a, int) {
 Value bound(Engine& e, Value** a, int n, bool upper) {
     const Value& v = *a[0];
     if (!v.isArray())
-        raise(13);
+        raise(errTypeMismatch);
     const ArrayObj* arr = v.rawArray();
     std::int32_t dim = 1;
     if (has(a, n, 1))
         dim = longArg(e, a, 1);
     if (dim < 1 || dim > arr->dims())
-        raise(9);
+        raise(errSubscript);
     return Value::lng(upper ? arr->upper[static_cast<std::size_t>(dim) - 1] : 0);
 }
 
@@ -912,7 +913,7 @@ int tristate(Engine& e, Value** a, int n, int i, int fallback) {
 // rounded half away from zero: 2.5 gives "3", 1.005 gives "1.01".
 std::string roundedFixed(double d, int digits) {
     if (!std::isfinite(d))
-        raise(6);
+        raise(errOverflow);
     char buf[32];
     std::snprintf(buf, sizeof buf, "%.14e", std::fabs(d));
     std::string mantissa;
@@ -973,26 +974,26 @@ std::u16string formatFixed(double d, int digits, bool leadingZero, bool parens, 
 
 Value fnFormatNumber(Engine& e, Value** a, int n) {
     if (isNull(a, 0))
-        raise(94);
+        raise(errInvalidNull);
     const double d = toDouble(arg(e, a, 0));
     std::int32_t digits = has(a, n, 1) ? longArg(e, a, 1) : -1;
     if (digits == -1)
         digits = 2;
     if (digits < 0 || digits > 99)
-        raise(5);
+        raise(errInvalidCall);
     return Value::str(formatFixed(d, digits, tristate(e, a, n, 2, 1) == 1, tristate(e, a, n, 3, 0) == 1,
                                   tristate(e, a, n, 4, 1) == 1));
 }
 
 Value fnFormatPercent(Engine& e, Value** a, int n) {
     if (isNull(a, 0))
-        raise(94);
+        raise(errInvalidNull);
     const double d = toDouble(arg(e, a, 0)) * 100;
     std::int32_t digits = has(a, n, 1) ? longArg(e, a, 1) : -1;
     if (digits == -1)
         digits = 2;
     if (digits < 0 || digits > 99)
-        raise(5);
+        raise(errInvalidCall);
     return Value::str(formatFixed(d, digits, tristate(e, a, n, 2, 1) == 1, tristate(e, a, n, 3, 0) == 1,
                                   tristate(e, a, n, 4, 1) == 1) +
                       u"%");
@@ -1000,7 +1001,7 @@ Value fnFormatPercent(Engine& e, Value** a, int n) {
 
 Value fnFormatDateTime(Engine& e, Value** a, int n) {
     if (isNull(a, 0))
-        raise(94);
+        raise(errInvalidNull);
     const double d = toDate(arg(e, a, 0));
     const std::int32_t format = has(a, n, 1) ? longArg(e, a, 1) : 0;
     switch (format) {
@@ -1015,7 +1016,7 @@ Value fnFormatDateTime(Engine& e, Value** a, int n) {
     case 4:
         return Value::str(formatShortTime(d));
     default:
-        raise(5);
+        raise(errInvalidCall);
     }
 }
 
@@ -1068,7 +1069,7 @@ int firstDay(Engine& e, Value** a, int n, int i) {
         return 1;
     const std::int32_t f = longArg(e, a, i);
     if (f < 0 || f > 7)
-        raise(5);
+        raise(errInvalidCall);
     return f == 0 ? 1 : f;
 }
 
@@ -1086,7 +1087,7 @@ Value fnWeekdayName(Engine& e, Value** a, int n) {
     const bool abbreviate = has(a, n, 1) && toBool(arg(e, a, 1));
     const int first = firstDay(e, a, n, 2);
     if (w < 1 || w > 7)
-        raise(5);
+        raise(errInvalidCall);
     const std::u16string name = names[(w - 1 + first - 1) % 7];
     return Value::str(abbreviate ? name : name + u"曜日");
 }
@@ -1094,7 +1095,7 @@ Value fnWeekdayName(Engine& e, Value** a, int n) {
 Value fnMonthName(Engine& e, Value** a, int) {
     const std::int32_t m = longArg(e, a, 0);
     if (m < 1 || m > 12)
-        raise(5);
+        raise(errInvalidCall);
     return Value::str(toStr(Value::integer(m)) + u"月");
 }
 
@@ -1110,7 +1111,7 @@ Value fnDateSerial(Engine& e, Value** a, int) {
     const std::int32_t y = longArg(e, a, 0), m = longArg(e, a, 1), d = longArg(e, a, 2);
     const double serial = daySerial(yearArg(y), m, d);
     if (!validDate(serial))
-        raise(5);
+        raise(errInvalidCall);
     return Value::date(serial);
 }
 
@@ -1170,7 +1171,7 @@ Interval intervalArg(Engine& e, Value** a) {
         return Interval::Minute;
     if (s == u"s")
         return Interval::Second;
-    raise(5);
+    raise(errInvalidCall);
 }
 
 double addMonths(double serial, std::int64_t months) {
@@ -1179,7 +1180,7 @@ double addMonths(double serial, std::int64_t months) {
     const int y = static_cast<int>(total / 12);
     const int m = static_cast<int>(total % 12) + 1;
     if (y < 100 || y > 9999)
-        raise(5);
+        raise(errInvalidCall);
     int day = p.day;
     const double firstOfNext = daySerial(y, m + 1, 1);
     const int lastDay = static_cast<int>(firstOfNext - daySerial(y, m, 1));
@@ -1224,7 +1225,7 @@ Value fnDateAdd(Engine& e, Value** a, int) {
         break;
     }
     if (!validDate(r))
-        raise(5);
+        raise(errInvalidCall);
     return Value::date(r);
 }
 

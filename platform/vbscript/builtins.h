@@ -20,8 +20,4 @@ struct Builtin {
 
 const Builtin* findBuiltin(const std::u16string& lname);
 
-// CreateObject and the New of built-in classes (RegExp); null when the name is unknown.
-Value createObject(Engine& engine, const std::u16string& progId);
-Value newBuiltinObject(Engine& engine, const std::u16string& lname, bool& found);
-
 } // namespace vbs

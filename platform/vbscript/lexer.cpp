@@ -9,7 +9,7 @@
 
 namespace vbs {
 
-void syntaxError(int number, int line, int col) {
+void syntaxError(ErrorNumber number, int line, int col) {
     VbError e;
     e.number = number;
     e.line = line;
@@ -98,7 +98,7 @@ public:
             } else if (c == u'[') {
                 const std::size_t end = m_s.find(u']', m_i);
                 if (end == std::u16string::npos || m_s.find_first_of(u"\r\n", m_i) < end)
-                    syntaxError(1007, t.line, t.col);
+                    syntaxError(errExpectedCloseBracket, t.line, t.col);
                 t.type = Tok::Ident;
                 t.text = m_s.substr(m_i + 1, end - m_i - 1);
                 t.ltext = lowerAscii(t.text);
@@ -117,7 +117,7 @@ public:
                 t.kw = afterDot ? Kw::None : keyword(t.ltext);
                 t.type = t.kw == Kw::None ? Tok::Ident : Tok::Keyword;
                 if (t.text.size() > 255)
-                    syntaxError(1030, t.line, t.col);
+                    syntaxError(errIdentifierTooLong, t.line, t.col);
             } else if (c == u':') {
                 t.type = Tok::Colon;
                 ++m_i;
@@ -169,7 +169,7 @@ public:
                     t.op = c;
                     break;
                 default:
-                    syntaxError(1032, t.line, t.col);
+                    syntaxError(errInvalidCharacter, t.line, t.col);
                 }
                 ++m_i;
             }
@@ -234,7 +234,7 @@ private:
         ++m_i;
         for (;;) {
             if (m_i >= m_s.size() || m_s[m_i] == u'\r' || m_s[m_i] == u'\n')
-                syntaxError(1033, t.line, t.col);
+                syntaxError(errUnterminatedString, t.line, t.col);
             if (m_s[m_i] == u'"') {
                 if (m_i + 1 < m_s.size() && m_s[m_i + 1] == u'"') {
                     t.text += u'"';
@@ -253,10 +253,10 @@ private:
         const std::size_t end = m_s.find(u'#', m_i + 1);
         const std::size_t eol = m_s.find_first_of(u"\r\n", m_i);
         if (end == std::u16string::npos || end > eol)
-            syntaxError(1002, t.line, t.col);
+            syntaxError(errSyntax, t.line, t.col);
         double d;
         if (!parseDateText(std::u16string_view(m_s).substr(m_i + 1, end - m_i - 1), d, true, 2000))
-            syntaxError(1002, t.line, t.col);
+            syntaxError(errSyntax, t.line, t.col);
         t.type = Tok::Date;
         t.value = Value::date(d);
         m_i = end + 1;
@@ -286,13 +286,13 @@ private:
             }
         }
         if (m_i < m_s.size() && isIdentStart(m_s[m_i]))
-            syntaxError(1025, m_line, static_cast<int>(m_i - m_lineStart));
+            syntaxError(errExpectedEndOfStatement, m_line, static_cast<int>(m_i - m_lineStart));
         std::string ascii;
         for (std::size_t k = start; k < m_i; ++k)
             ascii += static_cast<char>(m_s[k]);
         const double d = std::strtod(ascii.c_str(), nullptr);
         if (std::isinf(d))
-            syntaxError(1031, t.line, t.col);
+            syntaxError(errInvalidNumber, t.line, t.col);
         t.value = isFloat ? Value::dbl(d) : Value::number(d);
     }
 
@@ -320,14 +320,14 @@ private:
             else
                 break;
             if (d >= radix)
-                syntaxError(1031, t.line, t.col);
+                syntaxError(errInvalidNumber, t.line, t.col);
             n = n * radix + d;
             ++digits;
             if (n > 0xFFFFFFFFull)
-                syntaxError(1031, t.line, t.col);
+                syntaxError(errInvalidNumber, t.line, t.col);
         }
         if (digits == 0)
-            syntaxError(1031, t.line, t.col);
+            syntaxError(errInvalidNumber, t.line, t.col);
         bool forceLong = false;
         if (m_i < m_s.size() && m_s[m_i] == u'&') {
             forceLong = true;

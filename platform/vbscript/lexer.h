@@ -88,7 +88,7 @@ struct Token {
 };
 
 // Throws the compilation error `number` at a position (1-based line, 0-based column).
-[[noreturn]] void syntaxError(int number, int line, int col);
+[[noreturn]] void syntaxError(ErrorNumber number, int line, int col);
 
 // The tokens of a text; the last two are a Newline and End.
 std::vector<Token> tokenize(const std::u16string& source);

@@ -1,6 +1,6 @@
-// The built-in objects: Err, RegExp with its match collections, Scripting.Dictionary and the
-// read-only Scripting.FileSystemObject.
-#include "platform/vbscript/builtins.h"
+#include "platform/vbscript/objects.h"
+
+#include "platform/vbscript/ast.h"
 #include "platform/vbscript/datetime.h"
 #include "platform/vbscript/engine.h"
 #include "platform/vbscript/ops.h"
@@ -26,7 +26,7 @@ namespace {
 
 void argCount(int count, int min, int max, const Member& m) {
     if (count < min || count > max)
-        raise(450, m.name);
+        raise(errWrongArguments, m.name);
 }
 
 Value scalar(Engine& e, const Value& v) {
@@ -70,7 +70,7 @@ public:
             argCount(count, 1, 5, m);
             const double n = toDouble(scalar(e, *args[0]));
             if (n == 0 || n < -2147483648.0 || n > 4294967295.0)
-                raise(5);
+                raise(errInvalidCall);
             VbError err;
             err.number = static_cast<int>(static_cast<std::int64_t>(n));
             if (count > 1 && !args[1]->isEmpty())
@@ -80,7 +80,7 @@ public:
             throw err;
         }
         default:
-            raise(438, m.name);
+            raise(errNoSuchMember, m.name);
         }
     }
 
@@ -103,14 +103,14 @@ public:
             e.err.helpContext = toLong(scalar(e, value));
             break;
         default:
-            raise(438, m.name);
+            raise(errNoSuchMember, m.name);
         }
         (void)args;
     }
 
     Value getDefault(Engine& e, Value**, int count) override {
         if (count)
-            raise(450);
+            raise(errWrongArguments);
         return Value::lng(e.err.number);
     }
 };
@@ -129,14 +129,14 @@ public:
         }
         if (m.id == mItem)
             return getDefault(e, args, count);
-        raise(438, m.name);
+        raise(errNoSuchMember, m.name);
     }
     Value getDefault(Engine& e, Value** args, int count) override {
         if (count != 1)
-            raise(450);
+            raise(errWrongArguments);
         const std::int32_t i = toLong(scalar(e, *args[0]));
         if (i < 0 || static_cast<std::size_t>(i) >= items.size())
-            raise(5);
+            raise(errInvalidCall);
         return items[static_cast<std::size_t>(i)];
     }
     bool enumerate(Engine&, std::vector<Value>& out) override {
@@ -168,12 +168,12 @@ public:
         case mLength:
             return Value::lng(static_cast<std::int32_t>(value.size()));
         default:
-            raise(438, m.name);
+            raise(errNoSuchMember, m.name);
         }
     }
     Value getDefault(Engine&, Value**, int count) override {
         if (count)
-            raise(450);
+            raise(errWrongArguments);
         return Value::str(value);
     }
 };
@@ -215,7 +215,7 @@ public:
             argCount(count, 2, 2, m);
             return replace(subject(e, *args[0]), text(e, *args[1]));
         default:
-            raise(438, m.name);
+            raise(errNoSuchMember, m.name);
         }
     }
 
@@ -235,7 +235,7 @@ public:
             m_multiline = toBool(scalar(e, value));
             break;
         default:
-            raise(438, m.name);
+            raise(errNoSuchMember, m.name);
         }
         m_stale = true;
     }
@@ -262,16 +262,16 @@ private:
         case 0:
             break;
         case PCRE2_ERROR_MISSING_SQUARE_BRACKET:
-            raise(5019);
+            raise(errRegexBracket);
         case PCRE2_ERROR_MISSING_CLOSING_PARENTHESIS:
-            raise(5020);
+            raise(errRegexParen);
         case PCRE2_ERROR_QUANTIFIER_INVALID:
         case PCRE2_ERROR_QUANTIFIER_OUT_OF_ORDER:
-            raise(5018);
+            raise(errRegexQuantifier);
         case PCRE2_ERROR_CLASS_RANGE_ORDER:
-            raise(5021);
+            raise(errRegexRange);
         default:
-            raise(5017);
+            raise(errRegexSyntax);
         }
         m_stale = false;
     }
@@ -293,7 +293,7 @@ private:
             break;
         }
         VbError error;
-        error.number = 17;
+        error.number = errCannotPerform;
         error.description = u"The regular expression took too long on this text and was stopped";
         throw error;
     }
@@ -345,7 +345,7 @@ private:
             out.append(s, copied, start - copied);
             expand(out, with, s, start, end, captures);
             if (out.size() > maxStringLength)
-                raise(7);
+                raise(errOutOfMemory);
             copied = end;
             if (!m_global)
                 break;
@@ -449,7 +449,7 @@ public:
             argCount(count, 2, 2, m);
             DictKey k = key(e, *args[0]);
             if (m_index.count(k))
-                raise(457);
+                raise(errDuplicateKey);
             insert(std::move(k), keyValue(*args[0]), *args[1]);
             return Value();
         }
@@ -476,7 +476,7 @@ public:
             argCount(count, 1, 1, m);
             const auto it = m_index.find(key(e, *args[0]));
             if (it == m_index.end())
-                raise(32811);
+                raise(errElementNotFound);
             Entry& entry = m_entries[it->second];
             entry.alive = false;
             entry.key = Value();
@@ -497,7 +497,7 @@ public:
             argCount(count, 0, 0, m);
             return Value::lng(m_textMode ? 1 : 0);
         default:
-            raise(438, m.name);
+            raise(errNoSuchMember, m.name);
         }
     }
 
@@ -512,10 +512,10 @@ public:
             argCount(count, 1, 1, m);
             const auto it = m_index.find(key(e, *args[0]));
             if (it == m_index.end())
-                raise(32811);
+                raise(errElementNotFound);
             DictKey nk = key(e, value);
             if (m_index.count(nk))
-                raise(457);
+                raise(errDuplicateKey);
             const std::size_t at = it->second;
             m_index.erase(it);
             m_entries[at].key = keyValue(value);
@@ -526,24 +526,24 @@ public:
             argCount(count, 0, 0, m);
             const std::int32_t mode = toLong(scalar(e, value));
             if (mode < 0 || m_count > 0)
-                raise(5);
+                raise(errInvalidCall);
             m_textMode = mode == 1;
             return;
         }
         default:
-            raise(438, m.name);
+            raise(errNoSuchMember, m.name);
         }
     }
 
     Value getDefault(Engine& e, Value** args, int count) override {
         if (count != 1)
-            raise(450);
+            raise(errWrongArguments);
         return item(e, *args[0]);
     }
 
     void putDefault(Engine& e, Value** args, int count, const Value& value) override {
         if (count != 1)
-            raise(450);
+            raise(errWrongArguments);
         DictKey k = key(e, *args[0]);
         const auto it = m_index.find(k);
         if (it != m_index.end())
@@ -591,7 +591,7 @@ private:
             k.text = m_textMode ? foldCase(v.rawStr()) : v.rawStr();
             break;
         case vtArray:
-            raise(13);
+            raise(errTypeMismatch);
         default:
             k.kind = DictKey::Number;
             k.number = v.numeric();
@@ -736,13 +736,13 @@ public:
         case mParentFolder:
             return Value::str(parentFolder(path));
         default:
-            raise(438, m.name);
+            raise(errNoSuchMember, m.name);
         }
     }
 
     Value getDefault(Engine&, Value**, int count) override {
         if (count)
-            raise(450);
+            raise(errWrongArguments);
         return Value::str(path);
     }
 };
@@ -802,12 +802,12 @@ public:
             const std::string p = toUtf8(path);
             if (::statx(AT_FDCWD, p.c_str(), 0, STATX_BASIC_STATS | STATX_BTIME, &file->info) != 0 ||
                 !S_ISREG(file->info.stx_mode))
-                raise(53);
+                raise(errFileNotFound);
             file->hasBirth = (file->info.stx_mask & STATX_BTIME) != 0;
             return result;
         }
         default:
-            raise(438, m.name);
+            raise(errNoSuchMember, m.name);
         }
     }
 
@@ -866,7 +866,7 @@ Value createObject(Engine& e, const std::u16string& progId) {
         return Value::object(new RegExpObject);
     if (id == u"scripting.filesystemobject" && !e.safeSubset)
         return Value::object(new FileSystemObject);
-    raise(429);
+    raise(errCannotCreateObject);
 }
 
 } // namespace vbs

@@ -32,7 +32,7 @@ Rank rankOf(const Value& v) {
     case vtString:
         return rDouble;
     default:
-        raise(13);
+        raise(errTypeMismatch);
     }
 }
 
@@ -48,7 +48,7 @@ Value integral(std::int64_t n, Rank r) {
 
 Value typed(double d, Rank r) {
     if (std::isinf(d) || std::isnan(d))
-        raise(6);
+        raise(errOverflow);
     switch (r) {
     case rSingle:
         if (std::fabs(d) > std::numeric_limits<float>::max())
@@ -56,7 +56,7 @@ Value typed(double d, Rank r) {
         return Value::single(d);
     case rDate:
         if (d < -657434 || d >= 2958466)
-            raise(6);
+            raise(errOverflow);
         return Value::date(d);
     default:
         return Value::dbl(d);
@@ -239,7 +239,7 @@ int compareValues(const Value& a, const Value& b, bool& null, bool leftLiteral, 
         if (o.isEmpty())
             return sign * compareStrings(s.rawStr(), u"", false);
         if (!o.isNumeric())
-            raise(13);
+            raise(errTypeMismatch);
         const bool stringLiteral = as ? leftLiteral : rightLiteral;
         const bool numberLiteral = as ? rightLiteral : leftLiteral;
         if (stringLiteral) {
@@ -255,9 +255,9 @@ int compareValues(const Value& a, const Value& b, bool& null, bool leftLiteral, 
         return sign;
     }
     if (!a.isNumeric() && !a.isEmpty())
-        raise(13);
+        raise(errTypeMismatch);
     if (!b.isNumeric() && !b.isEmpty())
-        raise(13);
+        raise(errTypeMismatch);
     if (a.type() == vtCurrency && b.type() == vtCurrency)
         return a.rawCurrency() < b.rawCurrency() ? -1 : a.rawCurrency() > b.rawCurrency() ? 1 : 0;
     const double x = a.isEmpty() ? 0 : a.numeric();
@@ -270,7 +270,7 @@ Value binaryOp(Op op, const Value& a, const Value& b, bool leftLiteral, bool rig
     case Op::Add:
         if (a.isString() && b.isString()) {
             if (a.rawStr().size() + b.rawStr().size() > maxStringLength)
-                raise(7);
+                raise(errOutOfMemory);
             return Value::str(a.rawStr() + b.rawStr());
         }
         if (a.isString() && b.isEmpty())
@@ -286,10 +286,10 @@ Value binaryOp(Op op, const Value& a, const Value& b, bool leftLiteral, bool rig
             return Value::null();
         const double x = toDouble(a), y = toDouble(b);
         if (y == 0)
-            raise(x == 0 ? 6 : 11);
+            raise(x == 0 ? errOverflow : errDivisionByZero);
         const double r = x / y;
         if (std::isinf(r))
-            raise(6);
+            raise(errOverflow);
         if (a.type() == vtSingle && (b.type() == vtSingle || narrow(b)))
             return Value::single(r);
         return Value::dbl(r);
@@ -300,7 +300,7 @@ Value binaryOp(Op op, const Value& a, const Value& b, bool leftLiteral, bool rig
             return Value::null();
         const std::int64_t x = toLong(a), y = toLong(b);
         if (y == 0)
-            raise(11);
+            raise(errDivisionByZero);
         const std::int64_t r = op == Op::IntDiv ? x / y : x % y;
         if (narrow(a) && narrow(b))
             return integral(r, rInteger);
@@ -312,9 +312,9 @@ Value binaryOp(Op op, const Value& a, const Value& b, bool leftLiteral, bool rig
         const double x = toDouble(a), y = toDouble(b);
         const double r = std::pow(x, y);
         if (std::isnan(r) || (x == 0 && y < 0))
-            raise(5);
+            raise(errInvalidCall);
         if (std::isinf(r))
-            raise(6);
+            raise(errOverflow);
         return Value::dbl(r);
     }
     case Op::Concat: {
@@ -328,7 +328,7 @@ Value binaryOp(Op op, const Value& a, const Value& b, bool leftLiteral, bool rig
                 s += toStr(b);
         }
         if (s.size() > maxStringLength)
-            raise(7);
+            raise(errOutOfMemory);
         return Value::str(std::move(s));
     }
     case Op::Eq:

@@ -30,7 +30,7 @@ public:
         if (isKw(Kw::Option)) {
             next();
             if (!isWord(u"explicit"))
-                error(1002);
+                error(errSyntax);
             next();
             m_unit.optionExplicit = true;
             endOfStatement();
@@ -67,13 +67,13 @@ private:
     bool atEndOfStatement() const {
         return cur().type == Tok::Newline || cur().type == Tok::Colon || cur().type == Tok::End;
     }
-    [[noreturn]] void error(int number) const { syntaxError(number, cur().line, cur().col); }
-    void expectKw(Kw k, int number) {
+    [[noreturn]] void error(ErrorNumber number) const { syntaxError(number, cur().line, cur().col); }
+    void expectKw(Kw k, ErrorNumber number) {
         if (!isKw(k))
             error(number);
         next();
     }
-    void expectOp(char16_t c, int number) {
+    void expectOp(char16_t c, ErrorNumber number) {
         if (!isOp(c))
             error(number);
         next();
@@ -84,11 +84,11 @@ private:
     }
     void endOfStatement() {
         if (!atEndOfStatement())
-            error(1025);
+            error(errExpectedEndOfStatement);
     }
     Token identifier() {
         if (cur().type != Tok::Ident)
-            error(1010);
+            error(errExpectedIdentifier);
         Token t = cur();
         next();
         return t;
@@ -115,12 +115,12 @@ private:
             return;
         }
         if (isWord(u"default"))
-            error(1048);
+            error(errOutsideClass);
         if (isKw(Kw::Property))
-            error(1048);
+            error(errOutsideClass);
         if (isKw(Kw::Class)) {
             if (hasAccess)
-                error(1002);
+                error(errSyntax);
             parseClass();
             return;
         }
@@ -138,7 +138,7 @@ private:
 
     void declareGlobal(const std::u16string& lname, const Token& at, bool constant) {
         if (!m_globalNames.insert(lname).second)
-            syntaxError(1041, at.line, at.col);
+            syntaxError(errNameRedefined, at.line, at.col);
         (constant ? m_unit.globalConsts : m_unit.globalVars).push_back(lname);
     }
 
@@ -171,7 +171,7 @@ private:
             else if (isKw(Kw::Set))
                 p->kind = ProcKind::PropertySet;
             else
-                error(1049);
+                error(errExpectedPropertyKind);
         }
         next();
         const Token name = identifier();
@@ -179,7 +179,7 @@ private:
         p->lname = name.ltext;
         if (isDefault && p->kind != ProcKind::PropertyGet && p->kind != ProcKind::Function &&
             p->kind != ProcKind::Sub)
-            syntaxError(1058, start.line, start.col);
+            syntaxError(errDefaultNotGet, start.line, start.col);
 
         Scope scope;
         scope.proc = p;
@@ -201,10 +201,10 @@ private:
                     param.lname = pn.ltext;
                     if (isOp(u'(')) {
                         next();
-                        expectOp(u')', 1006);
+                        expectOp(u')', errExpectedCloseParen);
                     }
                     if (scope.locals.count(param.lname))
-                        syntaxError(1041, pn.line, pn.col);
+                        syntaxError(errNameRedefined, pn.line, pn.col);
                     scope.locals[param.lname] = static_cast<int>(p->params.size());
                     p->params.push_back(param);
                     if (!isOp(u','))
@@ -212,10 +212,10 @@ private:
                     next();
                 }
             }
-            expectOp(u')', 1006);
+            expectOp(u')', errExpectedCloseParen);
         }
         if ((p->kind == ProcKind::PropertyLet || p->kind == ProcKind::PropertySet) && p->params.empty())
-            syntaxError(1054, start.line, start.col);
+            syntaxError(errPropertyWithoutArgument, start.line, start.col);
         p->slotCount = static_cast<int>(p->params.size());
         if (p->kind == ProcKind::Function || p->kind == ProcKind::PropertyGet) {
             p->resultSlot = p->slotCount++;
@@ -233,9 +233,13 @@ private:
         m_inProc = true;
         parseBlock(p->body);
         m_inProc = false;
-        expectKw(Kw::End, endKw == Kw::Function ? 1015 : endKw == Kw::Sub ? 1016 : 1050);
+        expectKw(Kw::End, endKw == Kw::Function ? errExpectedFunction
+                          : endKw == Kw::Sub    ? errExpectedSub
+                                                : errExpectedProperty);
         if (!isKw(endKw))
-            error(endKw == Kw::Function ? 1015 : endKw == Kw::Sub ? 1016 : 1050);
+            error(endKw == Kw::Function ? errExpectedFunction
+                  : endKw == Kw::Sub    ? errExpectedSub
+                                        : errExpectedProperty);
         next();
         endOfStatement();
         p->withDepth = m_maxWith;
@@ -331,12 +335,12 @@ private:
             skipNewlines();
             if (isKw(Kw::End)) {
                 next();
-                expectKw(Kw::Class, 1047);
+                expectKw(Kw::Class, errExpectedClass);
                 endOfStatement();
                 break;
             }
             if (cur().type == Tok::End)
-                error(1014);
+                error(errExpectedEnd);
             bool isPublic = true;
             bool isDefault = false;
             if (isKw(Kw::Public) || isKw(Kw::Private)) {
@@ -344,12 +348,12 @@ private:
                 next();
                 if (isWord(u"default")) {
                     if (!isPublic)
-                        error(1057);
+                        error(errDefaultWithoutPublic);
                     isDefault = true;
                     next();
                 }
             } else if (isWord(u"default")) {
-                error(1057);
+                error(errDefaultWithoutPublic);
             }
             if (isKw(Kw::Function) || isKw(Kw::Sub) || isKw(Kw::Property)) {
                 ProcDef* p = parseProcedure(isPublic, isDefault, cls);
@@ -357,12 +361,12 @@ private:
                 continue;
             }
             if (isDefault)
-                error(1056);
+                error(errDefaultOnVariable);
             if (isKw(Kw::Dim))
                 next();
             else if (!(m_pos > 0 &&
                        (m_tokens[m_pos - 1].kw == Kw::Public || m_tokens[m_pos - 1].kw == Kw::Private)))
-                error(1024);
+                error(errExpectedStatement);
             for (;;) {
                 const Token fn = identifier();
                 ClassField f;
@@ -375,7 +379,7 @@ private:
                     if (!isOp(u')')) {
                         for (;;) {
                             if (cur().type != Tok::Number)
-                                error(1026);
+                                error(errExpectedInteger);
                             f.bounds.push_back(toLong(cur().value));
                             next();
                             if (!isOp(u','))
@@ -383,10 +387,10 @@ private:
                             next();
                         }
                     }
-                    expectOp(u')', 1006);
+                    expectOp(u')', errExpectedCloseParen);
                 }
                 if (cls->memberIndex.count(f.lname))
-                    syntaxError(1041, fn.line, fn.col);
+                    syntaxError(errNameRedefined, fn.line, fn.col);
                 ClassMember m;
                 m.name = f.name;
                 m.field = static_cast<int>(cls->fields.size());
@@ -407,7 +411,7 @@ private:
     void addClassProc(ClassDef* cls, ProcDef* p) {
         if (p->lname == u"class_initialize" || p->lname == u"class_terminate") {
             if (!p->params.empty())
-                syntaxError(1053, p->line, 0);
+                syntaxError(errInitializeArguments, p->line, 0);
             (p->lname == u"class_initialize" ? cls->initialize : cls->terminate) = p;
         }
         auto it = cls->memberIndex.find(p->lname);
@@ -424,18 +428,18 @@ private:
         }
         ClassMember& m = cls->members[static_cast<std::size_t>(index)];
         if (m.field >= 0)
-            syntaxError(1041, p->line, 0);
+            syntaxError(errNameRedefined, p->line, 0);
         ProcDef** slot = p->kind == ProcKind::PropertyLet   ? &m.let
                          : p->kind == ProcKind::PropertySet ? &m.set
                                                             : &m.method;
         if (*slot)
-            syntaxError(1041, p->line, 0);
+            syntaxError(errNameRedefined, p->line, 0);
         *slot = p;
         if (p->kind == ProcKind::PropertyGet || p->kind == ProcKind::Function || p->kind == ProcKind::Sub)
             m.isPublic = p->isPublic;
         if (p->isDefault) {
             if (cls->defaultMember >= 0 && cls->defaultMember != index)
-                syntaxError(1052, p->line, 0);
+                syntaxError(errSecondDefault, p->line, 0);
             cls->defaultMember = index;
         }
     }
@@ -470,7 +474,7 @@ private:
                 case Kw::Sub:
                 case Kw::Class:
                 case Kw::Property:
-                    error(1024);
+                    error(errExpectedStatement);
                 default:
                     break;
                 }
@@ -520,7 +524,7 @@ private:
                 auto* s = make<SAssign>(start, SK::Set);
                 s->target = parsePostfix(true);
                 checkTarget(s->target, start);
-                expectOp(u'=', 1011);
+                expectOp(u'=', errExpectedEquals);
                 s->value = parseExpr();
                 return s;
             }
@@ -542,15 +546,15 @@ private:
                 return parseAssignOrCall();
             case Kw::Private:
             case Kw::Public:
-                error(1024);
+                error(errExpectedStatement);
             case Kw::Option:
-                error(1042);
+                error(errMustBeFirstOnLine);
             case Kw::Loop:
-                error(1038);
+                error(errLoopWithoutDo);
             case Kw::Next:
-                error(1055);
+                error(errUnexpectedNext);
             default:
-                error(1024);
+                error(errExpectedStatement);
             }
         }
         if (isWord(u"let") && peek().type == Tok::Ident) {
@@ -559,12 +563,12 @@ private:
         }
         if (start.type == Tok::Ident || isOp(u'.'))
             return parseAssignOrCall();
-        error(1024);
+        error(errExpectedStatement);
     }
 
     void checkTarget(Expr* e, const Token& at) {
         if (e->kind != EK::Outer && e->kind != EK::Apply && e->kind != EK::Member)
-            syntaxError(1024, at.line, at.col);
+            syntaxError(errExpectedStatement, at.line, at.col);
     }
 
     Stmt* parseAssignOrCall() {
@@ -582,9 +586,9 @@ private:
         if (atEndOfStatement() || isKw(Kw::Else)) {
             // f(a, b) without Call is refused as VBScript does; f(a) passes (a) by value.
             if (chain->kind == EK::Apply && static_cast<EApply*>(chain)->args.size() > 1)
-                syntaxError(1044, start.line, start.col);
+                syntaxError(errParenthesesOnSubCall, start.line, start.col);
             if (chain->kind == EK::Member && static_cast<EMember*>(chain)->args.size() > 1)
-                syntaxError(1044, start.line, start.col);
+                syntaxError(errParenthesesOnSubCall, start.line, start.col);
             if (chain->kind == EK::Apply)
                 wrapParens(static_cast<EApply*>(chain)->args);
             if (chain->kind == EK::Member)
@@ -614,7 +618,7 @@ private:
             args.push_back(parseExprFrom(paren));
         } else if (chain->kind == EK::Apply ||
                    (chain->kind == EK::Member && static_cast<EMember*>(chain)->hasArgs)) {
-            error(1025);
+            error(errExpectedEndOfStatement);
         } else {
             args.push_back(parseExpr());
         }
@@ -667,7 +671,7 @@ private:
                         next();
                     }
                 }
-                expectOp(u')', 1006);
+                expectOp(u')', errExpectedCloseParen);
                 if (!item.bounds.empty())
                     s->items.push_back(item);
             }
@@ -685,7 +689,7 @@ private:
         }
         Scope& scope = *m_scope;
         if (scope.locals.count(name.ltext))
-            syntaxError(1041, name.line, name.col);
+            syntaxError(errNameRedefined, name.line, name.col);
         const int slot = addLocal(scope, name.ltext);
         if (constant)
             m_localConsts.emplace_back(scope.proc, slot);
@@ -703,14 +707,14 @@ private:
             const Token name = identifier();
             DimItem item;
             item.target = nameNode(name);
-            expectOp(u'(', 1005);
+            expectOp(u'(', errExpectedOpenParen);
             for (;;) {
                 item.bounds.push_back(parseExpr());
                 if (!isOp(u','))
                     break;
                 next();
             }
-            expectOp(u')', 1006);
+            expectOp(u')', errExpectedCloseParen);
             s->items.push_back(item);
             if (!isOp(u','))
                 break;
@@ -722,14 +726,14 @@ private:
     Stmt* parseConst(bool topLevelAccess) {
         const Token start = cur();
         if (topLevelAccess && !isKw(Kw::Const))
-            error(1002);
+            error(errSyntax);
         next();
         auto* s = make<SConst>(start);
         for (;;) {
             const Token name = identifier();
             EName* target = nameNode(name);
             declare(name, true);
-            expectOp(u'=', 1011);
+            expectOp(u'=', errExpectedEquals);
             s->items.emplace_back(target, parseExpr());
             if (!isOp(u','))
                 break;
@@ -743,7 +747,7 @@ private:
         next();
         auto* s = make<SIf>(start);
         s->conditions.push_back(parseExpr());
-        expectKw(Kw::Then, 1017);
+        expectKw(Kw::Then, errExpectedThen);
         if (cur().type != Tok::Newline && cur().type != Tok::End) {
             // Single-line form: statements up to the end of the line, Else part likewise.
             s->blocks.emplace_back();
@@ -753,7 +757,7 @@ private:
                 parseLineStatements(s->elseBlock);
             }
             if (cur().type != Tok::Newline && cur().type != Tok::End)
-                error(1025);
+                error(errExpectedEndOfStatement);
             return s;
         }
         s->blocks.emplace_back();
@@ -762,7 +766,7 @@ private:
             if (isKw(Kw::ElseIf)) {
                 next();
                 s->conditions.push_back(parseExpr());
-                expectKw(Kw::Then, 1017);
+                expectKw(Kw::Then, errExpectedThen);
                 s->blocks.emplace_back();
                 parseBlock(s->blocks.back());
                 continue;
@@ -771,12 +775,12 @@ private:
                 next();
                 parseBlock(s->elseBlock);
                 if (!isKw(Kw::End))
-                    error(1014);
+                    error(errExpectedEnd);
             }
             break;
         }
-        expectKw(Kw::End, 1014);
-        expectKw(Kw::If, 1012);
+        expectKw(Kw::End, errExpectedEnd);
+        expectKw(Kw::If, errExpectedIf);
         return s;
     }
 
@@ -799,14 +803,14 @@ private:
                 next();
                 return;
             }
-            error(1025);
+            error(errExpectedEndOfStatement);
         }
     }
 
     Stmt* parseSelect() {
         const Token start = cur();
         next();
-        expectKw(Kw::Case, 1021);
+        expectKw(Kw::Case, errExpectedCase);
         auto* s = make<SSelect>(start);
         s->test = parseExpr();
         endOfStatement();
@@ -827,7 +831,7 @@ private:
                     item.kind = CaseItem::Compare;
                     item.op = comparisonOp();
                     if (item.op == Op::Add)
-                        error(1002);
+                        error(errSyntax);
                     next();
                     item.a = parseConcat(nullptr);
                 } else {
@@ -847,8 +851,8 @@ private:
             s->blocks.emplace_back();
             parseBlock(s->blocks.back());
         }
-        expectKw(Kw::End, 1014);
-        expectKw(Kw::Select, 1022);
+        expectKw(Kw::End, errExpectedEnd);
+        expectKw(Kw::Select, errExpectedSelect);
         return s;
     }
 
@@ -860,23 +864,23 @@ private:
             auto* s = make<SForEach>(start);
             const Token name = identifier();
             s->var = nameNode(name);
-            expectKw(Kw::In, 1046);
+            expectKw(Kw::In, errExpectedIn);
             s->collection = parseExpr();
             endOfStatement();
             m_loops.push_back(ExitKind::For);
             parseBlock(s->body);
             m_loops.pop_back();
-            expectKw(Kw::Next, 1020);
+            expectKw(Kw::Next, errExpectedNext);
             return s;
         }
         auto* s = make<SFor>(start);
         if (cur().type != Tok::Ident)
-            error(1040);
+            error(errInvalidForVariable);
         const Token name = identifier();
         s->var = nameNode(name);
-        expectOp(u'=', 1011);
+        expectOp(u'=', errExpectedEquals);
         s->from = parseExpr();
-        expectKw(Kw::To, 1013);
+        expectKw(Kw::To, errExpectedTo);
         s->to = parseExpr();
         if (isWord(u"step")) {
             next();
@@ -886,10 +890,10 @@ private:
         m_loops.push_back(ExitKind::For);
         parseBlock(s->body);
         m_loops.pop_back();
-        expectKw(Kw::Next, 1020);
+        expectKw(Kw::Next, errExpectedNext);
         if (cur().type == Tok::Ident) {
             if (cur().ltext != name.ltext)
-                error(1025);
+                error(errExpectedEndOfStatement);
             next();
         }
         return s;
@@ -905,14 +909,14 @@ private:
             s->condition = parseExpr();
         }
         if (!atEndOfStatement())
-            error(1028);
+            error(errExpectedWhileUntilOrEnd);
         m_loops.push_back(ExitKind::Do);
         parseBlock(s->body);
         m_loops.pop_back();
-        expectKw(Kw::Loop, 1019);
+        expectKw(Kw::Loop, errExpectedLoop);
         if (isKw(Kw::While) || isKw(Kw::Until)) {
             if (s->condition)
-                error(1025);
+                error(errExpectedEndOfStatement);
             s->until = isKw(Kw::Until);
             s->atTop = false;
             next();
@@ -930,7 +934,7 @@ private:
         m_loops.push_back(ExitKind::None);
         parseBlock(s->body);
         m_loops.pop_back();
-        expectKw(Kw::Wend, 1018);
+        expectKw(Kw::Wend, errExpectedWend);
         return s;
     }
 
@@ -944,7 +948,7 @@ private:
             for (ExitKind k : m_loops)
                 inside = inside || k == s->what;
             if (!inside)
-                syntaxError(1039, start.line, start.col);
+                syntaxError(errInvalidExit, start.line, start.col);
         } else if (isKw(Kw::Function) || isKw(Kw::Sub) || isKw(Kw::Property)) {
             const bool ok =
                 m_inProc &&
@@ -952,10 +956,10 @@ private:
                  (isKw(Kw::Sub) && m_procKind == ProcKind::Sub) ||
                  (isKw(Kw::Property) && m_procKind != ProcKind::Function && m_procKind != ProcKind::Sub));
             if (!ok)
-                syntaxError(1039, start.line, start.col);
+                syntaxError(errInvalidExit, start.line, start.col);
             s->what = ExitKind::Proc;
         } else {
-            error(1039);
+            error(errInvalidExit);
         }
         next();
         return s;
@@ -965,20 +969,20 @@ private:
         const Token start = cur();
         next();
         if (!isWord(u"error"))
-            error(1002);
+            error(errSyntax);
         next();
         auto* s = make<SOnError>(start);
         if (isKw(Kw::Resume)) {
             next();
-            expectKw(Kw::Next, 1020);
+            expectKw(Kw::Next, errExpectedNext);
             s->resumeNext = true;
         } else if (isKw(Kw::GoTo)) {
             next();
             if (cur().type != Tok::Number || toDouble(cur().value) != 0)
-                error(1002);
+                error(errSyntax);
             next();
         } else {
-            error(1002);
+            error(errSyntax);
         }
         return s;
     }
@@ -993,8 +997,8 @@ private:
         m_maxWith = std::max(m_maxWith, m_withDepth);
         parseBlock(s->body);
         --m_withDepth;
-        expectKw(Kw::End, 1014);
-        expectKw(Kw::With, 1029);
+        expectKw(Kw::End, errExpectedEnd);
+        expectKw(Kw::With, errExpectedWith);
         return s;
     }
 
@@ -1024,7 +1028,7 @@ private:
         auto* b = make<EBinary>(at);
         b->height = std::max(l->height, r->height) + 1;
         if (b->height > maxHeight)
-            syntaxError(1001, at.line, at.col);
+            syntaxError(errCompileOutOfMemory, at.line, at.col);
         b->op = op;
         b->left = l;
         b->right = r;
@@ -1269,7 +1273,7 @@ private:
             }
             case Kw::Me: {
                 if (!m_inProc || !m_scope->proc || !m_scope->proc->owner)
-                    error(1037);
+                    error(errInvalidMe);
                 next();
                 e = m_unit.make<Expr>(t.line, t.col, EK::Me);
                 break;
@@ -1283,7 +1287,7 @@ private:
                 return n;
             }
             default:
-                error(statement ? 1024 : 1023);
+                error(statement ? errExpectedStatement : errExpectedExpression);
             }
             break;
         case Tok::Op:
@@ -1291,21 +1295,21 @@ private:
                 next();
                 auto* p = make<EUnary>(t, EK::Paren);
                 p->operand = parseExpr();
-                expectOp(u')', 1006);
+                expectOp(u')', errExpectedCloseParen);
                 e = p;
             } else if (t.op == u'.') {
                 if (m_withDepth == 0)
-                    error(505);
+                    error(errInvalidReference);
                 auto* w = make<EWithObj>(t);
                 w->depth = m_withDepth - 1;
                 e = w;
                 return parsePostfixFrom(e, statement);
             } else {
-                error(statement ? 1024 : 1023);
+                error(statement ? errExpectedStatement : errExpectedExpression);
             }
             break;
         default:
-            error(statement ? 1024 : 1023);
+            error(statement ? errExpectedStatement : errExpectedExpression);
         }
         return parsePostfixFrom(e, statement);
     }
@@ -1336,7 +1340,7 @@ private:
             if (isOp(u'.')) {
                 next();
                 if (cur().type != Tok::Ident && cur().type != Tok::Keyword)
-                    error(1010);
+                    error(errExpectedIdentifier);
                 const Token name = cur();
                 next();
                 auto* m = make<EMember>(name);
@@ -1371,12 +1375,12 @@ private:
                 next();
                 return args;
             }
-            expectOp(u',', 1006);
+            expectOp(u',', errExpectedCloseParen);
         }
     }
 
     // Bounds the recursion of the parser (and of the evaluation of what it builds) on
-    // absurdly nested text: error 1001, as VBScript reports running out of memory.
+    // absurdly nested text: errCompileOutOfMemory, as VBScript reports running out of memory.
     static constexpr int maxNesting = 256;
     static constexpr int maxHeight = 2000;
     struct Nesting {
@@ -1384,7 +1388,7 @@ private:
         explicit Nesting(Parser& p)
             : parser(p) {
             if (++parser.m_depth > maxNesting)
-                parser.error(1001);
+                parser.error(errCompileOutOfMemory);
         }
         ~Nesting() { --parser.m_depth; }
         Nesting(const Nesting&) = delete;

@@ -1,6 +1,6 @@
 #include "platform/vbscript/scripthost.h"
 
-#include "platform/vbscript/engine.h"
+#include "platform/vbscript/interpreter.h"
 #include "platform/vbscript/textutil.h"
 
 #include <new>
@@ -45,7 +45,7 @@ std::u16string itemText(vbs::Engine& engine, const vbs::Value& v) {
     if (v.isNull() || v.isEmpty())
         return {};
     if (v.isArray())
-        vbs::raise(13);
+        vbs::raise(vbs::errTypeMismatch);
     return vbs::toStr(vbs::deref(engine, v));
 }
 
@@ -64,7 +64,7 @@ ScriptException::ScriptException(ScriptError error)
     , m_error(std::move(error)) {}
 
 ScriptHost::ScriptHost()
-    : m_engine(std::make_unique<vbs::Engine>()) {
+    : m_engine(std::make_unique<vbs::Interpreter>()) {
     m_engine->budget = DefaultStepBudget;
     m_engine->timeLimit = DefaultTimeLimit;
 }
@@ -81,7 +81,7 @@ ScriptError makeError(const vbs::VbError& e, const std::u16string& source) {
     error.Description = e.description.empty() ? std::u16string(vbs::errorText(e.number)) : e.description;
     if (!e.name.empty())
         error.Description += u": '" + e.name + u"'";
-    error.isCompileError = e.number >= 1000 && e.number < 1100;
+    error.isCompileError = vbs::isCompileError(e.number);
     error.Source = e.source.empty()
                        ? std::u16string(error.isCompileError ? u"Microsoft VBScript compilation error"
                                                              : u"Microsoft VBScript runtime error")
@@ -92,7 +92,7 @@ ScriptError makeError(const vbs::VbError& e, const std::u16string& source) {
 
 vbs::VbError outOfMemory() {
     vbs::VbError e;
-    e.number = 7;
+    e.number = vbs::errOutOfMemory;
     e.line = 0;
     return e;
 }

@@ -3,6 +3,8 @@
 // throws a ScriptException and is kept as the host's last error.
 #pragma once
 
+#include "platform/vbscript/errors.h"
+
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -12,7 +14,7 @@
 #include <vector>
 
 namespace vbs {
-class Engine;
+class Interpreter;
 }
 
 // A value passed to or returned from Run: Empty, a string, or a one-dimensional array of
@@ -42,7 +44,7 @@ private:
 // The last error of a host: VBScript's error number and text, where it happened.
 struct ScriptError {
     // Number of the error raised when a Run exceeds its step budget.
-    static constexpr int StepBudgetExceeded = 1460;
+    static constexpr int StepBudgetExceeded = vbs::errStepBudget;
 
     int Number = 0;             // VBScript error number (13, 1002, ...); 0 when there was none
     int Line = 0;               // 1-based line in the added code; 0 when outside any code
@@ -110,7 +112,7 @@ public:
     void setClock(Clock clock);
 
 private:
-    std::unique_ptr<vbs::Engine> m_engine;
+    std::unique_ptr<vbs::Interpreter> m_engine;
     ScriptError m_error;
     std::u16string m_source;
 };

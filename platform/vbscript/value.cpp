@@ -1,7 +1,6 @@
 #include "platform/vbscript/value.h"
 
 #include "platform/vbscript/datetime.h"
-#include "platform/vbscript/engine.h"
 
 #include <cmath>
 #include <cstdio>
@@ -102,209 +101,17 @@ Value Value::fromInt64(std::int64_t n) {
     return dbl(static_cast<double>(n));
 }
 
-void raise(int number) {
-    VbError e;
-    e.number = number;
-    throw e;
-}
-
-void raise(int number, std::u16string_view name) {
-    VbError e;
-    e.number = number;
-    e.name = std::u16string(name);
-    throw e;
-}
-
-const char16_t* errorText(int number) {
-    switch (number) {
-    case 5:
-        return u"Invalid procedure call or argument";
-    case 6:
-        return u"Overflow";
-    case 7:
-        return u"Out of memory";
-    case 9:
-        return u"Subscript out of range";
-    case 10:
-        return u"This array is fixed or temporarily locked";
-    case 11:
-        return u"Division by zero";
-    case 13:
-        return u"Type mismatch";
-    case 14:
-        return u"Out of string space";
-    case 17:
-        return u"Can't perform requested operation";
-    case 28:
-        return u"Out of stack space";
-    case 35:
-        return u"Sub or Function not defined";
-    case 51:
-        return u"Internal error";
-    case 52:
-        return u"Bad file name or number";
-    case 53:
-        return u"File not found";
-    case 70:
-        return u"Permission denied";
-    case 76:
-        return u"Path not found";
-    case 91:
-        return u"Object variable not set";
-    case 92:
-        return u"For loop not initialized";
-    case 94:
-        return u"Invalid use of Null";
-    case 424:
-        return u"Object required";
-    case 429:
-        return u"ActiveX component can't create object";
-    case 438:
-        return u"Object doesn't support this property or method";
-    case 445:
-        return u"Object doesn't support this action";
-    case 449:
-        return u"Argument not optional";
-    case 450:
-        return u"Wrong number of arguments or invalid property assignment";
-    case 451:
-        return u"Object not a collection";
-    case 457:
-        return u"This key is already associated with an element of this collection";
-    case 500:
-        return u"Variable is undefined";
-    case 501:
-        return u"Illegal assignment";
-    case 505:
-        return u"Invalid or unqualified reference";
-    case 506:
-        return u"Class not defined";
-    case 1001:
-        return u"Out of memory";
-    case 1002:
-        return u"Syntax error";
-    case 1003:
-        return u"Expected ':'";
-    case 1005:
-        return u"Expected '('";
-    case 1006:
-        return u"Expected ')'";
-    case 1007:
-        return u"Expected ']'";
-    case 1010:
-        return u"Expected identifier";
-    case 1011:
-        return u"Expected '='";
-    case 1012:
-        return u"Expected 'If'";
-    case 1013:
-        return u"Expected 'To'";
-    case 1014:
-        return u"Expected 'End'";
-    case 1015:
-        return u"Expected 'Function'";
-    case 1016:
-        return u"Expected 'Sub'";
-    case 1017:
-        return u"Expected 'Then'";
-    case 1018:
-        return u"Expected 'Wend'";
-    case 1019:
-        return u"Expected 'Loop'";
-    case 1020:
-        return u"Expected 'Next'";
-    case 1021:
-        return u"Expected 'Case'";
-    case 1022:
-        return u"Expected 'Select'";
-    case 1023:
-        return u"Expected expression";
-    case 1024:
-        return u"Expected statement";
-    case 1025:
-        return u"Expected end of statement";
-    case 1026:
-        return u"Expected integer constant";
-    case 1027:
-        return u"Expected 'While', 'Until' or end of statement";
-    case 1028:
-        return u"Expected 'While', 'Until' or end of statement";
-    case 1029:
-        return u"Expected 'With'";
-    case 1030:
-        return u"Identifier too long";
-    case 1031:
-        return u"Invalid number";
-    case 1032:
-        return u"Invalid character";
-    case 1033:
-        return u"Unterminated string constant";
-    case 1037:
-        return u"Invalid use of 'Me' keyword";
-    case 1038:
-        return u"'loop' without 'do'";
-    case 1039:
-        return u"Invalid 'exit' statement";
-    case 1040:
-        return u"Invalid 'for' loop control variable";
-    case 1041:
-        return u"Name redefined";
-    case 1042:
-        return u"Must be first statement on the line";
-    case 1044:
-        return u"Cannot use parentheses when calling a Sub";
-    case 1045:
-        return u"Expected literal constant";
-    case 1046:
-        return u"Expected 'In'";
-    case 1047:
-        return u"Expected 'Class'";
-    case 1048:
-        return u"Must be defined inside a Class";
-    case 1049:
-        return u"Expected Let or Set or Get in property declaration";
-    case 1050:
-        return u"Expected 'Property'";
-    case 1052:
-        return u"Cannot have multiple default property/method in a Class";
-    case 1053:
-        return u"Class initialize or terminate do not have arguments";
-    case 1054:
-        return u"Property set or let must have at least one argument";
-    case 1055:
-        return u"Unexpected 'Next'";
-    case 1057:
-        return u"'Default' must go together with 'Public'";
-    case 1058:
-        return u"'Default' is allowed only on Property Get";
-    case 5017:
-        return u"Syntax error in regular expression";
-    case 5018:
-        return u"Unexpected quantifier";
-    case 5019:
-        return u"Expected ']' in regular expression";
-    case 5020:
-        return u"Expected ')' in regular expression";
-    case 5021:
-        return u"Invalid range in character set";
-    case 32811:
-        return u"Element not found";
-    default:
-        return u"Unknown runtime error";
-    }
-}
-
 // ---- arrays ----
 
 Value& ArrayObj::at(const Value* indexes, int count) {
     if (count != dims())
-        raise(9);
+        raise(errSubscript);
     std::size_t offset = 0;
     std::size_t stride = 1;
     for (int k = 0; k < count; ++k) {
         const std::int32_t i = toLong(indexes[k]);
         if (i < 0 || i > upper[k])
-            raise(9);
+            raise(errSubscript);
         offset += stride * static_cast<std::size_t>(i);
         stride *= static_cast<std::size_t>(upper[k]) + 1;
     }
@@ -313,7 +120,7 @@ Value& ArrayObj::at(const Value* indexes, int count) {
 
 Value& ArrayObj::at(std::int32_t index) {
     if (dims() != 1 || index < 0 || index > upper[0])
-        raise(9);
+        raise(errSubscript);
     return data[static_cast<std::size_t>(index)];
 }
 
@@ -335,19 +142,19 @@ ArrayObj* ArrayObj::vector(std::vector<Value> items) {
 // ---- objects ----
 
 Value Object::get(Engine&, const Member& member, Value**, int) {
-    raise(438, member.name);
+    raise(errNoSuchMember, member.name);
 }
 
 void Object::put(Engine&, const Member& member, Value**, int, const Value&, bool) {
-    raise(438, member.name);
+    raise(errNoSuchMember, member.name);
 }
 
 Value Object::getDefault(Engine&, Value**, int) {
-    raise(438);
+    raise(errNoSuchMember);
 }
 
 void Object::putDefault(Engine&, Value**, int, const Value&) {
-    raise(438);
+    raise(errNoSuchMember);
 }
 
 bool Object::enumerate(Engine&, std::vector<Value>&) {
@@ -359,11 +166,35 @@ Value deref(Engine& engine, const Value& v) {
         return v;
     Object* o = v.rawObject();
     if (!o)
-        raise(91);
+        raise(errObjectNotSet);
     Value r = o->getDefault(engine, nullptr, 0);
     if (r.isObject())
-        raise(438);
+        raise(errNoSuchMember);
     return r;
+}
+
+// obj(args) or arr(args) on a value with evaluated arguments.
+Value indexValue(Engine& engine, const Value& v, Value** args, int count, std::u16string_view name) {
+    if (count == 0)
+        return v;
+    if (v.isArray()) {
+        Value idx[8];
+        std::vector<Value> more;
+        Value* indexes = idx;
+        if (count > 8) {
+            more.resize(static_cast<std::size_t>(count));
+            indexes = more.data();
+        }
+        for (int i = 0; i < count; ++i)
+            indexes[i] = args[i]->isObject() ? deref(engine, *args[i]) : *args[i];
+        return v.rawArray()->at(indexes, count);
+    }
+    if (v.isObject()) {
+        if (!v.rawObject())
+            raise(errObjectNotSet, name);
+        return v.rawObject()->getDefault(engine, args, count);
+    }
+    raise(errTypeMismatch, name);
 }
 
 // ---- numbers ----
@@ -524,7 +355,7 @@ bool parseNumber(std::u16string_view text, double& out) {
         return false;
     out = std::strtod(ascii.c_str(), nullptr);
     if (std::isinf(out))
-        raise(6);
+        raise(errOverflow);
     return true;
 }
 
@@ -546,7 +377,7 @@ double toDouble(const Value& v) {
     case vtEmpty:
         return 0;
     case vtNull:
-        raise(94);
+        raise(errInvalidNull);
     case vtInteger:
     case vtLong:
     case vtByte:
@@ -562,10 +393,10 @@ double toDouble(const Value& v) {
         double d;
         if (parseNumber(v.rawStr(), d))
             return d;
-        raise(13);
+        raise(errTypeMismatch);
     }
     default:
-        raise(13);
+        raise(errTypeMismatch);
     }
 }
 
@@ -573,7 +404,7 @@ std::int64_t toCurrencyUnits(long double scaled) {
     const long double r = std::nearbyint(scaled);
     // The range of a 64-bit integer, both ends exact in a long double.
     if (!(r >= -9223372036854775808.0L && r < 9223372036854775808.0L))
-        raise(6);
+        raise(errOverflow);
     return static_cast<std::int64_t>(r);
 }
 
@@ -591,7 +422,7 @@ Value toCurrency(const Value& v) {
         // Decimal text is taken digit by digit, so that "0.1" is exactly 1000 units.
         double d;
         if (!parseNumber(v.rawStr(), d))
-            raise(13);
+            raise(errTypeMismatch);
         return Value::currency(toCurrencyUnits(parseDecimalUnits(v.rawStr(), d)));
     }
     default:
@@ -604,14 +435,14 @@ std::int32_t toLong(const Value& v) {
         return v.rawInt();
     const double d = roundBankers(toDouble(v));
     if (!(d >= -2147483648.0 && d <= 2147483647.0))
-        raise(6);
+        raise(errOverflow);
     return static_cast<std::int32_t>(d);
 }
 
 std::int16_t toInteger(const Value& v) {
     const double d = roundBankers(toDouble(v));
     if (!(d >= -32768 && d <= 32767))
-        raise(6);
+        raise(errOverflow);
     return static_cast<std::int16_t>(d);
 }
 
@@ -630,7 +461,7 @@ bool toBool(const Value& v) {
         double d;
         if (parseNumber(s, d))
             return d != 0;
-        raise(13);
+        raise(errTypeMismatch);
     }
     default:
         return toDouble(v) != 0;
@@ -642,7 +473,7 @@ std::u16string toStr(const Value& v) {
     case vtEmpty:
         return {};
     case vtNull:
-        raise(94);
+        raise(errInvalidNull);
     case vtBoolean:
         return v.rawInt() ? u"True" : u"False";
     case vtInteger:
@@ -672,7 +503,7 @@ std::u16string toStr(const Value& v) {
     case vtString:
         return v.rawStr();
     default:
-        raise(13);
+        raise(errTypeMismatch);
     }
 }
 
@@ -686,12 +517,12 @@ double toDate(const Value& v) {
             return d;
         if (parseNumber(v.rawStr(), d))
             return d;
-        raise(13);
+        raise(errTypeMismatch);
     }
     default: {
         const double d = toDouble(v);
         if (d < minDate || d >= maxDate + 1)
-            raise(6);
+            raise(errOverflow);
         return d;
     }
     }

@@ -2,6 +2,8 @@
 // objects it points at (strings, arrays, objects).
 #pragma once
 
+#include "platform/vbscript/errors.h"
+
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -11,7 +13,6 @@
 namespace vbs {
 
 class Engine;
-struct Member;
 
 enum VarType : std::uint16_t {
     vtEmpty = 0,
@@ -233,26 +234,10 @@ private:
     };
 };
 
-// A script error being raised: VBScript's number, an optional name that the message
-// mentions, and the position once known.
-struct VbError {
-    int number = 0;
-    std::u16string description; // empty: the standard text for the number
-    std::u16string source;
-    std::u16string name; // appended as ": 'name'" in the host's message
-    int line = -1;
-    int column = 0;
-    bool budget = false; // the step budget ran out; On Error does not catch it
-};
-
-// Longest string and largest array a script may build; beyond them error 7 (Out of memory)
+// Longest string and largest array a script may build; beyond them errOutOfMemory
 // is raised instead of exhausting the program's memory.
 constexpr std::size_t maxStringLength = 64u * 1024u * 1024u;
 constexpr std::size_t maxArrayElements = 16u * 1024u * 1024u;
-
-[[noreturn]] void raise(int number);
-[[noreturn]] void raise(int number, std::u16string_view name);
-const char16_t* errorText(int number);
 
 // A variant array: one or more dimensions, every lower bound 0, stored with the first index
 // running fastest (so that ReDim Preserve of the last dimension keeps the elements in place).
@@ -264,11 +249,22 @@ public:
     int locks = 0;                   // For Each running over it
 
     int dims() const { return static_cast<int>(upper.size()); }
-    // Element at indexes; raises 9 when out of range.
+    // Element at indexes; raises errSubscript when out of range.
     Value& at(const Value* indexes, int count);
     Value& at(std::int32_t index);
     ArrayObj* clone() const;
     static ArrayObj* vector(std::vector<Value> items);
+};
+
+// A member name after "." with its number among the members of built-in objects (-1 for
+// others) and a cache of its place in the last class it was looked up in.
+struct Member {
+    std::u16string name;
+    std::u16string lname;
+    int id = -1;
+    bool inside = false;                  // used on Me: private members are reachable
+    mutable std::uint64_t cacheClass = 0; // ClassDef::serial
+    mutable int cacheIndex = -1;
 };
 
 // Base of every object a script can hold.
@@ -287,20 +283,23 @@ public:
     virtual bool enumerate(Engine& engine, std::vector<Value>& out);
 };
 
-// Conversions with VBScript's rules; they raise 13 (Type mismatch), 6 (Overflow) or 94
-// (Invalid use of Null) where VBScript does.
+// Conversions with VBScript's rules; they raise errTypeMismatch, errOverflow or errInvalidNull
+// where VBScript does.
 double toDouble(const Value& v);
 std::int32_t toLong(const Value& v);    // banker's rounding, Long range
 std::int16_t toInteger(const Value& v); // banker's rounding, Integer range
 bool toBool(const Value& v);
 std::u16string toStr(const Value& v);
 double toDate(const Value& v);
-// Ten-thousandths rounded to even, for a number of ten-thousandths; raises 6 beyond Currency's
+// Ten-thousandths rounded to even, for a number of ten-thousandths; raises errOverflow beyond Currency's
 // range.
 std::int64_t toCurrencyUnits(long double scaled);
 Value toCurrency(const Value& v);
 // The value of an object's default property; other values unchanged.
 Value deref(Engine& engine, const Value& v);
+// obj(args) or arr(args) on a value with evaluated arguments; the value itself without
+// arguments.
+Value indexValue(Engine& engine, const Value& v, Value** args, int count, std::u16string_view name);
 
 // Parses text as VBScript does when it needs a number; false when it is none.
 bool parseNumber(std::u16string_view text, double& out);
