@@ -2,6 +2,9 @@
 
 #include "platform/vbscript/datetime.h"
 
+#include <pthread.h>
+#include <sys/resource.h>
+
 #include <algorithm>
 #include <ctime>
 
@@ -17,6 +20,36 @@ constexpr std::uint64_t stepsPerTimeCheck = 1024;
 constexpr std::size_t longArguments = 4096;
 
 const char16_t* const runtimeSource = u"Microsoft VBScript runtime error";
+
+// Stack kept free below the deepest point a script may reach: for the built-in functions
+// and libraries called there and for unwinding the error (a quarter of smaller stacks).
+constexpr std::uintptr_t stackReserve = 256 * 1024;
+
+// The lowest address a script may bring the calling thread's stack to.
+std::uintptr_t stackFloor() {
+    thread_local const std::uintptr_t floor = [] {
+        const auto here = reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
+        std::uintptr_t low = 0;
+        pthread_attr_t attr;
+        if (pthread_getattr_np(pthread_self(), &attr) == 0) {
+            void* addr = nullptr;
+            std::size_t size = 0;
+            if (pthread_attr_getstack(&attr, &addr, &size) == 0)
+                low = reinterpret_cast<std::uintptr_t>(addr);
+            pthread_attr_destroy(&attr);
+        }
+        if (low == 0 || low >= here) {
+            // Unknown: the soft limit of the stack size below this point.
+            std::uintptr_t size = 8 * 1024 * 1024;
+            rlimit limit{};
+            if (getrlimit(RLIMIT_STACK, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY)
+                size = limit.rlim_cur;
+            low = here > size ? here - size : 0;
+        }
+        return low + std::min(stackReserve, (here - low) / 4);
+    }();
+    return floor;
+}
 
 } // namespace
 
@@ -52,6 +85,7 @@ std::chrono::nanoseconds Engine::elapsedTicks() const {
 }
 
 void Engine::startBudget() {
+    m_stackFloor = stackFloor();
     m_steps = 0;
     m_copied = 0;
     m_nextCheck = std::min(budget, stepsPerTimeCheck - 1) + 1;

@@ -53,6 +53,12 @@ public:
     void chargeResult(const Value& v);
     // Looks at the clock after a call that was given long texts.
     void watchCall(Value** args, int count);
+    // Raises errOutOfStack when the native stack is nearly used up; every recursion of the
+    // interpreter passes here.
+    void checkStack() const {
+        if (reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0)) < m_stackFloor)
+            raise(errOutOfStack);
+    }
 
 protected:
     void setErrObject(Value errObject) { m_errObject = std::move(errObject); }
@@ -66,6 +72,7 @@ private:
     std::uint64_t m_nextCheck = 0; // m_steps at which budget and time are looked at next
     std::size_t m_copied = 0;      // copied units not yet counted as a step
     std::chrono::nanoseconds m_started{};
+    std::uintptr_t m_stackFloor = 0;
     Value m_errObject;
 };
 

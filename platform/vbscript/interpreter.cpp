@@ -67,6 +67,9 @@ GlobalEntry* Interpreter::global(const std::u16string& lname, const std::u16stri
 
 void Interpreter::addCode(const std::u16string& code) {
     std::shared_ptr<Unit> unit = parseUnit(code);
+    // Replaced globals may run Class_Terminate: the budget starts here.
+    startBudget();
+    m_depth = 0;
     for (ProcDef* p : unit->globalProcs) {
         GlobalEntry* g = global(p->lname, p->name);
         g->kind = GlobalEntry::Proc;
@@ -99,8 +102,6 @@ void Interpreter::addCode(const std::u16string& code) {
         g->unit.reset();
         g->value = Value();
     }
-    startBudget();
-    m_depth = 0;
     std::vector<Value> with(static_cast<std::size_t>(unit->globalWithDepth));
     Frame f;
     f.with = with.data();
@@ -142,6 +143,7 @@ Value Interpreter::callProc(ProcDef* p, Object* me, Value** args, int count) {
     }
     if (m_depth >= maxCallDepth)
         raise(errOutOfStack);
+    checkStack();
     struct DepthGuard {
         int& depth;
         explicit DepthGuard(int& d)
@@ -271,6 +273,7 @@ Value Interpreter::objectOf(const Expr* e, Frame& f, const std::u16string* name)
 // ---- expressions ----
 
 Value Interpreter::eval(const Expr* e, Frame& f) {
+    checkStack();
     switch (e->kind) {
     case EK::Literal:
         return static_cast<const ELiteral*>(e)->value;
@@ -668,6 +671,7 @@ ArrayObj* Interpreter::uniqueArray(Value& v) {
 }
 
 Flow Interpreter::execBlock(const Block& block, Frame& f) {
+    checkStack();
     for (const Stmt* s : block) {
         const Flow flow = exec(s, f);
         if (flow != Flow::Normal)

@@ -4,8 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <pthread.h>
+
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -19,6 +22,21 @@ ScriptError addFailure(ScriptHost& host, const std::u16string& code) {
     }
     ADD_FAILURE() << "AddCode did not fail";
     return {};
+}
+
+// Runs `body` on a thread of its own with a stack of `bytes`.
+void onStackOf(std::size_t bytes, std::function<void()> body) {
+    pthread_attr_t attr;
+    ASSERT_EQ(pthread_attr_init(&attr), 0);
+    ASSERT_EQ(pthread_attr_setstacksize(&attr, bytes), 0);
+    pthread_t thread;
+    const auto start = [](void* p) -> void* {
+        (*static_cast<std::function<void()>*>(p))();
+        return nullptr;
+    };
+    ASSERT_EQ(pthread_create(&thread, &attr, start, &body), 0);
+    pthread_join(thread, nullptr);
+    pthread_attr_destroy(&attr);
 }
 
 ScriptError runFailure(ScriptHost& host, const std::u16string& name,
@@ -116,6 +134,26 @@ TEST(ScriptHost, RuntimeErrorInGlobalCodeKeepsTheProcedures) {
     EXPECT_EQ(e.Number, 11);
     EXPECT_EQ(e.Line, 2);
     EXPECT_EQ(host.Run(u"F", {ScriptValue(u"a")}).text(), u"a!");
+}
+
+TEST(ScriptHost, DeepRecursionEndsWithOutOfStackSpaceWhateverTheStackSize) {
+    ScriptHost host;
+    const std::u16string open(20, u'('), close(20, u')');
+    host.AddCode(u"Function F(n)\n"
+                 u"  If n <= 0 Then F = 0 Else F = " +
+                 open + u"F(n - 1)" + close +
+                 u" + 1\n"
+                 u"End Function\n"
+                 u"Function G(n) : G = F(CLng(n)) : End Function\n");
+    // 999 calls, each inside 20 parentheses: more than a small stack holds.
+    for (const std::size_t stack : {std::size_t{512} * 1024, std::size_t{2} * 1024 * 1024}) {
+        onStackOf(stack, [&host] {
+            const ScriptError e = runFailure(host, u"G", {ScriptValue(u"999")});
+            EXPECT_EQ(e.Number, 28);
+            EXPECT_EQ(e.Description, u"Out of stack space");
+            EXPECT_EQ(host.Run(u"G", {ScriptValue(u"20")}).text(), u"20");
+        });
+    }
 }
 
 TEST(ScriptHost, AbsurdNestingIsRefusedInsteadOfExhaustingTheStack) {
