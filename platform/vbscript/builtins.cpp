@@ -374,6 +374,8 @@ Value fnSplit(Engine& e, Value** a, int n) {
                     items.push_back(Value::str(s->substr(pos)));
                     break;
                 }
+                if (items.size() + 1 >= maxArrayElements)
+                    raise(errOutOfMemory);
                 items.push_back(Value::str(s->substr(pos, hit - pos)));
                 pos = hit + needle.size();
             }
@@ -426,8 +428,11 @@ Value fnFilter(Engine& e, Value** a, int n) {
         const std::u16string s = v.isString() ? v.rawStr() : toStr(v.isObject() ? deref(e, v) : v);
         e.chargeCopy(1);
         const bool found = findIn(e, s, *what, 0, text) != std::u16string::npos;
-        if (found == include)
+        if (found == include) {
+            if (out.size() >= maxArrayElements)
+                raise(errOutOfMemory);
             out.push_back(Value::str(s));
+        }
     }
     return Value::array(ArrayObj::vector(std::move(out)));
 }
@@ -743,6 +748,8 @@ Value fnRnd(Engine& e, Value** a, int n) {
     double x = 1;
     if (has(a, n, 0))
         x = toDouble(arg(e, a, 0));
+    if (std::fabs(x) > std::numeric_limits<float>::max())
+        raise(errOverflow);
     if (x < 0) {
         const float f = static_cast<float>(x);
         std::uint32_t bits;
@@ -1107,8 +1114,13 @@ int yearArg(std::int32_t y) {
     return y;
 }
 
+// DateSerial and TimeSerial take Integer arguments.
+int integerArg(Engine& e, Value** a, int i) {
+    return toInteger(arg(e, a, i));
+}
+
 Value fnDateSerial(Engine& e, Value** a, int) {
-    const std::int32_t y = longArg(e, a, 0), m = longArg(e, a, 1), d = longArg(e, a, 2);
+    const int y = integerArg(e, a, 0), m = integerArg(e, a, 1), d = integerArg(e, a, 2);
     const double serial = daySerial(yearArg(y), m, d);
     if (!validDate(serial))
         raise(errInvalidCall);
@@ -1116,7 +1128,7 @@ Value fnDateSerial(Engine& e, Value** a, int) {
 }
 
 Value fnTimeSerial(Engine& e, Value** a, int) {
-    const std::int64_t h = longArg(e, a, 0), m = longArg(e, a, 1), s = longArg(e, a, 2);
+    const std::int64_t h = integerArg(e, a, 0), m = integerArg(e, a, 1), s = integerArg(e, a, 2);
     const std::int64_t secs = h * 3600 + m * 60 + s;
     const double days = std::floor(static_cast<double>(secs) / 86400.0);
     const double frac = (static_cast<double>(secs) - days * 86400.0) / 86400.0;
@@ -1177,10 +1189,10 @@ Interval intervalArg(Engine& e, Value** a) {
 double addMonths(double serial, std::int64_t months) {
     const DateParts p = splitDate(serial);
     const std::int64_t total = static_cast<std::int64_t>(p.year) * 12 + (p.month - 1) + months;
+    if (total < 100 * 12 || total >= 10000 * 12)
+        raise(errInvalidCall);
     const int y = static_cast<int>(total / 12);
     const int m = static_cast<int>(total % 12) + 1;
-    if (y < 100 || y > 9999)
-        raise(errInvalidCall);
     int day = p.day;
     const double firstOfNext = daySerial(y, m + 1, 1);
     const int lastDay = static_cast<int>(firstOfNext - daySerial(y, m, 1));
@@ -1194,6 +1206,9 @@ Value fnDateAdd(Engine& e, Value** a, int) {
     double d;
     if (!dateArg(e, a, 2, d))
         return Value::null();
+    // More seconds than the range of dates holds leave it whatever the interval.
+    if (!(std::fabs(number) <= (maxDate - minDate + 1) * 86400))
+        raise(errInvalidCall);
     const std::int64_t n = static_cast<std::int64_t>(std::trunc(number));
     double r;
     switch (iv) {

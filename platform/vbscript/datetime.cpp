@@ -52,10 +52,11 @@ int secondsOfDay(double serial) {
 
 double daySerial(int year, int month, int day) {
     long long y = year;
-    long long m = month - 1;
+    long long m = static_cast<long long>(month) - 1;
     y += m >= 0 ? m / 12 : -((11 - m) / 12);
     m = ((m % 12) + 12) % 12;
-    return static_cast<double>(daysFromCivil(y, static_cast<unsigned>(m + 1), 1) - epoch + (day - 1));
+    return static_cast<double>(daysFromCivil(y, static_cast<unsigned>(m + 1), 1) - epoch +
+                               (static_cast<long long>(day) - 1));
 }
 
 double combineDateTime(double days, double time) {

@@ -85,6 +85,7 @@ std::chrono::nanoseconds Engine::elapsedTicks() const {
 }
 
 void Engine::startBudget() {
+    setMemoryLimit(memoryLimit);
     m_stackFloor = stackFloor();
     m_steps = 0;
     m_copied = 0;

@@ -29,6 +29,8 @@ public:
     // The host sets both.
     std::uint64_t budget = UINT64_MAX - 1;
     std::chrono::milliseconds timeLimit = std::chrono::milliseconds::max();
+    // Bytes the script values of the thread may hold during a run.
+    std::size_t memoryLimit = SIZE_MAX;
     std::function<std::chrono::nanoseconds()> ticks;
     // Local time as a VBScript date; the system clock when empty.
     std::function<double()> clock;

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <ctime>
 
 namespace vbs {
@@ -350,6 +351,7 @@ Value Interpreter::evalBinary(const EBinary* b, Frame& f) {
             else
                 l.strObj()->s += toStr(r);
             chargeCopy(l.rawStr().size() - before);
+            chargeMemory(l.strObj());
             return l;
         }
         if (l.isString() && r.isString()) {
@@ -867,6 +869,7 @@ bool Interpreter::appendInPlace(const SAssign* a, Frame& f) {
                 text += parts[k].rawStr();
         }
         chargeCopy(total - before);
+        chargeMemory(held.strObj());
         return true;
     }
     std::u16string text;
@@ -961,10 +964,20 @@ Flow Interpreter::execFor(const SFor* s, Frame& f) {
             if (flow != Flow::Normal)
                 return flow;
             const Value& cur = *var;
-            if (cur.type() == vtInteger || cur.type() == vtLong)
+            if (cur.type() == vtInteger || cur.type() == vtLong) {
                 i = cur.rawInt();
-            else
-                i = static_cast<std::int64_t>(std::floor(toDouble(cur)));
+            } else {
+                // The body may have put any number into the variable.
+                const double d = std::floor(toDouble(cur));
+                if (!(d >= INT32_MIN && d <= INT32_MAX)) {
+                    m_errAt = s;
+                    if (!(inc >= 0 ? d > end : d < end))
+                        raise(errOverflow);
+                    *var = binaryOp(Op::Add, cur, stepValue);
+                    break;
+                }
+                i = static_cast<std::int64_t>(d);
+            }
             i += inc;
             *var = make(i);
         }
@@ -1083,10 +1096,13 @@ void Interpreter::execDim(const SDim* s, Frame& f) {
                 if (arr->upper[k] != upper[k])
                     raise(errSubscript);
             }
+            chargeCopy(total);
             arr->data.resize(total);
             arr->upper = upper;
+            chargeMemory(arr);
             continue;
         }
+        chargeCopy(total);
         auto* arr = new ArrayObj;
         arr->upper = upper;
         arr->data.resize(total);

@@ -100,6 +100,9 @@ public:
     Value getDefault(Engine& engine, Value** args, int count) override;
     void putDefault(Engine& engine, Value** args, int count, const Value& value) override;
     void lastRelease() override;
+    std::size_t footprint() const override {
+        return sizeof(ClassInstance) + fields.capacity() * sizeof(Value);
+    }
 
     Interpreter& interpreter;
     ClassDef* cls;

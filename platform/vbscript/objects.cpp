@@ -122,6 +122,9 @@ public:
 class ValueListObject : public Object {
 public:
     std::vector<Value> items;
+    std::size_t footprint() const override {
+        return sizeof(ValueListObject) + items.capacity() * sizeof(Value);
+    }
     Value get(Engine& e, const Member& m, Value** args, int count) override {
         if (m.id == mCount) {
             argCount(count, 0, 0, m);
@@ -156,6 +159,9 @@ public:
     std::int32_t firstIndex = 0;
     Value subMatches;
     std::u16string typeName() const override { return u"IMatch2"; }
+    std::size_t footprint() const override {
+        return sizeof(MatchObject) + value.capacity() * sizeof(char16_t);
+    }
     Value get(Engine& e, const Member& m, Value** args, int count) override {
         if (m.id == mSubMatches)
             return indexValue(e, subMatches, args, count, m.name);
@@ -481,10 +487,12 @@ public:
             entry.alive = false;
             entry.key = Value();
             entry.item = Value();
+            m_keyChars -= it->first.text.size();
             m_index.erase(it);
             --m_count;
             if (m_entries.size() > 16 && m_count < m_entries.size() / 2)
                 compact();
+            chargeMemory(this);
             return Value();
         }
         case mRemoveAll:
@@ -492,6 +500,8 @@ public:
             m_entries.clear();
             m_index.clear();
             m_count = 0;
+            m_keyChars = 0;
+            chargeMemory(this);
             return Value();
         case mCompareMode:
             argCount(count, 0, 0, m);
@@ -517,9 +527,11 @@ public:
             if (m_index.count(nk))
                 raise(errDuplicateKey);
             const std::size_t at = it->second;
+            m_keyChars = m_keyChars - it->first.text.size() + nk.text.size();
             m_index.erase(it);
             m_entries[at].key = keyValue(value);
             m_index.emplace(std::move(nk), at);
+            chargeMemory(this);
             return;
         }
         case mCompareMode: {
@@ -559,6 +571,13 @@ public:
                 out.push_back(entry.key);
         }
         return true;
+    }
+
+    std::size_t footprint() const override {
+        // Each key is also held as text in the index, with a node and a bucket.
+        constexpr std::size_t perKey = sizeof(DictKey) + 4 * sizeof(void*);
+        return sizeof(DictionaryObject) + m_entries.capacity() * sizeof(Entry) + m_index.size() * perKey +
+               m_index.bucket_count() * sizeof(void*) + m_keyChars * sizeof(char16_t);
     }
 
 private:
@@ -601,9 +620,11 @@ private:
     }
 
     void insert(DictKey k, Value keyValue, const Value& item) {
+        m_keyChars += k.text.size();
         m_index.emplace(std::move(k), m_entries.size());
         m_entries.push_back(Entry{std::move(keyValue), item, true});
         ++m_count;
+        chargeMemory(this);
     }
 
     Value item(Engine& e, const Value& rawKey) {
@@ -660,6 +681,7 @@ private:
     std::vector<Entry> m_entries;
     std::unordered_map<DictKey, std::size_t, DictKeyHash> m_index;
     std::size_t m_count = 0;
+    std::size_t m_keyChars = 0; // length of the key texts in the index
     bool m_textMode = false;
 };
 

@@ -290,8 +290,11 @@ Value binaryOp(Op op, const Value& a, const Value& b, bool leftLiteral, bool rig
         const double r = x / y;
         if (std::isinf(r))
             raise(errOverflow);
-        if (a.type() == vtSingle && (b.type() == vtSingle || narrow(b)))
+        if (a.type() == vtSingle && (b.type() == vtSingle || narrow(b))) {
+            if (std::fabs(r) > std::numeric_limits<float>::max())
+                raise(errOverflow);
             return Value::single(r);
+        }
         return Value::dbl(r);
     }
     case Op::IntDiv:

@@ -67,6 +67,7 @@ ScriptHost::ScriptHost()
     : m_engine(std::make_unique<vbs::Interpreter>()) {
     m_engine->budget = DefaultStepBudget;
     m_engine->timeLimit = DefaultTimeLimit;
+    m_engine->memoryLimit = DefaultMemoryLimit;
 }
 
 ScriptHost::~ScriptHost() = default;
@@ -170,6 +171,14 @@ void ScriptHost::setTimeLimit(std::chrono::milliseconds limit) {
 
 void ScriptHost::setTicks(Ticks ticks) {
     m_engine->ticks = std::move(ticks);
+}
+
+std::size_t ScriptHost::memoryLimit() const {
+    return m_engine->memoryLimit;
+}
+
+void ScriptHost::setMemoryLimit(std::size_t bytes) {
+    m_engine->memoryLimit = bytes;
 }
 
 void ScriptHost::setClock(Clock clock) {

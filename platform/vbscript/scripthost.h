@@ -6,6 +6,7 @@
 #include "platform/vbscript/errors.h"
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -68,6 +69,7 @@ class ScriptHost {
 public:
     static constexpr std::uint64_t DefaultStepBudget = 50'000'000;
     static constexpr std::chrono::milliseconds DefaultTimeLimit{2000};
+    static constexpr std::size_t DefaultMemoryLimit = 512u * 1024 * 1024;
     // Local time for Now, Date, Time and Timer as days since 1899-12-30 (VBScript's Date).
     using Clock = std::function<double()>;
     // A monotonic clock for the time limit.
@@ -107,6 +109,11 @@ public:
     void setTimeLimit(std::chrono::milliseconds limit);
     // Replaces the steady clock the time limit is measured with (for tests).
     void setTicks(Ticks ticks);
+
+    // Bytes the strings, arrays and objects of the scripts on the calling thread may hold
+    // while a Run (or AddCode) goes on; beyond them it fails with error 7 (Out of memory).
+    std::size_t memoryLimit() const;
+    void setMemoryLimit(std::size_t bytes);
 
     // Replaces the system clock (for tests).
     void setClock(Clock clock);

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <limits>
 #include <string>
 
@@ -41,7 +42,65 @@ struct PoolCloser {
 };
 thread_local PoolCloser poolCloser;
 
+// Last releases left for the outermost release of this thread to finish. The state is
+// trivially destructible for the same reason as the pool's; once it is closed, releases
+// finish where they happen.
+struct PendingReleases {
+    Heap** items;
+    std::size_t count;
+    std::size_t capacity;
+    int depth; // last releases running, one inside the other
+    bool closed;
+};
+constexpr int maxNestedReleases = 256;
+thread_local PendingReleases pending{};
+
+struct PendingCloser {
+    PendingCloser() = default;
+    PendingCloser(const PendingCloser&) = delete;
+    PendingCloser& operator=(const PendingCloser&) = delete;
+    ~PendingCloser() {
+        pending.closed = true;
+        std::free(pending.items);
+        pending.items = nullptr;
+        pending.count = pending.capacity = 0;
+    }
+};
+thread_local PendingCloser pendingCloser;
+
+bool defer(Heap* h) {
+    (void)&pendingCloser; // constructs the closer of this thread
+    if (pending.closed)
+        return false;
+    if (pending.count == pending.capacity) {
+        const std::size_t capacity = pending.capacity ? pending.capacity * 2 : 256;
+        void* grown = std::realloc(pending.items, capacity * sizeof(Heap*));
+        if (!grown)
+            return false;
+        pending.items = static_cast<Heap**>(grown);
+        pending.capacity = capacity;
+    }
+    pending.items[pending.count++] = h;
+    return true;
+}
+
+void finish(Heap* h) {
+    ++pending.depth;
+    h->lastRelease();
+    --pending.depth;
+}
+
 } // namespace
+
+void releaseLast(Heap* h) {
+    if (pending.depth >= maxNestedReleases && defer(h))
+        return;
+    finish(h);
+    if (pending.depth > 0)
+        return;
+    while (pending.count > 0)
+        finish(pending.items[--pending.count]);
+}
 
 void* StrObj::operator new(std::size_t size) {
     (void)&poolCloser; // constructs the closer of this thread
@@ -64,6 +123,38 @@ void StrObj::operator delete(void* p) {
     ++pool.count;
 }
 
+namespace {
+
+// Bytes held by script values on this thread and the limit of the run in progress.
+struct Meter {
+    std::size_t held;
+    std::size_t limit;
+};
+thread_local Meter meter{0, SIZE_MAX};
+
+} // namespace
+
+Heap::~Heap() {
+    meter.held -= charged;
+}
+
+void setMemoryLimit(std::size_t bytes) {
+    meter.limit = bytes;
+}
+
+std::size_t memoryHeld() {
+    return meter.held;
+}
+
+void chargeMemory(Heap* h) {
+    const std::size_t bytes = h->footprint();
+    const bool grew = bytes > h->charged;
+    meter.held = meter.held - h->charged + bytes;
+    h->charged = bytes;
+    if (grew && meter.held > meter.limit)
+        raise(errOutOfMemory);
+}
+
 void Value::releaseHeap() {
     release(m_p);
 }
@@ -73,6 +164,7 @@ Value Value::array(ArrayObj* a) {
     v.m_type = vtArray;
     v.m_p = a;
     retain(a);
+    chargeMemory(a);
     return v;
 }
 
@@ -80,8 +172,12 @@ Value Value::object(Object* o) {
     Value v;
     v.m_type = vtObject;
     v.m_p = o;
-    if (o)
+    if (o) {
         retain(o);
+        // Objects count when first held; those that grow count again as they do.
+        if (o->charged == 0)
+            chargeMemory(o);
+    }
     return v;
 }
 

@@ -36,26 +36,42 @@ enum VarType : std::uint16_t {
 // used by one thread.
 struct Heap {
     int refs = 0;
+    std::size_t charged = 0; // bytes counted against the memory limit
     Heap() = default;
     Heap(const Heap&) = delete;
     Heap& operator=(const Heap&) = delete;
-    virtual ~Heap() = default;
+    virtual ~Heap(); // gives back what was charged
     // Called when the last reference goes; objects with a terminate handler override it.
     virtual void lastRelease() { delete this; }
+    // The bytes the object holds, as counted against the memory limit.
+    virtual std::size_t footprint() const { return 64; }
 };
+
+// Script values on a thread count the bytes they hold against a limit, which the interpreter
+// sets for each run (none outside runs).
+void setMemoryLimit(std::size_t bytes);
+std::size_t memoryHeld();
+// Counts h's footprint anew; raises errOutOfMemory when it grew and the total is beyond the
+// limit. h must be owned by then, so that the error frees it.
+void chargeMemory(Heap* h);
+
+// What follows the last release of h. Releases nested deeper than a bound are left to the
+// outermost one, so that freeing a long chain of objects or arrays takes no stack per link.
+void releaseLast(Heap* h);
 
 inline void retain(Heap* h) {
     ++h->refs;
 }
 inline void release(Heap* h) {
     if (--h->refs == 0)
-        h->lastRelease();
+        releaseLast(h);
 }
 
 struct StrObj final : Heap {
     std::u16string s;
     explicit StrObj(std::u16string text)
         : s(std::move(text)) {}
+    std::size_t footprint() const override { return sizeof(StrObj) + s.capacity() * sizeof(char16_t); }
     // Strings come and go by the million in a batch run: their headers are recycled.
     static void* operator new(std::size_t size);
     static void operator delete(void* p);
@@ -163,6 +179,7 @@ public:
         v.m_type = vtString;
         v.m_p = new StrObj(std::move(s));
         retain(v.m_p);
+        chargeMemory(v.m_p);
         return v;
     }
     static Value str(std::u16string_view s) { return str(std::u16string(s)); }
@@ -247,6 +264,10 @@ public:
     std::vector<std::int32_t> upper; // upper bound per dimension
     bool fixed = false;              // declared with bounds in Dim: ReDim refuses it
     int locks = 0;                   // For Each running over it
+
+    std::size_t footprint() const override {
+        return sizeof(ArrayObj) + data.capacity() * sizeof(Value) + upper.capacity() * sizeof(std::int32_t);
+    }
 
     int dims() const { return static_cast<int>(upper.size()); }
     // Element at indexes; raises errSubscript when out of range.

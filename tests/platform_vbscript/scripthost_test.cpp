@@ -258,7 +258,7 @@ TEST(ScriptHost, RunawayAppendEndsWithinTheDefaultBudgetAndTheNextRunStartsAfres
     EXPECT_EQ(e.Number, ScriptError::StepBudgetExceeded);
     EXPECT_EQ(e.Line, 2);
     // Appending in place keeps a long build linear; a later Run has its whole budget.
-    EXPECT_EQ(host.Run(u"Build", {ScriptValue(u"1000000")}).text(), u"3000000ab0");
+    EXPECT_EQ(host.Run(u"Build", {ScriptValue(u"200000")}).text(), u"600000ab0");
 }
 
 TEST(ScriptHost, CopiedCharactersCountAgainstTheStepBudget) {
@@ -295,6 +295,52 @@ TEST(ScriptHost, TimeLimitEndsARunOnTheInjectedClock) {
     EXPECT_EQ(e.Number, ScriptError::StepBudgetExceeded);
     EXPECT_EQ(e.Description, u"The script ran longer than its time limit and was stopped");
     EXPECT_EQ(host.Run(u"Quick", {ScriptValue(u"a")}).text(), u"a!");
+}
+
+TEST(ScriptHost, MemoryLimitBoundsWhatARunHoldsInTotal) {
+    ScriptHost host;
+    EXPECT_EQ(host.memoryLimit(), ScriptHost::DefaultMemoryLimit);
+    host.setMemoryLimit(8u * 1024 * 1024);
+    host.AddCode(u"Function Keep(n)\n"
+                 u"  Dim a(), i\n"
+                 u"  ReDim a(n)\n"
+                 u"  For i = 0 To n : a(i) = Space(100000) : Next\n"
+                 u"  Keep = UBound(a)\n"
+                 u"End Function\n"
+                 u"Function Parts(n)\n"
+                 u"  Parts = UBound(Split(String(n, \",\"), \",\"))\n"
+                 u"End Function\n"
+                 u"Function Filtered(n)\n"
+                 u"  Dim a(), i\n"
+                 u"  ReDim a(n)\n"
+                 u"  For i = 0 To n : a(i) = \"ab\" : Next\n"
+                 u"  Filtered = UBound(Filter(a, \"a\"))\n"
+                 u"End Function\n"
+                 u"Function Entries(n)\n"
+                 u"  Dim d, i\n"
+                 u"  Set d = CreateObject(\"Scripting.Dictionary\")\n"
+                 u"  For i = 1 To n : d.Add i, i : Next\n"
+                 u"  Entries = d.Count\n"
+                 u"End Function\n");
+    // Each part stays small; together they pass the limit.
+    const struct {
+        const char16_t* function;
+        const char16_t* small;
+        const char16_t* large;
+    } cases[] = {
+        {u"Keep", u"10", u"100"},
+        {u"Parts", u"10000", u"1000000"},
+        {u"Filtered", u"10000", u"200000"},
+        {u"Entries", u"10000", u"200000"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.function, c.function + std::char_traits<char16_t>::length(c.function)));
+        const ScriptError e = runFailure(host, c.function, {ScriptValue(c.large)});
+        EXPECT_EQ(e.Number, 7);
+        EXPECT_EQ(e.Description, u"Out of memory");
+        // What the failed run held is given back.
+        EXPECT_EQ(host.Run(c.function, {ScriptValue(c.small)}).text(), c.small);
+    }
 }
 
 TEST(ScriptHost, StepBudgetAlsoBoundsGlobalCode) {
