@@ -12,12 +12,8 @@ namespace vbs {
 
 namespace {
 
-// Characters or elements copied that count as one step: about the time a statement takes.
-constexpr std::size_t copiesPerStep = 16;
 // Steps between two looks at the clock.
 constexpr std::uint64_t stepsPerTimeCheck = 1024;
-// Text arguments of a call from this length on make the clock be looked at after the call.
-constexpr std::size_t longArguments = 4096;
 
 const char16_t* const runtimeSource = u"Microsoft VBScript runtime error";
 
@@ -119,31 +115,11 @@ void Engine::checkTime() {
         stopRun(u"The script ran longer than its time limit and was stopped");
 }
 
-void Engine::watchCall(Value** args, int count) {
-    std::size_t size = 0;
-    for (int i = 0; i < count; ++i) {
-        if (args[i]->isString())
-            size += args[i]->rawStr().size();
-    }
-    if (size >= longArguments)
-        checkTime();
-}
-
-void Engine::chargeCopy(std::size_t units) {
-    m_copied += units;
-    if (m_copied < copiesPerStep)
-        return;
+void Engine::spendCopies() {
     m_steps += m_copied / copiesPerStep;
     m_copied %= copiesPerStep;
     if (m_steps >= m_nextCheck)
         checkBudget();
-}
-
-void Engine::chargeResult(const Value& v) {
-    if (v.isString())
-        chargeCopy(v.rawStr().size());
-    else if (v.isArray())
-        chargeCopy(v.rawArray()->data.size());
 }
 
 } // namespace vbs

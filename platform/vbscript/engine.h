@@ -50,13 +50,27 @@ public:
             checkBudget();
     }
     // Counts characters or elements copied or scanned against the budget.
-    void chargeCopy(std::size_t units);
-    // The characters of a text or the elements of an array a built-in function made.
-    void chargeResult(const Value& v);
-    // Looks at the clock after a call that was given long texts.
-    void watchCall(Value** args, int count);
+    void chargeCopy(std::size_t units) {
+        m_copied += units;
+        if (m_copied >= copiesPerStep)
+            spendCopies();
+    }
+    // After a built-in function: counts the text or array it made and looks at the clock
+    // when its first argument was a long text.
+    void afterBuiltin(const Value& result, Value** args, int count) {
+        if (result.isString())
+            chargeCopy(result.rawStr().size());
+        else if (result.isArray())
+            chargeCopy(result.rawArray()->data.size());
+        watchCall(args, count);
+    }
+    // Looks at the clock after a call whose first argument was a long text.
+    void watchCall(Value** args, int count) {
+        if (count > 0 && args[0]->isString() && args[0]->rawStr().size() >= longArguments)
+            checkTime();
+    }
     // Raises errOutOfStack when the native stack is nearly used up; every recursion of the
-    // interpreter passes here.
+    // interpreter (blocks, calls, operators, arguments) passes here.
     void checkStack() const {
         if (reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0)) < m_stackFloor)
             raise(errOutOfStack);
@@ -66,6 +80,12 @@ protected:
     void setErrObject(Value errObject) { m_errObject = std::move(errObject); }
 
 private:
+    // Characters or elements copied that count as one step: about the time a statement takes.
+    static constexpr std::size_t copiesPerStep = 16;
+    // A text argument of a call from this length on makes the clock be looked at after the call.
+    static constexpr std::size_t longArguments = 4096;
+
+    void spendCopies();
     void checkBudget();
     void checkTime();
     std::chrono::nanoseconds elapsedTicks() const;

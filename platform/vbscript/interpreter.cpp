@@ -274,7 +274,6 @@ Value Interpreter::objectOf(const Expr* e, Frame& f, const std::u16string* name)
 // ---- expressions ----
 
 Value Interpreter::eval(const Expr* e, Frame& f) {
-    checkStack();
     switch (e->kind) {
     case EK::Literal:
         return static_cast<const ELiteral*>(e)->value;
@@ -300,8 +299,10 @@ Value Interpreter::eval(const Expr* e, Frame& f) {
         m_errAt = e;
         return newObject(static_cast<const ENew*>(e)->lname);
     case EK::Paren:
+        checkStack();
         return eval(static_cast<const EUnary*>(e)->operand, f);
     case EK::Neg: {
+        checkStack();
         Value v = eval(static_cast<const EUnary*>(e)->operand, f);
         m_errAt = e;
         if (v.isObject())
@@ -309,6 +310,7 @@ Value Interpreter::eval(const Expr* e, Frame& f) {
         return negate(v);
     }
     case EK::Not: {
+        checkStack();
         Value v = eval(static_cast<const EUnary*>(e)->operand, f);
         m_errAt = e;
         if (v.isObject())
@@ -318,6 +320,7 @@ Value Interpreter::eval(const Expr* e, Frame& f) {
     case EK::Binary:
         return evalBinary(static_cast<const EBinary*>(e), f);
     case EK::Is: {
+        checkStack();
         const auto* b = static_cast<const EBinary*>(e);
         const Value l = eval(b->left, f);
         const Value r = eval(b->right, f);
@@ -331,6 +334,7 @@ Value Interpreter::eval(const Expr* e, Frame& f) {
 }
 
 Value Interpreter::evalBinary(const EBinary* b, Frame& f) {
+    checkStack();
     Value l = eval(b->left, f);
     Value r = eval(b->right, f);
     m_errAt = b;
@@ -461,8 +465,7 @@ Value Interpreter::callOuter(const EName* n, const std::vector<Expr*>& argExprs,
                 raise(errArgumentNotOptional, n->name);
         }
         Value result = b->fn(*this, args.data, args.count);
-        chargeResult(result);
-        watchCall(args.data, args.count);
+        afterBuiltin(result, args.data, args.count);
         return result;
     }
     if (n->ref.implicitSlot >= 0)
@@ -483,6 +486,7 @@ Value Interpreter::applyValue(const Value& base, const std::vector<Expr*>& argEx
 }
 
 Value Interpreter::evalApply(const EApply* a, Frame& f) {
+    checkStack();
     const Expr* base = a->base;
     switch (base->kind) {
     case EK::Local:
@@ -526,6 +530,7 @@ Value Interpreter::evalApply(const EApply* a, Frame& f) {
 }
 
 Value Interpreter::evalMember(const EMember* m, Frame& f) {
+    checkStack();
     const Value obj = objectOf(m->object, f, nullptr);
     Args args;
     evalArgs(m->args, f, args);

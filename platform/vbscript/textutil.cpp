@@ -47,10 +47,6 @@ template <class F> std::u16string mapCodePoints(std::u16string_view s, F f) {
     return out;
 }
 
-// Needles up to this length are searched for the plain way (its worst case stays linear
-// with a small factor); longer ones with Knuth-Morris-Pratt.
-constexpr std::size_t shortNeedle = 16;
-
 // First i >= 0 with at(i + k) == pat(k) for every k < m, among i + m <= n; npos when none.
 template <class Hay, class Pat> std::size_t kmpSearch(std::size_t n, Hay at, std::size_t m, Pat pat) {
     std::vector<std::size_t> border(m, 0);
@@ -89,9 +85,7 @@ UConverter* shiftJis() {
 
 } // namespace
 
-std::size_t findText(std::u16string_view hay, std::u16string_view needle, std::size_t from) {
-    if (needle.size() <= shortNeedle)
-        return hay.find(needle, from);
+std::size_t findLongText(std::u16string_view hay, std::u16string_view needle, std::size_t from) {
     if (from > hay.size() || hay.size() - from < needle.size())
         return std::u16string_view::npos;
     const std::u16string_view rest = hay.substr(from);
@@ -101,9 +95,7 @@ std::size_t findText(std::u16string_view hay, std::u16string_view needle, std::s
     return at == std::u16string_view::npos ? at : from + at;
 }
 
-std::size_t findLastText(std::u16string_view hay, std::u16string_view needle, std::size_t last) {
-    if (needle.size() <= shortNeedle)
-        return hay.rfind(needle, last);
+std::size_t findLastLongText(std::u16string_view hay, std::u16string_view needle, std::size_t last) {
     if (needle.size() > hay.size())
         return std::u16string_view::npos;
     // Searched from the end: both texts read backwards.

@@ -123,35 +123,20 @@ void StrObj::operator delete(void* p) {
     ++pool.count;
 }
 
-namespace {
-
-// Bytes held by script values on this thread and the limit of the run in progress.
-struct Meter {
-    std::size_t held;
-    std::size_t limit;
-};
-thread_local Meter meter{0, SIZE_MAX};
-
-} // namespace
-
-Heap::~Heap() {
-    meter.held -= charged;
-}
-
 void setMemoryLimit(std::size_t bytes) {
-    meter.limit = bytes;
+    memoryMeter.limit = bytes;
 }
 
 std::size_t memoryHeld() {
-    return meter.held;
+    return memoryMeter.held;
 }
 
 void chargeMemory(Heap* h) {
     const std::size_t bytes = h->footprint();
     const bool grew = bytes > h->charged;
-    meter.held = meter.held - h->charged + bytes;
+    memoryMeter.held = memoryMeter.held - h->charged + bytes;
     h->charged = bytes;
-    if (grew && meter.held > meter.limit)
+    if (grew && memoryMeter.held > memoryMeter.limit)
         raise(errOutOfMemory);
 }
 

@@ -34,13 +34,20 @@ enum VarType : std::uint16_t {
 
 // Base of everything a value points at. Reference counts are not atomic: one engine is
 // used by one thread.
+// Bytes held by script values on this thread and the limit of the run in progress.
+struct MemoryMeter {
+    std::size_t held;
+    std::size_t limit;
+};
+inline thread_local MemoryMeter memoryMeter{0, SIZE_MAX};
+
 struct Heap {
     int refs = 0;
     std::size_t charged = 0; // bytes counted against the memory limit
     Heap() = default;
     Heap(const Heap&) = delete;
     Heap& operator=(const Heap&) = delete;
-    virtual ~Heap(); // gives back what was charged
+    virtual ~Heap() { memoryMeter.held -= charged; }
     // Called when the last reference goes; objects with a terminate handler override it.
     virtual void lastRelease() { delete this; }
     // The bytes the object holds, as counted against the memory limit.
@@ -177,9 +184,13 @@ public:
     static Value str(std::u16string s) {
         Value v;
         v.m_type = vtString;
-        v.m_p = new StrObj(std::move(s));
-        retain(v.m_p);
-        chargeMemory(v.m_p);
+        auto* p = new StrObj(std::move(s));
+        v.m_p = p;
+        retain(p);
+        p->charged = sizeof(StrObj) + p->s.capacity() * sizeof(char16_t);
+        memoryMeter.held += p->charged;
+        if (memoryMeter.held > memoryMeter.limit)
+            raise(errOutOfMemory);
         return v;
     }
     static Value str(std::u16string_view s) { return str(std::u16string(s)); }
