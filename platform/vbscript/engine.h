@@ -26,7 +26,7 @@ public:
     // The work one Run (or the global code of one AddCode) may do: statements and loop
     // rounds, each copied character counting as a fraction of a step, and a bound on the
     // elapsed time measured with `ticks` (a monotonic clock; the steady clock when empty).
-    // The host sets both.
+    // The host sets these limits.
     std::uint64_t budget = UINT64_MAX - 1;
     std::chrono::milliseconds timeLimit = std::chrono::milliseconds::max();
     // Bytes the script values of the thread may hold during a run.
@@ -42,7 +42,7 @@ public:
     Object* errObject();
     void setErr(const VbError& e);
 
-    // Starts the budget of a run afresh.
+    // Starts a run: its budget, time and memory limit, and the stack bound of this thread.
     void startBudget();
     // One statement or loop round.
     void step() {
