@@ -1,30 +1,48 @@
 ' RegExp with a runaway pattern: one call ends within its budget and raises error 17, which
-' On Error catches; the object goes on working.
-'! Main
-Function Main()
-    Dim re, text, i, found, out(3)
+' On Error catches; the object goes on working. Each case is a run of its own: a run as a
+' whole is bounded in time too.
+'! TestCall
+'! ReplaceCall
+'! ExecuteCall
+Function Subject()
+    Dim i
     For i = 1 To 1000
-        text = text & String(20, "a") & "b"
+        Subject = Subject & String(20, "a") & "b"
     Next
+End Function
+
+Function TestCall()
+    Dim re, found
     Set re = New RegExp
     On Error Resume Next
     ' Each start position stays below the step limit; together they would take many seconds.
     re.Pattern = "(a+)+$"
-    found = re.Test(text)
-    out(0) = "Test: " & Err.Number & " " & Err.Description & " [" & found & "]"
-    Err.Clear
+    found = re.Test(Subject())
+    TestCall = "Test: " & Err.Number & " " & Err.Description & " [" & found & "]"
+End Function
+
+Function ReplaceCall()
+    Dim re, found
+    Set re = New RegExp
+    On Error Resume Next
     ' The matches of one Replace share one budget.
     re.Pattern = "b|(a+)+$"
     re.Global = True
-    found = re.Replace(text, "x")
-    out(1) = "Replace: " & Err.Number & " [" & Len(found) & "]"
-    Err.Clear
+    found = re.Replace(Subject(), "x")
+    ReplaceCall = "Replace: " & Err.Number & " [" & Len(found) & "]"
+End Function
+
+Function ExecuteCall()
+    Dim re, found, out(1)
+    Set re = New RegExp
+    On Error Resume Next
     ' One start position over the step limit.
     re.Pattern = "^(a+)+$"
     found = re.Execute(String(40, "a") & "!").Count
-    out(2) = "Execute: " & Err.Number & " [" & found & "]"
+    out(0) = "Execute: " & Err.Number & " [" & found & "]"
     Err.Clear
     re.Pattern = "a+b"
-    out(3) = "after: " & re.Execute(text).Count
-    Main = out
+    re.Global = True
+    out(1) = "after: " & re.Execute(Subject()).Count
+    ExecuteCall = out
 End Function
