@@ -63,19 +63,15 @@ QString ScriptConverter::argumentPath(int index) const {
 }
 
 QString ScriptConverter::ScriptConvert(int index, const QString&, bool) {
-    if (index < 0) {
-        ranAway_ = false;
+    if (index < 0)
         return QString();
-    }
     if (index >= work_.count())
         return QString();
     const QString& name = work_.currentName(index);
     if (functionName_.isEmpty())
         return name;
-    // A function that used up its step budget once would take as long for
-    // every further entry of the run.
-    if (ranAway_)
-        return QString::fromUtf16(ScriptFailedName);
+    // Every entry is tried with a budget of its own: a function that runs
+    // away on one name may well end on the next.
     std::vector<ScriptValue> arguments{ScriptValue(toU16(namePart(name, target_)))};
     if (pathMode_ != ScriptNoPath)
         arguments.emplace_back(toU16(argumentPath(index)));
@@ -86,9 +82,6 @@ QString ScriptConverter::ScriptConvert(int index, const QString&, bool) {
         if (result.items().empty())
             return QString::fromUtf16(ScriptFailedName);
         return replaceNamePart(name, target_, fromU16(result.items().front()));
-    } catch (const ScriptException& e) {
-        ranAway_ = e.error().Number == ScriptError::StepBudgetExceeded;
-        return QString::fromUtf16(ScriptFailedName);
     } catch (const std::exception&) {
         return QString::fromUtf16(ScriptFailedName);
     }

@@ -78,5 +78,4 @@ private:
     int pathMode_ = ScriptNoPath;
     QString functionName_;
     int batchMode_ = ConvertResetPreview;
-    bool ranAway_ = false;
 };

@@ -50,7 +50,7 @@ script('deep-recursion-in-parentheses',
        'Function R(n)\nIf n <= 0 Then\nR = 0\nElse\nR = ' + '(' * 20 + 'R(n - 1)' + ')' * 20 +
        ' + 1\nEnd If\nEnd Function\nFunction F(s)\nF = R(1000)\nEnd Function\n')
 script('long-object-chain',
-       'Class Node\nPublic nxt\nEnd Class\nFunction F(s)\nDim head, n, i\n'
+       'Class Node\nPublic nxt\nEnd Class\nFunction F(s)\nDim head, n, i\nSet head = Nothing\n'
        'For i = 1 To 200000\nSet n = New Node\nSet n.nxt = head\nSet head = n\nNext\n'
        'Set head = Nothing\nF = s\nEnd Function\n')
 script('long-array-chain',

@@ -152,7 +152,7 @@ TEST_F(ScriptTest, syntaxErrorIsReportedBySet) {
 TEST_F(ScriptTest, runawayScriptEndsByTheBudget) {
     addFiles(work, {"a", "b", "c"});
     host.setStepBudget(10'000);
-    // Only "a" runs away; the run calls the function no more after it.
+    // Only "a" runs away; every other entry is tried with a budget of its own.
     ASSERT_TRUE(script.ScriptSet(false, false, false, ScriptNoPath,
                                  "Function F(n)\n"
                                  "  If n = \"a\" Then\n"
@@ -161,11 +161,11 @@ TEST_F(ScriptTest, runawayScriptEndsByTheBudget) {
                                  "  End If\n"
                                  "  F = n & n\n"
                                  "End Function\n"));
-    EXPECT_EQ(convertAll(), QStringList({"/*NG*/", "/*NG*/", "/*NG*/"}));
-    EXPECT_EQ(host.Error().Number, ScriptError::StepBudgetExceeded);
-    // The next run calls it again.
     EXPECT_EQ(script.ScriptConvert(ConvertResetRun, QString(), false), QString());
+    EXPECT_EQ(script.ScriptConvert(0, QString(), false), "/*NG*/");
+    EXPECT_EQ(host.Error().Number, ScriptError::StepBudgetExceeded);
     EXPECT_EQ(script.ScriptConvert(1, QString(), false), "bb");
+    EXPECT_EQ(script.ScriptConvert(2, QString(), false), "cc");
     // A batch that runs away fails as a script error.
     EXPECT_EQ(script.ScriptConvertArray(ConvertResetRun), QString());
     EXPECT_EQ(script.ScriptConvertArray(0), "1");
