@@ -64,14 +64,6 @@ void checkBuddies(QWidget* dialog, const QList<QWidget*>& inputs) {
         QVERIFY2(buddies.contains(input), qPrintable(input->objectName() + input->metaObject()->className()));
 }
 
-class NoProgress : public ProgressSink {
-public:
-    void start(int) override {}
-    void step(int) override {}
-    void end() override {}
-    void setLabel(const QString&) override {}
-    bool cancelRequested() override { return false; }
-};
 
 } // namespace
 
@@ -310,7 +302,7 @@ void SettingsDialogsTest::masksAreEditedSavedAndOfferedByTheFilePage() {
     WorkListState work;
     FileListState files;
     BusyState busy;
-    NoProgress progress;
+    NullProgress progress;
     FilePage page(files, work, nullptr, nullptr, busy, progress, nullptr);
     page.setFilters(TFormFileMask::filePageFilters(dialog.MaskFilter));
     QCOMPARE(page.FilterComboBox->count(), 2);
