@@ -15,8 +15,12 @@
 #include "widgets/scriptedit.h"
 #include "mainwindow/views/worklistview.h"
 #include "mainwindow/views/worklistviewstatusbar.h"
+#include "pages/filterpage.h"
+#include "pages/grouptrees.h"
 #include "pages/macropage.h"
+#include "pages/regularpage.h"
 #include "pages/replacepage.h"
+#include "pages/scriptpage.h"
 #include "platform/vbscript/scripthost.h"
 
 #include <QAction>
@@ -125,7 +129,6 @@ TFormMain::TFormMain(const QStringList& commandLine, QWidget* parent)
     replaceConverter_ = std::make_unique<ReplaceConverter>(*workList_);
     replaceConverter_->ReplaceInit();
     scriptControl_ = std::make_unique<ScriptHost>();
-    connect(RichEditScr, &ScriptEdit::doubleClicked, this, [this] { ScrDoubleClick = true; });
 
     BusyControls controls;
     controls.MenuFile = MenuFile->menuAction();
@@ -253,12 +256,6 @@ void TFormMain::buildPages() {
         *sheets[page] = sheet;
     }
 
-    // The script editor lives on the Script page.
-    auto* scriptLayout = new QVBoxLayout(TabSheetScript);
-    scriptLayout->setContentsMargins(2, 2, 2, 2);
-    RichEditScr = new ScriptEdit(TabSheetScript);
-    scriptLayout->addWidget(RichEditScr);
-
     PanelWork = new QWidget(SplitterMain);
     PanelWork->setMinimumHeight(SplitterMinimum);
     SplitterMain->setSizes({PageControlHeight, 426 - PageControlHeight});
@@ -353,13 +350,11 @@ void TFormMain::FormCreate() {
     scriptControl_->setUseSafeSubset(Options.UseSafe);
     call(Hooks.ButtonnDTNowClick, nullptr);
 
-    // Page 0, set directly; the script page reports edits from now on.
+    // Page 0, set directly.
     {
         const QSignalBlocker blocker(PageControlMain);
         PageControlMain->setCurrentIndex(PageFile);
     }
-    connect(RichEditScr, &QPlainTextEdit::textChanged, this,
-            [this] { call(Hooks.RichEditScrChange, RichEditScr); });
 }
 
 void TFormMain::applySettings() {
@@ -401,6 +396,10 @@ void TFormMain::applySettings() {
     filePage_->setCtrlMouse(Options.CtrlMouse);
     macroPage_->applyWindowSettings(window);
     replacePage_->applyWindowSettings(window);
+    filterPage_->applyWindowSettings(window);
+    regularPage_->applyWindowSettings(window);
+    scriptPage_->applyWindowSettings(window);
+    scriptPage_->setSelDown(Options.SelDown);
 }
 
 void TFormMain::readDataFile(const IniDocument& data) {
@@ -423,9 +422,11 @@ void TFormMain::readDataFile(const IniDocument& data) {
         }
         case GroupTreeKind::Filter:
             ReadFilterTree(data, *filterHost_, tree);
+            filterPage_->setFilterTree(ReadFilterSection(data, *filterHost_), expansion);
             break;
         case GroupTreeKind::Regular:
             ReadRegularTree(data, tree);
+            regularPage_->setPartTree(ReadRegularSection(data), expansion);
             break;
         }
         tree.setExpansionText(expansion);
@@ -438,6 +439,8 @@ void TFormMain::readDataFile(const IniDocument& data) {
             macroPage_->showHistory();
         else if (kind == HistoryKind::Replace)
             replacePage_->showHistories();
+        else if (kind == HistoryKind::Regular)
+            regularPage_->showHistory();
     };
     readDataAtStartup(data, Settings, hooks);
 }
@@ -488,6 +491,9 @@ void TFormMain::collectSettings() {
     window.FileSel = filePage_->takeMode();
     macroPage_->collectWindowSettings(window);
     replacePage_->collectWindowSettings(window);
+    filterPage_->collectWindowSettings(window);
+    regularPage_->collectWindowSettings(window);
+    scriptPage_->collectWindowSettings(window);
     window.LastPage = LastPage;
     // The folder holding an open archive is kept, not the archive.
     const QString shown = fileList_->PanelFilePath();
@@ -618,18 +624,7 @@ QWidget* TFormMain::pageButton(int page) const {
 QAbstractItemView* TFormMain::pageRegisteredList(int page) const {
     if (ConversionPage* conversion = conversionPage(page))
         return conversion->registeredList();
-    switch (page) {
-    case PageFilter:
-        return ListViewFilR;
-    case PageRegular:
-        return ListViewRegR;
-    case PageScript:
-        return TreeViewScrR;
-    case PageMulti:
-        return TreeViewMltR;
-    default:
-        return nullptr;
-    }
+    return page == PageMulti ? TreeViewMltR : nullptr;
 }
 
 void TFormMain::PageControlMainChange(QObject* sender) {
@@ -663,18 +658,6 @@ void TFormMain::PageControlMainChange(QObject* sender) {
         const int selected = selectedWorkIndex();
         conversion->resetToPreview(selected >= 0 ? workList_->currentName(selected) : QString());
         conversion->inputChange(sender);
-        return;
-    }
-    switch (page) {
-    case PageFilter:
-        call(Hooks.LabeledEditFilFilterChange, sender);
-        break;
-    case PageRegular:
-        call(Hooks.EditRegPatternChange, sender);
-        break;
-    default:
-        call(Hooks.RichEditScrChange, nullptr);
-        break;
     }
 }
 
@@ -736,14 +719,15 @@ bool TFormMain::ArchiveFlag() const {
 
 // --- conversion steps --------------------------------------------------------
 
-void TFormMain::ApplyStep(int kind) {
+bool TFormMain::ApplyStep(int kind) {
     ListViewWork->CommitOpenEditor();
     int runSteps = 0;
     if (kind == StepOpenRun && ListViewMlt && ListViewMlt->model())
         runSteps = ListViewMlt->model()->rowCount();
     // Any other negative kind closes a combined run.
-    stepDriver_->ApplyStep(kind < StepOpenRun ? StepCloseRun : kind, runSteps);
+    const bool applied = stepDriver_->ApplyStep(kind < StepOpenRun ? StepCloseRun : kind, runSteps);
     ListViewWork->viewport()->update();
+    return applied;
 }
 
 bool TFormMain::InCombinedRun() const {

@@ -41,6 +41,7 @@ class BusyBinding;
 class ConversionPage;
 class ConversionPageHost;
 class FilePage;
+class FilterPage;
 class MacroPage;
 class QAbstractItemView;
 class QCheckBox;
@@ -56,9 +57,11 @@ class QTableView;
 class QTreeView;
 class QTreeWidget;
 class QTreeWidgetItem;
+class RegularPage;
 class ReplacePage;
 class ScriptEdit;
 class ScriptHost;
+class ScriptPage;
 class StatusProgressBar;
 class WorkListView;
 class WorkStatusBar;
@@ -68,11 +71,8 @@ class WorkStepFrame;
 // main window passes (null for "no sender"); a missing one does nothing.
 // The conversion pages built on ConversionPage are reached directly.
 struct TFormMainHooks {
-    // The input-change handlers of the conversion pages not built yet, run
-    // by the page switch.
-    std::function<void(QObject*)> LabeledEditFilFilterChange, EditRegPatternChange, RichEditScrChange;
-    // The main buttons of the pages not built yet, called by Shift+Enter.
-    std::function<void(QObject*)> ButtonFilClick, ButtonRegClick, ButtonScrClick, ButtonMltClick;
+    // The Multi page's main button, called by Shift+Enter.
+    std::function<void(QObject*)> ButtonMltClick;
     // The step recorder: whether recording is on ("記録中(&R)"), and
     // appending the current page's settings as a step.
     std::function<bool()> Recording;
@@ -118,8 +118,9 @@ public:
     // Applies one conversion (ConversionKind 0 to 5) to the work list as one
     // new history level, with the busy cursor and the progress shown around
     // it. StepOpenRun opens a combined run over the steps of ListViewMlt,
-    // StepCloseRun closes it.
-    void ApplyStep(int kind);
+    // StepCloseRun closes it. False when the step added no level (a batch
+    // script failed, or the kind was refused).
+    bool ApplyStep(int kind);
     bool InCombinedRun() const;
 
     // --- opening paths -------------------------------------------------------
@@ -151,6 +152,9 @@ public:
     FilePage* filePage() const { return filePage_; }
     MacroPage* macroPage() const { return macroPage_; }
     ReplacePage* replacePage() const { return replacePage_; }
+    FilterPage* filterPage() const { return filterPage_; }
+    RegularPage* regularPage() const { return regularPage_; }
+    ScriptPage* scriptPage() const { return scriptPage_; }
     // The conversion page at a page index, null for the other pages.
     ConversionPage* conversionPage(int page) const;
     // The selected work entry: the topmost selected row, -1 when none is selected.
@@ -201,9 +205,6 @@ public:
     // the window on no visible screen are moved onto the primary one.
     void ApplyWindowBounds(int top, int left, int height, int width, int state);
 
-    bool ScrAutoIndent = false;
-    bool ScrSelDownFix = false;
-    bool ScrDoubleClick = false;
     int IdleAction = 0;
     int LastPage = 0;
     QString LastFolder;
@@ -277,9 +278,6 @@ public:
     QPushButton* ButtonReg = nullptr;
     QPushButton* ButtonScr = nullptr;
     QPushButton* ButtonMlt = nullptr;
-    QAbstractItemView* ListViewFilR = nullptr;
-    QAbstractItemView* ListViewRegR = nullptr;
-    QTreeView* TreeViewScrR = nullptr;
     QTreeView* TreeViewMltR = nullptr;
     QAbstractItemView* ListViewMlt = nullptr;
     QWidget* EditListViewMlt = nullptr;
@@ -367,6 +365,9 @@ private:
     std::unique_ptr<ConversionPageHost> pageHost_;
     MacroPage* macroPage_ = nullptr;
     ReplacePage* replacePage_ = nullptr;
+    FilterPage* filterPage_ = nullptr;
+    RegularPage* regularPage_ = nullptr;
+    ScriptPage* scriptPage_ = nullptr;
     QTimer idleTimer_;
     std::vector<PendingOpen> pending_;
     bool shown_ = false;

@@ -1,13 +1,13 @@
 // The main window's keyboard shortcuts, its key handler for the page
 // buttons, lists and trees, and the bounds kept from before maximising.
 
-#include "widgets/focusroutines.h"
-#include "mainwindow/views/filepage.h"
 #include "mainwindow/formmain.h"
 #include "mainwindow/mainglobals.h"
-#include "widgets/scriptedit.h"
+#include "mainwindow/views/filepage.h"
 #include "mainwindow/views/worklistview.h"
 #include "pages/conversionpage.h"
+#include "widgets/focusroutines.h"
+#include "widgets/scriptedit.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -96,15 +96,8 @@ void TFormMain::applyShortcut(const ShortcutDecision& decision, int key, Qt::Key
         break;
     case ShortcutAction::PageButtonClick: {
         // Shift is held: the page's button focuses its registered list.
-        const int page = PageControlMain->currentIndex();
-        if (ConversionPage* conversion = conversionPage(page)) {
+        if (ConversionPage* conversion = conversionPage(PageControlMain->currentIndex()))
             conversion->pageButtonClick(modifiers);
-            break;
-        }
-        const std::function<void(QObject*)>* handlers[] = {
-            nullptr, nullptr, nullptr, &Hooks.ButtonFilClick, &Hooks.ButtonRegClick, &Hooks.ButtonScrClick};
-        if (page >= PageFilter && page <= PageScript && *handlers[page])
-            (*handlers[page])(nullptr);
         break;
     }
     case ShortcutAction::MultiButtonClick:

@@ -4,9 +4,14 @@
 #include "mainwindow/formmain.h"
 #include "mainwindow/mainglobals.h"
 #include "mainwindow/views/worklistview.h"
+#include "pages/filterpage.h"
+#include "pages/grouptrees.h"
 #include "pages/macrocommands.h"
 #include "pages/macropage.h"
+#include "pages/regularpage.h"
 #include "pages/replacepage.h"
+#include "pages/scriptpage.h"
+#include "widgets/scriptedit.h"
 
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -21,7 +26,7 @@ public:
     int selectedWorkIndex() const override { return form_.selectedWorkIndex(); }
     QString FolderText() const override { return form_.FolderText(); }
     bool ArchiveFlag() const override { return form_.ArchiveFlag(); }
-    void ApplyStep(int kind) override { form_.ApplyStep(kind); }
+    bool ApplyStep(int kind) override { return form_.ApplyStep(kind); }
     void PageControlMainChange(QObject* sender) override { form_.PageControlMainChange(sender); }
     void showRenamePage() override { form_.switchPage(PageRename); }
     bool isRecording() const override { return form_.Hooks.Recording && form_.Hooks.Recording(); }
@@ -63,6 +68,19 @@ void TFormMain::buildConversionPages() {
     placePage(TabSheetReplace, replacePage_);
     EditRepSample = replacePage_->EditRepSample;
     ButtonRep = replacePage_->ButtonRep;
+
+    filterPage_ = new FilterPage(*pageHost_, *filterHost_, TabSheetFilter);
+    placePage(TabSheetFilter, filterPage_);
+    ButtonFil = filterPage_->ButtonFil;
+
+    regularPage_ = new RegularPage(*pageHost_, *regularConverter_, histories.RegularP, TabSheetReg);
+    placePage(TabSheetReg, regularPage_);
+    ButtonReg = regularPage_->ButtonReg;
+
+    scriptPage_ = new ScriptPage(*pageHost_, *scriptConverter_, *scriptControl_, TabSheetScript);
+    placePage(TabSheetScript, scriptPage_);
+    ButtonScr = scriptPage_->ButtonScr;
+    RichEditScr = scriptPage_->RichEditScr;
 }
 
 ConversionPage* TFormMain::conversionPage(int page) const {
@@ -71,6 +89,12 @@ ConversionPage* TFormMain::conversionPage(int page) const {
         return macroPage_;
     case PageReplace:
         return replacePage_;
+    case PageFilter:
+        return filterPage_;
+    case PageRegular:
+        return regularPage_;
+    case PageScript:
+        return scriptPage_;
     default:
         return nullptr;
     }

@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QSplitter>
 #include <QStandardItemModel>
 #include <QTableView>
 #include <QTreeView>
@@ -183,10 +184,38 @@ void ConversionPage::pageButtonClick(Qt::KeyboardModifiers modifiers) {
             setButtonState(ButtonState::Apply);
         return;
     }
-    apply();
+    const bool applied = apply();
     host_.PageControlMainChange(nullptr);
-    if (host_.isRecording())
+    if (applied && host_.isRecording())
         host_.MenuRec_AddClick();
+}
+
+void ConversionPage::setSplitWidth(int width) {
+    pendingSplit_ = width;
+    if (isVisible())
+        applySplit();
+}
+
+int ConversionPage::splitWidth() const {
+    if (pendingSplit_ >= 0 || !splitter_ || splitter_->sizes().isEmpty())
+        return pendingSplit_;
+    return splitter_->sizes().first();
+}
+
+void ConversionPage::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (pendingSplit_ >= 0)
+        applySplit();
+}
+
+void ConversionPage::applySplit() {
+    if (!splitter_)
+        return;
+    // The splitter shares out a width by the sizes' proportions, so the
+    // stored width holds only against the splitter's real width.
+    const int width = splitter_->width();
+    splitter_->setSizes({pendingSplit_, std::max(1, width - pendingSplit_)});
+    pendingSplit_ = -1;
 }
 
 void ConversionPage::focusPageButton() {
@@ -197,14 +226,18 @@ void ConversionPage::focusPageButton() {
 
 // --- the registered list -------------------------------------------------------
 
-QWidget* ConversionPage::createRegisteredList(const QStringList& captions, const QList<int>& widths,
-                                              int fixedFrom) {
+QWidget* ConversionPage::createRegisteredArea(QAbstractItemView* view, int fixedFrom) {
     fixedFrom_ = fixedFrom;
     auto* area = new QWidget(this);
     listArea_ = new QVBoxLayout(area);
     listArea_->setContentsMargins(0, 0, 0, 0);
+    wireRegisteredList(view);
+    return area;
+}
 
-    auto* model = new QStandardItemModel(0, int(captions.size()), area);
+QWidget* ConversionPage::createRegisteredList(const QStringList& captions, const QList<int>& widths,
+                                              int fixedFrom) {
+    auto* model = new QStandardItemModel(0, int(captions.size()), this);
     model->setHorizontalHeaderLabels(captions);
     auto* table = new QTableView;
     table->setModel(model);
@@ -221,7 +254,8 @@ QWidget* ConversionPage::createRegisteredList(const QStringList& captions, const
     header->setMinimumSectionSize(0);
     header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     header->setStretchLastSection(false);
-    wireRegisteredList(table);
+    QWidget* area = createRegisteredArea(table, fixedFrom);
+    model->setParent(area);
     setRegisteredColumnWidths(widths);
     return area;
 }
@@ -247,6 +281,7 @@ void ConversionPage::wireRegisteredList(QAbstractItemView* view) {
     view->installEventFilter(this);
     sharedKeyWidgets_.append(view);
     connect(view, &QAbstractItemView::doubleClicked, this, [this, view] { loadSelectedRow(view); });
+    registeredListPlaced(view);
 }
 
 QList<int> ConversionPage::registeredColumnWidths() const {

@@ -26,6 +26,7 @@ class QHeaderView;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QSplitter;
 class QVBoxLayout;
 
 // What a conversion page needs from the main window.
@@ -40,8 +41,10 @@ public:
     // The folder or archive the work list came from, and whether it is an archive.
     virtual QString FolderText() const = 0;
     virtual bool ArchiveFlag() const = 0;
-    // Applies the step of ConversionKind `kind` to every checked entry as one history level.
-    virtual void ApplyStep(int kind) = 0;
+    // Applies the step of ConversionKind `kind` to every checked entry as
+    // one history level; false when the step added no level (a batch
+    // script failed) and the work list is as it was.
+    virtual bool ApplyStep(int kind) = 0;
     // The page-change handler; null refreshes the page's state without moving the focus.
     virtual void PageControlMainChange(QObject* sender) = 0;
     // Shows the Rename page as a page switch by program does.
@@ -119,6 +122,11 @@ public:
     QList<int> registeredColumnWidths() const;
     void setRegisteredColumnWidths(const QList<int>& widths);
 
+    // The width of the left panel of the page's splitter (a Window key):
+    // a stored width is applied once the page has its own width.
+    void setSplitWidth(int width);
+    int splitWidth() const;
+
     // The page part of PageControlMainChange: preview state, the sample
     // shows `currentName` (the selected entry's current name, or empty).
     void resetToPreview(const QString& currentName);
@@ -134,7 +142,7 @@ public:
     // Loads the selected row of `list` into the page: the registered list,
     // or the Multi page's step list (named "ListViewMlt", whose column 1 is
     // the step's kind word). Nothing happens without a selected row.
-    void loadSelectedRow(QAbstractItemView* list);
+    virtual void loadSelectedRow(QAbstractItemView* list);
     // Loads a row's texts (column 0 first); stepRow for a step of the
     // Multi page.
     virtual void loadRow(const QStringList& columns, bool stepRow) = 0;
@@ -143,15 +151,25 @@ protected:
     // Preview: sets the converter up from the controls and shows the
     // selected entry's new name; false when there is nothing to preview.
     virtual bool preview() = 0;
-    // Apply: the history, the step and the converter's release.
-    virtual void apply() = 0;
+    // Apply: the history, the step and the converter's release; false when
+    // the step failed (nothing is recorded then).
+    virtual bool apply() = 0;
 
     ConversionPageHost& host() const { return host_; }
+    // Called whenever a view becomes the registered list.
+    virtual void registeredListPlaced(QAbstractItemView*) {}
+    // The splitter whose left width setSplitWidth() keeps.
+    void setPageSplitter(QSplitter* splitter) { splitter_ = splitter; }
+    void showEvent(QShowEvent* event) override;
 
     // Builds the placeholder registered list with its columns (captions
     // and widths); the columns from fixedFrom on are drawn fixed-pitch.
     // Returns the area to place in the layout.
     QWidget* createRegisteredList(const QStringList& captions, const QList<int>& widths, int fixedFrom);
+    // Places `view` as the registered list (the page takes it over); the
+    // columns from fixedFrom on are drawn fixed-pitch. Returns the area to
+    // place in the layout.
+    QWidget* createRegisteredArea(QAbstractItemView* view, int fixedFrom);
     // The sample field with its label "サンプル" in a panel of its own.
     QWidget* createSamplePanel(const QString& panelName, const QString& labelName);
 
@@ -191,6 +209,7 @@ private:
     };
 
     void setButtonState(ButtonState state);
+    void applySplit();
     void wireRegisteredList(QAbstractItemView* view);
     void onFocusChanged(QWidget* now);
     QLineEdit* historyEdit(QObject* watched) const;
@@ -202,6 +221,9 @@ private:
     QVBoxLayout* listArea_ = nullptr;
     int fixedFrom_ = 1;
     ButtonState state_ = ButtonState::Preview;
+    QSplitter* splitter_ = nullptr;
+    // The stored split width, applied once the page has its width (-1 afterwards).
+    int pendingSplit_ = -1;
     Qt::KeyboardModifiers buttonModifiers_;
     QList<QObject*> enterWidgets_;
     QList<QObject*> sharedKeyWidgets_;

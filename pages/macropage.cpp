@@ -125,6 +125,7 @@ void MacroPage::buildControls() {
     SplitterMacro->addWidget(PanelMacroL);
     SplitterMacro->addWidget(PanelMacroR);
     SplitterMacro->setStretchFactor(1, 1);
+    setPageSplitter(SplitterMacro);
     auto* page = new QVBoxLayout(this);
     page->setContentsMargins(0, 0, 0, 0);
     page->addWidget(SplitterMacro);
@@ -162,18 +163,14 @@ void MacroPage::setCommandTree(const MacroCommandTree& tree, const QString& expa
 }
 
 void MacroPage::applyWindowSettings(const WindowSettings& window) {
-    pendingSplit_ = window.MacSplit;
-    if (isVisible())
-        applySplit();
+    setSplitWidth(window.MacSplit);
     CheckBoxMacParam->setChecked(window.MacParam);
     setRegisteredColumnWidths(QList<int>(window.MacClm.begin(), window.MacClm.end()));
 }
 
 void MacroPage::collectWindowSettings(WindowSettings& window) const {
-    if (pendingSplit_ >= 0)
-        window.MacSplit = pendingSplit_;
-    else if (!SplitterMacro->sizes().isEmpty())
-        window.MacSplit = SplitterMacro->sizes().first();
+    if (const int split = splitWidth(); split >= 0)
+        window.MacSplit = split;
     window.MacParam = CheckBoxMacParam->isChecked();
     const QList<int> widths = registeredColumnWidths();
     for (int column = 0; column < int(window.MacClm.size()) && column < widths.size(); ++column)
@@ -182,20 +179,6 @@ void MacroPage::collectWindowSettings(WindowSettings& window) const {
     for (int node = 0; node < TreeViewMac->topLevelItemCount(); ++node)
         expanded.append(TreeViewMac->topLevelItem(node)->isExpanded());
     window.MacExpand = expansionText(expanded);
-}
-
-void MacroPage::showEvent(QShowEvent* event) {
-    ConversionPage::showEvent(event);
-    if (pendingSplit_ >= 0)
-        applySplit();
-}
-
-void MacroPage::applySplit() {
-    // The splitter shares out a width by the sizes' proportions, so the
-    // stored width holds only against the splitter's real width.
-    const int width = SplitterMacro->width();
-    SplitterMacro->setSizes({pendingSplit_, std::max(1, width - pendingSplit_)});
-    pendingSplit_ = -1;
 }
 
 // --- handlers ------------------------------------------------------------------
@@ -314,7 +297,7 @@ bool MacroPage::preview() {
     return true;
 }
 
-void MacroPage::apply() {
+bool MacroPage::apply() {
     // "/a" and "/A" are different commands: the history tells them apart.
     if (CheckBoxMacE->isChecked())
         ComboHistoryPushNameExt(history_, EditMacF->text(), EditMacE->text(), Qt::CaseSensitive);
@@ -322,6 +305,7 @@ void MacroPage::apply() {
         ComboHistoryPush(history_, EditMacF->text(), Qt::CaseSensitive);
     showHistory();
     // The tokens the preview parsed run over every checked entry.
-    host().ApplyStep(ckMacro);
+    const bool applied = host().ApplyStep(ckMacro);
     macro_.MacroFree(true);
+    return applied;
 }

@@ -72,17 +72,12 @@ public:
 
 protected:
     bool preview() override;
-    void apply() override;
+    bool apply() override;
     bool eventFilter(QObject* watched, QEvent* event) override;
-    void showEvent(QShowEvent* event) override;
 
 private:
     void buildControls();
-    void applySplit();
 
     MacroHost& macro_;
     ComboHistory& history_;
-    // The stored width of the tree's panel, applied once the page has its
-    // width (-1 afterwards).
-    int pendingSplit_ = -1;
 };

@@ -250,10 +250,11 @@ bool ReplacePage::preview() {
     return true;
 }
 
-void ReplacePage::apply() {
+bool ReplacePage::apply() {
     ComboHistoryPushPair(searchHistory_, EditRep1->text(), replacementHistory_, EditRep2->text());
     showHistories();
     // The rules the preview compiled run over every checked entry.
-    host().ApplyStep(ckReplace);
+    const bool applied = host().ApplyStep(ckReplace);
     converter_.ReplaceFree(true);
+    return applied;
 }

@@ -71,7 +71,7 @@ public:
 
 protected:
     bool preview() override;
-    void apply() override;
+    bool apply() override;
 
 private:
     void buildControls();

@@ -79,12 +79,21 @@ QString ScriptConverter::ScriptConvert(int index, const QString&, bool) {
         const ScriptValue result = host_.Run(toU16(functionName_), arguments);
         if (!result.isArray())
             return replaceNamePart(name, target_, fromU16(result.text()));
-        if (result.items().empty())
-            return QString::fromUtf16(ScriptFailedName);
-        return replaceNamePart(name, target_, fromU16(result.items().front()));
+        if (!result.items().empty())
+            return replaceNamePart(name, target_, fromU16(result.items().front()));
+    } catch (const ScriptException&) {
+        if (stopOnFailure_)
+            throw;
+        return QString::fromUtf16(ScriptFailedName);
     } catch (const std::exception&) {
+        if (stopOnFailure_)
+            throw ScriptException(ScriptError());
         return QString::fromUtf16(ScriptFailedName);
     }
+    // An empty array gives no name.
+    if (stopOnFailure_)
+        throw ScriptException(ScriptError());
+    return QString::fromUtf16(ScriptFailedName);
 }
 
 QString ScriptConverter::ScriptConvertArray(int index) {

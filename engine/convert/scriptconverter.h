@@ -47,6 +47,14 @@ public:
     // entries of the run get ScriptFailedName without a call.
     QString ScriptConvert(int index, const QString& folderText, bool archiveFlag);
 
+    // While on, a per-entry call that fails throws a ScriptException (the
+    // host's error; Number 0 and no description for a result that is an
+    // empty array) instead of giving ScriptFailedName, so that the step
+    // driver, which computes every name before it changes the history,
+    // leaves the work list as it was. Off by default.
+    void setStopOnFailure(bool on) { stopOnFailure_ = on; }
+    bool stopOnFailure() const { return stopOnFailure_; }
+
     // The batch converter. A negative index sets the mode (ConvertResetRun
     // batch, ConvertResetPreview preview) and returns "". In preview mode an
     // entry index returns that entry's new name ("" when the call failed).
@@ -78,4 +86,5 @@ private:
     int pathMode_ = ScriptNoPath;
     QString functionName_;
     int batchMode_ = ConvertResetPreview;
+    bool stopOnFailure_ = false;
 };

@@ -172,6 +172,37 @@ TEST_F(ScriptTest, runawayScriptEndsByTheBudget) {
     EXPECT_EQ(work.HistoryStep(), 0);
 }
 
+TEST_F(ScriptTest, stopOnFailureThrowsInsteadOfNaming) {
+    addFiles(work, {"a", "b", "c"});
+    host.setStepBudget(10'000);
+    script.setStopOnFailure(true);
+    ASSERT_TRUE(script.ScriptSet(false, false, false, ScriptNoPath,
+                                 "Function F(n)\n"
+                                 "  If n = \"b\" Then\n"
+                                 "    Do\n"
+                                 "    Loop\n"
+                                 "  End If\n"
+                                 "  If n = \"c\" Then F = Array() Else F = n & n\n"
+                                 "End Function\n"));
+    EXPECT_EQ(script.ScriptConvert(ConvertResetRun, QString(), false), QString());
+    EXPECT_EQ(script.ScriptConvert(0, QString(), false), "aa");
+    try {
+        script.ScriptConvert(1, QString(), false);
+        ADD_FAILURE() << "a runaway call throws";
+    } catch (const ScriptException& e) {
+        EXPECT_EQ(e.error().Number, ScriptError::StepBudgetExceeded);
+    }
+    // An empty array: a failure without a script error.
+    try {
+        script.ScriptConvert(2, QString(), false);
+        ADD_FAILURE() << "an empty array throws";
+    } catch (const ScriptException& e) {
+        EXPECT_EQ(e.error().Number, 0);
+    }
+    script.setStopOnFailure(false);
+    EXPECT_EQ(script.ScriptConvert(2, QString(), false), "/*NG*/");
+}
+
 TEST_F(ScriptTest, batchPreview) {
     addFiles(work, {"a.txt", "b.txt"});
     // Each argument is a one-element array.

@@ -1,0 +1,110 @@
+#pragma once
+
+// The Filter page (" フィルタ ", page 3 of the main window): a chain of
+// filters offered by the filter plug-ins, built without typing: a double
+// click in the filter tree appends a filter (or replaces the chain when
+// "多重" is off), a click in the chain chooses a filter, which the arrows
+// move and Delete removes. The character classes the filters act on, a
+// preview of the selected entry's new name, and the filter step over
+// every checked entry. The filter host does the work.
+
+#include "pages/conversionpage.h"
+#include "pages/grouptrees.h"
+#include "pages/logic/filterchain.h"
+
+class FilterHost;
+class QCheckBox;
+class QLabel;
+class QRadioButton;
+class QSplitter;
+class QToolButton;
+class QTreeWidget;
+class QTreeWidgetItem;
+struct WindowSettings;
+
+class FilterPage : public ConversionPage {
+    Q_OBJECT
+public:
+    // Data roles of a filter node: its plug-in's position in FilterPlugins
+    // (-1 when the plug-in is not loaded) and its filter number.
+    static constexpr int StateIndexRole = Qt::UserRole + 1;
+    static constexpr int ImageIndexRole = Qt::UserRole + 2;
+
+    FilterPage(ConversionPageHost& host, FilterHost& filter, QWidget* parent = nullptr);
+
+    // The filter tree (as read from the data file) with the stored
+    // expansion of its groups ("-" expanded, anything else collapsed).
+    void setFilterTree(const FilterTree& tree, const QString& expansion);
+    // The page's Window keys (`FilSplit`, `FilParam`, `FilMulti`, `FilClm0`
+    // to `FilClm2`, `FilExpand`).
+    void applyWindowSettings(const WindowSettings& window);
+    void collectWindowSettings(WindowSettings& window) const;
+
+    // The chain as the page holds it.
+    const FilterChainEdit& chain() const { return chain_; }
+    // The chosen filter of the chain, -1 when none is chosen.
+    int chosenSegment() const { return chosen_; }
+    // The five FilOptions letters of the controls.
+    QString filOptions() const;
+
+    // --- the page's controls ----------------------------------------------------
+    QSplitter* SplitterFilter = nullptr;
+    QWidget* PanelFilterL = nullptr;
+    QWidget* PanelFilterLT = nullptr;
+    QWidget* PanelFilterLB = nullptr;
+    QWidget* PanelFilterR = nullptr;
+    QTreeWidget* TreeViewFil = nullptr;
+    QRadioButton* RadioButtonFilF = nullptr;
+    QRadioButton* RadioButtonFilE = nullptr;
+    QRadioButton* RadioButtonFilB = nullptr;
+    QCheckBox* CheckBoxFil_A = nullptr;
+    QCheckBox* CheckBoxFil_9 = nullptr;
+    QCheckBox* CheckBoxFil_K = nullptr;
+    QCheckBox* CheckBoxFil_O = nullptr;
+    QLabel* LabelFilFilter = nullptr;
+    QLineEdit* LabeledEditFilFilter = nullptr;
+    // The segment mover: a left and a right arrow that never take the focus.
+    QWidget* UpDownFilFilter = nullptr;
+    QToolButton* UpDownFilFilterLeft = nullptr;
+    QToolButton* UpDownFilFilterRight = nullptr;
+    QCheckBox* CheckBoxFilMulti = nullptr;
+    QLineEdit* EditFilSample = nullptr;
+    QPushButton* ButtonFil = nullptr;
+
+    // --- handlers ---------------------------------------------------------------
+    // Appends the selected tree filter (or replaces the chain without
+    // "多重"); only a filter whose plug-in is loaded.
+    void TreeViewFilDblClick();
+    // Chooses the filter under the caret of the chain.
+    void LabeledEditFilFilterClick();
+    // The choice ends; the mover is disabled.
+    void LabeledEditFilFilterExit();
+    // Moves the chosen filter one place left (direction < 0) or right.
+    void UpDownFilFilterChangingEx(int direction);
+    // Removes the chosen filter.
+    void deleteChosen();
+    // The button is enabled exactly with a selected work entry and a chain.
+    void LabeledEditFilFilterChange();
+    void inputChange(QObject* sender) override;
+    // Loads a registered chain (names joined by " > ", FilOptions) or a step row.
+    void loadRow(const QStringList& columns, bool stepRow) override;
+
+protected:
+    bool preview() override;
+    bool apply() override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void buildControls();
+    // Shows the chain: its names as the text, its ids as the hint.
+    void showChain();
+    // Chooses a filter of the chain (-1 ends the choice) and selects its name.
+    void choose(int index);
+    // The filter a tree node stands for, when its plug-in is loaded.
+    std::optional<FilterChainEdit::Filter> nodeFilter(const QTreeWidgetItem* node) const;
+    void setOptions(const QString& letters);
+
+    FilterHost& filter_;
+    FilterChainEdit chain_;
+    int chosen_ = -1;
+};

@@ -1,0 +1,277 @@
+#include "pages/regularpage.h"
+
+#include "engine/convert/regularconverter.h"
+#include "engine/text/storedtext.h"
+#include "mainwindow/settings/settingsfile.h"
+#include "pages/logic/regularcommand.h"
+
+#include <QAbstractItemView>
+#include <QButtonGroup>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSplitter>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+RegularPage::RegularPage(ConversionPageHost& host, RegularConverter& converter, ComboHistory& history,
+                         QWidget* parent)
+    : ConversionPage(host, parent)
+    , converter_(converter)
+    , history_(history) {
+    setObjectName(QStringLiteral("TabSheetReg"));
+    buildControls();
+    showHistory();
+    EditRegPatternChange();
+}
+
+void RegularPage::buildControls() {
+    SplitterRegular = new QSplitter(Qt::Horizontal, this);
+    SplitterRegular->setObjectName(QStringLiteral("SplitterRegular"));
+    SplitterRegular->setChildrenCollapsible(false);
+
+    // Left: the target above the part tree.
+    PanelRegularL = new QWidget;
+    PanelRegularL->setObjectName(QStringLiteral("PanelRegularL"));
+    PanelRegularLT = new QWidget(PanelRegularL);
+    PanelRegularLT->setObjectName(QStringLiteral("PanelRegularLT"));
+    RadioButtonRegF = new QRadioButton(QStringLiteral("ファイル名"), PanelRegularLT);
+    RadioButtonRegF->setObjectName(QStringLiteral("RadioButtonRegF"));
+    RadioButtonRegF->setChecked(true);
+    RadioButtonRegE = new QRadioButton(QStringLiteral("拡張子"), PanelRegularLT);
+    RadioButtonRegE->setObjectName(QStringLiteral("RadioButtonRegE"));
+    RadioButtonRegB = new QRadioButton(QStringLiteral("両 方"), PanelRegularLT);
+    RadioButtonRegB->setObjectName(QStringLiteral("RadioButtonRegB"));
+    auto* targets = new QHBoxLayout(PanelRegularLT);
+    targets->setContentsMargins(0, 0, 0, 0);
+    targets->setSpacing(8);
+    targets->addWidget(RadioButtonRegF);
+    targets->addWidget(RadioButtonRegE);
+    targets->addWidget(RadioButtonRegB);
+    targets->addStretch(1);
+    TreeViewReg = new QTreeWidget(PanelRegularL);
+    TreeViewReg->setObjectName(QStringLiteral("TreeViewReg"));
+    TreeViewReg->setAccessibleName(QStringLiteral("正規表現"));
+    TreeViewReg->setHeaderHidden(true);
+    TreeViewReg->setIndentation(24);
+    TreeViewReg->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    TreeViewReg->setMouseTracking(true);
+    TreeViewReg->setAttribute(Qt::WA_Hover);
+    auto* left = new QVBoxLayout(PanelRegularL);
+    left->setContentsMargins(2, 2, 0, 2);
+    left->setSpacing(3);
+    left->addWidget(PanelRegularLT);
+    left->addWidget(TreeViewReg, 1);
+
+    // Right: the command, the sample, the button and the registered commands.
+    PanelRegularR = new QWidget;
+    PanelRegularR->setObjectName(QStringLiteral("PanelRegularR"));
+    RadioButtonRegS = new QRadioButton(QStringLiteral("置換(s)"), PanelRegularR);
+    RadioButtonRegS->setObjectName(QStringLiteral("RadioButtonRegS"));
+    RadioButtonRegTr = new QRadioButton(QStringLiteral("変換(tr)"), PanelRegularR);
+    RadioButtonRegTr->setObjectName(QStringLiteral("RadioButtonRegTr"));
+    commandGroup_ = new QButtonGroup(this);
+    commandGroup_->addButton(RadioButtonRegS);
+    commandGroup_->addButton(RadioButtonRegTr);
+    Label6 = new QLabel(QStringLiteral("演算子"), PanelRegularR);
+    Label6->setObjectName(QStringLiteral("Label6"));
+    Label6->setBuddy(RadioButtonRegS);
+    ComboBoxRegPattern = createHistoryCombo(QStringLiteral("ComboBoxRegPattern"));
+    ComboBoxRegPattern->setFont(FixedPitchFont(ComboBoxRegPattern->font()));
+    EditRegPattern = ComboBoxRegPattern->lineEdit();
+    EditRegPattern->setObjectName(QStringLiteral("EditRegPattern"));
+    Label3 = new QLabel(QStringLiteral("パターン"), PanelRegularR);
+    Label3->setObjectName(QStringLiteral("Label3"));
+    Label3->setBuddy(ComboBoxRegPattern);
+    EditRegSample = sampleEdit();
+    EditRegSample->setObjectName(QStringLiteral("EditRegSample"));
+    QWidget* samplePanel = createSamplePanel(QStringLiteral("PanelRegSample"), QStringLiteral("Label9"));
+    ButtonReg = pageButton();
+    ButtonReg->setObjectName(QStringLiteral("ButtonReg"));
+    QWidget* registered = createRegisteredList(
+        {QStringLiteral("登録名"), QStringLiteral("パターン"), QString()}, {150, 250, 0}, 1);
+    registeredList()->setObjectName(QStringLiteral("ListViewRegR"));
+
+    auto* commandRow = new QHBoxLayout;
+    commandRow->setSpacing(8);
+    commandRow->addWidget(Label6);
+    commandRow->addWidget(RadioButtonRegS);
+    commandRow->addWidget(RadioButtonRegTr);
+    commandRow->addStretch(1);
+    auto* patternRow = new QHBoxLayout;
+    patternRow->setSpacing(6);
+    patternRow->addWidget(Label3);
+    patternRow->addWidget(ComboBoxRegPattern, 1);
+    auto* sampleRow = new QHBoxLayout;
+    sampleRow->addWidget(samplePanel, 1);
+    sampleRow->addWidget(ButtonReg);
+    auto* right = new QVBoxLayout(PanelRegularR);
+    right->setContentsMargins(0, 3, 4, 3);
+    right->setSpacing(3);
+    right->addLayout(commandRow);
+    right->addLayout(patternRow);
+    right->addLayout(sampleRow);
+    right->addWidget(registered, 1);
+
+    SplitterRegular->addWidget(PanelRegularL);
+    SplitterRegular->addWidget(PanelRegularR);
+    SplitterRegular->setStretchFactor(1, 1);
+    setPageSplitter(SplitterRegular);
+    auto* page = new QVBoxLayout(this);
+    page->setContentsMargins(0, 0, 0, 0);
+    page->addWidget(SplitterRegular);
+
+    for (QWidget* w : std::initializer_list<QWidget*>{RadioButtonRegF, RadioButtonRegE, RadioButtonRegB,
+                                                      RadioButtonRegS, RadioButtonRegTr})
+        watchEnter(w);
+    watchSharedKeys(TreeViewReg);
+
+    connect(ComboBoxRegPattern, &QComboBox::editTextChanged, this, &RegularPage::EditRegPatternChange);
+    connect(ComboBoxRegPattern, &QComboBox::activated, this, [this] { focusPageButton(); });
+    connect(RadioButtonRegS, &QRadioButton::clicked, this, &RegularPage::RadioButtonRegClick);
+    connect(RadioButtonRegTr, &QRadioButton::clicked, this, &RegularPage::RadioButtonRegClick);
+    connect(TreeViewReg, &QTreeWidget::itemDoubleClicked, this, &RegularPage::TreeViewRegDblClick);
+}
+
+void RegularPage::showHistory() {
+    fillHistory(ComboBoxRegPattern, history_.items);
+}
+
+void RegularPage::setPartTree(const RegularPartTree& tree, const QString& expansion) {
+    TreeViewReg->clear();
+    const QList<bool> expanded = expansionStates(expansion);
+    for (const RegularPartGroup& group : tree) {
+        auto* node = new QTreeWidgetItem(TreeViewReg, {group.text});
+        for (const RegularPart& part : group.items) {
+            auto* child = new QTreeWidgetItem(node, {part.text});
+            child->setData(0, ImageIndexRole, part.slot);
+        }
+        const qsizetype position = TreeViewReg->indexOfTopLevelItem(node);
+        node->setExpanded(position < expanded.size() && expanded.at(position));
+    }
+    TreeViewReg->scrollToTop();
+}
+
+void RegularPage::applyWindowSettings(const WindowSettings& window) {
+    setSplitWidth(window.RegSplit);
+    setTarget(window.RegParam.toText().at(0));
+    (window.RegParam.substitution ? RadioButtonRegS : RadioButtonRegTr)->setChecked(true);
+    setRegisteredColumnWidths(QList<int>(window.RegClm.begin(), window.RegClm.end()));
+}
+
+void RegularPage::collectWindowSettings(WindowSettings& window) const {
+    if (const int split = splitWidth(); split >= 0)
+        window.RegSplit = split;
+    window.RegParam.target = RadioButtonRegF->isChecked()   ? NamePart::Base
+                             : RadioButtonRegE->isChecked() ? NamePart::Extension
+                                                            : NamePart::Whole;
+    // The command follows the text; "s" only when it is a substitution.
+    window.RegParam.substitution = RadioButtonRegS->isChecked();
+    const QList<int> widths = registeredColumnWidths();
+    for (int column = 0; column < int(window.RegClm.size()) && column < widths.size(); ++column)
+        window.RegClm[size_t(column)] = widths[column];
+    QList<bool> expanded;
+    for (int node = 0; node < TreeViewReg->topLevelItemCount(); ++node)
+        expanded.append(TreeViewReg->topLevelItem(node)->isExpanded());
+    window.RegExpand = expansionText(expanded);
+}
+
+void RegularPage::setTarget(QChar letter) {
+    if (letter == u'F')
+        RadioButtonRegF->setChecked(true);
+    else if (letter == u'E')
+        RadioButtonRegE->setChecked(true);
+    else
+        RadioButtonRegB->setChecked(true);
+}
+
+// --- handlers ------------------------------------------------------------------
+
+void RegularPage::EditRegPatternChange() {
+    const QString text = EditRegPattern->text();
+    enablePageButton(RegularShapeOk(text));
+    const RegularCommand command = RegularCommandOf(RegularMaskEscapes(text));
+    // Neither button stays checked for a text with neither command.
+    commandGroup_->setExclusive(false);
+    RadioButtonRegS->setChecked(command == RegularCommand::Substitute);
+    RadioButtonRegTr->setChecked(command == RegularCommand::Transliterate);
+    commandGroup_->setExclusive(true);
+}
+
+void RegularPage::inputChange(QObject*) {
+    EditRegPatternChange();
+}
+
+void RegularPage::RadioButtonRegClick() {
+    EditRegPattern->setText(RegularChangeCommand(EditRegPattern->text(), RadioButtonRegS->isChecked()));
+    EditRegPatternChange();
+}
+
+void RegularPage::TreeViewRegDblClick() {
+    const QTreeWidgetItem* node = TreeViewReg->currentItem();
+    if (!node || !node->isSelected() || !node->parent())
+        return;
+    const QString part = RegularPartText(node->text(0));
+    EditRegPattern->setText(
+        RegularInsertPart(EditRegPattern->text(), part, node->data(0, ImageIndexRole).toInt()));
+    EditRegPatternChange();
+}
+
+void RegularPage::loadRow(const QStringList& columns, bool stepRow) {
+    // A step row has its kind word first and its options in sub-item 3.
+    auto subItem = [&columns](int j) { return columns.value(j + 1); };
+    const QString pattern = stepRow ? subItem(1) : subItem(0);
+    const QString options = stepRow ? subItem(3) : subItem(1);
+    ComboBoxRegPattern->setEditText(pattern);
+    setTarget(options.isEmpty() ? QChar(u'-') : options.at(0));
+    EditRegPatternChange();
+    if (stepRow) {
+        EditRegPattern->setFocus(Qt::OtherFocusReason);
+        EditRegPattern->deselect();
+    } else {
+        focusPageButton();
+    }
+}
+
+bool RegularPage::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == TreeViewReg && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+            TreeViewRegDblClick();
+            return true;
+        }
+    }
+    return ConversionPage::eventFilter(watched, event);
+}
+
+// --- preview and apply -----------------------------------------------------------
+
+bool RegularPage::preview() {
+    const int index = host().selectedWorkIndex();
+    if (index < 0)
+        return false;
+    const QString pattern = EditRegPattern->text();
+    const bool substitute = RadioButtonRegS->isChecked();
+    // A command the library cannot compile shows why, and nothing applies.
+    const QString error = RegularCommandError(pattern, substitute);
+    if (!error.isEmpty()) {
+        showSample(error);
+        return false;
+    }
+    converter_.RegularSet(RadioButtonRegF->isChecked(), RadioButtonRegE->isChecked(), pattern, substitute);
+    converter_.RegularConvert(ConvertResetPreview, QString(), false);
+    showSample(converter_.RegularConvert(index, QString(), false));
+    return true;
+}
+
+bool RegularPage::apply() {
+    // Commands that differ only in case are different commands.
+    ComboHistoryPush(history_, EditRegPattern->text(), Qt::CaseSensitive);
+    showHistory();
+    // The command the preview set runs over every checked entry.
+    return host().ApplyStep(ckRegular);
+}
