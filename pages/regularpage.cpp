@@ -81,7 +81,6 @@ void RegularPage::buildControls() {
     Label6->setObjectName(QStringLiteral("Label6"));
     Label6->setBuddy(RadioButtonRegS);
     ComboBoxRegPattern = createHistoryCombo(QStringLiteral("ComboBoxRegPattern"));
-    ComboBoxRegPattern->setFont(FixedPitchFont(ComboBoxRegPattern->font()));
     EditRegPattern = ComboBoxRegPattern->lineEdit();
     EditRegPattern->setObjectName(QStringLiteral("EditRegPattern"));
     Label3 = new QLabel(QStringLiteral("パターン"), PanelRegularR);

@@ -87,6 +87,23 @@ inline QStringList currentNames(TFormMain& form) {
     return names;
 }
 
+// Selects the one work entry whose current name is `name`; false when there is none.
+inline bool selectName(TFormMain& form, const QString& name) {
+    const int row = int(currentNames(form).indexOf(name));
+    if (row < 0)
+        return false;
+    form.ListViewWork->selectOnly(row);
+    return true;
+}
+
+// The current names of the work list, sorted (the list's own order follows
+// the collation of the names).
+inline QStringList sortedNames(TFormMain& form) {
+    QStringList names = currentNames(form);
+    names.sort();
+    return names;
+}
+
 // Chooses item `index` of a combo box's list as the user does: the list
 // opens and Enter takes the item.
 inline void chooseFromList(QComboBox* combo, int index) {

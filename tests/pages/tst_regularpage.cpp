@@ -1,0 +1,345 @@
+// The Regular-expression page in the real main window: the shape check
+// and the command's radio buttons, substitution and transliteration
+// previewed and applied on each name part, parts inserted from the tree, a
+// command the library cannot compile, the history, registered commands and
+// step rows.
+
+#include "pagetestsupport.h"
+
+#include "pages/regularpage.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSplitter>
+#include <QStandardItemModel>
+#include <QTableView>
+#include <QTreeWidget>
+
+namespace {
+
+const QString Preview = QStringLiteral("← 確認");
+const QString Apply = QStringLiteral("↓ 変換");
+
+// The part tree: search parts, a replacement part and option parts.
+IniDocument partData() {
+    IniDocument data;
+    const QString section = QStringLiteral("Regular");
+    const QList<std::pair<QString, QString>> keys = {
+        {QStringLiteral("G1Name"), QStringLiteral("[検索]")},
+        {QStringLiteral("G1Item1"), QStringLiteral("(\\d+) 数字の並び,0")},
+        {QStringLiteral("G1Count"), QStringLiteral("1")},
+        {QStringLiteral("G2Name"), QStringLiteral("[置換]")},
+        {QStringLiteral("G2Item1"), QStringLiteral("<\\1> 一つ目,1")},
+        {QStringLiteral("G2Count"), QStringLiteral("1")},
+        {QStringLiteral("G3Name"), QStringLiteral("[オプション]")},
+        {QStringLiteral("G3Item1"), QStringLiteral("g 全部,2")},
+        {QStringLiteral("G3Count"), QStringLiteral("1")},
+        {QStringLiteral("Count"), QStringLiteral("3")},
+    };
+    for (const auto& [key, value] : keys)
+        data.writeString(section, key, value);
+    return data;
+}
+
+} // namespace
+
+class RegularPageTest : public QObject {
+    Q_OBJECT
+private slots:
+    void init() { folders_.init(); }
+    void cleanup() {
+        form_.reset();
+        folders_.cleanup();
+    }
+
+    void shapeCheckFollowsTyping();
+    void radioButtonsChangeTheCommand();
+    void commandOnEachPart_data();
+    void commandOnEachPart();
+    void partsGoIntoTheirFields();
+    void uncompilableCommandAppliesNothing();
+    void historyAndRegisteredCommands();
+    void layoutKeptBetweenRuns();
+    void grab();
+
+private:
+    // The window with the part tree, three files taken in, "abc123.txt"
+    // selected and the Regular-expression page shown.
+    RegularPage* start();
+    void insertPart(RegularPage* page, const QString& text);
+
+    PageTestFolders folders_;
+    std::unique_ptr<TFormMain> form_;
+};
+
+RegularPage* RegularPageTest::start() {
+    if (!folders_.writeDataFile(partData()))
+        return nullptr;
+    form_ = folders_.startWindow();
+    if (!form_)
+        return nullptr;
+    const QStringList paths = folders_.makeFiles(
+        {QStringLiteral("abc123.txt"), QStringLiteral("b7b.tar.gz"), QStringLiteral("c9")});
+    if (!form_->OpenPaths(paths, Qt::NoModifier) || form_->workList().count() != 3 ||
+        !selectName(*form_, QStringLiteral("abc123.txt")))
+        return nullptr;
+    form_->PageControlMain->setCurrentIndex(PageRegular);
+    form_->regularPage()->TreeViewReg->expandAll();
+    return form_->regularPage();
+}
+
+void RegularPageTest::insertPart(RegularPage* page, const QString& text) {
+    const QList<QTreeWidgetItem*> found =
+        page->TreeViewReg->findItems(text, Qt::MatchExactly | Qt::MatchRecursive);
+    QCOMPARE(found.size(), 1);
+    QTreeWidget* tree = page->TreeViewReg;
+    tree->scrollToItem(found.first());
+    doubleClick(tree->viewport(), tree->visualItemRect(found.first()).center());
+}
+
+void RegularPageTest::shapeCheckFollowsTyping() {
+    RegularPage* page = start();
+    QVERIFY(page);
+    QVERIFY(!page->ButtonReg->isEnabled());
+    struct Case {
+        const char* text;
+        bool enabled;
+        bool s;
+        bool tr;
+    };
+    const Case cases[] = {
+        {"s/a/b/", true, true, false},        {"tr/a/b/", true, false, true},
+        {"s//b/", false, true, false},        {"s/a/b", false, true, false},
+        {"m/a/b/", false, false, false},      {"s/a\\/b/c/", true, true, false},
+        {"s/a\\\\/b/c/", false, true, false},
+    };
+    for (const Case& c : cases) {
+        page->EditRegPattern->clear();
+        QTest::keyClicks(page->EditRegPattern, QString::fromUtf8(c.text));
+        QCOMPARE(page->ButtonReg->isEnabled(), c.enabled);
+        QCOMPARE(page->RadioButtonRegS->isChecked(), c.s);
+        QCOMPARE(page->RadioButtonRegTr->isChecked(), c.tr);
+    }
+    // Without a selected entry the button stays off.
+    page->EditRegPattern->setText(QStringLiteral("s/a/b/"));
+    form_->ListViewWork->clearSelection();
+    form_->PageControlMainChange(nullptr);
+    QVERIFY(!page->ButtonReg->isEnabled());
+}
+
+void RegularPageTest::radioButtonsChangeTheCommand() {
+    RegularPage* page = start();
+    QVERIFY(page);
+    page->EditRegPattern->setText(QStringLiteral("s/abc/xyz/g"));
+    QTest::mouseClick(page->RadioButtonRegTr, Qt::LeftButton);
+    QCOMPARE(page->EditRegPattern->text(), QStringLiteral("tr/abc/xyz/g"));
+    QVERIFY(page->RadioButtonRegTr->isChecked());
+    page->EditRegPattern->clear();
+    QVERIFY(!page->RadioButtonRegS->isChecked() && !page->RadioButtonRegTr->isChecked());
+    QTest::mouseClick(page->RadioButtonRegS, Qt::LeftButton);
+    QCOMPARE(page->EditRegPattern->text(), QStringLiteral("s///"));
+    QVERIFY(!page->ButtonReg->isEnabled());
+}
+
+void RegularPageTest::commandOnEachPart_data() {
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("sample");
+    QTest::addColumn<QStringList>("names");
+    // In the list's order: abc123.txt, b7b.tar.gz, c9.
+    QTest::newRow("s name") << QStringLiteral("F") << QStringLiteral("s/[a-z]/X/")
+                            << QStringLiteral("Xbc123.txt")
+                            << QStringList{QStringLiteral("Xbc123.txt"), QStringLiteral("X7b.tar.gz"),
+                                           QStringLiteral("X9")};
+    QTest::newRow("s extension") << QStringLiteral("E") << QStringLiteral("s/t/T/g")
+                                 << QStringLiteral("abc123.TxT")
+                                 << QStringList{QStringLiteral("abc123.TxT"), QStringLiteral("b7b.tar.gz"),
+                                                QStringLiteral("c9")};
+    QTest::newRow("s both") << QStringLiteral("B") << QStringLiteral("s/(\\d+)/<\\1>/")
+                            << QStringLiteral("abc<123>.txt")
+                            << QStringList{QStringLiteral("abc<123>.txt"), QStringLiteral("b<7>b.tar.gz"),
+                                           QStringLiteral("c<9>")};
+    QTest::newRow("tr name") << QStringLiteral("F") << QStringLiteral("tr/a-z/A-Z/")
+                             << QStringLiteral("ABC123.txt")
+                             << QStringList{QStringLiteral("ABC123.txt"), QStringLiteral("B7B.TAR.gz"),
+                                            QStringLiteral("C9")};
+    QTest::newRow("tr extension") << QStringLiteral("E") << QStringLiteral("tr/tg/TG/")
+                                  << QStringLiteral("abc123.TxT")
+                                  << QStringList{QStringLiteral("abc123.TxT"), QStringLiteral("b7b.tar.Gz"),
+                                                 QStringLiteral("c9")};
+    QTest::newRow("tr both") << QStringLiteral("B") << QStringLiteral("tr/0-9/a-j/")
+                             << QStringLiteral("abcbcd.txt")
+                             << QStringList{QStringLiteral("abcbcd.txt"), QStringLiteral("bhb.tar.gz"),
+                                            QStringLiteral("cj")};
+}
+
+void RegularPageTest::commandOnEachPart() {
+    QFETCH(QString, target);
+    QFETCH(QString, command);
+    QFETCH(QString, sample);
+    QFETCH(QStringList, names);
+    RegularPage* page = start();
+    QVERIFY(page);
+    QRadioButton* radio = target == u"F"   ? page->RadioButtonRegF
+                          : target == u"E" ? page->RadioButtonRegE
+                                           : page->RadioButtonRegB;
+    QTest::mouseClick(radio, Qt::LeftButton);
+    QTest::keyClicks(page->EditRegPattern, command);
+    QVERIFY(page->ButtonReg->isEnabled());
+    QTest::mouseClick(page->ButtonReg, Qt::LeftButton);
+    QCOMPARE(page->EditRegSample->text(), sample);
+    QCOMPARE(page->ButtonReg->text(), Apply);
+    QCOMPARE(form_->workList().HistoryStep(), 0);
+    QTest::mouseClick(page->ButtonReg, Qt::LeftButton);
+    QCOMPARE(form_->workList().HistoryStep(), 1);
+    QStringList expected = names;
+    expected.sort();
+    QCOMPARE(sortedNames(*form_), expected);
+    QCOMPARE(page->ButtonReg->text(), Preview);
+}
+
+void RegularPageTest::partsGoIntoTheirFields() {
+    RegularPage* page = start();
+    QVERIFY(page);
+    // Into an empty command: an options part gives three separators, not a command.
+    insertPart(page, QStringLiteral("g 全部"));
+    QCOMPARE(page->EditRegPattern->text(), QStringLiteral("///g"));
+    QVERIFY(!page->ButtonReg->isEnabled());
+    // An escaped slash stays in the search field.
+    page->EditRegPattern->setText(QStringLiteral("s/a\\/b//"));
+    insertPart(page, QStringLiteral("<\\1> 一つ目"));
+    QCOMPARE(page->EditRegPattern->text(), QStringLiteral("s/a\\/b/<\\1>/"));
+    page->EditRegPattern->setText(QStringLiteral("s///"));
+    insertPart(page, QStringLiteral("(\\d+) 数字の並び"));
+    insertPart(page, QStringLiteral("<\\1> 一つ目"));
+    insertPart(page, QStringLiteral("g 全部"));
+    QCOMPARE(page->EditRegPattern->text(), QStringLiteral("s/(\\d+)/<\\1>/g"));
+    QVERIFY(page->ButtonReg->isEnabled());
+    // A group inserts nothing; Enter on a part inserts it.
+    insertPart(page, QStringLiteral("[検索]"));
+    QCOMPARE(page->EditRegPattern->text(), QStringLiteral("s/(\\d+)/<\\1>/g"));
+    page->TreeViewReg->setCurrentItem(
+        page->TreeViewReg->findItems(QStringLiteral("g 全部"), Qt::MatchExactly | Qt::MatchRecursive)
+            .first());
+    QTest::keyClick(page->TreeViewReg, Qt::Key_Return);
+    QCOMPARE(page->EditRegPattern->text(), QStringLiteral("s/(\\d+)/<\\1>/gg"));
+}
+
+void RegularPageTest::uncompilableCommandAppliesNothing() {
+    RegularPage* page = start();
+    QVERIFY(page);
+    QTest::keyClicks(page->EditRegPattern, QStringLiteral("s/(a/b/"));
+    QVERIFY(page->ButtonReg->isEnabled());
+    QTest::mouseClick(page->ButtonReg, Qt::LeftButton);
+    // The library's message stands in the sample; the page stays in preview state.
+    QVERIFY(!page->EditRegSample->text().isEmpty());
+    QVERIFY(page->EditRegSample->text() != QStringLiteral("abc123.txt"));
+    QCOMPARE(page->ButtonReg->text(), Preview);
+    QTest::mouseClick(page->ButtonReg, Qt::LeftButton);
+    QCOMPARE(page->ButtonReg->text(), Preview);
+    QCOMPARE(form_->workList().HistoryStep(), 0);
+    // A transliteration the library rejects: the same.
+    page->EditRegPattern->setText(QStringLiteral("tr/z-a/x/"));
+    QTest::mouseClick(page->ButtonReg, Qt::LeftButton);
+    QCOMPARE(page->ButtonReg->text(), Preview);
+    QCOMPARE(form_->workList().HistoryStep(), 0);
+    QVERIFY(form_->Settings.histories.RegularP.items.isEmpty());
+}
+
+void RegularPageTest::historyAndRegisteredCommands() {
+    RegularPage* page = start();
+    QVERIFY(page);
+    for (const QString& command :
+         {QStringLiteral("s/a/A/"), QStringLiteral("s/A/a/"), QStringLiteral("s/a/A/")}) {
+        page->EditRegPattern->setText(command);
+        QTest::mouseClick(page->ButtonReg, Qt::LeftButton);
+        QTest::mouseClick(page->ButtonReg, Qt::LeftButton);
+    }
+    // Commands that differ in case are kept apart.
+    QCOMPARE(form_->Settings.histories.RegularP.items,
+             (QStringList{QStringLiteral("s/a/A/"), QStringLiteral("s/A/a/")}));
+    QCOMPARE(page->ComboBoxRegPattern->count(), 2);
+    // A command chosen from the history takes the user to the button.
+    page->EditRegPattern->clear();
+    chooseFromList(page->ComboBoxRegPattern, 1);
+    QCOMPARE(page->EditRegPattern->text(), QStringLiteral("s/A/a/"));
+    QCOMPARE(QApplication::focusWidget(), page->ButtonReg);
+
+    QAbstractItemView* list = page->registeredList();
+    QCOMPARE(list->objectName(), QStringLiteral("ListViewRegR"));
+    auto* model = qobject_cast<QStandardItemModel*>(list->model());
+    QVERIFY(model);
+    model->appendRow({new QStandardItem(QStringLiteral("大文字")),
+                      new QStandardItem(QStringLiteral("tr/a-z/A-Z/")),
+                      new QStandardItem(QStringLiteral("E"))});
+    list->selectionModel()->select(model->index(0, 0),
+                                   QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    page->loadSelectedRow(list);
+    QCOMPARE(page->EditRegPattern->text(), QStringLiteral("tr/a-z/A-Z/"));
+    QVERIFY(page->RadioButtonRegE->isChecked() && page->RadioButtonRegTr->isChecked());
+    QCOMPARE(QApplication::focusWidget(), page->ButtonReg);
+
+    QStandardItemModel steps(0, 6);
+    steps.appendRow({new QStandardItem(QString()), new QStandardItem(QStringLiteral("正規表現")),
+                     new QStandardItem(QStringLiteral("s/x/y/")), new QStandardItem(QString()),
+                     new QStandardItem(QString()), new QStandardItem(QString())});
+    QTableView stepList;
+    stepList.setObjectName(QStringLiteral("ListViewMlt"));
+    stepList.setModel(&steps);
+    stepList.selectRow(0);
+    page->loadSelectedRow(&stepList);
+    QCOMPARE(page->EditRegPattern->text(), QStringLiteral("s/x/y/"));
+    // An empty option text reads as both parts.
+    QVERIFY(page->RadioButtonRegB->isChecked() && page->RadioButtonRegS->isChecked());
+    QVERIFY(page->EditRegPattern->hasFocus());
+    QVERIFY(!page->EditRegPattern->hasSelectedText());
+}
+
+void RegularPageTest::layoutKeptBetweenRuns() {
+    RegularPage* page = start();
+    QVERIFY(page);
+    page->RadioButtonRegE->setChecked(true);
+    page->EditRegPattern->setText(QStringLiteral("tr/a/b/"));
+    page->TreeViewReg->topLevelItem(1)->setExpanded(false);
+    page->SplitterRegular->setSizes({300, page->SplitterRegular->width() - 300});
+    form_->close();
+    form_.reset();
+
+    IniDocument settings;
+    QVERIFY(settings.load(QDir(folders_.exeDir()).filePath(QStringLiteral("KALDRO.ini"))));
+    const QString window = QStringLiteral("Window");
+    QCOMPARE(settings.readString(window, QStringLiteral("RegParam")), QStringLiteral("Et"));
+    QCOMPARE(settings.readString(window, QStringLiteral("RegExpand")), QStringLiteral("-+-"));
+    QCOMPARE(settings.readInteger(window, QStringLiteral("RegSplit"), 0), 300);
+
+    form_ = folders_.startWindow();
+    QVERIFY(form_);
+    page = form_->regularPage();
+    form_->PageControlMain->setCurrentIndex(PageRegular);
+    QVERIFY(page->RadioButtonRegE->isChecked());
+    QVERIFY(!page->TreeViewReg->topLevelItem(1)->isExpanded());
+    QCOMPARE(page->SplitterRegular->sizes().first(), 300);
+}
+
+void RegularPageTest::grab() {
+    // With KALDRO_GRAB_DIR set, the page is saved as a picture to look at.
+    const QString dir = qEnvironmentVariable("KALDRO_GRAB_DIR");
+    if (dir.isEmpty())
+        QSKIP("KALDRO_GRAB_DIR is not set");
+    RegularPage* page = start();
+    QVERIFY(page);
+    QTest::keyClicks(page->EditRegPattern, QStringLiteral("s/(\\d+)/<\\1>/g"));
+    QTest::mouseClick(page->ButtonReg, Qt::LeftButton);
+    auto* model = qobject_cast<QStandardItemModel*>(page->registeredList()->model());
+    model->appendRow({new QStandardItem(QStringLiteral("数字を括る")),
+                      new QStandardItem(QStringLiteral("s/(\\d+)/<\\1>/g")),
+                      new QStandardItem(QStringLiteral("F"))});
+    QVERIFY(form_->grab().save(QDir(dir).filePath(QStringLiteral("regularpage.png"))));
+}
+
+QTEST_MAIN(RegularPageTest)
+#include "tst_regularpage.moc"
