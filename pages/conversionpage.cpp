@@ -175,6 +175,8 @@ void ConversionPage::pageButtonClick(Qt::KeyboardModifiers modifiers) {
     if (modifiers & Qt::ShiftModifier) {
         if (modifiers & Qt::AltModifier)
             host_.showRenamePage();
+        else if (auto* tree = qobject_cast<QTreeView*>(list_))
+            FocusTree(tree, host_.ctrlMouse(), modifiers);
         else
             FocusList(list_, host_.ctrlMouse(), modifiers);
         return;

@@ -221,7 +221,7 @@ void FilterPage::setFilterTree(const FilterTree& tree, const QString& expansion)
             child->setData(0, StateIndexRole, item.plugin);
             child->setData(0, ImageIndexRole, item.number);
             // A filter whose plug-in is gone stays in the tree, unusable.
-            if (item.plugin < 0)
+            if (!filterLoaded(item.plugin, item.number))
                 child->setForeground(0, missing);
         }
         const qsizetype position = TreeViewFil->indexOfTopLevelItem(node);
@@ -284,18 +284,26 @@ void FilterPage::setOptions(const QString& letters) {
 
 // --- the chain -------------------------------------------------------------------
 
+bool FilterPage::filterLoaded(int plugin, int number) const {
+    return plugin >= 0 && plugin < int(filter_.FilterPlugins.size()) && number >= 0 &&
+           number < int(filter_.FilterPlugins[size_t(plugin)]->functions.size());
+}
+
 std::optional<FilterChainEdit::Filter> FilterPage::nodeFilter(const QTreeWidgetItem* node) const {
     if (!node || !node->parent())
         return std::nullopt;
     const int plugin = node->data(0, StateIndexRole).toInt();
-    if (plugin < 0 || plugin >= int(filter_.FilterPlugins.size()))
+    const int number = node->data(0, ImageIndexRole).toInt();
+    // Both numbers may be stale: only a filter the plug-ins offer now.
+    if (!filterLoaded(plugin, number))
         return std::nullopt;
     const QString base = PluginBaseName(filter_.FilterPlugins[size_t(plugin)]->fileName);
-    return FilterChainEdit::Filter{node->text(0),
-                                   FilterChainEdit::filterId(base, node->data(0, ImageIndexRole).toInt())};
+    return FilterChainEdit::Filter{node->text(0), FilterChainEdit::filterId(base, number)};
 }
 
 void FilterPage::showChain() {
+    // What runs is what the chain shows: a changed chain is previewed anew.
+    NotButtonEnter();
     LabeledEditFilFilter->setText(chain_.text());
     LabeledEditFilFilter->setToolTip(chain_.chain());
 }

@@ -100,6 +100,8 @@ private:
     void showChain();
     // Chooses a filter of the chain (-1 ends the choice) and selects its name.
     void choose(int index);
+    // Whether a plug-in position and a filter number name a loaded filter.
+    bool filterLoaded(int plugin, int number) const;
     // The filter a tree node stands for, when its plug-in is loaded.
     std::optional<FilterChainEdit::Filter> nodeFilter(const QTreeWidgetItem* node) const;
     void setOptions(const QString& letters);

@@ -282,6 +282,8 @@ void ScriptPage::buildControls() {
     RichEditScr->installEventFilter(this);
 
     connect(RichEditScr, &QPlainTextEdit::textChanged, this, [this] {
+        // What runs is what the editor shows: a changed script is previewed anew.
+        NotButtonEnter();
         if (!loading_)
             RichEditScrChange(RichEditScr);
     });

@@ -307,6 +307,11 @@ void FilterPageTest::missingPluginCannotBeAdded() {
     stale->setData(0, FilterPage::StateIndexRole, 7);
     addFilter(page, QStringLiteral("消えた"));
     QCOMPARE(page->LabeledEditFilFilter->text(), QString());
+    // A filter number the plug-in does not offer.
+    QTreeWidgetItem* upper = page->TreeViewFil->topLevelItem(0)->child(0);
+    upper->setData(0, FilterPage::ImageIndexRole, 99);
+    addFilter(page, Upper);
+    QCOMPARE(page->LabeledEditFilFilter->text(), QString());
     QVERIFY(!page->ButtonFil->isEnabled());
 }
 

@@ -1,0 +1,573 @@
+// The Script page in the real main window: the Function check, per-entry
+// and batch scripts previewed and applied, errors shown as "NG" with the
+// caret on their place, runaway scripts and results of the wrong shape that
+// change nothing, script files saved and loaded (Japanese text, the
+// unsaved-changes question, a missing file imported once, names and files
+// that are refused), and the editor's own helpers.
+
+#include "pagetestsupport.h"
+
+#include "engine/text/paths.h"
+#include "pages/logic/scriptfile.h"
+#include "pages/scriptpage.h"
+#include "platform/vbscript/scripthost.h"
+#include "widgets/scriptedit.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStandardItemModel>
+#include <QTableView>
+#include <QTextBlock>
+#include <QTreeView>
+
+namespace {
+
+const QString Preview = QStringLiteral("← 確認");
+const QString Apply = QStringLiteral("↓ 変換");
+
+const QString Upper = QStringLiteral("Function Ren(n)\n\tRen = UCase(n) & \"_\" & Len(n)\nEnd Function\n");
+
+const QString Batch = QStringLiteral("Function B(names)\n"
+                                     "\tDim r(), i\n"
+                                     "\tReDim r(UBound(names))\n"
+                                     "\tFor i = 0 To UBound(names)\n"
+                                     "\t\tr(i) = (i + 1) & \"_\" & names(i)\n"
+                                     "\tNext\n"
+                                     "\tB = r\n"
+                                     "End Function\n");
+
+const QStringList Files{QStringLiteral("apple.txt"), QStringLiteral("berry.jpg"), QStringLiteral("cherry")};
+
+QByteArray fileBytes(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace
+
+class ScriptPageTest : public QObject {
+    Q_OBJECT
+private slots:
+    void init() { folders_.init(); }
+    void cleanup() {
+        form_.reset();
+        folders_.cleanup();
+    }
+
+    void functionCheckFollowsThePathBox();
+    void perEntryScriptPreviewedAndApplied();
+    void batchScriptApplied();
+    void syntaxAndRuntimeErrorsShowNG();
+    void runawayScriptEndsAndChangesNothing();
+    void wrongResultChangesNothing();
+    void unsafeObjectsRefused();
+    void savedAndLoadedScriptKeepsJapaneseText();
+    void unsavedChangesAskFirst();
+    void missingFileImportedOnce();
+    void refusedNamesAndFiles();
+    void editorHelpers();
+    void grab();
+
+private:
+    // The window with three files taken in, "apple.txt" selected and the
+    // Script page shown; the dialogs answer from the test's fields.
+    ScriptPage* start();
+    // A registered script in the tree (its file is not written).
+    void addScript(ScriptPage* page, const QString& name, const QString& file, const QString& options);
+    void loadRow(ScriptPage* page, int row);
+    QString dataPath(const QString& name) const { return QDir(folders_.exeDir()).filePath(name); }
+
+    PageTestFolders folders_;
+    std::unique_ptr<TFormMain> form_;
+    QStringList asked_;
+    bool answer_ = true;
+    QStringList notices_;
+    QString chosenFile_;
+    int openDialogs_ = 0;
+};
+
+ScriptPage* ScriptPageTest::start() {
+    form_ = folders_.startWindow();
+    if (!form_)
+        return nullptr;
+    if (!form_->OpenPaths(folders_.makeFiles(Files), Qt::NoModifier) || form_->workList().count() != 3 ||
+        !selectName(*form_, QStringLiteral("apple.txt")))
+        return nullptr;
+    form_->PageControlMain->setCurrentIndex(PageScript);
+    ScriptPage* page = form_->scriptPage();
+    asked_.clear();
+    notices_.clear();
+    openDialogs_ = 0;
+    page->Dialogs.ask = [this](const QString& text) {
+        asked_.append(text);
+        return answer_;
+    };
+    page->Dialogs.notify = [this](const QString& text) { notices_.append(text); };
+    page->Dialogs.saveFile = [](const QString& dir, const QString& name) { return joinPath(dir, name); };
+    page->Dialogs.openFile = [this](const QString&, const QString&) {
+        ++openDialogs_;
+        return chosenFile_;
+    };
+    return page;
+}
+
+void ScriptPageTest::addScript(ScriptPage* page, const QString& name, const QString& file,
+                               const QString& options) {
+    auto* model = qobject_cast<QStandardItemModel*>(page->registeredList()->model());
+    QVERIFY(model);
+    auto* node = new QStandardItem(name);
+    node->appendRow(new QStandardItem(file));
+    node->appendRow(new QStandardItem(options));
+    model->appendRow(node);
+}
+
+void ScriptPageTest::loadRow(ScriptPage* page, int row) {
+    QAbstractItemView* tree = page->registeredList();
+    tree->selectionModel()->setCurrentIndex(tree->model()->index(row, 0),
+                                            QItemSelectionModel::ClearAndSelect);
+    doubleClick(tree->viewport(), tree->visualRect(tree->model()->index(row, 0)).center());
+}
+
+void ScriptPageTest::functionCheckFollowsThePathBox() {
+    ScriptPage* page = start();
+    QVERIFY(page);
+    QVERIFY(!page->ButtonScr->isEnabled());
+    page->RichEditScr->setPlainText(Upper);
+    QVERIFY(page->ButtonScr->isEnabled());
+    QCOMPARE(page->CheckBoxScrPath->toolTip(), QStringLiteral("ファイル名のみ"));
+    // The function must take two arguments once the box is checked or grayed.
+    QTest::mouseClick(page->CheckBoxScrPath, Qt::LeftButton);
+    QCOMPARE(page->CheckBoxScrPath->checkState(), Qt::PartiallyChecked);
+    QCOMPARE(page->CheckBoxScrPath->toolTip(), QStringLiteral("ディレクトリパス"));
+    QVERIFY(!page->ButtonScr->isEnabled());
+    page->RichEditScr->setPlainText(
+        QStringLiteral("Function F(ByVal n, ByRef p)\n\tF = n & \"[\" & Len(p) & \"]\"\n"
+                       "End Function"));
+    QVERIFY(page->ButtonScr->isEnabled());
+    QTest::mouseClick(page->ButtonScr, Qt::LeftButton);
+    const QString folder = ParentDir(form_->workList().at(0).path);
+    QCOMPARE(page->EditScrSample->text(), QStringLiteral("apple[%1].txt").arg(folder.size()));
+    QTest::mouseClick(page->CheckBoxScrPath, Qt::LeftButton);
+    QCOMPARE(page->CheckBoxScrPath->checkState(), Qt::Checked);
+    QCOMPARE(page->CheckBoxScrPath->toolTip(), QStringLiteral("ファイルパス"));
+    QTest::mouseClick(page->ButtonScr, Qt::LeftButton);
+    QCOMPARE(page->EditScrSample->text(), QStringLiteral("apple[%1].txt").arg(folder.size() + 10));
+    // The words Function and End Function need their case.
+    page->RichEditScr->setPlainText(QStringLiteral("function F(n, p)\nend function"));
+    QVERIFY(!page->ButtonScr->isEnabled());
+}
+
+void ScriptPageTest::perEntryScriptPreviewedAndApplied() {
+    ScriptPage* page = start();
+    QVERIFY(page);
+    page->RichEditScr->setPlainText(Upper);
+    QTest::mouseClick(page->ButtonScr, Qt::LeftButton);
+    QCOMPARE(page->EditScrSample->text(), QStringLiteral("APPLE_5.txt"));
+    QCOMPARE(page->ButtonScr->text(), Apply);
+    QCOMPARE(page->message(), QString());
+    QTest::mouseClick(page->ButtonScr, Qt::LeftButton);
+    QCOMPARE(form_->workList().HistoryStep(), 1);
+    QCOMPARE(currentNames(*form_), (QStringList{QStringLiteral("APPLE_5.txt"), QStringLiteral("BERRY_5.jpg"),
+                                                QStringLiteral("CHERRY_6")}));
+    QCOMPARE(page->ButtonScr->text(), Preview);
+    // Editing the script returns the page to preview state.
+    QTest::mouseClick(page->ButtonScr, Qt::LeftButton);
+    QCOMPARE(page->ButtonScr->text(), Apply);
+    page->RichEditScr->setFocus();
+    QCOMPARE(page->ButtonScr->text(), Preview);
+}
+
+void ScriptPageTest::batchScriptApplied() {
+    ScriptPage* page = start();
+    QVERIFY(page);
+    QTest::mouseClick(page->RadioButtonScrA, Qt::LeftButton);
+    page->RichEditScr->setPlainText(Batch);
+    // The preview calls it with the selected entry alone.
+    QTest::mouseClick(page->ButtonScr, Qt::LeftButton);
+    QCOMPARE(page->EditScrSample->text(), QStringLiteral("1_apple.txt"));
+    // The run: once, for the checked entries.
+    form_->workList().entry(1).state = 0;
+    form_->workList().notifyChanged(WorkListState::Checks);
+    QTest::mouseClick(page->ButtonScr, Qt::LeftButton);
+    QCOMPARE(form_->workList().HistoryStep(), 1);
+    QCOMPARE(currentNames(*form_), (QStringList{QStringLiteral("1_apple.txt"), QStringLiteral("berry.jpg"),
+                                                QStringLiteral("2_cherry")}));
+    QCOMPARE(page->message(), QString());
+}
+
+void ScriptPageTest::syntaxAndRuntimeErrorsShowNG() {
+    ScriptPage* page = start();
+    QVERIFY(page);
+    page->RichEditScr->setPlainText(
+        QStringLiteral("Function F(n)\n\tDim a\n\ta = (n &\n\tF = a\nEnd Function\n"));
+    QVERIFY(page->ButtonScr->isEnabled());
+    QTest::mouseClick(page->ButtonScr, Qt::LeftButton);
+    QVERIFY2(page->message().startsWith(QStringLiteral("NG : ")), qPrintable(page->message()));
+    QVERIFY(page->message().size() > 5);
+    QCOMPARE(page->RichEditScr->textCursor().blockNumber() + 1, form_->ScriptControl().Error().Line);
+    QVERIFY(page->PanelScriptXY->text().startsWith(QStringLiteral("3 : ")));
+    QVERIFY(page->RichEditScr->hasFocus());
+    QCOMPARE(page->ButtonScr->text(), Preview);
+    QCOMPARE(form_->workList().HistoryStep(), 0);
+
+    // A run-time error: the line of the failing statement, the sample kept.
+    const QString sample = page->EditScrSample->text();
+    page->RichEditScr->setPlainText(
+        QStringLiteral("Function F(n)\n\tDim a\n\ta = 1\n\tF = n / 0\nEnd Function\n"));
+    QTest::mouseClick(page->ButtonScr, Qt::LeftButton);
+    QVERIFY2(page->message().startsWith(QStringLiteral("NG : ")), qPrintable(page->message()));
+    QVERIFY(page->PanelScriptXY->text().startsWith(QStringLiteral("4 : ")));
+    QCOMPARE(page->RichEditScr->textCursor().block().text(), QStringLiteral("\tF = n / 0"));
+    QCOMPARE(page->EditScrSample->text(), sample);
+    QCOMPARE(page->ButtonScr->text(), Preview);
+    // The next preview empties the message line; so does Esc in the editor.
+    page->RichEditScr->setPlainText(Upper);
+    QTest::mouseClick(page->ButtonScr, Qt::LeftButton);
+    QCOMPARE(page->message(), QString());
+    page->RichEditScr->setPlainText(QStringLiteral("Function F(n)\nF = n / 0\nEnd Function"));
+    QTest::mouseClick(page->ButtonScr, Qt::LeftButton);
+    QVERIFY(!page->message().isEmpty());
+    QTest::keyClick(page->RichEditScr, Qt::Key_Escape);
+    QCOMPARE(page->message(), QString());
+}
+
+void ScriptPageTest::runawayScriptEndsAndChangesNothing() {
+    ScriptPage* page = start();
+    QVERIFY(page);
+    form_->ScriptControl().setStepBudget(100'000);
+    // Only "cherry" runs away: the preview of "apple" passes, the step does not.
+    page->RichEditScr->setPlainText(QStringLiteral("Function F(n)\n"
+                                                   "\tIf n = \"cherry\" Then\n"
+                                                   "\t\tDo\n"
+                                                   "\t\tLoop\n"
+                                                   "\tEnd If\n"
+                                                   "\tF = n & \"!\"\n"
+                                                   "End Function\n"));
+    QTest::mouseClick(page->ButtonScr, Qt::LeftButton);
+    QCOMPARE(page->EditScrSample->text(), QStringLiteral("apple!.txt"));
+    QTest::mouseClick(page->ButtonScr, Qt::LeftButton);
+    QVERIFY2(page->message().startsWith(QStringLiteral("NG : ")), qPrintable(page->message()));
+    QCOMPARE(form_->workList().HistoryStep(), 0);
+    QCOMPARE(currentNames(*form_), Files);
+    QCOMPARE(page->ButtonScr->text(), Preview);
+    QVERIFY(!form_->scriptConverter().stopOnFailure());
+    // Previewed on "cherry" itself: the preview fails.
+    QVERIFY(selectName(*form_, QStringLiteral("cherry")));
+    form_->PageControlMainChange(nullptr);
+    QTest::mouseClick(page->ButtonScr, Qt::LeftButton);
+    QVERIFY(page->message().startsWith(QStringLiteral("NG : ")));
+    QCOMPARE(page->ButtonScr->text(), Preview);
+
+    // A batch that runs away only over all entries.
+    QVERIFY(selectName(*form_, QStringLiteral("apple.txt")));
+    QTest::mouseClick(page->RadioButtonScrA, Qt::LeftButton);
+    page->RichEditScr->setPlainText(QStringLiteral("Function B(names)\n"
+                                                   "\tIf UBound(names) > 0 Then\n"
+                                                   "\t\tDo\n"
+                                                   "\t\tLoop\n"
+                                                   "\tEnd If\n"
+                                                   "\tB = names\n"
+                                                   "End Function\n"));
+    form_->PageControlMainChange(nullptr);
+    QTest::mouseClick(page->ButtonScr, Qt::LeftButton);
+    QCOMPARE(page->message(), QString());
+    QTest::mouseClick(page->ButtonScr, Qt::LeftButton);
+    QVERIFY2(page->message().startsWith(QStringLiteral("NG : ")), qPrintable(page->message()));
+    QCOMPARE(form_->workList().HistoryStep(), 0);
+    QCOMPARE(currentNames(*form_), Files);
+}
+
+void ScriptPageTest::wrongResultChangesNothing() {
+    ScriptPage* page = start();
+    QVERIFY(page);
+    const QString wrongShape = QStringLiteral("NG : スクリプトの戻り値が正しくありません");
+    // Per entry: an empty array for "berry".
+    page->RichEditScr->setPlainText(QStringLiteral("Function F(n)\n"
+                                                   "\tIf n = \"berry\" Then F = Array() Else F = n & \"1\"\n"
+                                                   "End Function\n"));
+    QTest::mouseClick(page->ButtonScr, Qt::LeftButton);
+    QCOMPARE(page->EditScrSample->text(), QStringLiteral("apple1.txt"));
+    QTest::mouseClick(page->ButtonScr, Qt::LeftButton);
+    QCOMPARE(page->message(), wrongShape);
+    QCOMPARE(form_->workList().HistoryStep(), 0);
+    // A batch that gives no array for all entries.
+    QTest::mouseClick(page->RadioButtonScrA, Qt::LeftButton);
+    page->RichEditScr->setPlainText(QStringLiteral("Function B(names)\n"
+                                                   "\tIf UBound(names) > 0 Then B = \"x\" Else B = names\n"
+                                                   "End Function\n"));
+    form_->PageControlMainChange(nullptr);
+    QTest::mouseClick(page->ButtonScr, Qt::LeftButton);
+    QTest::mouseClick(page->ButtonScr, Qt::LeftButton);
+    QCOMPARE(page->message(), wrongShape);
+    QCOMPARE(form_->workList().HistoryStep(), 0);
+    QCOMPARE(currentNames(*form_), Files);
+}
+
+void ScriptPageTest::unsafeObjectsRefused() {
+    ScriptPage* page = start();
+    QVERIFY(page);
+    QVERIFY(form_->ScriptControl().UseSafeSubset());
+    page->RichEditScr->setPlainText(QStringLiteral("Function F(n)\n"
+                                                   "\tSet o = CreateObject(\"Scripting.FileSystemObject\")\n"
+                                                   "\tF = n\n"
+                                                   "End Function\n"));
+    QTest::mouseClick(page->ButtonScr, Qt::LeftButton);
+    QVERIFY(page->message().startsWith(QStringLiteral("NG : ")));
+    QCOMPARE(page->RichEditScr->textCursor().blockNumber(), 1);
+}
+
+void ScriptPageTest::savedAndLoadedScriptKeepsJapaneseText() {
+    ScriptPage* page = start();
+    QVERIFY(page);
+    const QString script = QStringLiteral("' 名前の前に「新」を付ける\n"
+                                          "Function 改名(n, p)\n"
+                                          "\t改名 = \"新\u3000\" & n\n"
+                                          "End Function\n");
+    page->LabeledEditScr->setText(QStringLiteral("改名スクリプト"));
+    page->RadioButtonScrB->setChecked(true);
+    page->CheckBoxScrPath->setCheckState(Qt::Checked);
+    page->RichEditScr->setPlainText(script);
+    QVERIFY(page->registerScript());
+
+    const QString path = dataPath(QStringLiteral("改名スクリプト.vbs"));
+    const QByteArray bytes = fileBytes(path);
+    QVERIFY(bytes.startsWith("\xFF\xFE"));
+    ScriptFileText read;
+    QVERIFY(ReadScriptFile(path, &read, nullptr));
+    QCOMPARE(read.firstLine, QStringLiteral("'KALDROスクリプト(個別/ファイルパス)"));
+    QCOMPARE(read.script, script);
+    QAbstractItemModel* tree = page->registeredList()->model();
+    QCOMPARE(tree->rowCount(), 1);
+    const QModelIndex node = tree->index(0, 0);
+    QCOMPARE(node.data().toString(), QStringLiteral("改名スクリプト"));
+    QCOMPARE(tree->index(0, 0, node).data().toString(), QStringLiteral("改名スクリプト.vbs"));
+    QCOMPARE(tree->index(1, 0, node).data().toString(), QStringLiteral("BCP"));
+    QCOMPARE(page->loadedScript(), 0);
+    QVERIFY(!page->ButtonScrUpd->isEnabled());
+
+    // An edit enables "更新"; Ctrl+S in the editor saves over the file.
+    page->RichEditScr->setFocus();
+    page->RichEditScr->moveCursor(QTextCursor::End);
+    page->RichEditScr->insertPlainText(QStringLiteral("' 終わり"));
+    QVERIFY(page->ButtonScrUpd->isEnabled());
+    QTest::keyClick(page->RichEditScr, Qt::Key_S, Qt::ControlModifier);
+    QVERIFY(!page->ButtonScrUpd->isEnabled());
+    QVERIFY(ReadScriptFile(path, &read, nullptr));
+    QCOMPARE(read.script, script + QStringLiteral("' 終わり"));
+    // Ctrl+S with nothing to save saves nothing.
+    QFile::remove(path);
+    QTest::keyClick(page->RichEditScr, Qt::Key_S, Qt::ControlModifier);
+    QVERIFY(!QFile::exists(path));
+    QVERIFY(page->updateScript());
+
+    // Another text and other options; loading gives the file's text back.
+    page->RichEditScr->setPlainText(QStringLiteral("x"));
+    page->LabeledEditScr->setText(QStringLiteral("別名"));
+    page->RadioButtonScrF->setChecked(true);
+    loadRow(page, 0);
+    QCOMPARE(asked_, QStringList{ScriptPage::UnsavedQuestion});
+    QCOMPARE(page->RichEditScr->toPlainText(), script + QStringLiteral("' 終わり"));
+    QCOMPARE(page->LabeledEditScr->text(), QStringLiteral("改名スクリプト"));
+    QVERIFY(page->RadioButtonScrB->isChecked() && page->RadioButtonScrC->isChecked());
+    QCOMPARE(page->CheckBoxScrPath->checkState(), Qt::Checked);
+    QVERIFY(!page->ButtonScrUpd->isEnabled());
+    QCOMPARE(QApplication::focusWidget(), page->ButtonScr);
+    QTest::keyClick(page->ButtonScr, Qt::Key_Return);
+    QCOMPARE(page->EditScrSample->text(), QStringLiteral("新\u3000apple.txt"));
+}
+
+void ScriptPageTest::unsavedChangesAskFirst() {
+    ScriptPage* page = start();
+    QVERIFY(page);
+    QVERIFY(WriteScriptFile(dataPath(QStringLiteral("one.vbs")), ScriptFileHeader(false, 0), Upper, nullptr));
+    QVERIFY(WriteScriptFile(dataPath(QStringLiteral("two.vbs")), ScriptFileHeader(true, 0), Batch, nullptr));
+    addScript(page, QStringLiteral("one"), QStringLiteral("one.vbs"), QStringLiteral("FC-"));
+    addScript(page, QStringLiteral("two"), QStringLiteral("two.vbs"), QStringLiteral("EA-"));
+    loadRow(page, 0);
+    QVERIFY(asked_.isEmpty());
+    QCOMPARE(page->RichEditScr->toPlainText(), Upper);
+    page->RichEditScr->appendPlainText(QStringLiteral("' edited"));
+    QVERIFY(page->ButtonScrUpd->isEnabled());
+
+    // No: the edits stay and the loaded script stays selected.
+    answer_ = false;
+    loadRow(page, 1);
+    QCOMPARE(asked_.size(), 1);
+    QVERIFY(page->RichEditScr->toPlainText().endsWith(QStringLiteral("' edited")));
+    QCOMPARE(page->registeredList()->currentIndex().row(), 0);
+    // A step of the Multi page asks the same.
+    QStandardItemModel steps(0, 6);
+    steps.appendRow({new QStandardItem(QString()), new QStandardItem(QStringLiteral("スクリプト")),
+                     new QStandardItem(Batch), new QStandardItem(QString()),
+                     new QStandardItem(QStringLiteral("BAp")), new QStandardItem(QString())});
+    QTableView stepList;
+    stepList.setObjectName(QStringLiteral("ListViewMlt"));
+    stepList.setModel(&steps);
+    stepList.selectRow(0);
+    page->loadSelectedRow(&stepList);
+    QCOMPARE(asked_.size(), 2);
+    QVERIFY(page->RichEditScr->toPlainText().endsWith(QStringLiteral("' edited")));
+
+    // Yes: the step comes in; the registered name stays.
+    answer_ = true;
+    page->loadSelectedRow(&stepList);
+    QCOMPARE(asked_.size(), 3);
+    QCOMPARE(page->RichEditScr->toPlainText(), Batch);
+    QVERIFY(page->RadioButtonScrB->isChecked() && page->RadioButtonScrA->isChecked());
+    QCOMPARE(page->CheckBoxScrPath->checkState(), Qt::PartiallyChecked);
+    QCOMPARE(page->LabeledEditScr->text(), QStringLiteral("one"));
+    loadRow(page, 1);
+    QCOMPARE(asked_.size(), 4);
+    QCOMPARE(page->RichEditScr->toPlainText(), Batch);
+    QCOMPARE(page->loadedScript(), 1);
+    // Reordered scripts end the tie to the loaded one.
+    auto* model = qobject_cast<QStandardItemModel*>(page->registeredList()->model());
+    model->insertRow(0, model->takeRow(1));
+    QCOMPARE(page->loadedScript(), -1);
+    QVERIFY(!page->ButtonScrUpd->isEnabled());
+}
+
+void ScriptPageTest::missingFileImportedOnce() {
+    ScriptPage* page = start();
+    QVERIFY(page);
+    addScript(page, QStringLiteral("欠け"), QStringLiteral("欠け.vbs"), QStringLiteral("FC-"));
+    addScript(page, QStringLiteral("無い"), QStringLiteral("無い.vbs"), QStringLiteral("FC-"));
+    // The file chosen elsewhere, with a header that names the batch and the folder.
+    QDir(folders_.filePath(QString())).mkdir(QStringLiteral("elsewhere"));
+    chosenFile_ = folders_.filePath(QStringLiteral("elsewhere/other.vbs"));
+    QVERIFY(WriteScriptFile(chosenFile_, ScriptFileHeader(true, 2), Batch, nullptr));
+
+    loadRow(page, 0);
+    QCOMPARE(openDialogs_, 1);
+    QVERIFY(QFile::exists(dataPath(QStringLiteral("other.vbs"))));
+    QAbstractItemModel* tree = page->registeredList()->model();
+    const QModelIndex node = tree->index(0, 0);
+    QCOMPARE(tree->index(0, 0, node).data().toString(), QStringLiteral("other.vbs"));
+    QCOMPARE(tree->index(1, 0, node).data().toString(), QStringLiteral("FAp"));
+    QCOMPARE(page->RichEditScr->toPlainText(), Batch);
+    QVERIFY(page->RadioButtonScrA->isChecked());
+    QCOMPARE(page->loadedScript(), 0);
+
+    // Cancelled: asked once, nothing loaded, the page keeps working.
+    chosenFile_.clear();
+    loadRow(page, 1);
+    QCOMPARE(openDialogs_, 2);
+    QCOMPARE(page->RichEditScr->toPlainText(), Batch);
+    QCOMPARE(page->loadedScript(), 0);
+    page->RichEditScr->setPlainText(QStringLiteral("x"));
+    QVERIFY(!page->ButtonScr->isEnabled());
+    QVERIFY(page->ButtonScrUpd->isEnabled());
+    // The loaded options ask for a second argument.
+    page->RichEditScr->setPlainText(QStringLiteral("Function F(n, p)\nF = n\nEnd Function"));
+    QVERIFY(page->ButtonScr->isEnabled());
+    QVERIFY(notices_.isEmpty());
+}
+
+void ScriptPageTest::refusedNamesAndFiles() {
+    ScriptPage* page = start();
+    QVERIFY(page);
+    // A file name that leaves the data folder is never read.
+    QFile outside(QDir(folders_.exeDir()).filePath(QStringLiteral("../outside.vbs")));
+    addScript(page, QStringLiteral("外"), QStringLiteral("../outside.vbs"), QStringLiteral("FC-"));
+    page->RichEditScr->setPlainText(Upper);
+    loadRow(page, 0);
+    QCOMPARE(notices_.size(), 1);
+    QCOMPARE(openDialogs_, 0);
+    QCOMPARE(page->RichEditScr->toPlainText(), Upper);
+    QCOMPARE(page->loadedScript(), -1);
+
+    // A damaged file is refused with a message.
+    QFile damaged(dataPath(QStringLiteral("bin.vbs")));
+    QVERIFY(damaged.open(QIODevice::WriteOnly));
+    damaged.write(QByteArray("\x7F"
+                             "ELF\x02\x01\x01\0\0\0",
+                             10));
+    damaged.close();
+    addScript(page, QStringLiteral("壊れ"), QStringLiteral("bin.vbs"), QStringLiteral("FC-"));
+    loadRow(page, 1);
+    QCOMPARE(notices_.size(), 2);
+    QCOMPARE(page->RichEditScr->toPlainText(), Upper);
+
+    // A registered name that cannot name a file writes nothing.
+    page->LabeledEditScr->setText(QStringLiteral("a/b"));
+    QVERIFY(!page->registerScript());
+    QCOMPARE(notices_.size(), 3);
+    QVERIFY(!QFile::exists(dataPath(QStringLiteral("a/b.vbs"))));
+    // Nor does a save outside the data folder.
+    page->LabeledEditScr->setText(QStringLiteral("ok"));
+    page->Dialogs.saveFile = [this](const QString&, const QString& name) { return folders_.filePath(name); };
+    QVERIFY(!page->registerScript());
+    QCOMPARE(notices_.size(), 4);
+    QVERIFY(!QFile::exists(folders_.filePath(QStringLiteral("ok.vbs"))));
+    QCOMPARE(page->registeredList()->model()->rowCount(), 2);
+}
+
+void ScriptPageTest::editorHelpers() {
+    ScriptPage* page = start();
+    QVERIFY(page);
+    ScriptEdit* editor = page->RichEditScr;
+    editor->setFocus();
+    QCOMPARE(page->PanelScriptXY->text(), QStringLiteral("1 : 1"));
+    // A new line starts with the tabs of the line before it.
+    QTest::keyClicks(editor, QStringLiteral("\t\tx"));
+    QCOMPARE(page->PanelScriptXY->text(), QStringLiteral("1 : 10"));
+    QTest::keyClick(editor, Qt::Key_Return);
+    QCOMPARE(editor->toPlainText(), QStringLiteral("\t\tx\n\t\t"));
+    QCOMPARE(page->PanelScriptXY->text(), QStringLiteral("2 : 9"));
+    QTest::keyClicks(editor, QStringLiteral("ab\t"));
+    QCOMPARE(page->PanelScriptXY->text(), QStringLiteral("2 : 13"));
+    // Undo of the edit menu takes the last typing back.
+    page->PopupEditPopup();
+    QVERIFY(page->PopupEditUndo->isEnabled());
+    QVERIFY(!page->PopupEditCut->isEnabled() && !page->PopupEditCopy->isEnabled());
+    editor->selectAll();
+    page->PopupEditPopup();
+    QVERIFY(page->PopupEditCut->isEnabled() && page->PopupEditCopy->isEnabled());
+    page->PopupEditDelete->trigger();
+    QCOMPARE(editor->toPlainText(), QString());
+    // A double-clicked word loses the blanks after it.
+    editor->setPlainText(QStringLiteral("word   next"));
+    QTextCursor cursor = editor->textCursor();
+    page->ScrDoubleClick = true;
+    cursor.setPosition(0);
+    cursor.setPosition(7, QTextCursor::KeepAnchor);
+    editor->setTextCursor(cursor);
+    QCOMPARE(editor->textCursor().selectedText(), QStringLiteral("word"));
+    QVERIFY(!page->ScrDoubleClick);
+    // The marks of the editor: tab, line end, full-width blank and the end.
+    editor->setPlainText(QStringLiteral("\ta\u3000\nb"));
+    QList<ScriptEditMark::Kind> kinds;
+    for (const ScriptEditMark& mark : editor->marksIn(editor->viewport()->rect()))
+        kinds.append(mark.kind);
+    QCOMPARE(kinds, (QList<ScriptEditMark::Kind>{ScriptEditMark::Tab, ScriptEditMark::WideSpace,
+                                                 ScriptEditMark::LineEnd, ScriptEditMark::End}));
+}
+
+void ScriptPageTest::grab() {
+    // With KALDRO_GRAB_DIR set, the page is saved as a picture to look at.
+    const QString dir = qEnvironmentVariable("KALDRO_GRAB_DIR");
+    if (dir.isEmpty())
+        QSKIP("KALDRO_GRAB_DIR is not set");
+    ScriptPage* page = start();
+    QVERIFY(page);
+    addScript(page, QStringLiteral("大文字"), QStringLiteral("大文字.vbs"), QStringLiteral("FC-"));
+    addScript(page, QStringLiteral("連番"), QStringLiteral("連番.vbs"), QStringLiteral("FA-"));
+    page->LabeledEditScr->setText(QStringLiteral("大文字"));
+    page->RichEditScr->setPlainText(QStringLiteral("' 大文字にする\n"
+                                                   "Function Ren(n)\n"
+                                                   "\tRen = UCase(n)\u3000' 全角空白\n"
+                                                   "\tRen = Ren & (1 /\n"
+                                                   "End Function"));
+    page->RichEditScr->setFocus();
+    QTest::mouseClick(page->ButtonScr, Qt::LeftButton);
+    QVERIFY(form_->grab().save(QDir(dir).filePath(QStringLiteral("scriptpage.png"))));
+}
+
+QTEST_MAIN(ScriptPageTest)
+#include "tst_scriptpage.moc"
