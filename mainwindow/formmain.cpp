@@ -5,23 +5,22 @@
 
 #include "engine/text/appdirs.h"
 #include "engine/text/paths.h"
-#include "widgets/busybinding.h"
-#include "widgets/focusroutines.h"
-#include "widgets/statusprogressbar.h"
-#include "widgets/windowroutines.h"
-#include "mainwindow/views/filepage.h"
 #include "mainwindow/kaldroapplication.h"
 #include "mainwindow/mainglobals.h"
-#include "widgets/scriptedit.h"
+#include "mainwindow/views/filepage.h"
 #include "mainwindow/views/worklistview.h"
 #include "mainwindow/views/worklistviewstatusbar.h"
 #include "pages/filterpage.h"
-#include "pages/grouptrees.h"
 #include "pages/macropage.h"
 #include "pages/regularpage.h"
 #include "pages/replacepage.h"
 #include "pages/scriptpage.h"
 #include "platform/vbscript/scripthost.h"
+#include "widgets/busybinding.h"
+#include "widgets/focusroutines.h"
+#include "widgets/scriptedit.h"
+#include "widgets/statusprogressbar.h"
+#include "widgets/windowroutines.h"
 
 #include <QAction>
 #include <QApplication>
@@ -167,14 +166,15 @@ TFormMain::TFormMain(const QStringList& commandLine, QWidget* parent)
             QTimer::singleShot(0, this, &TFormMain::runPendingOpens);
     });
 
-    buildFilePage();
-    buildConversionPages();
-
-    // The registered lists and the group trees, filled from the data file.
+    // The registered lists and the group trees, filled from the data file;
+    // the pages show them.
     registeredLists_ = std::make_unique<RegisteredLists>();
     registeredLists_->setDataPath(DatPath);
     for (const GroupTreeKind kind : {GroupTreeKind::Macro, GroupTreeKind::Filter, GroupTreeKind::Regular})
         groupTrees_.at(size_t(kind)) = std::make_unique<GroupTree>(kind);
+
+    buildFilePage();
+    buildConversionPages();
 
     // A new work list puts the controls that depend on it back to their start.
     StatusBar->followWorkList(*workList_);
@@ -422,11 +422,9 @@ void TFormMain::readDataFile(const IniDocument& data) {
         }
         case GroupTreeKind::Filter:
             ReadFilterTree(data, *filterHost_, tree);
-            filterPage_->setFilterTree(ReadFilterSection(data, *filterHost_), expansion);
             break;
         case GroupTreeKind::Regular:
             ReadRegularTree(data, tree);
-            regularPage_->setPartTree(ReadRegularSection(data), expansion);
             break;
         }
         tree.setExpansionText(expansion);

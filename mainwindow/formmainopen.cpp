@@ -2,14 +2,14 @@
 // a second start of the program and files dropped on the window.
 
 #include "engine/text/paths.h"
-#include "widgets/focusroutines.h"
-#include "widgets/windowroutines.h"
 #include "engine/worklist/worktake.h"
-#include "mainwindow/views/filepage.h"
 #include "mainwindow/formmain.h"
 #include "mainwindow/mainglobals.h"
 #include "mainwindow/singleinstance.h"
+#include "mainwindow/views/filepage.h"
 #include "mainwindow/views/worklistview.h"
+#include "widgets/focusroutines.h"
+#include "widgets/windowroutines.h"
 
 #include <QApplication>
 #include <QCheckBox>

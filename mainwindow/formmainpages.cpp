@@ -5,7 +5,6 @@
 #include "mainwindow/mainglobals.h"
 #include "mainwindow/views/worklistview.h"
 #include "pages/filterpage.h"
-#include "pages/grouptrees.h"
 #include "pages/macrocommands.h"
 #include "pages/macropage.h"
 #include "pages/regularpage.h"
@@ -69,15 +68,18 @@ void TFormMain::buildConversionPages() {
     EditRepSample = replacePage_->EditRepSample;
     ButtonRep = replacePage_->ButtonRep;
 
-    filterPage_ = new FilterPage(*pageHost_, *filterHost_, TabSheetFilter);
+    filterPage_ = new FilterPage(*pageHost_, *filterHost_, groupTree(GroupTreeKind::Filter),
+                                 *registeredLists_, TabSheetFilter);
     placePage(TabSheetFilter, filterPage_);
     ButtonFil = filterPage_->ButtonFil;
 
-    regularPage_ = new RegularPage(*pageHost_, *regularConverter_, histories.RegularP, TabSheetReg);
+    regularPage_ = new RegularPage(*pageHost_, *regularConverter_, histories.RegularP,
+                                   groupTree(GroupTreeKind::Regular), *registeredLists_, TabSheetReg);
     placePage(TabSheetReg, regularPage_);
     ButtonReg = regularPage_->ButtonReg;
 
-    scriptPage_ = new ScriptPage(*pageHost_, *scriptConverter_, *scriptControl_, TabSheetScript);
+    scriptPage_ =
+        new ScriptPage(*pageHost_, *scriptConverter_, *scriptControl_, *registeredLists_, TabSheetScript);
     placePage(TabSheetScript, scriptPage_);
     ButtonScr = scriptPage_->ButtonScr;
     RichEditScr = scriptPage_->RichEditScr;
@@ -106,4 +108,3 @@ int TFormMain::selectedWorkIndex() const {
         return ranges.first().first;
     return -1;
 }
-

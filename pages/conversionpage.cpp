@@ -279,7 +279,10 @@ void ConversionPage::wireRegisteredList(QAbstractItemView* view) {
     else
         listArea_->addWidget(view);
     list_ = view;
-    view->setItemDelegate(new FixedPitchColumnsDelegate(fixedFrom_, view));
+    // Only a list with fixed-pitch columns gets their delegate; another
+    // keeps the one it came with.
+    if (view->model() && fixedFrom_ < view->model()->columnCount())
+        view->setItemDelegate(new FixedPitchColumnsDelegate(fixedFrom_, view));
     view->installEventFilter(this);
     sharedKeyWidgets_.append(view);
     connect(view, &QAbstractItemView::doubleClicked, this, [this, view] { loadSelectedRow(view); });

@@ -2,7 +2,10 @@
 
 #include "engine/convert/convert.h"
 #include "engine/plugins/filterhost.h"
+#include "engine/reglists/grouptree.h"
+#include "engine/reglists/registeredlists.h"
 #include "mainwindow/settings/settingsfile.h"
+#include "widgets/registeredviews.h"
 
 #include <QAbstractItemView>
 #include <QCheckBox>
@@ -16,8 +19,6 @@
 #include <QRadioButton>
 #include <QSplitter>
 #include <QToolButton>
-#include <QTreeWidget>
-#include <QTreeWidgetItemIterator>
 #include <QVBoxLayout>
 
 #include <functional>
@@ -64,16 +65,18 @@ bool isModifierKey(int key) {
 
 } // namespace
 
-FilterPage::FilterPage(ConversionPageHost& host, FilterHost& filter, QWidget* parent)
+FilterPage::FilterPage(ConversionPageHost& host, FilterHost& filter, GroupTree& tree, RegisteredLists& lists,
+                       QWidget* parent)
     : ConversionPage(host, parent)
-    , filter_(filter) {
+    , filter_(filter)
+    , tree_(tree) {
     setObjectName(QStringLiteral("TabSheetFilter"));
-    buildControls();
+    buildControls(lists);
     setOptions(FilterPageParam().toText());
     choose(-1);
 }
 
-void FilterPage::buildControls() {
+void FilterPage::buildControls(RegisteredLists& lists) {
     SplitterFilter = new QSplitter(Qt::Horizontal, this);
     SplitterFilter->setObjectName(QStringLiteral("SplitterFilter"));
     SplitterFilter->setChildrenCollapsible(false);
@@ -98,12 +101,9 @@ void FilterPage::buildControls() {
     targets->addWidget(RadioButtonFilB);
     targets->addStretch(1);
 
-    TreeViewFil = new QTreeWidget(PanelFilterL);
+    TreeViewFil = new GroupTreeView(&tree_, PanelFilterL);
     TreeViewFil->setObjectName(QStringLiteral("TreeViewFil"));
     TreeViewFil->setAccessibleName(QStringLiteral("フィルタ"));
-    TreeViewFil->setHeaderHidden(true);
-    TreeViewFil->setIndentation(24);
-    TreeViewFil->setEditTriggers(QAbstractItemView::NoEditTriggers);
     TreeViewFil->setMouseTracking(true);
     TreeViewFil->setAttribute(Qt::WA_Hover);
 
@@ -164,9 +164,8 @@ void FilterPage::buildControls() {
     ButtonFil = pageButton();
     ButtonFil->setObjectName(QStringLiteral("ButtonFil"));
     // The chain is drawn in the list's own (proportional) font.
-    QWidget* registered = createRegisteredList(
-        {QStringLiteral("登録名"), QStringLiteral("フィルタ"), QString()}, {150, 250, 0}, 3);
-    registeredList()->setObjectName(QStringLiteral("ListViewFilR"));
+    QWidget* registered = createRegisteredArea(CreateRegisteredView(lists, RegFilter), 3);
+    setRegisteredColumnWidths({150, 250, 0});
 
     auto* chainRow = new QHBoxLayout;
     chainRow->setSpacing(4);
@@ -205,29 +204,9 @@ void FilterPage::buildControls() {
     // stays what the first click chose, and so does its selection.
     chainEdit->doubleClicked = [this] { choose(chosen_); };
     connect(LabeledEditFilFilter, &QLineEdit::textChanged, this, &FilterPage::LabeledEditFilFilterChange);
-    connect(TreeViewFil, &QTreeWidget::itemDoubleClicked, this, &FilterPage::TreeViewFilDblClick);
+    connect(TreeViewFil, &QAbstractItemView::doubleClicked, this, &FilterPage::TreeViewFilDblClick);
     connect(UpDownFilFilterLeft, &QToolButton::clicked, this, [this] { UpDownFilFilterChangingEx(-1); });
     connect(UpDownFilFilterRight, &QToolButton::clicked, this, [this] { UpDownFilFilterChangingEx(1); });
-}
-
-void FilterPage::setFilterTree(const FilterTree& tree, const QString& expansion) {
-    TreeViewFil->clear();
-    const QList<bool> expanded = expansionStates(expansion);
-    const QColor missing = palette().color(QPalette::Disabled, QPalette::Text);
-    for (const FilterTreeGroup& group : tree) {
-        auto* node = new QTreeWidgetItem(TreeViewFil, {group.text});
-        for (const FilterTreeItem& item : group.items) {
-            auto* child = new QTreeWidgetItem(node, {item.text});
-            child->setData(0, StateIndexRole, item.plugin);
-            child->setData(0, ImageIndexRole, item.number);
-            // A filter whose plug-in is gone stays in the tree, unusable.
-            if (!filterLoaded(item.plugin, item.number))
-                child->setForeground(0, missing);
-        }
-        const qsizetype position = TreeViewFil->indexOfTopLevelItem(node);
-        node->setExpanded(position < expanded.size() && expanded.at(position));
-    }
-    TreeViewFil->scrollToTop();
 }
 
 void FilterPage::applyWindowSettings(const WindowSettings& window) {
@@ -245,10 +224,6 @@ void FilterPage::collectWindowSettings(WindowSettings& window) const {
     const QList<int> widths = registeredColumnWidths();
     for (int column = 0; column < int(window.FilClm.size()) && column < widths.size(); ++column)
         window.FilClm[size_t(column)] = widths[column];
-    QList<bool> expanded;
-    for (int node = 0; node < TreeViewFil->topLevelItemCount(); ++node)
-        expanded.append(TreeViewFil->topLevelItem(node)->isExpanded());
-    window.FilExpand = expansionText(expanded);
 }
 
 QString FilterPage::filOptions() const {
@@ -289,16 +264,12 @@ bool FilterPage::filterLoaded(int plugin, int number) const {
            number < int(filter_.FilterPlugins[size_t(plugin)]->functions.size());
 }
 
-std::optional<FilterChainEdit::Filter> FilterPage::nodeFilter(const QTreeWidgetItem* node) const {
-    if (!node || !node->parent())
-        return std::nullopt;
-    const int plugin = node->data(0, StateIndexRole).toInt();
-    const int number = node->data(0, ImageIndexRole).toInt();
+std::optional<FilterChainEdit::Filter> FilterPage::itemFilter(const GroupTreeItem& item) const {
     // Both numbers may be stale: only a filter the plug-ins offer now.
-    if (!filterLoaded(plugin, number))
+    if (!filterLoaded(item.stateIndex, item.imageIndex))
         return std::nullopt;
-    const QString base = PluginBaseName(filter_.FilterPlugins[size_t(plugin)]->fileName);
-    return FilterChainEdit::Filter{node->text(0), FilterChainEdit::filterId(base, number)};
+    const QString base = PluginBaseName(filter_.FilterPlugins[size_t(item.stateIndex)]->fileName);
+    return FilterChainEdit::Filter{item.text, FilterChainEdit::filterId(base, item.imageIndex)};
 }
 
 void FilterPage::showChain() {
@@ -316,10 +287,10 @@ void FilterPage::choose(int index) {
 }
 
 void FilterPage::TreeViewFilDblClick() {
-    const QTreeWidgetItem* node = TreeViewFil->currentItem();
-    if (!node || !node->isSelected())
+    const QModelIndex node = TreeViewFil->currentIndex();
+    if (!node.isValid() || GroupTree::isGroup(node) || !TreeViewFil->selectionModel()->isSelected(node))
         return;
-    const std::optional<FilterChainEdit::Filter> filter = nodeFilter(node);
+    const std::optional<FilterChainEdit::Filter> filter = itemFilter(tree_.item(node));
     if (!filter)
         return;
     chain_.add(*filter, CheckBoxFilMulti->isChecked());
@@ -366,9 +337,11 @@ void FilterPage::loadRow(const QStringList& columns, bool stepRow) {
     const QString names = subItem(k);
     chain_ = FilterChainEdit::fromNames(names, [this](const QString& name) {
         // The first filter of that name whose plug-in is loaded.
-        for (QTreeWidgetItemIterator it(TreeViewFil); *it; ++it) {
-            if ((*it)->parent() && (*it)->text(0) == name) {
-                if (std::optional<FilterChainEdit::Filter> filter = nodeFilter(*it))
+        for (int group = 0; group < tree_.groupCount(); ++group) {
+            for (const GroupTreeItem& item : tree_.group(group).items) {
+                if (item.text != name)
+                    continue;
+                if (std::optional<FilterChainEdit::Filter> filter = itemFilter(item))
                     return filter;
             }
         }

@@ -9,34 +9,34 @@
 // every checked entry. The filter host does the work.
 
 #include "pages/conversionpage.h"
-#include "pages/grouptrees.h"
 #include "pages/logic/filterchain.h"
 
+#include <optional>
+
 class FilterHost;
+class GroupTree;
+class GroupTreeView;
 class QCheckBox;
 class QLabel;
 class QRadioButton;
 class QSplitter;
 class QToolButton;
-class QTreeWidget;
-class QTreeWidgetItem;
+class RegisteredLists;
+struct GroupTreeItem;
 struct WindowSettings;
 
 class FilterPage : public ConversionPage {
     Q_OBJECT
 public:
-    // Data roles of a filter node: its plug-in's position in FilterPlugins
-    // (-1 when the plug-in is not loaded) and its filter number.
-    static constexpr int StateIndexRole = Qt::UserRole + 1;
-    static constexpr int ImageIndexRole = Qt::UserRole + 2;
+    // tree: the filter tree (its items' state index is the plug-in's
+    // position, -1 when it is not loaded; the image index the filter
+    // number); lists: the registered lists, of which the page shows the
+    // filter chains.
+    FilterPage(ConversionPageHost& host, FilterHost& filter, GroupTree& tree, RegisteredLists& lists,
+               QWidget* parent = nullptr);
 
-    FilterPage(ConversionPageHost& host, FilterHost& filter, QWidget* parent = nullptr);
-
-    // The filter tree (as read from the data file) with the stored
-    // expansion of its groups ("-" expanded, anything else collapsed).
-    void setFilterTree(const FilterTree& tree, const QString& expansion);
     // The page's Window keys (`FilSplit`, `FilParam`, `FilMulti`, `FilClm0`
-    // to `FilClm2`, `FilExpand`).
+    // to `FilClm2`; the tree keeps its own expansion).
     void applyWindowSettings(const WindowSettings& window);
     void collectWindowSettings(WindowSettings& window) const;
 
@@ -53,7 +53,7 @@ public:
     QWidget* PanelFilterLT = nullptr;
     QWidget* PanelFilterLB = nullptr;
     QWidget* PanelFilterR = nullptr;
-    QTreeWidget* TreeViewFil = nullptr;
+    GroupTreeView* TreeViewFil = nullptr;
     QRadioButton* RadioButtonFilF = nullptr;
     QRadioButton* RadioButtonFilE = nullptr;
     QRadioButton* RadioButtonFilB = nullptr;
@@ -95,18 +95,19 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void buildControls();
+    void buildControls(RegisteredLists& lists);
     // Shows the chain: its names as the text, its ids as the hint.
     void showChain();
     // Chooses a filter of the chain (-1 ends the choice) and selects its name.
     void choose(int index);
     // Whether a plug-in position and a filter number name a loaded filter.
     bool filterLoaded(int plugin, int number) const;
-    // The filter a tree node stands for, when its plug-in is loaded.
-    std::optional<FilterChainEdit::Filter> nodeFilter(const QTreeWidgetItem* node) const;
+    // The filter a tree item stands for, when its plug-in offers it.
+    std::optional<FilterChainEdit::Filter> itemFilter(const GroupTreeItem& item) const;
     void setOptions(const QString& letters);
 
     FilterHost& filter_;
+    GroupTree& tree_;
     FilterChainEdit chain_;
     int chosen_ = -1;
 };

@@ -9,7 +9,6 @@
 #include <QStringList>
 #include <QStringView>
 
-
 struct MacroCommandGroup {
     QString text; // "[" + name + "]", as stored
     QStringList items;

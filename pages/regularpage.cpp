@@ -1,9 +1,12 @@
 #include "pages/regularpage.h"
 
 #include "engine/convert/regularconverter.h"
+#include "engine/reglists/grouptree.h"
+#include "engine/reglists/registeredlists.h"
 #include "engine/text/storedtext.h"
 #include "mainwindow/settings/settingsfile.h"
 #include "pages/logic/regularcommand.h"
+#include "widgets/registeredviews.h"
 
 #include <QAbstractItemView>
 #include <QButtonGroup>
@@ -15,21 +18,21 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSplitter>
-#include <QTreeWidget>
 #include <QVBoxLayout>
 
 RegularPage::RegularPage(ConversionPageHost& host, RegularConverter& converter, ComboHistory& history,
-                         QWidget* parent)
+                         GroupTree& tree, RegisteredLists& lists, QWidget* parent)
     : ConversionPage(host, parent)
     , converter_(converter)
-    , history_(history) {
+    , history_(history)
+    , tree_(tree) {
     setObjectName(QStringLiteral("TabSheetReg"));
-    buildControls();
+    buildControls(lists);
     showHistory();
     EditRegPatternChange();
 }
 
-void RegularPage::buildControls() {
+void RegularPage::buildControls(RegisteredLists& lists) {
     SplitterRegular = new QSplitter(Qt::Horizontal, this);
     SplitterRegular->setObjectName(QStringLiteral("SplitterRegular"));
     SplitterRegular->setChildrenCollapsible(false);
@@ -53,12 +56,9 @@ void RegularPage::buildControls() {
     targets->addWidget(RadioButtonRegE);
     targets->addWidget(RadioButtonRegB);
     targets->addStretch(1);
-    TreeViewReg = new QTreeWidget(PanelRegularL);
+    TreeViewReg = new GroupTreeView(&tree_, PanelRegularL);
     TreeViewReg->setObjectName(QStringLiteral("TreeViewReg"));
     TreeViewReg->setAccessibleName(QStringLiteral("正規表現"));
-    TreeViewReg->setHeaderHidden(true);
-    TreeViewReg->setIndentation(24);
-    TreeViewReg->setEditTriggers(QAbstractItemView::NoEditTriggers);
     TreeViewReg->setMouseTracking(true);
     TreeViewReg->setAttribute(Qt::WA_Hover);
     auto* left = new QVBoxLayout(PanelRegularL);
@@ -91,9 +91,8 @@ void RegularPage::buildControls() {
     QWidget* samplePanel = createSamplePanel(QStringLiteral("PanelRegSample"), QStringLiteral("Label9"));
     ButtonReg = pageButton();
     ButtonReg->setObjectName(QStringLiteral("ButtonReg"));
-    QWidget* registered = createRegisteredList(
-        {QStringLiteral("登録名"), QStringLiteral("パターン"), QString()}, {150, 250, 0}, 1);
-    registeredList()->setObjectName(QStringLiteral("ListViewRegR"));
+    QWidget* registered = createRegisteredArea(CreateRegisteredView(lists, RegRegular), 1);
+    setRegisteredColumnWidths({150, 250, 0});
 
     auto* commandRow = new QHBoxLayout;
     commandRow->setSpacing(8);
@@ -133,26 +132,11 @@ void RegularPage::buildControls() {
     connect(ComboBoxRegPattern, &QComboBox::activated, this, [this] { focusPageButton(); });
     connect(RadioButtonRegS, &QRadioButton::clicked, this, &RegularPage::RadioButtonRegClick);
     connect(RadioButtonRegTr, &QRadioButton::clicked, this, &RegularPage::RadioButtonRegClick);
-    connect(TreeViewReg, &QTreeWidget::itemDoubleClicked, this, &RegularPage::TreeViewRegDblClick);
+    connect(TreeViewReg, &QAbstractItemView::doubleClicked, this, &RegularPage::TreeViewRegDblClick);
 }
 
 void RegularPage::showHistory() {
     fillHistory(ComboBoxRegPattern, history_.items);
-}
-
-void RegularPage::setPartTree(const RegularPartTree& tree, const QString& expansion) {
-    TreeViewReg->clear();
-    const QList<bool> expanded = expansionStates(expansion);
-    for (const RegularPartGroup& group : tree) {
-        auto* node = new QTreeWidgetItem(TreeViewReg, {group.text});
-        for (const RegularPart& part : group.items) {
-            auto* child = new QTreeWidgetItem(node, {part.text});
-            child->setData(0, ImageIndexRole, part.slot);
-        }
-        const qsizetype position = TreeViewReg->indexOfTopLevelItem(node);
-        node->setExpanded(position < expanded.size() && expanded.at(position));
-    }
-    TreeViewReg->scrollToTop();
 }
 
 void RegularPage::applyWindowSettings(const WindowSettings& window) {
@@ -173,10 +157,6 @@ void RegularPage::collectWindowSettings(WindowSettings& window) const {
     const QList<int> widths = registeredColumnWidths();
     for (int column = 0; column < int(window.RegClm.size()) && column < widths.size(); ++column)
         window.RegClm[size_t(column)] = widths[column];
-    QList<bool> expanded;
-    for (int node = 0; node < TreeViewReg->topLevelItemCount(); ++node)
-        expanded.append(TreeViewReg->topLevelItem(node)->isExpanded());
-    window.RegExpand = expansionText(expanded);
 }
 
 void RegularPage::setTarget(QChar letter) {
@@ -211,12 +191,12 @@ void RegularPage::RadioButtonRegClick() {
 }
 
 void RegularPage::TreeViewRegDblClick() {
-    const QTreeWidgetItem* node = TreeViewReg->currentItem();
-    if (!node || !node->isSelected() || !node->parent())
+    const QModelIndex node = TreeViewReg->currentIndex();
+    if (!node.isValid() || GroupTree::isGroup(node) || !TreeViewReg->selectionModel()->isSelected(node))
         return;
-    const QString part = RegularPartText(node->text(0));
+    const GroupTreeItem& item = tree_.item(node);
     EditRegPattern->setText(
-        RegularInsertPart(EditRegPattern->text(), part, node->data(0, ImageIndexRole).toInt()));
+        RegularInsertPart(EditRegPattern->text(), RegularPartText(item.text), item.imageIndex));
     EditRegPatternChange();
 }
 

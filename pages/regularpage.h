@@ -10,14 +10,15 @@
 // regular-expression converter does the work.
 
 #include "pages/conversionpage.h"
-#include "pages/grouptrees.h"
 
+class GroupTree;
+class GroupTreeView;
 class QButtonGroup;
 class QComboBox;
 class QLabel;
 class QRadioButton;
 class QSplitter;
-class QTreeWidget;
+class RegisteredLists;
 class RegularConverter;
 struct ComboHistory;
 struct WindowSettings;
@@ -25,21 +26,17 @@ struct WindowSettings;
 class RegularPage : public ConversionPage {
     Q_OBJECT
 public:
-    // The data role of a part node: the field it goes into (RegularSlot).
-    static constexpr int ImageIndexRole = Qt::UserRole + 2;
-
     // history: the input history of the commands (section "RegularC"),
-    // owned by the window's settings.
-    RegularPage(ConversionPageHost& host, RegularConverter& converter, ComboHistory& history,
-                QWidget* parent = nullptr);
+    // owned by the window's settings; tree: the part tree (an item's image
+    // index is the field it goes into, RegularSlot); lists: the registered
+    // lists, of which the page shows the commands.
+    RegularPage(ConversionPageHost& host, RegularConverter& converter, ComboHistory& history, GroupTree& tree,
+                RegisteredLists& lists, QWidget* parent = nullptr);
 
     // The history was read: the combo box shows it.
     void showHistory();
-    // The part tree (as read from the data file) with the stored expansion
-    // of its groups.
-    void setPartTree(const RegularPartTree& tree, const QString& expansion);
     // The page's Window keys (`RegSplit`, `RegParam`, `RegClm0` to
-    // `RegClm2`, `RegExpand`).
+    // `RegClm2`; the tree keeps its own expansion).
     void applyWindowSettings(const WindowSettings& window);
     void collectWindowSettings(WindowSettings& window) const;
 
@@ -48,7 +45,7 @@ public:
     QWidget* PanelRegularL = nullptr;
     QWidget* PanelRegularLT = nullptr;
     QWidget* PanelRegularR = nullptr;
-    QTreeWidget* TreeViewReg = nullptr;
+    GroupTreeView* TreeViewReg = nullptr;
     QRadioButton* RadioButtonRegF = nullptr;
     QRadioButton* RadioButtonRegE = nullptr;
     QRadioButton* RadioButtonRegB = nullptr;
@@ -80,10 +77,11 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void buildControls();
+    void buildControls(RegisteredLists& lists);
     void setTarget(QChar letter);
 
     RegularConverter& converter_;
     ComboHistory& history_;
+    GroupTree& tree_;
     QButtonGroup* commandGroup_ = nullptr;
 };

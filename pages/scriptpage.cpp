@@ -1,12 +1,14 @@
 #include "pages/scriptpage.h"
 
 #include "engine/convert/scriptconverter.h"
+#include "engine/reglists/registeredlists.h"
 #include "engine/text/appdirs.h"
 #include "engine/text/paths.h"
 #include "mainwindow/settings/settingsfile.h"
 #include "pages/logic/scriptfile.h"
 #include "pages/logic/scripttext.h"
 #include "platform/vbscript/scripthost.h"
+#include "widgets/registeredviews.h"
 #include "widgets/scriptedit.h"
 #include "widgets/windowroutines.h"
 
@@ -26,7 +28,6 @@
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <QSplitter>
-#include <QStandardItemModel>
 #include <QTextBlock>
 #include <QTreeView>
 #include <QVBoxLayout>
@@ -108,10 +109,12 @@ bool isEnter(const QKeyEvent* key) {
 } // namespace
 
 ScriptPage::ScriptPage(ConversionPageHost& host, ScriptConverter& converter, ScriptHost& scriptHost,
-                       QWidget* parent)
+                       RegisteredLists& lists, QWidget* parent)
     : ConversionPage(host, parent)
     , converter_(converter)
-    , scriptHost_(scriptHost) {
+    , scriptHost_(scriptHost)
+    , lists_(lists)
+    , scripts_(lists.tree(RegScript)) {
     setObjectName(QStringLiteral("TabSheetScript"));
     Dialogs.ask = [this](const QString& text) {
         const QRect bounds = window()->geometry();
@@ -142,17 +145,8 @@ void ScriptPage::buildControls() {
     // Left: the registered scripts, then the name and the options.
     PanelScriptL = new QWidget;
     PanelScriptL->setObjectName(QStringLiteral("PanelScriptL"));
-    TreeViewScrR = new QTreeView;
-    TreeViewScrR->setObjectName(QStringLiteral("TreeViewScrR"));
+    TreeViewScrR = static_cast<QTreeView*>(CreateRegisteredView(lists_, RegScript));
     TreeViewScrR->setAccessibleName(QStringLiteral("登録スクリプト"));
-    auto* model = new QStandardItemModel(0, 1, TreeViewScrR);
-    TreeViewScrR->setModel(model);
-    TreeViewScrR->setHeaderHidden(true);
-    TreeViewScrR->setRootIsDecorated(false);
-    TreeViewScrR->setItemsExpandable(false);
-    TreeViewScrR->setExpandsOnDoubleClick(false);
-    TreeViewScrR->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    TreeViewScrR->setSelectionMode(QAbstractItemView::SingleSelection);
     TreeViewScrR->setMouseTracking(true);
     TreeViewScrR->setAttribute(Qt::WA_Hover);
     QWidget* registered = createRegisteredArea(TreeViewScrR, 1);
@@ -304,6 +298,17 @@ void ScriptPage::buildControls() {
         connect(button, &QRadioButton::clicked, this, &ScriptPage::LabeledEditScrChange);
     connect(CheckBoxScrPath, &QCheckBox::clicked, this, [this] { CheckBoxScrPathClick(CheckBoxScrPath); });
     connect(ButtonScrUpd, &QPushButton::clicked, this, &ScriptPage::ButtonScrUpdClick);
+    // Reordered, deleted or reread scripts end the tie to the loaded one.
+    connect(&scripts_, &QAbstractItemModel::rowsMoved, this, &ScriptPage::forgetLoaded);
+    connect(&scripts_, &QAbstractItemModel::modelReset, this, &ScriptPage::forgetLoaded);
+    connect(&scripts_, &QAbstractItemModel::rowsRemoved, this, [this](const QModelIndex& parent) {
+        if (!parent.isValid())
+            forgetLoaded();
+    });
+    connect(&lists_, &RegisteredLists::reloaded, this, [this](int kind) {
+        if (kind == RegScript)
+            forgetLoaded();
+    });
 }
 
 void ScriptPage::buildPopup() {
@@ -576,42 +581,11 @@ bool ScriptPage::apply() {
 
 // --- registered scripts ------------------------------------------------------
 
-QAbstractItemModel* ScriptPage::scripts() const {
-    return registeredList()->model();
-}
-
-ScriptPage::Item ScriptPage::item(int row) const {
-    const QAbstractItemModel* model = scripts();
-    const QModelIndex name = model->index(row, 0);
-    return Item{name.data().toString(), model->index(0, 0, name).data().toString(),
-                model->index(1, 0, name).data().toString()};
-}
-
-void ScriptPage::setItem(int row, const Item& item) {
-    QAbstractItemModel* model = scripts();
-    const QModelIndex name = model->index(row, 0);
-    model->setData(name, item.name);
-    if (model->rowCount(name) < 2)
-        model->insertRows(model->rowCount(name), 2 - model->rowCount(name), name);
-    if (model->columnCount(name) < 1)
-        model->insertColumns(0, 1, name);
-    model->setData(model->index(0, 0, name), item.fileName);
-    model->setData(model->index(1, 0, name), item.options);
-}
-
-int ScriptPage::appendItem(const Item& item) {
-    QAbstractItemModel* model = scripts();
-    const int row = model->rowCount();
-    model->insertRows(row, 1);
-    setItem(row, item);
-    return row;
-}
-
 void ScriptPage::selectItem(int row) {
     QAbstractItemView* view = registeredList();
-    if (row < 0 || row >= scripts()->rowCount())
+    if (row < 0 || row >= scripts_.count())
         return;
-    const QModelIndex index = scripts()->index(row, 0);
+    const QModelIndex index = scripts_.index(row, 0);
     view->selectionModel()->setCurrentIndex(index,
                                             QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     view->scrollTo(index);
@@ -629,22 +603,9 @@ int ScriptPage::selectedItem() const {
     return -1;
 }
 
-void ScriptPage::registeredListPlaced(QAbstractItemView* view) {
-    // Reordered or replaced scripts end the tie to the loaded one.
-    QAbstractItemModel* model = view->model();
-    if (!model)
-        return;
-    auto forget = [this] {
-        loadedRow_ = -1;
-        LabeledEditScrChange();
-    };
-    connect(model, &QAbstractItemModel::rowsMoved, this, forget);
-    connect(model, &QAbstractItemModel::modelReset, this, forget);
-    connect(model, &QAbstractItemModel::rowsRemoved, this, [this, forget](const QModelIndex& parent) {
-        if (!parent.isValid())
-            forget();
-    });
+void ScriptPage::forgetLoaded() {
     loadedRow_ = -1;
+    LabeledEditScrChange();
 }
 
 QString ScriptPage::scriptPath(const QString& fileName) {
@@ -667,8 +628,8 @@ void ScriptPage::TreeViewScrRDblClick() {
 }
 
 void ScriptPage::loadScript(int row, bool allowImport) {
-    const Item script = item(row);
-    const QString path = scriptPath(script.fileName);
+    const RegisteredItem script = scripts_.script(row);
+    const QString path = scriptPath(script.values.value(0));
     if (path.isEmpty())
         return;
     if (!QFileInfo::exists(path)) {
@@ -689,7 +650,7 @@ void ScriptPage::loadScript(int row, bool allowImport) {
         // The handlers of the controls do not see the load.
         const FlagGuard loading(loading_);
         LabeledEditScr->setText(script.name);
-        setOptions(script.options);
+        setOptions(script.values.value(1));
         RichEditScr->setPlainText(text.script);
         RichEditScr->document()->setModified(false);
     }
@@ -729,7 +690,7 @@ bool ScriptPage::registerScript() {
         Dialogs.notify(QStringLiteral("スクリプトを保存できません\n") + error);
         return false;
     }
-    const int row = appendItem(Item{name, chosenInfo.fileName(), scrOptions()});
+    const int row = scripts_.appendScript(RegisteredItem{name, {chosenInfo.fileName(), scrOptions()}});
     selectItem(row);
     registeredList()->setFocus(Qt::OtherFocusReason);
     loadedRow_ = row;
@@ -740,10 +701,10 @@ bool ScriptPage::registerScript() {
 
 bool ScriptPage::updateScript() {
     const int row = loadedRow_;
-    if (row < 0 || row >= scripts()->rowCount())
+    if (row < 0 || row >= scripts_.count())
         return false;
-    Item script = item(row);
-    const QString path = scriptPath(script.fileName);
+    RegisteredItem script = scripts_.script(row);
+    const QString path = scriptPath(script.values.value(0));
     if (path.isEmpty())
         return false;
     // The file first: the item changes only when its script was saved.
@@ -754,8 +715,8 @@ bool ScriptPage::updateScript() {
         return false;
     }
     script.name = LabeledEditScr->text();
-    script.options = scrOptions();
-    setItem(row, script);
+    script.values = QStringList{script.values.value(0), scrOptions()};
+    scripts_.setScript(row, script);
     RichEditScr->document()->setModified(false);
     ButtonScrUpd->setEnabled(false);
     return true;
@@ -787,17 +748,18 @@ bool ScriptPage::importScript() {
         options[1] = letters.call;
     if (!letters.argument.isNull())
         options[2] = letters.argument;
-    const int row = appendItem(Item{QFileInfo(fileName).completeBaseName(), fileName, options});
+    const int row =
+        scripts_.appendScript(RegisteredItem{QFileInfo(fileName).completeBaseName(), {fileName, options}});
     selectItem(row);
     loadScript(row, false);
     return true;
 }
 
 bool ScriptPage::importOver(int row) {
-    if (row < 0 || row >= scripts()->rowCount())
+    if (row < 0 || row >= scripts_.count())
         return false;
-    Item script = item(row);
-    const QString chosen = Dialogs.openFile(DataDir(), script.fileName);
+    RegisteredItem script = scripts_.script(row);
+    const QString chosen = Dialogs.openFile(DataDir(), script.values.value(0));
     if (chosen.isEmpty())
         return false;
     QString fileName;
@@ -816,13 +778,13 @@ bool ScriptPage::importOver(int row) {
         return false;
     }
     const ScriptHeaderLetters letters = ReadScriptHeaderLetters(text.firstLine);
-    script.fileName = fileName;
-    script.options = script.options.leftJustified(3, u'-', true);
+    QString options = script.values.value(1).leftJustified(3, u'-', true);
     if (!letters.call.isNull())
-        script.options[1] = letters.call;
+        options[1] = letters.call;
     if (!letters.argument.isNull())
-        script.options[2] = letters.argument;
-    setItem(row, script);
+        options[2] = letters.argument;
+    script.values = QStringList{fileName, options};
+    scripts_.setScript(row, script);
     loadScript(row, false);
     return true;
 }

@@ -11,10 +11,6 @@
 // over every checked entry. Registered scripts are files in the data
 // folder (ScriptFile), listed in the tree of registered scripts and loaded
 // from there. The script converter and the script host do the work.
-//
-// The registered scripts' model: top-level rows are the names, each with
-// two child rows, the script's file name and its ScrOptions. The page reads
-// them, sets their data and inserts rows through the model's own API.
 
 #include "pages/conversionpage.h"
 
@@ -27,6 +23,8 @@ class QMenu;
 class QRadioButton;
 class QSplitter;
 class QTreeView;
+class RegisteredLists;
+class RegisteredTreeModel;
 class ScriptConverter;
 class ScriptEdit;
 class ScriptHost;
@@ -52,8 +50,9 @@ public:
     // The question before unsaved changes of a loaded script are discarded.
     static const QString UnsavedQuestion;
 
+    // lists: the registered lists, of which the page shows the scripts.
     ScriptPage(ConversionPageHost& host, ScriptConverter& converter, ScriptHost& scriptHost,
-               QWidget* parent = nullptr);
+               RegisteredLists& lists, QWidget* parent = nullptr);
 
     // The page's Window key `ScrSplit`.
     void applyWindowSettings(const WindowSettings& window);
@@ -140,21 +139,10 @@ protected:
     bool preview() override;
     bool apply() override;
     bool eventFilter(QObject* watched, QEvent* event) override;
-    void registeredListPlaced(QAbstractItemView* view) override;
 
 private:
-    struct Item {
-        QString name;
-        QString fileName;
-        QString options;
-    };
-
     void buildControls();
     void buildPopup();
-    QAbstractItemModel* scripts() const;
-    Item item(int row) const;
-    void setItem(int row, const Item& item);
-    int appendItem(const Item& item);
     void selectItem(int row);
     int selectedItem() const;
     // Loads a registered script; a missing file leads to one import when allowed.
@@ -164,12 +152,16 @@ private:
     int pathMode() const;
     // The path of a registered file name in the data folder; "" (after a
     // message) when the name is not a plain file name.
+    // The loaded script is no longer tied to a row.
+    void forgetLoaded();
     QString scriptPath(const QString& fileName);
     void showMessage(const QString& text);
     void autoIndent();
 
     ScriptConverter& converter_;
     ScriptHost& scriptHost_;
+    RegisteredLists& lists_;
+    RegisteredTreeModel& scripts_;
     QButtonGroup* targetGroup_ = nullptr;
     QButtonGroup* callGroup_ = nullptr;
     int loadedRow_ = -1;

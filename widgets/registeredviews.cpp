@@ -116,6 +116,7 @@ GroupTreeView::GroupTreeView(GroupTree* model, QWidget* parent)
     setExpandsOnDoubleClick(true);
     applyExpansion();
     connect(model, &QAbstractItemModel::modelReset, this, &GroupTreeView::applyExpansion);
+    connect(model, &GroupTree::expansionChanged, this, &GroupTreeView::applyExpansion);
     connect(this, &QTreeView::expanded, this, [this](const QModelIndex& node) {
         if (GroupTree::isGroup(node))
             model_->setExpanded(node.row(), true);

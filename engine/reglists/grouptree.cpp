@@ -205,6 +205,8 @@ void GroupTree::setExpansionText(const QString& text) {
     const size_t count = std::min(size_t(text.size()), groups_.size());
     for (size_t i = 0; i < count; ++i)
         groups_[i]->expanded = text.at(qsizetype(i)) == u'-';
+    if (count > 0)
+        emit expansionChanged();
 }
 
 // ---- storage ------------------------------------------------------------------

@@ -104,7 +104,8 @@ public:
     // One character per group: "-" expanded, "+" collapsed.
     QString expansionText() const;
     // "-" expands, any other character collapses, group by group while
-    // both last; an empty text leaves the states as they are.
+    // both last; an empty text leaves the states as they are. Tells
+    // expansionChanged() when it changed any state.
     void setExpansionText(const QString& text);
 
     // --- storage ---------------------------------------------------------------
@@ -124,6 +125,10 @@ public:
     int columnCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
+
+signals:
+    // The stored expansion was set anew (the views show it).
+    void expansionChanged();
 
 private:
     // The group of an item index, -1 for a group index.

@@ -6,7 +6,10 @@
 #include "pagetestsupport.h"
 
 #include "engine/plugins/filterhost.h"
+#include "engine/reglists/grouptree.h"
+#include "engine/reglists/registeredlists.h"
 #include "pages/filterpage.h"
+#include "widgets/registeredviews.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -18,7 +21,6 @@
 #include <QStandardItemModel>
 #include <QTableView>
 #include <QToolButton>
-#include <QTreeWidget>
 
 namespace {
 
@@ -53,6 +55,19 @@ IniDocument filterData() {
     for (const auto& [key, value] : keys)
         data.writeString(section, key, value);
     return data;
+}
+
+// The node of a group tree with that text (a group's text or an item's).
+QModelIndex findNode(const GroupTree& tree, const QString& text) {
+    for (int group = 0; group < tree.groupCount(); ++group) {
+        if (tree.group(group).text == text)
+            return tree.groupIndex(group);
+        for (int item = 0; item < tree.group(group).items.size(); ++item) {
+            if (tree.group(group).items.at(item).text == text)
+                return tree.itemIndex(group, item);
+        }
+    }
+    return {};
 }
 
 // The caret position `caret` of an edit as a point a click can use.
@@ -91,6 +106,10 @@ private:
     // first entry selected and the Filter page shown.
     FilterPage* start();
     void addFilter(FilterPage* page, const QString& name);
+    GroupTree& tree() { return form_->groupTree(GroupTreeKind::Filter); }
+    void addRegistered(const QString& name, const QString& names, const QString& options) {
+        form_->registeredLists().table(RegFilter).appendItem(RegisteredItem{name, {names, options}});
+    }
     void clickChain(FilterPage* page, int caret);
 
     PageTestFolders folders_;
@@ -114,12 +133,11 @@ FilterPage* FilterPageTest::start() {
 }
 
 void FilterPageTest::addFilter(FilterPage* page, const QString& name) {
-    const QList<QTreeWidgetItem*> found =
-        page->TreeViewFil->findItems(name, Qt::MatchExactly | Qt::MatchRecursive);
-    QCOMPARE(found.size(), 1);
-    QTreeWidget* tree = page->TreeViewFil;
-    tree->scrollToItem(found.first());
-    doubleClick(tree->viewport(), tree->visualItemRect(found.first()).center());
+    const QModelIndex node = findNode(tree(), name);
+    QVERIFY(node.isValid());
+    QTreeView* view = page->TreeViewFil;
+    view->scrollTo(node);
+    doubleClick(view->viewport(), view->visualRect(node).center());
 }
 
 void FilterPageTest::clickChain(FilterPage* page, int caret) {
@@ -131,17 +149,14 @@ void FilterPageTest::clickChain(FilterPage* page, int caret) {
 void FilterPageTest::treeFromDataFile() {
     FilterPage* page = start();
     QVERIFY(page);
-    QTreeWidget* tree = page->TreeViewFil;
-    QCOMPARE(tree->topLevelItemCount(), 2);
-    QTreeWidgetItem* basic = tree->topLevelItem(0);
-    QCOMPARE(basic->childCount(), 4);
-    QCOMPARE(basic->child(1)->text(0), ToHalf);
-    QCOMPARE(basic->child(1)->data(0, FilterPage::StateIndexRole).toInt(), 0);
-    QCOMPARE(basic->child(1)->data(0, FilterPage::ImageIndexRole).toInt(), 5);
+    QCOMPARE(page->TreeViewFil->model(), &tree());
+    QCOMPARE(tree().groupCount(), 2);
+    const GroupTreeGroup& basic = tree().group(0);
+    QCOMPARE(basic.items.size(), 4);
+    QCOMPARE(basic.items.at(1), (GroupTreeItem{ToHalf, 0, 5}));
     // The gone plug-in's filter stays with no plug-in; the one without a key is dropped.
-    QTreeWidgetItem* other = tree->topLevelItem(1);
-    QCOMPARE(other->childCount(), 1);
-    QCOMPARE(other->child(0)->data(0, FilterPage::StateIndexRole).toInt(), -1);
+    QCOMPARE(tree().group(1).items.size(), 1);
+    QCOMPARE(tree().group(1).items.at(0).stateIndex, -1);
     // The filters the tree names are enabled, the others not.
     const auto& functions = form_->filterHost().FilterPlugins.front()->functions;
     for (int number : {0, 1, 5, 13})
@@ -196,9 +211,7 @@ void FilterPageTest::multiOffReplacesTheChain() {
     QCOMPARE(page->LabeledEditFilFilter->toolTip(), QStringLiteral("KALDRO-0"));
     // Enter on a filter adds it as a double click does.
     page->CheckBoxFilMulti->setChecked(true);
-    const QList<QTreeWidgetItem*> found =
-        page->TreeViewFil->findItems(Blanks, Qt::MatchExactly | Qt::MatchRecursive);
-    page->TreeViewFil->setCurrentItem(found.first());
+    page->TreeViewFil->setCurrentIndex(findNode(tree(), Blanks));
     QTest::keyClick(page->TreeViewFil, Qt::Key_Return);
     QCOMPARE(page->LabeledEditFilFilter->toolTip(), QStringLiteral("KALDRO-0>KALDRO-13"));
     // A group adds nothing.
@@ -302,14 +315,13 @@ void FilterPageTest::missingPluginCannotBeAdded() {
     QVERIFY(page);
     addFilter(page, QStringLiteral("消えた"));
     QCOMPARE(page->LabeledEditFilFilter->text(), QString());
-    // A node whose plug-in number lies beyond the loaded plug-ins.
-    QTreeWidgetItem* stale = page->TreeViewFil->topLevelItem(1)->child(0);
-    stale->setData(0, FilterPage::StateIndexRole, 7);
+    // Items whose plug-in number lies beyond the loaded plug-ins, or whose
+    // filter number the plug-in does not offer.
+    QList<GroupTreeGroup> groups = tree().groups();
+    groups[1].items[0].stateIndex = 7;
+    groups[0].items[0].imageIndex = 99;
+    tree().setGroups(groups);
     addFilter(page, QStringLiteral("消えた"));
-    QCOMPARE(page->LabeledEditFilFilter->text(), QString());
-    // A filter number the plug-in does not offer.
-    QTreeWidgetItem* upper = page->TreeViewFil->topLevelItem(0)->child(0);
-    upper->setData(0, FilterPage::ImageIndexRole, 99);
     addFilter(page, Upper);
     QCOMPARE(page->LabeledEditFilFilter->text(), QString());
     QVERIFY(!page->ButtonFil->isEnabled());
@@ -320,13 +332,11 @@ void FilterPageTest::registeredChainAndStepRowLoad() {
     QVERIFY(page);
     QAbstractItemView* list = page->registeredList();
     QCOMPARE(list->objectName(), QStringLiteral("ListViewFilR"));
-    auto* model = qobject_cast<QStandardItemModel*>(list->model());
-    QVERIFY(model);
-    model->appendRow({new QStandardItem(QStringLiteral("三つ")),
-                      new QStandardItem(Upper + QStringLiteral(" > 消えた > ") + Blanks),
-                      new QStandardItem(QStringLiteral("B-9ko"))});
-    model->appendRow({new QStandardItem(QStringLiteral("一つ")), new QStandardItem(Lower),
-                      new QStandardItem(QStringLiteral("F"))});
+    QAbstractItemModel* model = list->model();
+    QCOMPARE(model, &form_->registeredLists().table(RegFilter));
+    addRegistered(QStringLiteral("三つ"), Upper + QStringLiteral(" > 消えた > ") + Blanks,
+                  QStringLiteral("B-9ko"));
+    addRegistered(QStringLiteral("一つ"), Lower, QStringLiteral("F"));
 
     // The name of a gone plug-in is left out; more than one name checks "多重".
     list->selectionModel()->select(model->index(0, 0),
@@ -372,7 +382,7 @@ void FilterPageTest::optionsKeptBetweenRuns() {
     page->CheckBoxFil_A->setChecked(false);
     page->CheckBoxFil_K->setCheckState(Qt::PartiallyChecked);
     page->CheckBoxFilMulti->setChecked(true);
-    page->TreeViewFil->topLevelItem(1)->setExpanded(false);
+    page->TreeViewFil->collapse(tree().groupIndex(1));
     page->SplitterFilter->setSizes({280, page->SplitterFilter->width() - 280});
     form_->close();
     form_.reset();
@@ -391,8 +401,8 @@ void FilterPageTest::optionsKeptBetweenRuns() {
     form_->PageControlMain->setCurrentIndex(PageFilter);
     QCOMPARE(page->filOptions(), QStringLiteral("E-9kO"));
     QVERIFY(page->CheckBoxFilMulti->isChecked());
-    QVERIFY(page->TreeViewFil->topLevelItem(0)->isExpanded());
-    QVERIFY(!page->TreeViewFil->topLevelItem(1)->isExpanded());
+    QVERIFY(page->TreeViewFil->isExpanded(tree().groupIndex(0)));
+    QVERIFY(!page->TreeViewFil->isExpanded(tree().groupIndex(1)));
     QCOMPARE(page->SplitterFilter->sizes().first(), 280);
 }
 
@@ -407,10 +417,8 @@ void FilterPageTest::grab() {
     for (const QString& name : {Upper, ToHalf, Blanks})
         addFilter(page, name);
     clickChain(page, int(Upper.size()) + 5);
-    auto* model = qobject_cast<QStandardItemModel*>(page->registeredList()->model());
-    model->appendRow({new QStandardItem(QStringLiteral("半角大文字")),
-                      new QStandardItem(Upper + QStringLiteral(" > ") + ToHalf),
-                      new QStandardItem(QStringLiteral("FA9KO"))});
+    addRegistered(QStringLiteral("半角大文字"), Upper + QStringLiteral(" > ") + ToHalf,
+                  QStringLiteral("FA9KO"));
     QVERIFY(form_->grab().save(QDir(dir).filePath(QStringLiteral("filterpage.png"))));
 }
 

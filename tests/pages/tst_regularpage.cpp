@@ -6,7 +6,10 @@
 
 #include "pagetestsupport.h"
 
+#include "engine/reglists/grouptree.h"
+#include "engine/reglists/registeredlists.h"
 #include "pages/regularpage.h"
+#include "widgets/registeredviews.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -17,7 +20,6 @@
 #include <QSplitter>
 #include <QStandardItemModel>
 #include <QTableView>
-#include <QTreeWidget>
 
 namespace {
 
@@ -43,6 +45,19 @@ IniDocument partData() {
     for (const auto& [key, value] : keys)
         data.writeString(section, key, value);
     return data;
+}
+
+// The item of a group tree with that text.
+QModelIndex findNode(const GroupTree& tree, const QString& text) {
+    for (int group = 0; group < tree.groupCount(); ++group) {
+        if (tree.group(group).text == text)
+            return tree.groupIndex(group);
+        for (int item = 0; item < tree.group(group).items.size(); ++item) {
+            if (tree.group(group).items.at(item).text == text)
+                return tree.itemIndex(group, item);
+        }
+    }
+    return {};
 }
 
 } // namespace
@@ -71,6 +86,7 @@ private:
     // selected and the Regular-expression page shown.
     RegularPage* start();
     void insertPart(RegularPage* page, const QString& text);
+    GroupTree& tree() { return form_->groupTree(GroupTreeKind::Regular); }
 
     PageTestFolders folders_;
     std::unique_ptr<TFormMain> form_;
@@ -93,12 +109,11 @@ RegularPage* RegularPageTest::start() {
 }
 
 void RegularPageTest::insertPart(RegularPage* page, const QString& text) {
-    const QList<QTreeWidgetItem*> found =
-        page->TreeViewReg->findItems(text, Qt::MatchExactly | Qt::MatchRecursive);
-    QCOMPARE(found.size(), 1);
-    QTreeWidget* tree = page->TreeViewReg;
-    tree->scrollToItem(found.first());
-    doubleClick(tree->viewport(), tree->visualItemRect(found.first()).center());
+    const QModelIndex node = findNode(tree(), text);
+    QVERIFY(node.isValid());
+    QTreeView* view = page->TreeViewReg;
+    view->scrollTo(node);
+    doubleClick(view->viewport(), view->visualRect(node).center());
 }
 
 void RegularPageTest::shapeCheckFollowsTyping() {
@@ -222,9 +237,7 @@ void RegularPageTest::partsGoIntoTheirFields() {
     // A group inserts nothing; Enter on a part inserts it.
     insertPart(page, QStringLiteral("[検索]"));
     QCOMPARE(page->EditRegPattern->text(), QStringLiteral("s/(\\d+)/<\\1>/g"));
-    page->TreeViewReg->setCurrentItem(
-        page->TreeViewReg->findItems(QStringLiteral("g 全部"), Qt::MatchExactly | Qt::MatchRecursive)
-            .first());
+    page->TreeViewReg->setCurrentIndex(findNode(tree(), QStringLiteral("g 全部")));
     QTest::keyClick(page->TreeViewReg, Qt::Key_Return);
     QCOMPARE(page->EditRegPattern->text(), QStringLiteral("s/(\\d+)/<\\1>/gg"));
 }
@@ -271,11 +284,12 @@ void RegularPageTest::historyAndRegisteredCommands() {
 
     QAbstractItemView* list = page->registeredList();
     QCOMPARE(list->objectName(), QStringLiteral("ListViewRegR"));
-    auto* model = qobject_cast<QStandardItemModel*>(list->model());
-    QVERIFY(model);
-    model->appendRow({new QStandardItem(QStringLiteral("大文字")),
-                      new QStandardItem(QStringLiteral("tr/a-z/A-Z/")),
-                      new QStandardItem(QStringLiteral("E"))});
+    QAbstractItemModel* model = list->model();
+    QCOMPARE(model, &form_->registeredLists().table(RegRegular));
+    form_->registeredLists()
+        .table(RegRegular)
+        .appendItem(
+            RegisteredItem{QStringLiteral("大文字"), {QStringLiteral("tr/a-z/A-Z/"), QStringLiteral("E")}});
     list->selectionModel()->select(model->index(0, 0),
                                    QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     page->loadSelectedRow(list);
@@ -304,7 +318,7 @@ void RegularPageTest::layoutKeptBetweenRuns() {
     QVERIFY(page);
     page->RadioButtonRegE->setChecked(true);
     page->EditRegPattern->setText(QStringLiteral("tr/a/b/"));
-    page->TreeViewReg->topLevelItem(1)->setExpanded(false);
+    page->TreeViewReg->collapse(tree().groupIndex(1));
     page->SplitterRegular->setSizes({300, page->SplitterRegular->width() - 300});
     form_->close();
     form_.reset();
@@ -321,7 +335,8 @@ void RegularPageTest::layoutKeptBetweenRuns() {
     page = form_->regularPage();
     form_->PageControlMain->setCurrentIndex(PageRegular);
     QVERIFY(page->RadioButtonRegE->isChecked());
-    QVERIFY(!page->TreeViewReg->topLevelItem(1)->isExpanded());
+    QVERIFY(!page->TreeViewReg->isExpanded(tree().groupIndex(1)));
+    QVERIFY(page->TreeViewReg->isExpanded(tree().groupIndex(2)));
     QCOMPARE(page->SplitterRegular->sizes().first(), 300);
 }
 
@@ -334,10 +349,10 @@ void RegularPageTest::grab() {
     QVERIFY(page);
     QTest::keyClicks(page->EditRegPattern, QStringLiteral("s/(\\d+)/<\\1>/g"));
     QTest::mouseClick(page->ButtonReg, Qt::LeftButton);
-    auto* model = qobject_cast<QStandardItemModel*>(page->registeredList()->model());
-    model->appendRow({new QStandardItem(QStringLiteral("数字を括る")),
-                      new QStandardItem(QStringLiteral("s/(\\d+)/<\\1>/g")),
-                      new QStandardItem(QStringLiteral("F"))});
+    form_->registeredLists()
+        .table(RegRegular)
+        .appendItem(RegisteredItem{QStringLiteral("数字を括る"),
+                                   {QStringLiteral("s/(\\d+)/<\\1>/g"), QStringLiteral("F")}});
     QVERIFY(form_->grab().save(QDir(dir).filePath(QStringLiteral("regularpage.png"))));
 }
 

@@ -7,6 +7,7 @@
 
 #include "pagetestsupport.h"
 
+#include "engine/reglists/registeredlists.h"
 #include "engine/text/paths.h"
 #include "pages/logic/scriptfile.h"
 #include "pages/scriptpage.h"
@@ -79,7 +80,8 @@ private:
     // Script page shown; the dialogs answer from the test's fields.
     ScriptPage* start();
     // A registered script in the tree (its file is not written).
-    void addScript(ScriptPage* page, const QString& name, const QString& file, const QString& options);
+    void addScript(const QString& name, const QString& file, const QString& options);
+    RegisteredTreeModel& scripts() { return form_->registeredLists().tree(RegScript); }
     void loadRow(ScriptPage* page, int row);
     QString dataPath(const QString& name) const { return QDir(folders_.exeDir()).filePath(name); }
 
@@ -117,14 +119,8 @@ ScriptPage* ScriptPageTest::start() {
     return page;
 }
 
-void ScriptPageTest::addScript(ScriptPage* page, const QString& name, const QString& file,
-                               const QString& options) {
-    auto* model = qobject_cast<QStandardItemModel*>(page->registeredList()->model());
-    QVERIFY(model);
-    auto* node = new QStandardItem(name);
-    node->appendRow(new QStandardItem(file));
-    node->appendRow(new QStandardItem(options));
-    model->appendRow(node);
+void ScriptPageTest::addScript(const QString& name, const QString& file, const QString& options) {
+    scripts().appendScript(RegisteredItem{name, {file, options}});
 }
 
 void ScriptPageTest::loadRow(ScriptPage* page, int row) {
@@ -348,6 +344,7 @@ void ScriptPageTest::savedAndLoadedScriptKeepsJapaneseText() {
     QCOMPARE(node.data().toString(), QStringLiteral("改名スクリプト"));
     QCOMPARE(tree->index(0, 0, node).data().toString(), QStringLiteral("改名スクリプト.vbs"));
     QCOMPARE(tree->index(1, 0, node).data().toString(), QStringLiteral("BCP"));
+    QVERIFY(scripts().changed());
     QCOMPARE(page->loadedScript(), 0);
     QVERIFY(!page->ButtonScrUpd->isEnabled());
 
@@ -387,8 +384,8 @@ void ScriptPageTest::unsavedChangesAskFirst() {
     QVERIFY(page);
     QVERIFY(WriteScriptFile(dataPath(QStringLiteral("one.vbs")), ScriptFileHeader(false, 0), Upper, nullptr));
     QVERIFY(WriteScriptFile(dataPath(QStringLiteral("two.vbs")), ScriptFileHeader(true, 0), Batch, nullptr));
-    addScript(page, QStringLiteral("one"), QStringLiteral("one.vbs"), QStringLiteral("FC-"));
-    addScript(page, QStringLiteral("two"), QStringLiteral("two.vbs"), QStringLiteral("EA-"));
+    addScript(QStringLiteral("one"), QStringLiteral("one.vbs"), QStringLiteral("FC-"));
+    addScript(QStringLiteral("two"), QStringLiteral("two.vbs"), QStringLiteral("EA-"));
     loadRow(page, 0);
     QVERIFY(asked_.isEmpty());
     QCOMPARE(page->RichEditScr->toPlainText(), Upper);
@@ -427,8 +424,7 @@ void ScriptPageTest::unsavedChangesAskFirst() {
     QCOMPARE(page->RichEditScr->toPlainText(), Batch);
     QCOMPARE(page->loadedScript(), 1);
     // Reordered scripts end the tie to the loaded one.
-    auto* model = qobject_cast<QStandardItemModel*>(page->registeredList()->model());
-    model->insertRow(0, model->takeRow(1));
+    QVERIFY(scripts().moveRows(QModelIndex(), 1, 1, QModelIndex(), 0));
     QCOMPARE(page->loadedScript(), -1);
     QVERIFY(!page->ButtonScrUpd->isEnabled());
 }
@@ -436,8 +432,8 @@ void ScriptPageTest::unsavedChangesAskFirst() {
 void ScriptPageTest::missingFileImportedOnce() {
     ScriptPage* page = start();
     QVERIFY(page);
-    addScript(page, QStringLiteral("欠け"), QStringLiteral("欠け.vbs"), QStringLiteral("FC-"));
-    addScript(page, QStringLiteral("無い"), QStringLiteral("無い.vbs"), QStringLiteral("FC-"));
+    addScript(QStringLiteral("欠け"), QStringLiteral("欠け.vbs"), QStringLiteral("FC-"));
+    addScript(QStringLiteral("無い"), QStringLiteral("無い.vbs"), QStringLiteral("FC-"));
     // The file chosen elsewhere, with a header that names the batch and the folder.
     QDir(folders_.filePath(QString())).mkdir(QStringLiteral("elsewhere"));
     chosenFile_ = folders_.filePath(QStringLiteral("elsewhere/other.vbs"));
@@ -474,7 +470,7 @@ void ScriptPageTest::refusedNamesAndFiles() {
     QVERIFY(page);
     // A file name that leaves the data folder is never read.
     QFile outside(QDir(folders_.exeDir()).filePath(QStringLiteral("../outside.vbs")));
-    addScript(page, QStringLiteral("外"), QStringLiteral("../outside.vbs"), QStringLiteral("FC-"));
+    addScript(QStringLiteral("外"), QStringLiteral("../outside.vbs"), QStringLiteral("FC-"));
     page->RichEditScr->setPlainText(Upper);
     loadRow(page, 0);
     QCOMPARE(notices_.size(), 1);
@@ -489,7 +485,7 @@ void ScriptPageTest::refusedNamesAndFiles() {
                              "ELF\x02\x01\x01\0\0\0",
                              10));
     damaged.close();
-    addScript(page, QStringLiteral("壊れ"), QStringLiteral("bin.vbs"), QStringLiteral("FC-"));
+    addScript(QStringLiteral("壊れ"), QStringLiteral("bin.vbs"), QStringLiteral("FC-"));
     loadRow(page, 1);
     QCOMPARE(notices_.size(), 2);
     QCOMPARE(page->RichEditScr->toPlainText(), Upper);
@@ -556,8 +552,8 @@ void ScriptPageTest::grab() {
         QSKIP("KALDRO_GRAB_DIR is not set");
     ScriptPage* page = start();
     QVERIFY(page);
-    addScript(page, QStringLiteral("大文字"), QStringLiteral("大文字.vbs"), QStringLiteral("FC-"));
-    addScript(page, QStringLiteral("連番"), QStringLiteral("連番.vbs"), QStringLiteral("FA-"));
+    addScript(QStringLiteral("大文字"), QStringLiteral("大文字.vbs"), QStringLiteral("FC-"));
+    addScript(QStringLiteral("連番"), QStringLiteral("連番.vbs"), QStringLiteral("FA-"));
     page->LabeledEditScr->setText(QStringLiteral("大文字"));
     page->RichEditScr->setPlainText(QStringLiteral("' 大文字にする\n"
                                                    "Function Ren(n)\n"
