@@ -463,6 +463,19 @@ void ScriptPageTest::missingFileImportedOnce() {
     page->RichEditScr->setPlainText(QStringLiteral("Function F(n, p)\nF = n\nEnd Function"));
     QVERIFY(page->ButtonScr->isEnabled());
     QVERIFY(notices_.isEmpty());
+
+    // Imported as a new item: copied in, named after the file, options
+    // from its header and the page's target, and loaded.
+    chosenFile_ = folders_.filePath(QStringLiteral("elsewhere/新規.vbs"));
+    QVERIFY(WriteScriptFile(chosenFile_, ScriptFileHeader(false, 1), Upper, nullptr));
+    QVERIFY(page->importScript());
+    QCOMPARE(openDialogs_, 3);
+    QVERIFY(QFile::exists(dataPath(QStringLiteral("新規.vbs"))));
+    QCOMPARE(scripts().script(2),
+             (RegisteredItem{QStringLiteral("新規"), {QStringLiteral("新規.vbs"), QStringLiteral("FCP")}}));
+    QCOMPARE(page->loadedScript(), 2);
+    QCOMPARE(page->RichEditScr->toPlainText(), Upper);
+    QCOMPARE(page->CheckBoxScrPath->checkState(), Qt::Checked);
 }
 
 void ScriptPageTest::refusedNamesAndFiles() {
