@@ -236,7 +236,6 @@ void ScriptPageTest::syntaxAndRuntimeErrorsShowNG() {
 void ScriptPageTest::runawayScriptEndsAndChangesNothing() {
     ScriptPage* page = start();
     QVERIFY(page);
-    form_->ScriptControl().setStepBudget(100'000);
     // Only "cherry" runs away: the preview of "apple" passes, the step does not.
     page->RichEditScr->setPlainText(QStringLiteral("Function F(n)\n"
                                                    "\tIf n = \"cherry\" Then\n"
