@@ -1,0 +1,44 @@
+#include "engine/worklist/externallines.h"
+
+#include "engine/text/paths.h"
+#include "engine/worklist/worklist.h"
+
+QStringList WorkExternalLines(const WorkListState& work, bool nameOnly) {
+    QStringList lines;
+    for (int i = 0; i < work.count(); ++i) {
+        if (work.at(i).state != 1)
+            continue;
+        lines.append(work.WorkNameEditText(i, nameOnly));
+    }
+    return lines;
+}
+
+WorkReadBack WorkExternalReadBack(WorkListState& work, const QStringList& lines, bool nameOnly) {
+    WorkReadBack result;
+    result.received = int(lines.size());
+    for (int i = 0; i < work.count(); ++i) {
+        if (work.at(i).state == 1)
+            ++result.expected;
+    }
+    if (result.refused())
+        return result;
+    int line = 0;
+    for (int i = 0; i < work.count(); ++i) {
+        TLISTDATAWORK& entry = work.entry(i);
+        if (entry.state != 1)
+            continue;
+        const int level = WorkListState::currentLevel(entry, work.HistoryStep());
+        const QString& current = entry.history[level].name;
+        QString name = lines.at(line++);
+        if (nameOnly && entry.kind == -1)
+            name += nameDottedExtension(current);
+        if (name == current)
+            continue;
+        entry.history[level] = WorkHistoryLevel{name, true};
+        entry.status = 0;
+        ++result.changed;
+    }
+    if (result.changed > 0)
+        work.notifyChanged(WorkListState::Names | WorkListState::Status);
+    return result;
+}

@@ -1,0 +1,30 @@
+#pragma once
+
+// The new names handed to the external editor or an external tool, and the
+// edited lines taken back into the work list.
+
+#include <QStringList>
+
+class WorkListState;
+
+// One line per checked entry (state 1), in work-list order: its current
+// name; with nameOnly a file's name goes without its extension (the same
+// cut as the in-place editor's), a folder's whole.
+QStringList WorkExternalLines(const WorkListState& work, bool nameOnly);
+
+// What a read-back did.
+struct WorkReadBack {
+    int expected = 0; // checked entries
+    int received = 0; // lines read back
+    int changed = 0;  // entries that got a new name
+    // Fewer lines than checked entries: nothing was taken.
+    bool refused() const { return received < expected; }
+};
+
+// Line k goes to the k-th checked entry (lines beyond the last one are
+// ignored); with nameOnly a file gets its current extension appended again.
+// A result that differs from the current name (exact comparison) replaces
+// the current history level in place, marked changed, and the entry's status
+// becomes 0; no level is added. With fewer lines than checked entries no
+// entry is touched. One notification for all changes.
+WorkReadBack WorkExternalReadBack(WorkListState& work, const QStringList& lines, bool nameOnly);
