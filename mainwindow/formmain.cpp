@@ -27,8 +27,6 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QDesktopServices>
-#include <QFileInfo>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QItemSelectionModel>
@@ -45,7 +43,6 @@
 #include <QTableView>
 #include <QTreeView>
 #include <QTreeWidget>
-#include <QUrl>
 #include <QVBoxLayout>
 #include <QWindow>
 
@@ -208,36 +205,6 @@ ProgressSink& TFormMain::progress() {
     return *binding_;
 }
 
-void TFormMain::buildMenus() {
-    QMenuBar* bar = menuBar();
-    MenuFile = bar->addMenu(QStringLiteral("ファイル(&F)"));
-    MenuFile->addSeparator();
-    MenuFile->addSeparator();
-    MenuFile_Exit = MenuFile->addAction(QStringLiteral("終了(&X)"));
-    connect(MenuFile_Exit, &QAction::triggered, this, &QWidget::close);
-    MenuEdit = bar->addMenu(QStringLiteral("編集(&E)"));
-    MenuRec = bar->addMenu(QStringLiteral("記録(&R)"));
-    MenuRec_Start = MenuRec->addAction(QStringLiteral("開始(&S)"));
-    MenuRec_Add = MenuRec->addAction(QStringLiteral("追加(&A)"));
-    MenuRec_Update = MenuRec->addAction(QStringLiteral("更新(&U)"));
-    MenuRec_Copy = MenuRec->addAction(QStringLiteral("コピー(&C)"));
-    MenuRec_Paste = MenuRec->addAction(QStringLiteral("貼り付け(&P)"));
-    MenuRec_Editor = MenuRec->addAction(QStringLiteral("外部エディタ(&E)"));
-    MenuRec_Clear = MenuRec->addAction(QStringLiteral("クリア(&L)"));
-    MenuSetup = bar->addMenu(QStringLiteral("設定(&O)"));
-    MenuSetup_CtrlMouse = MenuSetup->addAction(QStringLiteral("マウスカーソル制御(&C)"));
-    MenuSetup_CtrlMouse->setCheckable(true);
-    MenuSetup_CtrlMouse->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_M));
-    connect(MenuSetup_CtrlMouse, &QAction::toggled, this, [this](bool on) {
-        Options.CtrlMouse = on;
-        ListViewWork->setCtrlMouse(on);
-        filePage_->setCtrlMouse(on);
-    });
-    MenuHelp = bar->addMenu(QStringLiteral("ヘルプ(&H)"));
-    MenuCancel = bar->addAction(QStringLiteral("キャンセル(&C)"));
-    MenuCancel->setVisible(false);
-}
-
 void TFormMain::buildPages() {
     SplitterMain = new QSplitter(Qt::Vertical, this);
     SplitterMain->setHandleWidth(3);
@@ -355,6 +322,7 @@ void TFormMain::FormCreate() {
         const QSignalBlocker blocker(PageControlMain);
         PageControlMain->setCurrentIndex(PageFile);
     }
+    FormCreateMenus();
 }
 
 void TFormMain::applySettings() {
@@ -458,7 +426,7 @@ void TFormMain::FormShow() {
 }
 
 bool TFormMain::FormCloseQuery() {
-    return !busy_.isBusy();
+    return !commandsRefused();
 }
 
 void TFormMain::collectSettings() {
@@ -554,9 +522,7 @@ QString TFormMain::HelpFile() const {
 }
 
 void TFormMain::ShowHelp() {
-    const QString file = HelpFile();
-    if (!QFileInfo::exists(file) || !QDesktopServices::openUrl(QUrl::fromLocalFile(file)))
-        showMessage(QStringLiteral("ヘルプファイルを開けません。\n%1").arg(file));
+    MenuHelp_CmnClick(HelpFile());
 }
 
 void TFormMain::FormDestroy() {

@@ -33,6 +33,7 @@
 #include <QStringList>
 #include <QTimer>
 
+#include <array>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -40,10 +41,13 @@
 class BusyBinding;
 class ConversionPage;
 class ConversionPageHost;
+struct ExternalCommand;
+struct ExternalRunResult;
 class FilePage;
 class FilterPage;
 class MacroPage;
 class QAbstractItemView;
+class QAction;
 class QCheckBox;
 class QComboBox;
 class QKeyEvent;
@@ -228,6 +232,74 @@ public:
     QString HelpFile() const;
     void ShowHelp();
 
+    // --- main menus (formmainmenus.cpp) --------------------------------------
+    // Opening a menu commits an open in-place editor of the work list; the
+    // Edit menu then sets its enable rules, the Rec menu its "クリア(&L)".
+    void MenuClick();
+    void MenuEditClick();
+    void MenuRecClick();
+    void MenuFile_MaskClick();
+    // A recent folder (the item's data holds its path): opened on the File
+    // page and moved to the top; a folder that is gone does nothing.
+    void MenuFile_DirPathClick(QAction* item);
+    void MenuEdit_UndoClick();
+    void MenuEdit_UndoAllClick();
+    void MenuEdit_RedoClick();
+    void MenuEdit_AutoKeySetClick();
+    void MenuEdit_ClearClick();
+    void MenuSetup_OptionClick();
+    // The settings callback of the plug-in at a position of its host's list.
+    void MenuSetup_cmnMacClick(int position);
+    void MenuSetup_cmnFilClick(int position);
+    void MenuSetup_cmnArcClick(int position);
+    void MenuSetup_MacroClick();
+    void MenuSetup_FilterClick();
+    void MenuSetup_RegularClick();
+    void MenuSetup_PluginClick();
+    void MenuHelp_TopicClick();
+    // A plug-in's help file, opened with the desktop's default handler.
+    void MenuHelp_CmnClick(const QString& helpFile);
+    void MenuHelp_AboutClick();
+    // (Re)builds the plug-in settings and help items of the Setup and Help menus.
+    void BuildPluginSetupMenu();
+    void BuildPluginHelpMenu();
+    // Fills the recent-folder items between the File menu's separators.
+    void ShowRecentFolders();
+    // What follows an accepted plug-in manager. filterPluginsBefore: the
+    // file names of the filter plug-ins in position order when it opened.
+    // The data file's "DLL-" keys of the filter plug-ins no longer loaded are
+    // emptied, the filter tree's items follow their plug-ins to their new
+    // positions (or to none), the plug-in items are rebuilt, the work list is
+    // reset and the File page's folder is listed again.
+    void PluginManagerFollowUp(const QStringList& filterPluginsBefore);
+
+    // --- external editor and tools (formmainexternal.cpp) --------------------
+    // Starts a program with an argument list (never through a shell) and
+    // waits for its end; meanwhile the window is disabled and commands,
+    // hand-overs, drops and closing wait or are refused. A program that
+    // cannot be started is reported; false then.
+    bool RunExternalAndWait(const QString& program, const QStringList& arguments, bool hidden);
+    // Hands the lines to the external editor (option Editor, else the
+    // desktop's) in TempTextPath and replaces them by the edited file. An
+    // editor back within about a second with the file unchanged handed it to
+    // a running instance: the user is asked to confirm the end of editing
+    // first. False (lines unchanged) when nothing could be read back.
+    bool EditInExternalEditor(QStringList& lines);
+    void MenuEdit_EditorClick();
+    // The tool at a position of Settings.tools.
+    void MenuTool_CmnClick(int tool);
+    void MenuEdit_ToolRegClick();
+    // (Re)builds the tool items from Settings.tools.
+    void BuildToolMenu();
+    // An external program runs (its window is waited for).
+    bool ExternalRunning() const { return externalDepth_ > 0; }
+    // How the question after a quick return of the editor reaches the user:
+    // a message box with OK unless replaced.
+    std::function<void(const QString& text)> EditDoneQuestion;
+    // An editor back within this many milliseconds with the file unchanged
+    // handed it to an instance that was already running.
+    qint64 QuickReturnMs = 1000;
+
     QString IniPath;
     QString DatPath;
     QString TempTextPath;
@@ -241,7 +313,16 @@ public:
     QMenu* MenuSetup = nullptr;
     QMenu* MenuHelp = nullptr;
     QAction* MenuCancel = nullptr;
+    QAction* MenuFile_Mask = nullptr;
     QAction* MenuFile_Exit = nullptr;
+    QAction* MenuEdit_Undo = nullptr;
+    QAction* MenuEdit_UndoAll = nullptr;
+    QAction* MenuEdit_Redo = nullptr;
+    QAction* MenuEdit_AutoKeySet = nullptr;
+    QAction* MenuEdit_Editor = nullptr;
+    QMenu* MenuEdit_Tool = nullptr;
+    QAction* MenuEdit_ToolReg = nullptr;
+    QAction* MenuEdit_Clear = nullptr;
     QAction* MenuRec_Start = nullptr;
     QAction* MenuRec_Add = nullptr;
     QAction* MenuRec_Update = nullptr;
@@ -249,7 +330,14 @@ public:
     QAction* MenuRec_Paste = nullptr;
     QAction* MenuRec_Editor = nullptr;
     QAction* MenuRec_Clear = nullptr;
+    QAction* MenuSetup_Option = nullptr;
     QAction* MenuSetup_CtrlMouse = nullptr;
+    QAction* MenuSetup_Macro = nullptr;
+    QAction* MenuSetup_Filter = nullptr;
+    QAction* MenuSetup_Regular = nullptr;
+    QAction* MenuSetup_Plugin = nullptr;
+    QAction* MenuHelp_Topic = nullptr;
+    QAction* MenuHelp_About = nullptr;
 
     QSplitter* SplitterMain = nullptr;
     QTabWidget* PageControlMain = nullptr;
@@ -279,6 +367,7 @@ public:
     QPushButton* ButtonScr = nullptr;
     QPushButton* ButtonMlt = nullptr;
     QTreeView* TreeViewMltR = nullptr;
+    QLineEdit* LabeledEditMlt = nullptr;
     QAbstractItemView* ListViewMlt = nullptr;
     QWidget* EditListViewMlt = nullptr;
     ScriptEdit* RichEditScr = nullptr;
@@ -311,6 +400,7 @@ protected:
 
 private:
     friend class FormMainPageHost;
+    friend class ExternalRunGuard;
 
     struct PendingOpen {
         bool handover = false;
@@ -320,6 +410,23 @@ private:
     };
 
     void buildMenus();
+    // The menus' part of FormCreate: the items made from the plug-ins, the
+    // tools and the recent folders, and the enable rules kept current.
+    void FormCreateMenus();
+    void updateEditMenu();
+    // A loop that lets events through or an external program runs: menu
+    // commands and shortcuts do nothing.
+    bool commandsRefused() const;
+    void applyReadBack(const QStringList& lines, bool nameOnly);
+    // RunExternalAndWait with the whole outcome.
+    ExternalRunResult runExternal(const ExternalCommand& command);
+    void askEditDone();
+    // Where the registration dialogs and the plug-in manager open; true when
+    // accepted.
+    bool openMacroRegistration();
+    bool openFilterRegistration();
+    bool openRegularRegistration();
+    bool openPluginManager();
     void buildPages();
     void buildWorkPanel();
     void buildFilePage();
@@ -372,4 +479,13 @@ private:
     std::vector<PendingOpen> pending_;
     bool shown_ = false;
     bool destroyed_ = false;
+    // External programs (and their read-backs) in progress.
+    int externalDepth_ = 0;
+    // Anchors of the items made at run time: the separators that open the
+    // recent folders, the plug-in settings groups and the plug-in help groups.
+    QAction* recentTop_ = nullptr;
+    QAction* recentBottom_ = nullptr;
+    std::array<QAction*, 4> setupSeparators_{};
+    std::array<QAction*, 4> helpSeparators_{};
+    QAction* toolSeparator_ = nullptr;
 };

@@ -180,8 +180,9 @@ bool TFormMain::eventFilter(QObject* watched, QEvent* event) {
         return false;
     }
 
-    if (busy_.isBusy()) {
-        // A loop is running: the window's shortcuts are refused.
+    if (commandsRefused()) {
+        // A loop or an external program is running: the window's shortcuts
+        // are refused.
         return FormShortCutDecision(shortcutState(key, modifiers)).handled;
     }
     return FormShortCut(key, modifiers);

@@ -164,7 +164,7 @@ void TFormMain::FocusAfterOpen() {
 }
 
 bool TFormMain::opensMustWait() const {
-    return busy_.isBusy() || QApplication::activeModalWidget() != nullptr;
+    return commandsRefused() || QApplication::activeModalWidget() != nullptr;
 }
 
 void TFormMain::WMCopyData(qint32 tag, const QStringList& paths, QLocalSocket* reply) {

@@ -1,8 +1,11 @@
 // A small plug-in of every kind, built only for the host tests. Copied under
-// several file names into a test folder, it stands for third-party plug-ins.
+// several file names into a test folder, it stands for third-party plug-ins;
+// its macros and filters have settings, its archives none.
 
 #include "kaldroplugin.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <string_view>
 
 namespace {
@@ -15,6 +18,27 @@ void copyText(char16_t* buffer, std::size_t units, std::u16string_view text) {
 
 void init(PLUGININIT*) {}
 void finish() {}
+
+// The settings callbacks note their calls in the file named by
+// KALDRO_FAKE_SETUP_LOG: the kind and the window bounds handed over.
+void noteSetup(const char* kind, const PLUGINBOUNDS* bounds) {
+    const char* log = std::getenv("KALDRO_FAKE_SETUP_LOG");
+    if (!log || !bounds)
+        return;
+    if (std::FILE* file = std::fopen(log, "a")) {
+        std::fprintf(file, "%s %d %d %d %d\n", kind, bounds->left, bounds->top, bounds->width,
+                     bounds->height);
+        std::fclose(file);
+    }
+}
+
+void macSetup(PLUGINBOUNDS* bounds) {
+    noteSetup("macro", bounds);
+}
+
+void filSetup(PLUGINBOUNDS* bounds) {
+    noteSetup("filter", bounds);
+}
 
 void getInfo(PLUGININFO* info) {
     copyText(info->nameBuffer, KALDRO_PLUGIN_NAME_UNITS, u"fake");
@@ -53,6 +77,7 @@ KALDRO_PLUGIN_EXPORT int32_t macPlugin(MACPLUGINTABLE* table) {
     table->count = 1;
     table->macInit = &init;
     table->macGetInfo = &getInfo;
+    table->macSetup = &macSetup;
     table->macParamDialog = &paramDialog;
     table->macExecute = &macExecute;
     table->macFinish = &finish;
@@ -65,6 +90,7 @@ KALDRO_PLUGIN_EXPORT int32_t filPlugin(FILPLUGINTABLE* table) {
     table->count = 1;
     table->filInit = &init;
     table->filGetInfo = &getInfo;
+    table->filSetup = &filSetup;
     table->filExecute = &filExecute;
     table->filFinish = &finish;
     copyText(table->nameBuffer, KALDRO_PLUGIN_NAME_UNITS, u"Fake filters");
