@@ -11,6 +11,13 @@
 #include <QAbstractItemView>
 #include <QWidget>
 
+// The two check states that take part, the same in the three lists
+// (WorkStateUnchecked and WorkStateChecked, ExecStateUnticked and ExecStateRun).
+enum CycleCheckState : int {
+    CycleUnchecked = 0,
+    CycleChecked = 1,
+};
+
 // The cycle states: what the next call does.
 enum CheckCycle : int {
     CycleFollowSelection = 0,
@@ -27,12 +34,12 @@ template <typename List> int CycleSelectCheckRecords(int cycle, List& list, bool
     int c = 0;
     bool mismatch = false;
     for (const auto& record : list) {
-        if (record->state != 0 && record->state != 1)
+        if (record->state != CycleUnchecked && record->state != CycleChecked)
             continue;
         ++n;
-        if (record->state == 1)
+        if (record->state == CycleChecked)
             ++c;
-        if (cycle == CycleInvertSelection && (record->selected != (record->state == 1)))
+        if (cycle == CycleInvertSelection && (record->selected != (record->state == CycleChecked)))
             mismatch = true;
     }
     if (c == 0)
@@ -50,18 +57,18 @@ template <typename List> int CycleSelectCheckRecords(int cycle, List& list, bool
         }
     };
     for (auto& record : list) {
-        if (record->state != 0 && record->state != 1)
+        if (record->state != CycleUnchecked && record->state != CycleChecked)
             continue;
         switch (cycle) {
         case CycleFollowSelection:
-            set(record, record->selected ? 1 : 0);
+            set(record, record->selected ? CycleChecked : CycleUnchecked);
             break;
         case CycleInvertSelection:
-            set(record, record->selected ? 0 : 1);
+            set(record, record->selected ? CycleUnchecked : CycleChecked);
             break;
         default:
-            if (record->state == 0)
-                set(record, 1);
+            if (record->state == CycleUnchecked)
+                set(record, CycleChecked);
             break;
         }
     }

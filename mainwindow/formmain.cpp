@@ -41,6 +41,9 @@
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QTreeView>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -94,13 +97,6 @@ TFormMain::TFormMain(const QStringList& commandLine, QWidget* parent)
     DatPath = dataFilePath();
     TempTextPath = joinPath(DataDir(), QStringLiteral("~KALDRO~.txt"));
 
-    // The engine's lists.
-    fileList_ = std::make_unique<FileListState>();
-    workList_ = std::make_unique<WorkListState>();
-    dtatList_ = std::make_unique<DtatListState>(*workList_);
-    execList_ = std::make_unique<ExecListState>();
-    buildWorkPanel();
-
     // The progress bar over status panel 3 with its label.
     ProgressBar = StatusBar->progressBar();
     ProgressLabel = StatusBar->progressLabel();
@@ -111,21 +107,7 @@ TFormMain::TFormMain(const QStringList& commandLine, QWidget* parent)
                                                     std::max(0, statusColour.blue() - 48)));
     ProgressBar->setPalette(barPalette);
 
-    // The plug-ins, the converters, the script editor and the busy state.
-    PluginEnvironment environment;
-    environment.pluginDir = ExeDir();
-    environment.iniPath = IniPath;
-    environment.hostWindow = reinterpret_cast<void*>(winId());
-    macroHost_ = std::make_unique<MacroHost>(*workList_);
-    filterHost_ = std::make_unique<FilterHost>(*workList_);
-    arcHost_ = std::make_unique<ArcHost>();
-    pluginRefusals_ = macroHost_->MacroLoad(environment);
-    pluginRefusals_ += filterHost_->FilterLoad(environment);
-    pluginRefusals_ += arcHost_->ArcLoad(environment);
-    replaceConverter_ = std::make_unique<ReplaceConverter>(*workList_);
-    replaceConverter_->ReplaceInit();
-    scriptControl_ = std::make_unique<ScriptHost>();
-
+    // The busy state and the progress display of long loops.
     BusyControls controls;
     controls.MenuFile = MenuFile->menuAction();
     controls.MenuEdit = MenuEdit->menuAction();
@@ -142,20 +124,21 @@ TFormMain::TFormMain(const QStringList& commandLine, QWidget* parent)
     controls.ProgressLabel = ProgressLabel;
     binding_ = new BusyBinding(busy_, controls, this);
 
-    // The step driver over the converters, showing its steps in the status bar.
-    regularConverter_ = std::make_unique<RegularConverter>(*workList_);
-    scriptConverter_ = std::make_unique<ScriptConverter>(*workList_, *scriptControl_);
+    // The engine: lists, plug-ins, converters and the step driver, whose
+    // steps show in the status bar. The status bar shows where the work
+    // list came from.
     stepFrame_ = std::make_unique<WorkStepFrame>(StatusBar);
-    stepDriver_ = std::make_unique<StepDriver>(
-        *workList_,
-        MakeConvertTable(*macroHost_, *replaceConverter_, *filterHost_, *regularConverter_,
-                         *scriptConverter_),
-        [this](int index) { return scriptConverter_->ScriptConvertArray(index); }, *binding_,
-        stepFrame_.get());
-    connect(StatusBar, &WorkStatusBar::workSourceChanged, this,
-            [this](const QString& folderText, bool archiveFlag) {
-                stepDriver_->setWorkSource(folderText, archiveFlag);
-            });
+    EngineSessionSetup setup;
+    setup.plugins.pluginDir = ExeDir();
+    setup.plugins.iniPath = IniPath;
+    setup.plugins.hostWindow = reinterpret_cast<void*>(winId());
+    setup.frame = stepFrame_.get();
+    session_ = std::make_unique<EngineSession>(setup);
+    session_->setProgress(binding_);
+    pluginRefusals_ = session_->LoadPlugins();
+    StatusBar->followSession(*session_);
+    buildWorkPanel();
+
     // Hand-overs and drops that arrived during a loop are opened once the
     // loop has returned to the event loop.
     connect(&busy_, &BusyState::becameIdle, this, [this] {
@@ -174,8 +157,7 @@ TFormMain::TFormMain(const QStringList& commandLine, QWidget* parent)
     buildConversionPages();
 
     // A new work list puts the controls that depend on it back to their start.
-    StatusBar->followWorkList(*workList_);
-    connect(workList_.get(), &WorkListState::workListChanged, this, [this](WorkListState::Changes changes) {
+    connect(&workList(), &WorkListState::workListChanged, this, [this](WorkListState::Changes changes) {
         if (changes & WorkListState::Reset)
             PageControlMainChange(nullptr);
     });
@@ -234,8 +216,8 @@ void TFormMain::buildPages() {
 void TFormMain::buildWorkPanel() {
     auto* layout = new QVBoxLayout(PanelWork);
     layout->setContentsMargins(0, 0, 0, 0);
-    ListViewWork = new WorkListView(*workList_, PanelWork);
-    ListViewWork->setStatusBar(StatusBar);
+    ListViewWork = new WorkListView(workList(), PanelWork);
+    ListViewWork->setWorkSource(&session_->workSource());
     layout->addWidget(ListViewWork);
     connect(ListViewWork, &WorkListView::shiftPageRequested, this, [this](Qt::KeyboardModifiers modifiers) {
         switchPage(ShiftTargetPage(modifiers, LastPage));
@@ -251,8 +233,7 @@ void TFormMain::buildWorkPanel() {
 }
 
 void TFormMain::buildFilePage() {
-    filePage_ = new FilePage(*fileList_, *workList_, ListViewWork, StatusBar, busy_, *binding_,
-                             arcHost_.get(), TabSheetFile);
+    filePage_ = new FilePage(*session_, ListViewWork, StatusBar, busy_, *binding_, TabSheetFile);
     auto* layout = new QVBoxLayout(TabSheetFile);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(filePage_);
@@ -314,7 +295,7 @@ void TFormMain::FormCreate() {
     LastFolder = resolveLastFolder(Settings.window.Dir);
 
     RichEditScr->setMarkOffset(Options.ScrX, Options.ScrY);
-    scriptControl_->setUseSafeSubset(Options.UseSafe);
+    ScriptControl().setUseSafeSubset(Options.UseSafe);
     call(Hooks.ButtonnDTNowClick, nullptr);
 
     // Page 0, set directly.
@@ -357,7 +338,7 @@ void TFormMain::applySettings() {
 
     LastPage = window.LastPage;
     Options = Settings.options;
-    filterHost_->setDelimiter(Options.Delimiter);
+    filterHost().setDelimiter(Options.Delimiter);
     MenuSetup_CtrlMouse->setChecked(Options.CtrlMouse);
     ListViewWork->setCtrlMouse(Options.CtrlMouse);
     ListViewWork->setEditLvf(Options.EditLVF);
@@ -377,7 +358,7 @@ void TFormMain::readDataFile(const IniDocument& data) {
         GroupTree& tree = groupTree(kind);
         switch (kind) {
         case GroupTreeKind::Macro: {
-            ReadMacroTree(data, *macroHost_, tree);
+            ReadMacroTree(data, macroHost(), tree);
             MacroCommandTree commands;
             for (const GroupTreeGroup& group : tree.groups()) {
                 MacroCommandGroup shown{group.text, {}};
@@ -389,7 +370,7 @@ void TFormMain::readDataFile(const IniDocument& data) {
             break;
         }
         case GroupTreeKind::Filter:
-            ReadFilterTree(data, *filterHost_, tree);
+            ReadFilterTree(data, filterHost(), tree);
             break;
         case GroupTreeKind::Regular:
             ReadRegularTree(data, tree);
@@ -462,8 +443,8 @@ void TFormMain::collectSettings() {
     scriptPage_->collectWindowSettings(window);
     window.LastPage = LastPage;
     // The folder holding an open archive is kept, not the archive.
-    const QString shown = fileList_->PanelFilePath();
-    window.Dir = fileList_->isArchive() ? ParentDir(shown) : shown;
+    const QString shown = fileList().PanelFilePath();
+    window.Dir = fileList().isArchive() ? ParentDir(shown) : shown;
     Settings.Folders = recentFolders_.folders();
     // The Macro page's tree shows the macro group tree: its expansion is the
     // page's (collected above).
@@ -530,14 +511,14 @@ void TFormMain::FormDestroy() {
         return;
     destroyed_ = true;
     idleTimer_.stop();
-    fileList_->FileListClear(false);
-    workList_->WorkClear(false);
-    dtatList_->DtatClear(false);
-    execList_->ExecClear(false);
-    arcHost_->ArcFree();
-    macroHost_->MacroFree(false);
-    replaceConverter_->ReplaceFree(false);
-    filterHost_->FilterFree(false);
+    fileList().FileListClear(false);
+    workList().WorkClear(false);
+    dtatList().DtatClear(false);
+    execList().ExecClear(false);
+    arcHost().ArcFree();
+    macroHost().MacroFree(false);
+    replaceConverter().ReplaceFree(false);
+    filterHost().FilterFree(false);
     // Hand-overs that never got their turn are let go, so that their
     // senders do not wait.
     for (PendingOpen& open : pending_) {
@@ -620,7 +601,7 @@ void TFormMain::PageControlMainChange(QObject* sender) {
         // Preview state, the selected entry's current name in the sample,
         // and the page's input-change handler (which enables the button).
         const int selected = selectedWorkIndex();
-        conversion->resetToPreview(selected >= 0 ? workList_->currentName(selected) : QString());
+        conversion->resetToPreview(selected >= 0 ? workList().currentName(selected) : QString());
         conversion->inputChange(sender);
     }
 }
@@ -658,7 +639,8 @@ void TFormMain::FocusPageControl() {
         return;
     case PageRename:
         if (ButtonExeCheck) {
-            if (ButtonExeCheck->text() == QStringLiteral("クリア"))
+            // A passed check whose result is still shown is cleared first.
+            if (session_->checkIsCurrent())
                 call(Hooks.ButtonExeCheckClick, nullptr);
             FocusButton(ButtonExeCheck, ctrlMouse());
         }
@@ -669,33 +651,45 @@ void TFormMain::FocusPageControl() {
 }
 
 void TFormMain::ShowWorkCount(const QString& text) {
-    StatusBar->ShowWorkCount(*workList_, text);
+    StatusBar->ShowWorkCount(workList());
+    if (!text.isEmpty())
+        session_->setWorkSource(text, session_->ArchiveFlag());
     call(Hooks.ButtonDTATSelClick, nullptr);
-}
-
-QString TFormMain::FolderText() const {
-    return StatusBar->FolderText();
-}
-
-bool TFormMain::ArchiveFlag() const {
-    return StatusBar->ArchiveFlag();
 }
 
 // --- conversion steps --------------------------------------------------------
 
-bool TFormMain::ApplyStep(int kind) {
+StepResult TFormMain::ApplyStep(int kind) {
     ListViewWork->CommitOpenEditor();
     int runSteps = 0;
     if (kind == StepOpenRun && ListViewMlt && ListViewMlt->model())
         runSteps = ListViewMlt->model()->rowCount();
     // Any other negative kind closes a combined run.
-    const bool applied = stepDriver_->ApplyStep(kind < StepOpenRun ? StepCloseRun : kind, runSteps);
+    const StepResult result = session_->ApplyStep(kind < StepOpenRun ? StepCloseRun : kind, runSteps);
     ListViewWork->viewport()->update();
-    return applied;
+    if (kind == ckScript || kind == ckScriptBatch) {
+        if (const ScriptError& error = scriptConverter().lastError(); error.Number != 0)
+            ScriptControlError(error);
+    }
+    return result;
 }
 
 bool TFormMain::InCombinedRun() const {
-    return stepDriver_->InCombinedRun();
+    return session_->driver().InCombinedRun();
+}
+
+void TFormMain::ScriptControlError(const ScriptError& error) {
+    if (PageControlMain->currentIndex() != PageScript)
+        return;
+    if (PanelScriptMsg)
+        PanelScriptMsg->setText(QStringLiteral("NG : ") + QString::fromStdU16String(error.Description));
+    // The caret goes to the error's column on its line (lines count from 1).
+    const QTextDocument* document = RichEditScr->document();
+    const QTextBlock line = document->findBlockByNumber(std::max(0, error.Line - 1));
+    QTextCursor caret = RichEditScr->textCursor();
+    caret.setPosition(std::min(line.position() + std::max(0, error.Column), document->characterCount() - 1));
+    RichEditScr->setTextCursor(caret);
+    RichEditScr->setFocus(Qt::OtherFocusReason);
 }
 
 // --- the one-shot idle action -----------------------------------------------

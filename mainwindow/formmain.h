@@ -7,20 +7,20 @@
 //
 // Controls of pages that are not built yet are null; every use checks.
 
-#include "engine/plugins/archost.h"
-#include "engine/worklist/dtatlist.h"
-#include "engine/exec/execlist.h"
-#include "engine/listing/filelist.h"
-#include "engine/plugins/filterhost.h"
-#include "engine/plugins/macrohost.h"
-#include "engine/progress/progress.h"
-#include "engine/listing/recentfolders.h"
-#include "engine/reglists/registeredlists.h"
-#include "engine/reglists/grouptree.h"
 #include "engine/convert/regularconverter.h"
 #include "engine/convert/replaceconverter.h"
 #include "engine/convert/scriptconverter.h"
-#include "engine/convert/stepdriver.h"
+#include "engine/exec/execlist.h"
+#include "engine/listing/filelist.h"
+#include "engine/listing/recentfolders.h"
+#include "engine/plugins/archost.h"
+#include "engine/plugins/filterhost.h"
+#include "engine/plugins/macrohost.h"
+#include "engine/progress/progress.h"
+#include "engine/reglists/grouptree.h"
+#include "engine/reglists/registeredlists.h"
+#include "engine/session/enginesession.h"
+#include "engine/worklist/dtatlist.h"
 #include "engine/worklist/worklist.h"
 #include "mainwindow/settings/appoptions.h"
 #include "mainwindow/shortcuttable.h"
@@ -111,7 +111,8 @@ public:
     // and LastPage follows; without one only the page's state is refreshed.
     void PageControlMainChange(QObject* sender);
     void FocusPageControl();
-    // Refreshes the work-list count; a non-empty text becomes FolderText.
+    // Refreshes the work-list count; a non-empty text becomes FolderText
+    // (ArchiveFlag stays).
     void ShowWorkCount(const QString& text);
 
     // The one-shot idle action (IdleAction): runs once the event loop is idle.
@@ -122,10 +123,15 @@ public:
     // Applies one conversion (ConversionKind 0 to 5) to the work list as one
     // new history level, with the busy cursor and the progress shown around
     // it. StepOpenRun opens a combined run over the steps of ListViewMlt,
-    // StepCloseRun closes it. False when the step added no level (a batch
-    // script failed, or the kind was refused).
-    bool ApplyStep(int kind);
+    // StepCloseRun closes it. The result tells a failed step (a batch
+    // script that failed adds no level); a script step that raised an error
+    // shows it on the Script page (ScriptControlError).
+    StepResult ApplyStep(int kind);
     bool InCombinedRun() const;
+    // A script error while the Script page is the active page: "NG : " and
+    // the description in PanelScriptMsg, the caret on the failing line and
+    // column of RichEditScr, which gets the focus. Elsewhere nothing.
+    void ScriptControlError(const ScriptError& error);
 
     // --- opening paths -------------------------------------------------------
     // Opens paths on the File page; true when something was opened. With the
@@ -165,17 +171,18 @@ public:
     int selectedWorkIndex() const;
 
     // --- engine state --------------------------------------------------------
-    WorkListState& workList() { return *workList_; }
-    FileListState& fileList() { return *fileList_; }
-    DtatListState& dtatList() { return *dtatList_; }
-    ExecListState& execList() { return *execList_; }
-    MacroHost& macroHost() { return *macroHost_; }
-    FilterHost& filterHost() { return *filterHost_; }
-    ArcHost& arcHost() { return *arcHost_; }
-    ReplaceConverter& replaceConverter() { return *replaceConverter_; }
-    RegularConverter& regularConverter() { return *regularConverter_; }
-    ScriptConverter& scriptConverter() { return *scriptConverter_; }
-    ScriptHost& ScriptControl() { return *scriptControl_; }
+    EngineSession& session() const { return *session_; }
+    WorkListState& workList() const { return session_->work(); }
+    FileListState& fileList() const { return session_->files(); }
+    DtatListState& dtatList() const { return session_->dtat(); }
+    ExecListState& execList() const { return session_->exec(); }
+    MacroHost& macroHost() const { return session_->macros(); }
+    FilterHost& filterHost() const { return session_->filters(); }
+    ArcHost& arcHost() const { return session_->archives(); }
+    ReplaceConverter& replaceConverter() const { return session_->replace(); }
+    RegularConverter& regularConverter() const { return session_->regular(); }
+    ScriptConverter& scriptConverter() const { return session_->script(); }
+    ScriptHost& ScriptControl() const { return session_->scriptHost(); }
     RecentFolders& recentFolders() { return recentFolders_; }
     BusyState& busyState() { return busy_; }
     // The progress display of long loops (status bar and cancel item).
@@ -194,10 +201,10 @@ public:
     // Opens the register page names dialog for a kind.
     void PopupR_PageRClick(int kind);
 
-    // The folder or archive the work list came from (status panel 2) and
-    // whether it is an archive (status panel 1 shows the archive mark).
-    QString FolderText() const;
-    bool ArchiveFlag() const;
+    // The folder or archive the work list came from and whether it is an
+    // archive: the session's work source, which status panels 2 and 1 show.
+    QString FolderText() const { return session_->FolderText(); }
+    bool ArchiveFlag() const { return session_->ArchiveFlag(); }
 
     // The window bounds to restore at the next start (frame excluded), kept
     // from before the last maximising.
@@ -366,6 +373,7 @@ public:
     QPushButton* ButtonReg = nullptr;
     QPushButton* ButtonScr = nullptr;
     QPushButton* ButtonMlt = nullptr;
+    QLabel* PanelScriptMsg = nullptr;
     QTreeView* TreeViewMltR = nullptr;
     QLineEdit* LabeledEditMlt = nullptr;
     QAbstractItemView* ListViewMlt = nullptr;
@@ -449,20 +457,9 @@ private:
     QWidget* pageButton(int page) const;
     QAbstractItemView* pageRegisteredList(int page) const;
 
-    std::unique_ptr<FileListState> fileList_;
-    std::unique_ptr<WorkListState> workList_;
-    std::unique_ptr<DtatListState> dtatList_;
-    std::unique_ptr<ExecListState> execList_;
-    std::unique_ptr<MacroHost> macroHost_;
-    std::unique_ptr<FilterHost> filterHost_;
-    std::unique_ptr<ArcHost> arcHost_;
     QStringList pluginRefusals_; // plug-ins left out at start-up, with the reason
-    std::unique_ptr<ReplaceConverter> replaceConverter_;
-    std::unique_ptr<ScriptHost> scriptControl_;
-    std::unique_ptr<RegularConverter> regularConverter_;
-    std::unique_ptr<ScriptConverter> scriptConverter_;
     std::unique_ptr<WorkStepFrame> stepFrame_;
-    std::unique_ptr<StepDriver> stepDriver_;
+    std::unique_ptr<EngineSession> session_;
     std::unique_ptr<RegisteredLists> registeredLists_;
     std::array<std::unique_ptr<GroupTree>, GroupTreeKindCount> groupTrees_;
     RecentFolders recentFolders_;

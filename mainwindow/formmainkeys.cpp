@@ -47,8 +47,8 @@ ShortcutState TFormMain::shortcutState(int key, Qt::KeyboardModifiers modifiers)
     state.multiButtonFocused = focus && focus == ButtonMlt;
     state.multiListFocusedEmpty = focus && focus == ListViewMlt && ListViewMlt->selectionModel() &&
                                   !ListViewMlt->selectionModel()->hasSelection();
-    state.workCount = workList_->count();
-    state.currentFolderArchive = fileList_->isArchive();
+    state.workCount = workList().count();
+    state.currentFolderArchive = fileList().isArchive();
     state.archiveFlag = ArchiveFlag();
     state.fileSelIndex = filePage_->takeMode();
     state.fileSelCount = filePage_->ComboBoxFileSel->count();

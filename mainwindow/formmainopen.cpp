@@ -9,14 +9,15 @@
 #include "mainwindow/views/filepage.h"
 #include "mainwindow/views/worklistview.h"
 #include "widgets/focusroutines.h"
+#include "widgets/waitcursor.h"
 #include "widgets/windowroutines.h"
 
-#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLocalSocket>
 #include <QMimeData>
@@ -64,14 +65,6 @@ QString withTrailingSlash(const QString& folder) {
     return folder.endsWith(u'/') ? folder : folder + u'/';
 }
 
-// The busy cursor for its lifetime, also when an exception passes.
-struct BusyCursor {
-    BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~BusyCursor() { QApplication::restoreOverrideCursor(); }
-    BusyCursor(const BusyCursor&) = delete;
-    BusyCursor& operator=(const BusyCursor&) = delete;
-};
-
 } // namespace
 
 bool TFormMain::OpenPaths(const QStringList& paths) {
@@ -91,7 +84,7 @@ bool TFormMain::OpenPaths(const QStringList& paths, Qt::KeyboardModifiers modifi
             if (QFileInfo(path).isDir()) {
                 target = path;
                 mode = 1;
-            } else if (arcHost_->ArcPluginFor(path)) {
+            } else if (arcHost().ArcPluginFor(path)) {
                 if (!QFileInfo::exists(path))
                     return false;
                 target = path;
@@ -117,21 +110,21 @@ bool TFormMain::OpenPaths(const QStringList& paths, Qt::KeyboardModifiers modifi
         return true;
     }
 
-    const BusyCursor cursor;
+    const WaitCursor cursor;
     // Full paths: a name is selected only in the folder it was named in.
     filePage_->FileListSelectNames(paths);
     QTreeWidgetItem* CurrentFolderNode = filePage_->CurrentFolderNode();
     if (CurrentFolderNode && CurrentFolderNode->childCount() > 0) {
         int selectedIndex = -1;
         int selected = 0;
-        for (int i = 0; i < fileList_->count(); ++i) {
-            if (fileList_->at(i).selected) {
+        for (int i = 0; i < fileList().count(); ++i) {
+            if (fileList().at(i).selected) {
                 ++selected;
                 selectedIndex = i;
             }
         }
         if (selected == 1) {
-            const QString name = fileList_->at(selectedIndex).fileName();
+            const QString name = fileList().at(selectedIndex).fileName();
             for (int child = 0; child < CurrentFolderNode->childCount(); ++child) {
                 QTreeWidgetItem* node = CurrentFolderNode->child(child);
                 if (node->text(0) == name) {

@@ -25,7 +25,7 @@ public:
     int selectedWorkIndex() const override { return form_.selectedWorkIndex(); }
     QString FolderText() const override { return form_.FolderText(); }
     bool ArchiveFlag() const override { return form_.ArchiveFlag(); }
-    bool ApplyStep(int kind) override { return form_.ApplyStep(kind); }
+    StepResult ApplyStep(int kind) override { return form_.ApplyStep(kind); }
     void PageControlMainChange(QObject* sender) override { form_.PageControlMainChange(sender); }
     void showRenamePage() override { form_.switchPage(PageRename); }
     bool isRecording() const override { return form_.Hooks.Recording && form_.Hooks.Recording(); }
@@ -57,29 +57,29 @@ void TFormMain::buildConversionPages() {
     pageHost_ = std::make_unique<FormMainPageHost>(*this);
     InputHistories& histories = Settings.histories;
 
-    macroPage_ = new MacroPage(*pageHost_, *macroHost_, histories.MacroF, TabSheetMacro);
+    macroPage_ = new MacroPage(*pageHost_, macroHost(), histories.MacroF, TabSheetMacro);
     placePage(TabSheetMacro, macroPage_);
     EditMacSample = macroPage_->EditMacSample;
     ButtonMac = macroPage_->ButtonMac;
 
-    replacePage_ = new ReplacePage(*pageHost_, *replaceConverter_, histories.ReplaceB, histories.ReplaceA,
+    replacePage_ = new ReplacePage(*pageHost_, replaceConverter(), histories.ReplaceB, histories.ReplaceA,
                                    TabSheetReplace);
     placePage(TabSheetReplace, replacePage_);
     EditRepSample = replacePage_->EditRepSample;
     ButtonRep = replacePage_->ButtonRep;
 
-    filterPage_ = new FilterPage(*pageHost_, *filterHost_, groupTree(GroupTreeKind::Filter),
+    filterPage_ = new FilterPage(*pageHost_, filterHost(), groupTree(GroupTreeKind::Filter),
                                  *registeredLists_, TabSheetFilter);
     placePage(TabSheetFilter, filterPage_);
     ButtonFil = filterPage_->ButtonFil;
 
-    regularPage_ = new RegularPage(*pageHost_, *regularConverter_, histories.RegularP,
+    regularPage_ = new RegularPage(*pageHost_, regularConverter(), histories.RegularP,
                                    groupTree(GroupTreeKind::Regular), *registeredLists_, TabSheetReg);
     placePage(TabSheetReg, regularPage_);
     ButtonReg = regularPage_->ButtonReg;
 
     scriptPage_ =
-        new ScriptPage(*pageHost_, *scriptConverter_, *scriptControl_, *registeredLists_, TabSheetScript);
+        new ScriptPage(*pageHost_, scriptConverter(), ScriptControl(), *registeredLists_, TabSheetScript);
     placePage(TabSheetScript, scriptPage_);
     ButtonScr = scriptPage_->ButtonScr;
     RichEditScr = scriptPage_->RichEditScr;
@@ -104,7 +104,7 @@ ConversionPage* TFormMain::conversionPage(int page) const {
 
 int TFormMain::selectedWorkIndex() const {
     const QList<WorkRowRange> ranges = ListViewWork->selectedRanges();
-    if (!ranges.isEmpty() && ranges.first().first < workList_->count())
+    if (!ranges.isEmpty() && ranges.first().first < workList().count())
         return ranges.first().first;
     return -1;
 }

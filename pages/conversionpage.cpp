@@ -29,10 +29,6 @@ bool isEnter(const QKeyEvent* key) {
     return key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
 }
 
-int digitOf(QChar c) {
-    return c >= u'0' && c <= u'9' ? c.unicode() - u'0' : 0;
-}
-
 // The topmost selected row of a list, -1 when none is selected.
 int selectedListRow(const QAbstractItemView* list) {
     const QItemSelectionModel* selection = list->selectionModel();
@@ -47,41 +43,6 @@ int selectedListRow(const QAbstractItemView* list) {
 }
 
 } // namespace
-
-ReplaceOptions DecodeRepOptions(QStringView letters) {
-    auto letter = [letters](int i) { return i < letters.size() ? letters[i] : QChar(u'-'); };
-    ReplaceOptions options;
-    switch (letter(0).unicode()) {
-    case u'F':
-        options.target = NamePart::Base;
-        break;
-    case u'E':
-        options.target = NamePart::Extension;
-        break;
-    default:
-        options.target = NamePart::Whole;
-        break;
-    }
-    options.caseSensitive = letter(1) == u'U';
-    options.orCondition = letter(2) == u'O';
-    switch (letter(3).unicode()) {
-    case u'L':
-        options.position = 0;
-        break;
-    case u'R':
-        options.position = 1;
-        break;
-    case u'l':
-        options.position = 2;
-        break;
-    default:
-        options.position = 3;
-        break;
-    }
-    options.skip = digitOf(letter(4));
-    options.count = digitOf(letter(5));
-    return options;
-}
 
 QFont FixedPitchFont(const QFont& base) {
     QFont font(base);

@@ -11,6 +11,7 @@
 // A page computes no names itself: it hands its settings to its converter
 // and asks the window (ConversionPageHost) to apply the step.
 
+#include "engine/convert/stepdriver.h"
 #include "engine/text/paths.h"
 
 #include <QHash>
@@ -42,9 +43,8 @@ public:
     virtual QString FolderText() const = 0;
     virtual bool ArchiveFlag() const = 0;
     // Applies the step of ConversionKind `kind` to every checked entry as
-    // one history level; false when the step added no level (a batch
-    // script failed) and the work list is as it was.
-    virtual bool ApplyStep(int kind) = 0;
+    // one history level; the result tells a step that failed.
+    virtual StepResult ApplyStep(int kind) = 0;
     // The page-change handler; null refreshes the page's state without moving the focus.
     virtual void PageControlMainChange(QObject* sender) = 0;
     // Shows the Rename page as a page switch by program does.
@@ -60,22 +60,6 @@ public:
     // The main window's bounds on the screen (handed to plug-in dialogs).
     virtual QRect windowBounds() const = 0;
 };
-
-// The option letters of a replace item or step (RepOptions), decoded.
-struct ReplaceOptions {
-    NamePart target = NamePart::Whole; // "F" base name, "E" extension, else both
-    bool caseSensitive = false;        // "U"
-    bool orCondition = false;          // "O"
-    int position = 3;                  // "L" 0, "R" 1, "l" 2, else 3 (ReplacePosition)
-    int skip = 0;                      // a digit, else 0
-    int count = 0;                     // a digit, else 0
-
-    bool operator==(const ReplaceOptions&) const = default;
-};
-
-// Decodes the six letters of RepOptions. A shorter text reads its missing
-// letters as "-" (so a missing digit reads as 0).
-ReplaceOptions DecodeRepOptions(QStringView letters);
 
 // The Japanese fixed-pitch font of the lists' format columns.
 QFont FixedPitchFont(const QFont& base);

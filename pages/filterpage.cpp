@@ -1,6 +1,6 @@
 #include "pages/filterpage.h"
 
-#include "engine/convert/convert.h"
+#include "engine/convert/converter.h"
 #include "engine/plugins/filterhost.h"
 #include "engine/reglists/grouptree.h"
 #include "engine/reglists/registeredlists.h"
@@ -406,7 +406,7 @@ bool FilterPage::preview() {
 
 bool FilterPage::apply() {
     // The steps the preview parsed run over every checked entry.
-    const bool applied = host().ApplyStep(ckFilter);
+    const bool applied = host().ApplyStep(ckFilter).ok;
     filter_.FilterFree(true);
     return applied;
 }

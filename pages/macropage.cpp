@@ -1,6 +1,6 @@
 #include "pages/macropage.h"
 
-#include "engine/convert/convert.h"
+#include "engine/convert/converter.h"
 #include "engine/plugins/macrohost.h"
 #include "engine/text/storedtext.h"
 #include "mainwindow/settings/settingsfile.h"
@@ -305,7 +305,7 @@ bool MacroPage::apply() {
         ComboHistoryPush(history_, EditMacF->text(), Qt::CaseSensitive);
     showHistory();
     // The tokens the preview parsed run over every checked entry.
-    const bool applied = host().ApplyStep(ckMacro);
+    const bool applied = host().ApplyStep(ckMacro).ok;
     macro_.MacroFree(true);
     return applied;
 }

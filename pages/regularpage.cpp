@@ -241,7 +241,12 @@ bool RegularPage::preview() {
         showSample(error);
         return false;
     }
-    converter_.RegularSet(RadioButtonRegF->isChecked(), RadioButtonRegE->isChecked(), pattern, substitute);
+    RegularOptions options;
+    options.target = RadioButtonRegF->isChecked()   ? NamePart::Base
+                     : RadioButtonRegE->isChecked() ? NamePart::Extension
+                                                    : NamePart::Whole;
+    options.substitute = substitute;
+    converter_.RegularSet(pattern, options);
     converter_.RegularConvert(ConvertResetPreview, QString(), false);
     showSample(converter_.RegularConvert(index, QString(), false));
     return true;
@@ -252,5 +257,5 @@ bool RegularPage::apply() {
     ComboHistoryPush(history_, EditRegPattern->text(), Qt::CaseSensitive);
     showHistory();
     // The command the preview set runs over every checked entry.
-    return host().ApplyStep(ckRegular);
+    return host().ApplyStep(ckRegular).ok;
 }

@@ -1,5 +1,7 @@
 #include "pages/replacepage.h"
 
+#include "engine/convert/converter.h"
+#include "engine/convert/convertstep.h"
 #include "engine/convert/replaceconverter.h"
 #include "engine/text/storedtext.h"
 #include "mainwindow/settings/settingsfile.h"
@@ -207,7 +209,7 @@ void ReplacePage::loadRow(const QStringList& columns, bool stepRow) {
     EditRep1Change();
     ComboBoxRep2->setEditText(subItem(k + 1));
 
-    const ReplaceOptions options = DecodeRepOptions(subItem(k + 2));
+    const ReplaceOptions options = ReplaceOptionsFromLetters(subItem(k + 2));
     switch (options.target) {
     case NamePart::Base:
         RadioButtonRepF->setChecked(true);
@@ -241,10 +243,16 @@ bool ReplacePage::preview() {
     if (index < 0)
         return false;
     converter_.ReplaceFree(true);
-    converter_.ReplaceSet(EditRep1->text(), EditRep2->text(), RadioButtonRepF->isChecked(),
-                          RadioButtonRepE->isChecked(), CheckBoxRepUL->isChecked(),
-                          CheckBoxRepOR->isChecked(), ComboBoxRepLR->currentIndex(), UpDownRepSkip->value(),
-                          UpDownRepCnv->value());
+    ReplaceOptions options;
+    options.target = RadioButtonRepF->isChecked()   ? NamePart::Base
+                     : RadioButtonRepE->isChecked() ? NamePart::Extension
+                                                    : NamePart::Whole;
+    options.caseSensitive = CheckBoxRepUL->isChecked();
+    options.orCondition = CheckBoxRepOR->isChecked();
+    options.position = static_cast<ReplacePosition>(ComboBoxRepLR->currentIndex());
+    options.skip = UpDownRepSkip->value();
+    options.count = UpDownRepCnv->value();
+    converter_.ReplaceSet(EditRep1->text(), EditRep2->text(), options);
     converter_.ReplaceConvert(ConvertResetPreview, QString(), false);
     showSample(converter_.ReplaceConvert(index, QString(), false));
     return true;
@@ -254,7 +262,7 @@ bool ReplacePage::apply() {
     ComboHistoryPushPair(searchHistory_, EditRep1->text(), replacementHistory_, EditRep2->text());
     showHistories();
     // The rules the preview compiled run over every checked entry.
-    const bool applied = host().ApplyStep(ckReplace);
+    const bool applied = host().ApplyStep(ckReplace).ok;
     converter_.ReplaceFree(true);
     return applied;
 }

@@ -1,5 +1,7 @@
 #include "pages/scriptpage.h"
 
+#include "engine/convert/convertstep.h"
+
 #include "engine/convert/scriptconverter.h"
 #include "engine/reglists/registeredlists.h"
 #include "engine/text/appdirs.h"
@@ -372,17 +374,17 @@ int ScriptPage::pathMode() const {
 }
 
 QString ScriptPage::scrOptions() const {
-    ScrOptions options;
+    ScriptOptions options;
     options.target = RadioButtonScrF->isChecked()   ? NamePart::Base
                      : RadioButtonScrE->isChecked() ? NamePart::Extension
                                                     : NamePart::Whole;
     options.batch = RadioButtonScrA->isChecked();
-    options.pathMode = pathMode();
-    return EncodeScrOptions(options);
+    options.pathMode = ScriptPathMode(pathMode());
+    return ScriptOptionLetters(options);
 }
 
 void ScriptPage::setOptions(const QString& letters) {
-    const ScrOptions options = DecodeScrOptions(letters);
+    const ScriptOptions options = ScriptOptionsFromLetters(letters);
     switch (options.target) {
     case NamePart::Base:
         RadioButtonScrF->setChecked(true);
@@ -525,8 +527,13 @@ bool ScriptPage::preview() {
         return false;
     showMessage(QString());
     try {
-        if (!converter_.ScriptSet(RadioButtonScrF->isChecked(), RadioButtonScrE->isChecked(),
-                                  RadioButtonScrA->isChecked(), pathMode(), RichEditScr->toPlainText())) {
+        ScriptOptions options;
+        options.target = RadioButtonScrF->isChecked()   ? NamePart::Base
+                         : RadioButtonScrE->isChecked() ? NamePart::Extension
+                                                        : NamePart::Whole;
+        options.batch = RadioButtonScrA->isChecked();
+        options.pathMode = ScriptPathMode(pathMode());
+        if (!converter_.ScriptSet(options, RichEditScr->toPlainText())) {
             ScriptControlError(scriptHost_.Error());
             return false;
         }
@@ -561,9 +568,9 @@ bool ScriptPage::apply() {
             // One failing entry stops the step: no name of a failed call
             // reaches the work list.
             const StopOnFailure stop(converter_);
-            return host().ApplyStep(ckScript);
+            return host().ApplyStep(ckScript).ok;
         }
-        if (host().ApplyStep(ckScriptBatch))
+        if (host().ApplyStep(ckScriptBatch).ok)
             return true;
         if (converter_.functionName().isEmpty())
             showMessage(QStringLiteral("NG : ") + NoFunctionText);

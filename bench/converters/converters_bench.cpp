@@ -6,16 +6,13 @@
 // converters_bench --write-names FILE writes the names, one per line in
 // UTF-8, for the side-by-side run with perl.
 
-#include "engine/convert/convert.h"
-#include "engine/plugins/filterhost.h"
-#include "engine/plugins/macrohost.h"
-#include "engine/progress/progress.h"
 #include "engine/convert/regularconverter.h"
 #include "engine/convert/replaceconverter.h"
 #include "engine/convert/scriptconverter.h"
-#include "engine/convert/stepdriver.h"
+#include "engine/plugins/filterhost.h"
+#include "engine/plugins/macrohost.h"
+#include "engine/session/enginesession.h"
 #include "engine/worklist/worklist.h"
-#include "platform/vbscript/scripthost.h"
 
 #include <benchmark/benchmark.h>
 
@@ -66,34 +63,32 @@ long peakMiB() {
     return usage.ru_maxrss / 1024;
 }
 
-// The engine's state for one benchmark: a work list of EntryCount files and
-// every converter over it.
+// The engine for one benchmark: a work list of EntryCount files and every
+// converter over it.
 struct Engine {
     Engine()
-        : replace(work)
-        , regular(work)
-        , script(work, host)
-        , macros(work)
-        , filters(work)
-        , driver(
-              work, MakeConvertTable(macros, replace, filters, regular, script),
-              [this](int index) { return script.ScriptConvertArray(index); }, progress) {
+        : work(session.work())
+        , replace(session.replace())
+        , regular(session.regular())
+        , script(session.script())
+        , macros(session.macros())
+        , filters(session.filters())
+        , driver(session.driver()) {
         WorkListUpdate update(work);
         for (const QString& name : makeNames())
             work.WorkAdd(QStringLiteral("/data/photos/"), -1, 0, name, QStringLiteral("1"), QString(),
                          QStringLiteral("----"), false);
-        driver.setWorkSource(QStringLiteral("/data/photos"), false);
+        session.setWorkSource(QStringLiteral("/data/photos"), false);
     }
 
-    WorkListState work;
-    NullProgress progress;
-    ScriptHost host;
-    ReplaceConverter replace;
-    RegularConverter regular;
-    ScriptConverter script;
-    MacroHost macros;
-    FilterHost filters;
-    StepDriver driver;
+    EngineSession session;
+    WorkListState& work;
+    ReplaceConverter& replace;
+    RegularConverter& regular;
+    ScriptConverter& script;
+    MacroHost& macros;
+    FilterHost& filters;
+    StepDriver& driver;
 };
 
 // Runs the step once per iteration on the same list; the level it added is
@@ -116,7 +111,7 @@ void runSteps(benchmark::State& state, Engine& engine, int kind) {
 void BM_ReplaceStep(benchmark::State& state) {
     Engine engine;
     // s/a/x/g
-    engine.replace.ReplaceSet("a", "x", false, false, true, false, ReplaceFromLeft, 0, 0);
+    engine.replace.ReplaceSet("a", "x", ReplaceOptions{.caseSensitive = true});
     runSteps(state, engine, ckReplace);
 }
 BENCHMARK(BM_ReplaceStep)->Unit(benchmark::kMillisecond);
@@ -124,14 +119,15 @@ BENCHMARK(BM_ReplaceStep)->Unit(benchmark::kMillisecond);
 void BM_ReplaceStepWildcards(benchmark::State& state) {
     Engine engine;
     // s/^(.*?)_(.)/\2-\1/ on the base name, from the right
-    engine.replace.ReplaceSet("*_?", "\\2-\\1", true, false, false, false, ReplaceFromRight, 0, 1);
+    engine.replace.ReplaceSet(
+        "*_?", "\\2-\\1", ReplaceOptions{.target = NamePart::Base, .position = ReplaceFromRight, .count = 1});
     runSteps(state, engine, ckReplace);
 }
 BENCHMARK(BM_ReplaceStepWildcards)->Unit(benchmark::kMillisecond);
 
 void BM_RegularStep(benchmark::State& state) {
     Engine engine;
-    engine.regular.RegularSet(false, false, "s/(\\d+)/<$1>/g", true);
+    engine.regular.RegularSet("s/(\\d+)/<$1>/g", RegularOptions{});
     runSteps(state, engine, ckRegular);
 }
 BENCHMARK(BM_RegularStep)->Unit(benchmark::kMillisecond);
@@ -176,7 +172,7 @@ BENCHMARK(BM_MacroStep)->Unit(benchmark::kMillisecond);
 void BM_ScriptStep(benchmark::State& state) {
     Engine engine;
     if (!engine.script.ScriptSet(
-            true, false, false, ScriptNoPath,
+            ScriptOptions{.target = NamePart::Base},
             "Function Ren(n)\r\n  Ren = Replace(UCase(n), \" \", \"_\")\r\nEnd Function\r\n")) {
         state.SkipWithError("the script host rejected the script");
         return;
@@ -187,7 +183,7 @@ BENCHMARK(BM_ScriptStep)->Unit(benchmark::kMillisecond);
 
 void BM_ScriptBatchStep(benchmark::State& state) {
     Engine engine;
-    if (!engine.script.ScriptSet(true, false, true, ScriptNoPath,
+    if (!engine.script.ScriptSet(ScriptOptions{.target = NamePart::Base, .batch = true},
                                  "Function Ren(names)\r\n"
                                  "  Dim r(), i\r\n"
                                  "  ReDim r(UBound(names))\r\n"
@@ -206,8 +202,8 @@ BENCHMARK(BM_ScriptBatchStep)->Unit(benchmark::kMillisecond);
 // Ten undo/redo cycles over a list with three levels.
 void BM_UndoRedoCycles(benchmark::State& state) {
     Engine engine;
-    engine.replace.ReplaceSet("a", "x", false, false, true, false, ReplaceFromLeft, 0, 0);
-    engine.regular.RegularSet(false, false, "s/(\\d+)/<$1>/g", true);
+    engine.replace.ReplaceSet("a", "x", ReplaceOptions{.caseSensitive = true});
+    engine.regular.RegularSet("s/(\\d+)/<$1>/g", RegularOptions{});
     engine.driver.ApplyStep(ckReplace);
     engine.driver.ApplyStep(ckRegular);
     engine.driver.ApplyStep(ckReplace);

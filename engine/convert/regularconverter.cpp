@@ -5,10 +5,10 @@
 RegularConverter::RegularConverter(const WorkListState& work)
     : work_(work) {}
 
-void RegularConverter::RegularSet(bool nameOnly, bool extOnly, const QString& pattern, bool substitute) {
-    target_ = ConvertTarget(nameOnly, extOnly);
+void RegularConverter::RegularSet(const QString& pattern, const RegularOptions& options) {
+    target_ = options.target;
     command_ = toU16(pattern);
-    substitute_ = substitute;
+    substitute_ = options.substitute;
     rejected_ = false;
 }
 

@@ -4,7 +4,8 @@
 // (s/search/replacement/options) or transliteration (tr/from/to/options),
 // as the user typed it, applied to one part of a work entry's name.
 
-#include "engine/convert/convert.h"
+#include "engine/convert/convertoptions.h"
+#include "engine/convert/regexrecord.h"
 
 #include <QString>
 
@@ -16,9 +17,8 @@ class RegularConverter {
 public:
     explicit RegularConverter(const WorkListState& work);
 
-    // Stores the options. substitute: the command is a substitution, else a
-    // transliteration.
-    void RegularSet(bool nameOnly, bool extOnly, const QString& pattern, bool substitute);
+    // Stores the command and the options.
+    void RegularSet(const QString& pattern, const RegularOptions& options);
 
     // The converter: "" for a negative index; for an entry index its new
     // name. A command that the library rejects or that changes nothing

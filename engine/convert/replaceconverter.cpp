@@ -120,9 +120,8 @@ QString ReplaceConverter::ReplaceReverse(const QString& text, int mode) {
     return reversed;
 }
 
-void ReplaceConverter::ReplaceSet(const QString& search, const QString& replacement, bool nameOnly,
-                                  bool extOnly, bool caseSensitive, bool orCondition, int position, int skip,
-                                  int count) {
+void ReplaceConverter::ReplaceSet(const QString& search, const QString& replacement,
+                                  const ReplaceOptions& options) {
     QString searchRest = search;
     QString replacementRest = replacement;
     searchRest.replace(QStringLiteral("\\\\"), escaped(markBackslash));
@@ -132,9 +131,10 @@ void ReplaceConverter::ReplaceSet(const QString& search, const QString& replacem
     searchRest.replace(QStringLiteral("\\*"), escaped(markStar));
     searchRest.replace(QStringLiteral("\\?"), escaped(markQuestion));
 
+    const ReplacePosition position = options.position;
     const bool reverse = position == ReplaceFromRight || position == ReplaceRightEnd;
     const bool anchored = position == ReplaceLeftEnd || position == ReplaceRightEnd;
-    const QString options = caseSensitive ? QStringLiteral("k") : QStringLiteral("ki");
+    const QString flags = options.caseSensitive ? QStringLiteral("k") : QStringLiteral("ki");
 
     QStringList terms;
     QStringList replacements;
@@ -155,18 +155,18 @@ void ReplaceConverter::ReplaceSet(const QString& search, const QString& replacem
         replacements.append(replacementText(replacementTerm));
     }
 
-    if (orCondition) {
+    if (options.orCondition) {
         if (!terms.isEmpty())
-            addCommand(u'/' + terms.join(u'|') + u'/' + options, replacements.first(), reverse);
+            addCommand(u'/' + terms.join(u'|') + u'/' + flags, replacements.first(), reverse);
     } else {
         for (qsizetype i = 0; i < terms.size(); ++i)
-            addCommand(u'/' + terms[i] + u'/' + options, replacements[i], reverse);
+            addCommand(u'/' + terms[i] + u'/' + flags, replacements[i], reverse);
     }
 
-    target_ = ConvertTarget(nameOnly, extOnly);
+    target_ = options.target;
     position_ = position;
-    skip_ = anchored ? 0 : skip;
-    limit_ = anchored ? 1 : count;
+    skip_ = anchored ? 0 : options.skip;
+    limit_ = anchored ? 1 : options.count;
 }
 
 void ReplaceConverter::addCommand(const QString& pattern, const QString& replacement, bool reverse) {

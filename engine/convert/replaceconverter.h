@@ -6,7 +6,8 @@
 // escapes "\\", "\|", "\*", "\?"; ReplaceSet turns it into match commands of
 // the regular-expression library, ReplaceConvert applies them.
 
-#include "engine/convert/convert.h"
+#include "engine/convert/convertoptions.h"
+#include "engine/convert/regexrecord.h"
 
 #include <QString>
 #include <QStringList>
@@ -15,14 +16,6 @@
 #include <vector>
 
 class WorkListState;
-
-// Where the replace converter works (the item index of the page's position box).
-enum ReplacePosition : int {
-    ReplaceFromLeft = 0,  // "左方から"
-    ReplaceFromRight = 1, // "右方から": the name is scanned from its end
-    ReplaceLeftEnd = 2,   // "左端のみ": only a match at the start
-    ReplaceRightEnd = 3,  // "右端のみ": only a match at the end
-};
 
 class ReplaceConverter {
 public:
@@ -36,11 +29,8 @@ public:
     void ReplaceFree(bool keepLists);
 
     // Compiles the search and replacement texts into commands and stores
-    // the options. skip: matches per command left unchanged before the
-    // first replacement; count: replacements per command, 0 without limit.
-    // Left end and right end replace one match and skip none.
-    void ReplaceSet(const QString& search, const QString& replacement, bool nameOnly, bool extOnly,
-                    bool caseSensitive, bool orCondition, int position, int skip, int count);
+    // the options. Left end and right end replace one match and skip none.
+    void ReplaceSet(const QString& search, const QString& replacement, const ReplaceOptions& options);
 
     // The converter: "" for a negative index; for an entry index its new name.
     QString ReplaceConvert(int index, const QString& folderText, bool archiveFlag);
@@ -80,7 +70,7 @@ private:
     QStringList texts_;
     std::vector<Command> commands_;
     NamePart target_ = NamePart::Whole;
-    int position_ = ReplaceFromLeft;
+    ReplacePosition position_ = ReplaceFromLeft;
     int skip_ = 0;
     int limit_ = 0;
 };

@@ -1,7 +1,7 @@
 #include "engine/convert/scriptconverter.h"
 
+#include "engine/convert/regexrecord.h"
 #include "engine/worklist/worklist.h"
-#include "platform/vbscript/scripthost.h"
 
 #include <exception>
 #include <vector>
@@ -37,20 +37,21 @@ QString ScriptConverter::ScriptFunctionName(const QString& script) {
     return QString::fromUtf16(record.get()->output, record.get()->outputEnd - record.get()->output);
 }
 
-bool ScriptConverter::ScriptSet(bool nameOnly, bool extOnly, bool batch, int pathMode,
-                                const QString& script) {
-    target_ = ConvertTarget(nameOnly, extOnly);
-    batch_ = batch;
-    pathMode_ = pathMode;
+bool ScriptConverter::ScriptSet(const ScriptOptions& options, const QString& script) {
+    target_ = options.target;
+    batch_ = options.batch;
+    pathMode_ = options.pathMode;
+    lastError_ = ScriptError();
 
     functionName_ = ScriptFunctionName(script);
     if (functionName_.isEmpty())
         return true;
     try {
         host_.AddCode(toU16(script));
-    } catch (const ScriptException&) {
+    } catch (const ScriptException& e) {
         // An earlier function of the same name must not run in place of
         // this one.
+        lastError_ = e.error();
         functionName_.clear();
         return false;
     }
@@ -63,8 +64,10 @@ QString ScriptConverter::argumentPath(int index) const {
 }
 
 QString ScriptConverter::ScriptConvert(int index, const QString&, bool) {
-    if (index < 0)
+    if (index < 0) {
+        lastError_ = ScriptError();
         return QString();
+    }
     if (index >= work_.count())
         return QString();
     const QString& name = work_.currentName(index);
@@ -81,7 +84,8 @@ QString ScriptConverter::ScriptConvert(int index, const QString&, bool) {
             return replaceNamePart(name, target_, fromU16(result.text()));
         if (!result.items().empty())
             return replaceNamePart(name, target_, fromU16(result.items().front()));
-    } catch (const ScriptException&) {
+    } catch (const ScriptException& e) {
+        lastError_ = e.error();
         if (stopOnFailure_)
             throw;
         return QString::fromUtf16(ScriptFailedName);
@@ -99,6 +103,8 @@ QString ScriptConverter::ScriptConvert(int index, const QString&, bool) {
 QString ScriptConverter::ScriptConvertArray(int index) {
     if (index < 0) {
         batchMode_ = index;
+        if (index == ConvertResetRun)
+            lastError_ = ScriptError();
         return QString();
     }
     if (batchMode_ == ConvertResetPreview)
@@ -123,6 +129,9 @@ QString ScriptConverter::previewName(int index) {
         if (result.items().empty())
             return QString();
         return replaceNamePart(name, target_, fromU16(result.items().front()));
+    } catch (const ScriptException& e) {
+        lastError_ = e.error();
+        return QString();
     } catch (const std::exception&) {
         return QString();
     }
@@ -136,7 +145,7 @@ QString ScriptConverter::runBatch() {
     std::vector<std::u16string> parts;
     std::vector<std::u16string> paths;
     for (int i = 0; i < work_.count(); ++i) {
-        if (work_.at(i).state != 1)
+        if (work_.at(i).state != WorkStateChecked)
             continue;
         checked.push_back(i);
         parts.push_back(toU16(namePart(work_.currentName(i), target_)));
@@ -150,7 +159,8 @@ QString ScriptConverter::runBatch() {
     ScriptValue result;
     try {
         result = host_.Run(toU16(functionName_), arguments);
-    } catch (const ScriptException&) {
+    } catch (const ScriptException& e) {
+        lastError_ = e.error();
         return QString::fromUtf16(ScriptStatusScriptError);
     } catch (const std::exception&) {
         return QString::fromUtf16(ScriptStatusOtherError);

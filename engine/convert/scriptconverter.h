@@ -5,19 +5,13 @@
 // part; ckScriptBatch calls it once with arrays of all checked entries' name
 // parts and appends the new names to the work list's history itself.
 
-#include "engine/convert/convert.h"
+#include "engine/convert/converter.h"
+#include "engine/convert/convertoptions.h"
+#include "platform/vbscript/scripthost.h"
 
 #include <QString>
 
-class ScriptHost;
 class WorkListState;
-
-// The second argument of the script function.
-enum ScriptPathMode : int {
-    ScriptNoPath = 0,     // none
-    ScriptFullPath = 1,   // the entry's full path
-    ScriptFolderPath = 2, // the folder of that path, without a trailing "/"
-};
 
 // The name of a per-entry call that failed.
 inline constexpr char16_t ScriptFailedName[] = u"/*NG*/";
@@ -36,9 +30,9 @@ public:
     // "Function" and blanks that an opening parenthesis follows; line breaks
     // and tabs count as blanks) and, when one was found, adds the script to
     // the host. Returns false when the host raised an error while adding the
-    // code; the error is the host's Error(), and no function name is kept.
+    // code; the error is lastError(), and no function name is kept.
     // The batch flag is kept for the callers only.
-    bool ScriptSet(bool nameOnly, bool extOnly, bool batch, int pathMode, const QString& script);
+    bool ScriptSet(const ScriptOptions& options, const QString& script);
 
     // The per-entry converter: "" for a negative index, which also starts a
     // new run; for an entry index its new name, the current name when no
@@ -70,6 +64,11 @@ public:
     // blanks. "" when there is none.
     static QString ScriptFunctionName(const QString& script);
 
+    // The error of the last call that failed since the last ScriptSet or
+    // the start of the last run (Number 0 when none): what the Script page
+    // shows after a step. Later calls that succeed do not clear it.
+    const ScriptError& lastError() const { return lastError_; }
+
     const QString& functionName() const { return functionName_; }
     bool batch() const { return batch_; }
     int batchMode() const { return batchMode_; }
@@ -83,8 +82,9 @@ private:
     ScriptHost& host_;
     NamePart target_ = NamePart::Whole;
     bool batch_ = false;
-    int pathMode_ = ScriptNoPath;
+    ScriptPathMode pathMode_ = ScriptNoPath;
     QString functionName_;
     int batchMode_ = ConvertResetPreview;
     bool stopOnFailure_ = false;
+    ScriptError lastError_;
 };

@@ -2,6 +2,7 @@
 
 #include "engine/progress/progress.h"
 #include "engine/worklist/worklist.h"
+#include "engine/worklist/worksource.h"
 
 #include <utility>
 #include <vector>
@@ -55,32 +56,28 @@ private:
 } // namespace
 
 StepDriver::StepDriver(WorkListState& work, ConvertTable converters, BatchConvertFunc batch,
-                       ProgressSink& progress, StepFrame* frame)
+                       ProgressSink& progress, const WorkSource& source, StepFrame* frame)
     : work_(work)
     , converters_(std::move(converters))
     , batch_(std::move(batch))
     , progress_(progress)
+    , source_(source)
     , frame_(frame) {}
-
-void StepDriver::setWorkSource(const QString& folderText, bool archiveFlag) {
-    folderText_ = folderText;
-    archiveFlag_ = archiveFlag;
-}
 
 QString StepDriver::BatchStatusText(int count) {
     return QStringLiteral("1 ～ ") + QString::number(count);
 }
 
-bool StepDriver::ApplyStep(int kind, int runSteps) {
+StepResult StepDriver::ApplyStep(int kind, int runSteps) {
     switch (kind) {
     case StepOpenRun:
         if (inCombinedRun_)
-            return false;
+            return StepResult{false, {}};
         openRun(runSteps);
-        return true;
+        return {};
     case StepCloseRun:
         closeRun();
-        return true;
+        return {};
     case ckMacro:
     case ckReplace:
     case ckFilter:
@@ -90,7 +87,7 @@ bool StepDriver::ApplyStep(int kind, int runSteps) {
     case ckScriptBatch:
         return convertBatch();
     default:
-        return false;
+        return StepResult{false, {}};
     }
 }
 
@@ -111,7 +108,7 @@ void StepDriver::closeRun() {
         frame_->stepEnd();
 }
 
-bool StepDriver::convertEntries(int kind) {
+StepResult StepDriver::convertEntries(int kind) {
     const bool alone = !inCombinedRun_;
     FrameScope frame(frame_, alone);
     progress_.setLabel(KindLabels[static_cast<std::size_t>(kind)].toString());
@@ -125,14 +122,14 @@ bool StepDriver::convertEntries(int kind) {
     std::vector<QString> names(static_cast<std::size_t>(count));
     for (int i = 0; i < count; ++i) {
         progress.step(i + 1);
-        if (work_.at(i).state == 1)
-            names[static_cast<std::size_t>(i)] = convert(i, folderText_, archiveFlag_);
+        if (work_.at(i).state == WorkStateChecked)
+            names[static_cast<std::size_t>(i)] = convert(i, source_.folderText, source_.archiveFlag);
     }
     work_.WorkAppendLevel([&names](int i) { return std::move(names[static_cast<std::size_t>(i)]); });
-    return true;
+    return {};
 }
 
-bool StepDriver::convertBatch() {
+StepResult StepDriver::convertBatch() {
     const bool alone = !inCombinedRun_;
     FrameScope frame(frame_, alone);
     progress_.setLabel(KindLabels[ckScriptBatch].toString());
@@ -142,12 +139,15 @@ bool StepDriver::convertBatch() {
     if (alone && frame_)
         frame_->showStatusText(BatchStatusText(work_.count()));
     // The batch converter appends the level itself, and nothing when it fails.
-    return batch_(0).isEmpty();
+    StepResult result;
+    result.status = batch_(0);
+    result.ok = result.status.isEmpty();
+    return result;
 }
 
 CombinedRunGuard::CombinedRunGuard(StepDriver& driver, int runSteps)
     : driver_(driver)
-    , open_(driver.ApplyStep(StepOpenRun, runSteps)) {}
+    , open_(driver.ApplyStep(StepOpenRun, runSteps).ok) {}
 
 CombinedRunGuard::~CombinedRunGuard() {
     if (open_)

@@ -4,7 +4,7 @@
 // history level, and opens and closes combined runs that share one progress
 // display and one history collapse.
 
-#include "engine/convert/convert.h"
+#include "engine/convert/converter.h"
 
 #include <QString>
 #include <QStringView>
@@ -14,6 +14,7 @@
 
 class ProgressSink;
 class WorkListState;
+struct WorkSource;
 
 // The name of each conversion kind, shown over the progress bar while a step runs.
 inline constexpr std::array<QStringView, 6> KindLabels{
@@ -40,24 +41,32 @@ public:
     virtual void stepEnd() = 0;
 };
 
+// What a step did.
+struct StepResult {
+    // False when the step added no level: the batch script failed (the work
+    // list is as it was), or the kind was refused.
+    bool ok = true;
+    // The batch script converter's status text when it failed
+    // (ScriptStatusNoFunction, ...); empty otherwise.
+    QString status;
+
+    explicit operator bool() const { return ok; }
+};
+
 class StepDriver {
 public:
+    // source: where the work list was taken from, read for every entry.
     // frame may be null (no window).
     StepDriver(WorkListState& work, ConvertTable converters, BatchConvertFunc batch, ProgressSink& progress,
-               StepFrame* frame = nullptr);
-
-    // The folder or archive the work list was taken from, handed to every converter.
-    void setWorkSource(const QString& folderText, bool archiveFlag);
-    const QString& FolderText() const { return folderText_; }
-    bool ArchiveFlag() const { return archiveFlag_; }
+               const WorkSource& source, StepFrame* frame = nullptr);
 
     // kind 0 to 5 (ConversionKind): converts every checked entry into one new
     // history level (excluded folders and unchecked entries keep their
-    // name); returns false when the batch script failed, and then the work
-    // list is as it was. StepOpenRun opens a combined run whose progress
-    // counts runSteps steps; StepCloseRun closes it. Any other kind, and an
-    // opening while a run is open, is refused with false.
-    bool ApplyStep(int kind, int runSteps = 0);
+    // name); fails when the batch script failed, and then the work list is
+    // as it was. StepOpenRun opens a combined run whose progress counts
+    // runSteps steps; StepCloseRun closes it. Any other kind, and an opening
+    // while a run is open, is refused.
+    StepResult ApplyStep(int kind, int runSteps = 0);
 
     bool InCombinedRun() const { return inCombinedRun_; }
 
@@ -67,16 +76,15 @@ public:
 private:
     void openRun(int runSteps);
     void closeRun();
-    bool convertEntries(int kind);
-    bool convertBatch();
+    StepResult convertEntries(int kind);
+    StepResult convertBatch();
 
     WorkListState& work_;
     ConvertTable converters_;
     BatchConvertFunc batch_;
     ProgressSink& progress_;
+    const WorkSource& source_;
     StepFrame* frame_;
-    QString folderText_;
-    bool archiveFlag_ = false;
     bool inCombinedRun_ = false;
 };
 

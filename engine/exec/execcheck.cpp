@@ -302,14 +302,14 @@ void Checker::build(CheckMode mode, bool& dates, bool& attributes, bool& rename)
         const WorkHistoryLevel& level = w.history[WorkListState::currentLevel(w, step)];
         // Marks of an earlier check go; the entry is changed again when it
         // still carries a change.
-        if (w.status >= 4)
-            w.status = (w.hasChangeFlag() || level.changed) ? 0 : -1;
-        if (w.state > 1 && !everyEntry)
+        if (IsCheckFinding(w.status))
+            w.status = (w.hasChangeFlag() || level.changed) ? WorkStatusChanged : WorkStatusUnchanged;
+        if (w.state > WorkStateChecked && !everyEntry)
             continue;
-        const bool changed = w.status == 0;
+        const bool changed = w.status == WorkStatusChanged;
         const bool nameChanged = level.changed;
-        int state = 1;
-        int status = -1;
+        int state = ExecStateRun;
+        int status = ExecStatusRename;
         switch (mode) {
         case CheckMode::Changed:
             if (!changed)
@@ -318,24 +318,25 @@ void Checker::build(CheckMode mode, bool& dates, bool& attributes, bool& rename)
         case CheckMode::CopySjis:
             if (!changed)
                 continue;
-            status = nameChanged ? -1 : -2;
+            status = nameChanged ? ExecStatusRename : ExecStatusNoRename;
             break;
         case CheckMode::Checked:
-            if (w.state != 1)
+            if (w.state != WorkStateChecked)
                 continue;
             break;
         case CheckMode::CopyCheckedSjis:
-            if (w.state != 1)
+            if (w.state != WorkStateChecked)
                 continue;
-            status = changed && nameChanged ? -1 : -2;
+            status = changed && nameChanged ? ExecStatusRename : ExecStatusNoRename;
             break;
         case CheckMode::RenameSjis:
         case CheckMode::ArchiveSjis:
             if (changed) {
-                status = (mode == CheckMode::ArchiveSjis || nameChanged) ? -1 : -2;
-            } else if (w.state == 1) {
-                state = -2;
-                status = -3;
+                status =
+                    (mode == CheckMode::ArchiveSjis || nameChanged) ? ExecStatusRename : ExecStatusNoRename;
+            } else if (w.state == WorkStateChecked) {
+                state = ExecStateSjisOnly;
+                status = ExecStatusSjisOnly;
             } else {
                 continue;
             }
@@ -343,7 +344,7 @@ void Checker::build(CheckMode mode, bool& dates, bool& attributes, bool& rename)
         case CheckMode::ArchiveSort:
             break;
         case CheckMode::ArchiveSortSjis:
-            status = changed ? -1 : -2;
+            status = changed ? ExecStatusRename : ExecStatusNoRename;
             break;
         }
         auto e = std::make_unique<TLISTDATAEXEC>();
@@ -410,7 +411,7 @@ int Checker::markTargetsTakenBy(PathKind kind) {
                 continue;
             TLISTDATAEXEC& e = entry(item.index);
             e.message = existMessage();
-            e.status = 7;
+            e.status = FindingWarning;
             result = 1;
         }
     });
@@ -430,21 +431,21 @@ int Checker::ExecCheckShiftJis() {
         stopped = stopped || stopRequested();
         if (!stopped) {
             progress_.step(static_cast<int>(i) + 1);
-            if (e->status == -2 || e->status == -3 || e->nameChanged) {
+            if (e->status == ExecStatusNoRename || e->status == ExecStatusSjisOnly || e->nameChanged) {
                 const QString message = sjisFinding(e->newName);
                 if (!message.isEmpty()) {
                     e->message = message;
                     if (options_.chkSjis == 1) {
-                        e->state = -1;
-                        e->status = 6;
+                        e->state = ExecStateNotRun;
+                        e->status = FindingConflict;
                     } else {
-                        e->status = 7;
+                        e->status = FindingWarning;
                     }
                     result = 1;
-                } else if (e->status == -3) {
+                } else if (e->status == ExecStatusSjisOnly) {
                     continue; // listed for this check only, and it passed
                 } else {
-                    e->status = -1;
+                    e->status = ExecStatusRename;
                 }
             }
         }
@@ -476,8 +477,8 @@ int Checker::ExecCheckChars(int level) {
         if (message.isEmpty())
             continue;
         e.message = message;
-        e.state = -1;
-        e.status = 4;
+        e.state = ExecStateNotRun;
+        e.status = FindingError;
         result = 1;
     }
     return result;
@@ -491,7 +492,7 @@ void Checker::ExecMakePathList() {
     paths_.reserve(static_cast<size_t>(count()) * 2);
     for (int i = 0; i < count(); ++i) {
         const TLISTDATAEXEC& e = entry(i);
-        if (e.status == 4 || (!copy && !e.nameChanged))
+        if (e.status == FindingError || (!copy && !e.nameChanged))
             continue;
         items.push_back(makeItem(ExecTargetPath(e, options_), PathKind::Target, i));
     }
@@ -519,10 +520,10 @@ int Checker::ExecCheckDuplicate() {
             TLISTDATAEXEC& e = entry(item.index);
             e.message = duplicateMessage();
             if (options_.folderWorkList) {
-                e.state = -1;
-                e.status = 4;
+                e.state = ExecStateNotRun;
+                e.status = FindingError;
             } else {
-                e.status = 7;
+                e.status = FindingWarning;
             }
             item.removed = true;
         }
@@ -546,7 +547,7 @@ int Checker::ExecCheckCopyFolders() {
         if (item.kind != PathKind::Target)
             continue;
         const TLISTDATAEXEC& e = entry(item.index);
-        if (e.state == 1 && (dummy || e.kind != 1))
+        if (e.state == ExecStateRun && (dummy || e.kind != 1))
             files.insert(item.key, item.index);
     }
     QHash<QString, bool> notFolders; // a level on disk that is something else than a folder
@@ -554,7 +555,7 @@ int Checker::ExecCheckCopyFolders() {
     for (const PathItem& item : paths_) {
         if (stopRequested())
             break;
-        if (item.kind != PathKind::Target || entry(item.index).state != 1)
+        if (item.kind != PathKind::Target || entry(item.index).state != ExecStateRun)
             continue;
         TLISTDATAEXEC& e = entry(item.index);
         for (qsizetype slash = item.path.indexOf(u'/', root.size() + 1); slash > 0;
@@ -564,8 +565,8 @@ int Checker::ExecCheckCopyFolders() {
             if (made != files.cend()) {
                 for (TLISTDATAEXEC* blocked : {&e, &entry(*made)}) {
                     blocked->message = duplicateMessage();
-                    blocked->state = -1;
-                    blocked->status = 4;
+                    blocked->state = ExecStateNotRun;
+                    blocked->status = FindingError;
                 }
                 result = 1;
                 break;
@@ -575,8 +576,8 @@ int Checker::ExecCheckCopyFolders() {
                 onDisk = notFolders.insert(level, FileSystem::exists(level) && !FileSystem::isFolder(level));
             if (*onDisk) {
                 e.message = existMessage();
-                e.state = -1;
-                e.status = 6;
+                e.state = ExecStateNotRun;
+                e.status = FindingConflict;
                 result = 1;
                 break;
             }
@@ -654,14 +655,14 @@ int Checker::ExecCheckForce() {
             TLISTDATAEXEC& wanted = entry(s);
             TLISTDATAEXEC& wanting = entry(t2);
             wants_.emplace_back(s, t2);
-            if (wanting.status >= 4) {
-                wanting.state = -1;
+            if (IsCheckFinding(wanting.status)) {
+                wanting.state = ExecStateNotRun;
                 continue;
             }
             wanting.message = QStringLiteral("強制変更");
-            wanting.status = 5;
-            if (wanted.state == -1)
-                wanting.state = -1;
+            wanting.status = FindingForced;
+            if (wanted.state == ExecStateNotRun)
+                wanting.state = ExecStateNotRun;
             result = 2;
         }
     });
@@ -683,8 +684,8 @@ int Checker::ExecCheckExist() {
             continue;
         TLISTDATAEXEC& e = entry(item.index);
         e.message = existMessage();
-        e.state = -1;
-        e.status = 6;
+        e.state = ExecStateNotRun;
+        e.status = FindingConflict;
         result = 1;
     }
     return result;
@@ -740,8 +741,8 @@ int Checker::verifyArchiveIndexes(const QStringList& names) {
         if (e.archiveIndex >= 0 && e.archiveIndex < names.size() && names.at(e.archiveIndex) == e.sourcePath)
             continue;
         e.message = QStringLiteral("アーカイブ内容変更");
-        e.state = -1;
-        e.status = 4;
+        e.state = ExecStateNotRun;
+        e.status = FindingError;
         result = 1;
     }
     return result;
@@ -755,7 +756,7 @@ int Checker::ExecCheckArcExist() {
         QSet<int> renamed;
         for (int i = 0; i < count(); ++i) {
             const TLISTDATAEXEC& e = entry(i);
-            if (e.nameChanged && e.state == 1)
+            if (e.nameChanged && e.state == ExecStateRun)
                 renamed.insert(e.archiveIndex);
         }
         std::vector<PathItem> names;
@@ -779,7 +780,7 @@ int Checker::ExecCheckArcSortExist() {
     std::vector<PathItem> kept;
     for (int i = 0; i < count(); ++i) {
         const TLISTDATAEXEC& e = entry(i);
-        if (e.status != 4 && !e.nameChanged)
+        if (e.status != FindingError && !e.nameChanged)
             kept.push_back(makeItem(e.newName, PathKind::Unchanged, i));
     }
     addPaths(std::move(kept));
@@ -796,7 +797,7 @@ bool Checker::ExecCheckTempName(const QString& prefix) {
         progress_.step(i + 1);
         TLISTDATAEXEC& e = entry(i);
         // Only entries that are renamed pass through a temporary name.
-        if (!e.nameChanged || e.status == 4 || e.status == 6)
+        if (!e.nameChanged || e.status == FindingError || e.status == FindingConflict)
             continue;
         const qsizetype slash = e.sourcePath.lastIndexOf(u'/');
         QString temporary;
@@ -815,8 +816,8 @@ bool Checker::ExecCheckTempName(const QString& prefix) {
             continue;
         e.message =
             tooLong ? QStringLiteral("強制変更失敗( ファイル名長超過 )") : QStringLiteral("強制変更失敗");
-        e.state = -1;
-        e.status = 7;
+        e.state = ExecStateNotRun;
+        e.status = FindingWarning;
         taken = true;
     }
     return taken;
@@ -833,7 +834,7 @@ bool Checker::wantedByAnother(const QString& key, int index) const {
         if (it->kind != PathKind::Target || it->index == index)
             continue;
         const TLISTDATAEXEC& e = exec_.at(it->index);
-        if (e.state == 1 && e.nameChanged)
+        if (e.state == ExecStateRun && e.nameChanged)
             return true;
     }
     return false;
@@ -844,7 +845,7 @@ bool Checker::wantedByAnother(const QString& key, int index) const {
 void Checker::propagateBlocks() {
     std::vector<int> pending;
     for (const auto& [wanted, wanting] : wants_) {
-        if (entry(wanted).state != 1)
+        if (entry(wanted).state != ExecStateRun)
             pending.push_back(wanted);
     }
     if (pending.empty())
@@ -859,9 +860,9 @@ void Checker::propagateBlocks() {
         if (next == wantedBy.cend())
             continue;
         TLISTDATAEXEC& wanting = entry(*next);
-        if (wanting.state == -1)
+        if (wanting.state == ExecStateNotRun)
             continue;
-        wanting.state = -1;
+        wanting.state = ExecStateNotRun;
         pending.push_back(*next);
     }
 }
@@ -936,8 +937,8 @@ ExecCheckResult Checker::run() {
                 prefixTaken = ExecCheckTempName(prefix);
                 if (prefixTaken) {
                     for (auto& e : exec_.ExecList) {
-                        if (e->status == 5)
-                            e->state = -1;
+                        if (e->status == FindingForced)
+                            e->state = ExecStateNotRun;
                     }
                 }
                 failed |= prefixTaken;
@@ -958,13 +959,13 @@ ExecCheckResult Checker::run() {
 
     if (failed || cancelled_) {
         for (const auto& e : exec_.ExecList) {
-            if (e->state == -1 && e->workIndex >= 0 && e->workIndex < work_.count())
+            if (e->state == ExecStateNotRun && e->workIndex >= 0 && e->workIndex < work_.count())
                 work_.entry(e->workIndex).status = e->status;
         }
         work_.notifyChanged(WorkListState::Status);
     }
     if (failed || forced || cancelled_) {
-        for (const int wanted : {4, 6, 7, 5}) {
+        for (const int wanted : {FindingError, FindingConflict, FindingWarning, FindingForced}) {
             const auto found = std::find_if(exec_.ExecList.begin(), exec_.ExecList.end(),
                                             [wanted](const auto& e) { return e->status == wanted; });
             if (found != exec_.ExecList.end()) {
@@ -981,11 +982,11 @@ ExecCheckResult Checker::run() {
         result.outcome = ExecCheckOutcome::Failed;
         const auto& list = exec_.ExecList;
         if (!options_.folderWorkList && options_.archiveSort)
-            result.ignoreEnabled =
-                std::none_of(list.begin(), list.end(), [](const auto& e) { return e->state == -1; });
+            result.ignoreEnabled = std::none_of(list.begin(), list.end(),
+                                                [](const auto& e) { return e->state == ExecStateNotRun; });
         else
             result.ignoreEnabled =
-                std::any_of(list.begin(), list.end(), [](const auto& e) { return e->state == 1; });
+                std::any_of(list.begin(), list.end(), [](const auto& e) { return e->state == ExecStateRun; });
         result.focusPrefix = prefixTaken;
     } else {
         result.outcome = ExecCheckOutcome::Passed;

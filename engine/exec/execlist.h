@@ -13,17 +13,34 @@
 #include <memory>
 #include <vector>
 
+// The execution state of an execution entry (TLISTDATAEXEC::state).
+enum ExecEntryState : int {
+    ExecStateRun = 1,       // carried out
+    ExecStateUnticked = 0,  // unticked by the user on the Rename page
+    ExecStateNotRun = -1,   // not carried out: a check failed
+    ExecStateSjisOnly = -2, // listed for the Shift-JIS check only
+};
+
+// The status of an execution entry before the checks (TLISTDATAEXEC::status);
+// a finding replaces it with a CheckFinding.
+enum ExecEntryStatus : int {
+    ExecStatusRename = -1,   // the name changes, or the entry is copied
+    ExecStatusNoRename = -2, // times or attributes only
+    ExecStatusSjisOnly = -3, // listed for the Shift-JIS check only
+};
+
 // One planned rename, copy, archive rename or time and attribute change.
 struct TLISTDATAEXEC {
     bool selected = false; // row selection, copied from the view by ExecStoreSelection
-    // 1 execute, 0 unticked by the user, -1 not executed (a check failed),
-    // -2 listed for the Shift-JIS check only.
-    int state = 1;
-    // Before the checks: -1 the name changes (or the entry is copied), -2 no
-    // name change (times or attributes only), -3 listed for the Shift-JIS
-    // check only. After a finding: 4 error, 5 forced change, 6 error (Shift-JIS
-    // with ChkSJIS 1, or the target exists), 7 warning.
-    int status = -1;
+    // ExecEntryState: 1 execute, 0 unticked by the user, -1 not executed (a
+    // check failed), -2 listed for the Shift-JIS check only.
+    int state = ExecStateRun;
+    // Before the checks an ExecEntryStatus: -1 the name changes (or the entry
+    // is copied), -2 no name change (times or attributes only), -3 listed for
+    // the Shift-JIS check only. After a finding a CheckFinding: 4 error, 5
+    // forced change, 6 error (Shift-JIS with ChkSJIS 1, or the target
+    // exists), 7 warning.
+    int status = ExecStatusRename;
     int kind = -1;        // 1 folder, -1 file
     int archiveIndex = 0; // archive entry index
     // Full path of the entry on disk (in an archive: the path inside it). The

@@ -28,7 +28,7 @@ private:
 
     bool fail(int index, const QString& message) {
         TLISTDATAEXEC& e = entry(index);
-        e.status = 4;
+        e.status = FindingError;
         e.message = message;
         failedRow_ = index;
         return false;
@@ -62,7 +62,7 @@ private:
 };
 
 bool renames(const TLISTDATAEXEC& e) {
-    return e.state == 1 && e.nameChanged != 0;
+    return e.state == ExecStateRun && e.nameChanged != 0;
 }
 
 // No entry may want the current name of an entry that stays where it is:
@@ -182,7 +182,7 @@ bool Runner::ExecDummyCopy() {
     progress_.setLabel(QStringLiteral("ダミーコピー"));
     for (int i = 0; i < count(); ++i) {
         const TLISTDATAEXEC& e = entry(i);
-        if (e.state != 1)
+        if (e.state != ExecStateRun)
             continue;
         QString path;
         if (!makeCopyPath(i, path))
@@ -202,7 +202,7 @@ bool Runner::ExecCopy() {
     progress_.setLabel(QStringLiteral("コピー"));
     for (int i = 0; i < count(); ++i) {
         const TLISTDATAEXEC& e = entry(i);
-        if (e.state != 1)
+        if (e.state != ExecStateRun)
             continue;
         QString path;
         if (!makeCopyPath(i, path))
@@ -244,7 +244,7 @@ bool Runner::ExecSetFileTime() {
     const QString failed = QStringLiteral("日時変更失敗");
     for (int i = 0; i < count(); ++i) {
         const TLISTDATAEXEC& e = entry(i);
-        if (e.state != 1 || e.kind == 1 || !e.hasTimeChange())
+        if (e.state != ExecStateRun || e.kind == 1 || !e.hasTimeChange())
             continue;
         // Only the edited times are written; a text that is no time fails.
         FileSystem::TimeChange change;
@@ -269,7 +269,7 @@ bool Runner::ExecSetAttr() {
     progress_.setLabel(QStringLiteral("ファイル属性変更"));
     for (int i = 0; i < count(); ++i) {
         const TLISTDATAEXEC& e = entry(i);
-        if (e.state != 1 || e.attributesChanged == 0)
+        if (e.state != ExecStateRun || e.attributesChanged == 0)
             continue;
         if (!FileSystem::writeAttributes(realPath(e), FileSystem::attributesFromText(e.attributes)))
             return fail(i, QStringLiteral("属性変更失敗"));
@@ -283,7 +283,7 @@ bool Runner::archiveRename(ArcHost* arcHost) {
     std::vector<ArcRenameEntry> items;
     items.reserve(static_cast<size_t>(count()));
     for (const auto& e : exec_.ExecList)
-        items.push_back(ArcRenameEntry{e->archiveIndex, e->newName, e->state == 1});
+        items.push_back(ArcRenameEntry{e->archiveIndex, e->newName, e->state == ExecStateRun});
     QString archive = options_.folderText;
     while (archive.size() > 1 && archive.endsWith(u'/'))
         archive.chop(1);
@@ -291,7 +291,7 @@ bool Runner::archiveRename(ArcHost* arcHost) {
         return true;
     // The plug-in gives no entry: every entry it was to rename is marked.
     for (int i = count() - 1; i >= 0; --i) {
-        if (entry(i).state == 1)
+        if (entry(i).state == ExecStateRun)
             fail(i, QStringLiteral("リネーム失敗"));
     }
     return false;
@@ -379,7 +379,7 @@ ExecRebuildResult ExecRebuildWorkList(WorkListState& work, const ExecListState& 
     for (int i = 0; i < work.count(); ++i) {
         TLISTDATAWORK& w = work.entry(i);
         const TLISTDATAEXEC* e = planned[static_cast<size_t>(i)];
-        const bool executed = e && e->state == 1;
+        const bool executed = e && e->state == ExecStateRun;
         const bool renamed = executed && exec.ranNames && e->nameChanged != 0;
         const QString& current = w.history[step].name;
         QString& name = names[static_cast<size_t>(i)];
@@ -393,11 +393,11 @@ ExecRebuildResult ExecRebuildWorkList(WorkListState& work, const ExecListState& 
         if (executed && exec.ranAttributes)
             w.attributesChanged = 0;
         if (copy) {
-            bool stays = w.state <= 1 && executed && exec.ranNames;
+            bool stays = w.state <= WorkStateChecked && executed && exec.ranNames;
             if (options.copyCheckedOnly)
-                stays = stays && w.state == 1 && (!ignore || w.status < 4);
+                stays = stays && w.state == WorkStateChecked && (!ignore || !IsCheckFinding(w.status));
             else
-                stays = stays && (ignore ? w.status == 0 : w.status >= 0);
+                stays = stays && (ignore ? w.status == WorkStatusChanged : w.status >= WorkStatusChanged);
             if (!stays) {
                 remove[static_cast<size_t>(i)] = true;
                 continue;
@@ -408,28 +408,30 @@ ExecRebuildResult ExecRebuildWorkList(WorkListState& work, const ExecListState& 
                 w.kind = -1;
                 w.size = QStringLiteral("0");
             }
-            w.state = 1;
-            w.status = -1;
+            w.state = WorkStateChecked;
+            w.status = WorkStatusUnchanged;
             ++result.counted;
             continue;
         }
-        if (w.state > 1) {
-            w.status = -1;
+        if (w.state > WorkStateChecked) {
+            w.status = WorkStatusUnchanged;
             continue;
         }
         // A sorted archive rename rewrites every entry, unchanged ones too.
         const bool everyEntry = !options.folderWorkList && options.archiveSort && exec.ranNames;
-        const bool untick = (!everyEntry && (ignore ? w.status != 0 : w.status < 0)) || (e && !executed);
+        const bool untick =
+            (!everyEntry && (ignore ? w.status != WorkStatusChanged : w.status < WorkStatusChanged)) ||
+            (e && !executed);
         if (untick) {
-            w.state = 0;
-            w.status = -1;
+            w.state = WorkStateUnchecked;
+            w.status = WorkStatusUnchanged;
             continue;
         }
         if (renamed)
             name = current;
         w.path = options.folderWorkList ? ExecFolderPart(w.path) + name : name;
-        w.state = 1;
-        w.status = -1;
+        w.state = WorkStateChecked;
+        w.status = WorkStatusUnchanged;
         ++result.counted;
     }
     if (!options.folderWorkList && !archiveNames.isEmpty()) {

@@ -150,7 +150,7 @@ QList<RegisteredProcedure> ReadMultiR(const IniDocument& data, const QString& se
             const QString key = base + u'-' + QString::number(j);
             RegisteredStep step;
             const int kind = data.readInteger(section, key, StepUnknown);
-            step.kind = kind >= StepMacro && kind <= StepScript ? kind : StepUnknown;
+            step.kind = kind >= StepMacro && kind <= StepScript ? StepKind(kind) : StepUnknown;
             step.format1 = UnescapeText(data.readString(section, key + u'a'));
             step.format2 = UnescapeText(data.readString(section, key + u'b'));
             step.options = data.readString(section, key + u'c');

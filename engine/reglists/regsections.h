@@ -23,6 +23,8 @@
 // or hostile count cannot make them add items without end. They convert
 // values of older versions as they read (see each reader).
 
+#include "engine/convert/convertstep.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -46,28 +48,14 @@ struct RegisteredItem {
 // The number of values of an item of a kind (macro to script).
 int RegValueCount(int kind);
 
-// The kind of a stored step: 1 to 5, 0 for any other stored number.
-enum StepKind : int {
-    StepUnknown = 0,
-    StepMacro = 1,
-    StepReplace = 2,
-    StepFilter = 3,
-    StepRegular = 4,
-    StepScript = 5,
-};
-
 // The bracketed kind word of a step ("[マクロ]", "[置換]", "[フィルタ]",
 // "[正規表現]", "[スクリプト]"); the empty text for StepUnknown.
 QString StepKindWord(int kind);
 // The StepKind of a bracketed kind word, StepUnknown for any other text.
 int StepKindOf(const QString& word);
 
-// One step of a registered combined procedure.
-struct RegisteredStep {
-    int kind = StepUnknown;
-    QString format1;
-    QString format2;
-    QString options;
+// One step of a registered combined procedure: the step and its remark.
+struct RegisteredStep : ConvertStep {
     QString remark;
 
     bool operator==(const RegisteredStep&) const = default;

@@ -109,7 +109,7 @@ bool DtatListState::DtatImport(bool dateMode, ProgressSink& progress) {
             break;
         }
         const TLISTDATAWORK& entry = work_.at(i);
-        if (entry.state == 1) {
+        if (entry.state == WorkStateChecked) {
             auto r = std::make_unique<TLISTDATADTAT>();
             r->state = (dateMode && entry.kind == 1) ? 4 : 1;
             r->status = -1;
@@ -297,7 +297,7 @@ int DtatListState::DtatWriteBack(ProgressSink& progress) {
             take(entry->accessed, entry->accessedChanged, r.accessedDate + u' ' + r.accessedTime);
             take(entry->attributes, entry->attributesChanged, r.attributes);
             if (any) {
-                entry->status = 0;
+                entry->status = WorkStatusChanged;
                 ++changed;
             }
         }

@@ -61,14 +61,14 @@ void WorkListState::revertLevelZero(TLISTDATAWORK& entry) {
 
 void WorkListState::clearStatusUnlessChanged(TLISTDATAWORK& entry) {
     if (!entry.hasChangeFlag())
-        entry.status = -1;
+        entry.status = WorkStatusUnchanged;
 }
 
 void WorkListState::WorkAdd(const QString& folder, int kind, int archiveIndex, const QString& name,
                             const QString& size, const QString& modified, const QString& attributes,
                             bool folderExclusion) {
     auto e = std::make_unique<TLISTDATAWORK>();
-    e->state = (kind == 1 && folderExclusion) ? 4 : 1;
+    e->state = (kind == 1 && folderExclusion) ? WorkStateExcludedChecked : WorkStateChecked;
     e->kind = kind;
     e->archiveIndex = archiveIndex;
     e->path = folder + name;
@@ -102,7 +102,8 @@ void WorkListState::WorkReset() {
 }
 
 bool WorkListState::WorkAllChecked() const {
-    return std::none_of(list_.begin(), list_.end(), [](const auto& e) { return e->state == 0; });
+    return std::none_of(list_.begin(), list_.end(),
+                        [](const auto& e) { return e->state == WorkStateUnchecked; });
 }
 
 void WorkListState::WorkUndo() {
@@ -139,12 +140,12 @@ void WorkListState::WorkUndoGlobal() {
                 --pendingSteps_;
             }
             if (!e->history[currentLevel(*e, historyStep_)].changed && !e->hasChangeFlag())
-                e->status = -1;
+                e->status = WorkStatusUnchanged;
         }
     } else {
         // Withdraws name edits made at level 0.
         for (auto& e : list_) {
-            if (e->status == -1)
+            if (e->status == WorkStatusUnchanged)
                 continue;
             revertLevelZero(*e);
             clearStatusUnlessChanged(*e);
@@ -158,7 +159,7 @@ void WorkListState::WorkUndoGlobal() {
 void WorkListState::WorkUndoItems() {
     bool changed = false;
     for (auto& e : list_) {
-        if (e->state != 1 || e->status == -1)
+        if (e->state != WorkStateChecked || e->status == WorkStatusUnchanged)
             continue;
         const int c = currentLevel(*e, historyStep_);
         if (historyStep_ > 0) {
@@ -187,15 +188,15 @@ void WorkListState::WorkUndoItems() {
 }
 
 void WorkListState::WorkUndoAllGlobal() {
-    const bool changed =
-        historyStep_ > 0 || pendingSteps_ > 0 ||
-        std::any_of(list_.begin(), list_.end(), [](const auto& e) { return e->status != -1; });
+    const bool changed = historyStep_ > 0 || pendingSteps_ > 0 ||
+                         std::any_of(list_.begin(), list_.end(),
+                                     [](const auto& e) { return e->status != WorkStatusUnchanged; });
     redoSteps_ += historyStep_;
     historyStep_ = 0;
     pendingSteps_ = 0;
     for (auto& e : list_) {
         e->lag = 0;
-        if (e->status == -1)
+        if (e->status == WorkStatusUnchanged)
             continue;
         revertLevelZero(*e);
         clearStatusUnlessChanged(*e);
@@ -207,9 +208,9 @@ void WorkListState::WorkUndoAllGlobal() {
 void WorkListState::WorkUndoAllItems() {
     bool changed = false;
     for (auto& e : list_) {
-        if (e->state != 1)
+        if (e->state != WorkStateChecked)
             continue;
-        if (e->lag != historyStep_ || e->history[0].changed || e->status != -1)
+        if (e->lag != historyStep_ || e->history[0].changed || e->status != WorkStatusUnchanged)
             changed = true;
         pendingSteps_ += historyStep_ - e->lag;
         e->lag = historyStep_;
@@ -233,7 +234,7 @@ void WorkListState::WorkRedoGlobal() {
             ++pendingSteps_;
         }
         if (e->history[currentLevel(*e, historyStep_)].changed)
-            e->status = 0;
+            e->status = WorkStatusChanged;
     }
     notifyChanged(Names | Status | Counters);
 }
@@ -241,13 +242,13 @@ void WorkListState::WorkRedoGlobal() {
 void WorkListState::WorkRedoItems() {
     bool changed = false;
     for (auto& e : list_) {
-        if (e->state != 1 || e->lag <= 0)
+        if (e->state != WorkStateChecked || e->lag <= 0)
             continue;
         changed = true;
         --e->lag;
         --pendingSteps_;
         if (e->history[currentLevel(*e, historyStep_)].changed)
-            e->status = 0;
+            e->status = WorkStatusChanged;
     }
     if (changed)
         notifyChanged(Names | Status | Counters);
@@ -257,12 +258,12 @@ void WorkListState::WorkRevertEntry(int index) {
     if (index < 0 || index >= count())
         return;
     TLISTDATAWORK& e = entry(index);
-    if (e.status == -1)
+    if (e.status == WorkStatusUnchanged)
         return;
-    if (e.status >= 4) {
+    if (IsCheckFinding(e.status)) {
         // A check mark goes back to what the entry's flags say.
         const bool nameChanged = e.history[currentLevel(e, historyStep_)].changed;
-        e.status = (nameChanged || e.hasChangeFlag()) ? 0 : -1;
+        e.status = (nameChanged || e.hasChangeFlag()) ? WorkStatusChanged : WorkStatusUnchanged;
         notifyChanged(Status);
         return;
     }
@@ -301,11 +302,11 @@ void WorkListState::WorkAppendLevel(const std::function<QString(int index)>& con
     for (int i = 0; i < count(); ++i) {
         TLISTDATAWORK& e = entry(i);
         WorkHistoryLevel next = e.history[h];
-        if (e.state == 1) {
+        if (e.state == WorkStateChecked) {
             QString name = convert(i);
             if (name != next.name) {
                 next = WorkHistoryLevel{std::move(name), true};
-                e.status = 0;
+                e.status = WorkStatusChanged;
             }
         }
         e.history.append(std::move(next));
@@ -493,7 +494,7 @@ bool WorkListState::WorkNameEditCommit(int index, const QString& editorText, boo
     if (index < 0 || index >= count())
         return false;
     TLISTDATAWORK& e = entry(index);
-    if (e.state > 1)
+    if (e.state > WorkStateChecked)
         return false;
     const int level = currentLevel(e, historyStep_);
     const QString& current = e.history[level].name;
@@ -506,8 +507,8 @@ bool WorkListState::WorkNameEditCommit(int index, const QString& editorText, boo
     if (text == current)
         return false;
     e.history[level] = WorkHistoryLevel{text, true};
-    e.state = 1;
-    e.status = 0;
+    e.state = WorkStateChecked;
+    e.status = WorkStatusChanged;
     notifyChanged(Names | Checks | Status);
     return true;
 }

@@ -19,6 +19,39 @@
 #include <memory>
 #include <vector>
 
+// The check state of a work entry (TLISTDATAWORK::state), also the index of
+// its state icon. A folder taken while folders are excluded is raised by
+// WorkStateExcludedRaise; states above WorkStateChecked are never converted,
+// toggled or edited.
+enum WorkEntryState : int {
+    WorkStateUnchecked = 0,
+    WorkStateChecked = 1,
+    WorkStateExcludedUnchecked = 3,
+    WorkStateExcludedChecked = 4,
+};
+inline constexpr int WorkStateExcludedRaise = 3;
+
+// The status of a work entry (TLISTDATAWORK::status), also the index of its
+// item icon: unchanged, changed, or a finding copied back from a failed check.
+enum WorkEntryStatus : int {
+    WorkStatusUnchanged = -1,
+    WorkStatusChanged = 0,
+};
+
+// The findings of the check: the status of an execution entry after a
+// finding, copied back into the status of its work entry.
+enum CheckFinding : int {
+    FindingError = 4,
+    FindingForced = 5,   // a forced change: the rename goes through a temporary name
+    FindingConflict = 6, // the target exists on disk, or (ChkSJIS 1) a name Shift-JIS cannot show
+    FindingWarning = 7,
+};
+
+// Whether a status is a finding of the check.
+inline constexpr bool IsCheckFinding(int status) {
+    return status >= FindingError;
+}
+
 // One level of an entry's name history: the name after some number of steps,
 // and whether the step that made it (or an earlier one) changed the name.
 class NameCollation;
@@ -31,12 +64,12 @@ struct WorkHistoryLevel {
 struct TLISTDATAWORK {
     bool selected = false; // copy of the view row's selection (WorkStoreSelection)
     bool focused = false;  // copy of the view row's focus
-    // Check state: 1 checked, 0 unchecked; a folder taken while folders are
-    // excluded has 3 added (3 unchecked, 4 checked). Values above 1 are never
-    // converted, toggled or edited.
-    int state = 1;
-    // -1 unchanged, 0 changed; 4 to 7 are marks copied from a failed check.
-    int status = -1;
+    // Check state (WorkEntryState): 1 checked, 0 unchecked; a folder taken
+    // while folders are excluded has 3 added (3 unchecked, 4 checked).
+    int state = WorkStateChecked;
+    // WorkEntryStatus: -1 unchanged, 0 changed; 4 to 7 (CheckFinding) are
+    // marks copied from a failed check.
+    int status = WorkStatusUnchanged;
     int kind = -1;        // 1 folder, -1 file
     int archiveIndex = 0; // number of the entry in the archive listing; 0 outside archives
     int sortIndex = 0;    // position before the last sort (tie-break of sorts)

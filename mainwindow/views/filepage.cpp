@@ -1,6 +1,7 @@
 #include "mainwindow/views/filepage.h"
 
 #include "engine/progress/progress.h"
+#include "engine/session/enginesession.h"
 #include "engine/text/paths.h"
 #include "engine/worklist/worklist.h"
 #include "mainwindow/views/filepagemodel.h"
@@ -9,10 +10,10 @@
 #include "mainwindow/views/worklistviewstatusbar.h"
 #include "widgets/focusroutines.h"
 #include "widgets/rowtableview.h"
+#include "widgets/waitcursor.h"
 #include "widgets/windowroutines.h"
 
 #include <QAction>
-#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDBusConnection>
@@ -43,15 +44,6 @@ constexpr int LeftPanelMinimum = 180;
 // Limits of the icon column while its edge is dragged.
 constexpr int IconColumnMin = 19;
 constexpr int IconColumnMax = 25;
-
-// The busy cursor for a scope.
-class WaitCursor {
-public:
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-    WaitCursor(const WaitCursor&) = delete;
-    WaitCursor& operator=(const WaitCursor&) = delete;
-};
 
 int rowsIn(const QList<WorkRowRange>& ranges) {
     int rows = 0;
@@ -135,17 +127,16 @@ private:
     EventPacer pumpPacer_;
 };
 
-FilePage::FilePage(FileListState& files, WorkListState& work, WorkListView* workView,
-                   WorkStatusBar* statusBar, BusyState& busy, ProgressSink& progress, const ArcHost* arcHost,
-                   QWidget* parent)
+FilePage::FilePage(EngineSession& session, WorkListView* workView, WorkStatusBar* statusBar, BusyState& busy,
+                   ProgressSink& progress, QWidget* parent)
     : QWidget(parent)
-    , files_(files)
-    , work_(work)
+    , session_(session)
+    , files_(session.files())
+    , work_(session.work())
     , workView_(workView)
     , statusBar_(statusBar)
     , busy_(busy)
-    , progress_(progress)
-    , arcHost_(arcHost) {
+    , progress_(progress) {
     setObjectName(QStringLiteral("TabSheetFile"));
     showMessage = [this](const QString& text) {
         QMessageBox::information(window(), QStringLiteral("KALDRO"), text);
@@ -459,10 +450,10 @@ void FilePage::OpenFolder(const QString& path, int mode, bool resetWork) {
 
     FileListEnvironment environment;
     environment.filter = currentFilter();
-    environment.arcHost = arcHost_;
+    environment.arcHost = &session_.archives();
     environment.progress = countSink_;
     environment.work = &work_;
-    environment.archiveFlag = statusBar_ && statusBar_->ArchiveFlag();
+    environment.archiveFlag = session_.ArchiveFlag();
     {
         // An archive plug-in may answer "busy" for a while: the wait runs in
         // the busy state, so hand-overs and drops are queued and the user
@@ -647,8 +638,7 @@ void FilePage::focusFileList() {
 // --- taking ----------------------------------------------------------------------
 
 void FilePage::ButtonFileSelClick(bool withSender, Qt::KeyboardModifiers modifiers) {
-    const bool archiveFlag = statusBar_ && statusBar_->ArchiveFlag();
-    const bool holdsWork = work_.count() > 0 && !(files_.isArchive() && !archiveFlag);
+    const bool holdsWork = work_.count() > 0 && !(files_.isArchive() && !session_.ArchiveFlag());
     if (withSender && holdsWork && (modifiers & Qt::ShiftModifier)) {
         emit shiftPageRequested(modifiers);
         return;
@@ -682,7 +672,7 @@ void FilePage::ButtonFileSelClick(bool withSender, Qt::KeyboardModifiers modifie
     // The first checked entry gets the focus; without one, the tree.
     int firstChecked = -1;
     for (int i = 0; i < work_.count() && firstChecked < 0; ++i) {
-        if (work_.at(i).state == 1)
+        if (work_.at(i).state == WorkStateChecked)
             firstChecked = i;
     }
     if (workView_ && firstChecked >= 0) {
@@ -693,9 +683,9 @@ void FilePage::ButtonFileSelClick(bool withSender, Qt::KeyboardModifiers modifie
         DirectoryTreeView->setFocus(Qt::OtherFocusReason);
     }
 
+    session_.setWorkSource(files_.PanelFilePath(), result.archive);
     if (statusBar_) {
-        statusBar_->setArchiveFlag(result.archive);
-        statusBar_->ShowWorkCount(work_, files_.PanelFilePath());
+        statusBar_->ShowWorkCount(work_);
         statusBar_->StatusBarResize();
     }
     const QString recent = result.archive ? ParentDir(files_.PanelFilePath()) : files_.PanelFilePath();

@@ -16,8 +16,8 @@
 
 #include <functional>
 
-class ArcHost;
 class BusyState;
+class EngineSession;
 class FileListModel;
 class ProgressSink;
 class QAction;
@@ -51,10 +51,11 @@ QStringList MountedVolumeRoots();
 class FilePage : public QWidget {
     Q_OBJECT
 public:
-    // What the page works with; the main window owns all of it. statusBar
-    // and arcHost may be null (no status bar, no archive plug-ins).
-    FilePage(FileListState& files, WorkListState& work, WorkListView* workView, WorkStatusBar* statusBar,
-             BusyState& busy, ProgressSink& progress, const ArcHost* arcHost, QWidget* parent = nullptr);
+    // What the page works with; the main window owns all of it: the
+    // session's file and work lists, archive plug-ins and work source.
+    // workView and statusBar may be null.
+    FilePage(EngineSession& session, WorkListView* workView, WorkStatusBar* statusBar, BusyState& busy,
+             ProgressSink& progress, QWidget* parent = nullptr);
     ~FilePage() override;
 
     // --- the page's controls (the settings bind to them) ----------------------
@@ -158,13 +159,13 @@ private:
     QList<WorkRowRange> selectedFileRanges() const;
     void applyFileSelection(const QList<WorkRowRange>& ranges, int focused);
 
+    EngineSession& session_;
     FileListState& files_;
     WorkListState& work_;
     WorkListView* workView_;
     WorkStatusBar* statusBar_;
     BusyState& busy_;
     ProgressSink& progress_;
-    const ArcHost* arcHost_;
     FileListModel* model_ = nullptr;
     CountSink* countSink_ = nullptr;
     QTreeWidgetItem* currentNode_ = nullptr;

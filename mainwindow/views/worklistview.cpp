@@ -1,10 +1,10 @@
 #include "mainwindow/views/worklistview.h"
 
-#include "widgets/focusroutines.h"
+#include "engine/worklist/worksource.h"
 #include "mainwindow/cycleselectcheck.h"
 #include "mainwindow/views/worklistmodel.h"
 #include "mainwindow/views/worklistviewicons.h"
-#include "mainwindow/views/worklistviewstatusbar.h"
+#include "widgets/focusroutines.h"
 
 #include <QAction>
 #include <QApplication>
@@ -260,7 +260,7 @@ int WorkListView::sampleWidth(int column) const {
 }
 
 bool WorkListView::archiveFlag() const {
-    return statusBar_ && statusBar_->ArchiveFlag();
+    return source_ && source_->archiveFlag;
 }
 
 void WorkListView::buildPopup() {
@@ -361,9 +361,9 @@ void WorkListView::ToggleWorkCheck(int index) {
     if (index < 0 || index >= work_.count())
         return;
     TLISTDATAWORK& e = work_.entry(index);
-    if (e.state != 0 && e.state != 1)
+    if (e.state != WorkStateUnchecked && e.state != WorkStateChecked)
         return;
-    e.state = 1 - e.state;
+    e.state = e.state == WorkStateChecked ? WorkStateUnchecked : WorkStateChecked;
     work_.notifyChanged(WorkListState::Checks);
     emit countsChanged();
 }
@@ -392,11 +392,11 @@ void WorkListView::PopupW_FldExcClick() {
         if (e.kind == -1)
             continue;
         // Only states that the mark can explain move: 0/1 up, 3/4 down.
-        if (on && e.state >= 0 && e.state <= 1) {
-            e.state += 3;
+        if (on && e.state >= WorkStateUnchecked && e.state <= WorkStateChecked) {
+            e.state += WorkStateExcludedRaise;
             changed = true;
-        } else if (!on && e.state >= 3 && e.state <= 4) {
-            e.state -= 3;
+        } else if (!on && e.state >= WorkStateExcludedUnchecked && e.state <= WorkStateExcludedChecked) {
+            e.state -= WorkStateExcludedRaise;
             changed = true;
         }
     }
@@ -575,8 +575,8 @@ void WorkListView::keyPressEvent(QKeyEvent* event) {
         for (const WorkRowRange& range : ranges) {
             for (int row = range.first; row <= range.last; ++row) {
                 TLISTDATAWORK& e = work_.entry(row);
-                if (e.state == 0 || e.state == 1)
-                    e.state = 1 - e.state;
+                if (e.state == WorkStateUnchecked || e.state == WorkStateChecked)
+                    e.state = e.state == WorkStateChecked ? WorkStateUnchecked : WorkStateChecked;
             }
         }
         work_.notifyChanged(WorkListState::Checks);
@@ -670,7 +670,7 @@ void WorkListView::ListViewWorkDblClick(const QPoint& pos) {
     }
     case WorkListModel::ColumnMark: {
         TLISTDATAWORK& e = work_.entry(row);
-        if (e.state != 0 && e.state != 1)
+        if (e.state != WorkStateUnchecked && e.state != WorkStateChecked)
             break;
         e.groupMark = e.groupMark < 0 ? 3 : -1;
         work_.notifyChanged(WorkListState::Status);
@@ -725,7 +725,7 @@ void WorkListView::PopupW_EditClick() {
 }
 
 void WorkListView::EditWorkNewName(int index) {
-    if (index < 0 || index >= work_.count() || work_.at(index).state > 1)
+    if (index < 0 || index >= work_.count() || work_.at(index).state > WorkStateChecked)
         return;
     CommitOpenEditor();
     scrollTo(model_->index(index, WorkListModel::ColumnName));
@@ -814,7 +814,7 @@ void WorkListView::EditListViewFileNameKeyDown(int& key) {
         // the next row that can, and stay when there is none.
         const int step = editKey == WorkEditKey::Up ? -1 : 1;
         int target = row + step;
-        while (target >= 0 && target < work_.count() && work_.at(target).state > 1)
+        while (target >= 0 && target < work_.count() && work_.at(target).state > WorkStateChecked)
             target += step;
         if (target < 0 || target >= work_.count()) {
             key = 0;

@@ -23,7 +23,7 @@ class QAction;
 class QMenu;
 class WorkListModel;
 class WorkListView;
-class WorkStatusBar;
+struct WorkSource;
 
 // EditListViewFileName: the in-place editor of a new name. While it is open
 // every key goes to it: window shortcuts do not fire, Alt combinations and
@@ -111,9 +111,10 @@ public:
     WorkListState& work() const { return work_; }
     WorkListModel* workModel() const { return model_; }
 
-    // Where FolderText and ArchiveFlag are read (the sort inside an archive
-    // mixes folders and files). May stay null: then ArchiveFlag is off.
-    void setStatusBar(WorkStatusBar* statusBar) { statusBar_ = statusBar; }
+    // Where ArchiveFlag is read (the sort inside an archive mixes folders
+    // and files): the engine session's work source. May stay null: then
+    // ArchiveFlag is off.
+    void setWorkSource(const WorkSource* source) { source_ = source; }
     bool archiveFlag() const;
 
     // The options `EditLVF` (edit names without extension) and `CtrlMouse`.
@@ -224,7 +225,7 @@ private:
     WorkNameEditor* nameEditor_;
     WorkPathBox* pathBox_;
     WorkListDrag* drag_;
-    WorkStatusBar* statusBar_ = nullptr;
+    const WorkSource* source_ = nullptr;
     bool editLvf_ = false;
     bool ctrlMouse_ = false;
     // The mouse flags that pair presses, releases and double clicks.

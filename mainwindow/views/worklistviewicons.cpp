@@ -1,5 +1,7 @@
 #include "mainwindow/views/worklistviewicons.h"
 
+#include "engine/worklist/worklist.h"
+
 #include <QCoreApplication>
 #include <QPainter>
 #include <QPainterPath>
@@ -87,8 +89,8 @@ void drawMarkText(QPainter& p, const QString& text) {
 }
 
 QPixmap makeCheckBox(int state) {
-    const bool excluded = state >= 3;
-    const bool ticked = state == 1 || state == 4;
+    const bool excluded = state >= WorkStateExcludedUnchecked;
+    const bool ticked = state == WorkStateChecked || state == WorkStateExcludedChecked;
     return drawImage([&](QPainter& p) {
         const QColor fill = excluded ? QColor(0xe0, 0xe0, 0xe0) : Qt::white;
         const QColor frame = excluded ? QColor(0x90, 0x90, 0x90) : QColor(0x40, 0x40, 0x40);
@@ -208,7 +210,8 @@ ImageCache& cache() {
 } // namespace
 
 QPixmap CheckBoxImage(int state) {
-    if (state < 0 || state > 4 || state == 2)
+    if (state != WorkStateUnchecked && state != WorkStateChecked && state != WorkStateExcludedUnchecked &&
+        state != WorkStateExcludedChecked)
         return {};
     QPixmap& image = cache().checkBoxes[size_t(state)];
     if (image.isNull())

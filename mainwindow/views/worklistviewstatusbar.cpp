@@ -1,10 +1,10 @@
 #include "mainwindow/views/worklistviewstatusbar.h"
 
-#include "widgets/statusprogressbar.h"
+#include "engine/session/enginesession.h"
 #include "engine/worklist/worklist.h"
 #include "mainwindow/views/worklistviewicons.h"
+#include "widgets/statusprogressbar.h"
 
-#include <QApplication>
 #include <QEvent>
 #include <QMouseEvent>
 
@@ -51,29 +51,18 @@ QLabel* WorkStatusBar::progressLabel() const {
     return progressBar_->label();
 }
 
-void WorkStatusBar::setArchiveFlag(bool archive) {
-    if (archiveFlag_ == archive)
-        return;
-    archiveFlag_ = archive;
-    panels_[1]->setFixedWidth(archive ? ArchiveMarkWidth : 0);
-    panels_[1]->setVisible(archive);
+void WorkStatusBar::showWorkSource(const QString& folderText, bool archiveFlag) {
+    panels_[2]->setText(folderText);
+    panels_[1]->setFixedWidth(archiveFlag ? ArchiveMarkWidth : 0);
+    panels_[1]->setVisible(archiveFlag);
     StatusBarResize();
-    emit workSourceChanged(FolderText(), archiveFlag_);
 }
 
-void WorkStatusBar::setFolderText(const QString& text) {
-    if (panels_[2]->text() == text)
-        return;
-    panels_[2]->setText(text);
-    emit workSourceChanged(text, archiveFlag_);
-}
-
-void WorkStatusBar::ShowWorkCount(const WorkListState& work, const QString& text) {
+void WorkStatusBar::ShowWorkCount(const WorkListState& work) {
     const auto& list = work.WorkList();
-    const auto counted = std::count_if(list.begin(), list.end(), [](const auto& e) { return e->state != 0; });
+    const auto counted =
+        std::count_if(list.begin(), list.end(), [](const auto& e) { return e->state != WorkStateUnchecked; });
     panels_[0]->setText(QStringLiteral("%1/%2").arg(counted).arg(list.size()));
-    if (!text.isEmpty())
-        setFolderText(text);
 }
 
 void WorkStatusBar::setStatusText(const QString& text) {
@@ -95,16 +84,16 @@ void WorkStatusBar::releaseHeldStatus() {
     heldText_.clear();
 }
 
-void WorkStatusBar::followWorkList(const WorkListState& work) {
-    connect(&work, &WorkListState::workListChanged, this, [this](WorkListState::Changes changes) {
+void WorkStatusBar::followSession(const EngineSession& session) {
+    showWorkSource(session.FolderText(), session.ArchiveFlag());
+    connect(&session, &EngineSession::workSourceChanged, this, &WorkStatusBar::showWorkSource);
+    connect(&session.work(), &WorkListState::workListChanged, this, [this](WorkListState::Changes changes) {
         if (!(changes & WorkListState::Reset))
             return;
         panels_[0]->setText(QStringLiteral("0/0"));
         holding_ = false;
         heldText_.clear();
         panels_[3]->clear();
-        setFolderText(QString());
-        setArchiveFlag(false);
         StatusBarResize();
     });
 }
@@ -129,16 +118,8 @@ void WorkStatusBar::mousePressEvent(QMouseEvent* event) {
 WorkStepFrame::WorkStepFrame(WorkStatusBar* statusBar)
     : statusBar_(statusBar) {}
 
-WorkStepFrame::~WorkStepFrame() {
-    while (cursors_ > 0) {
-        QApplication::restoreOverrideCursor();
-        --cursors_;
-    }
-}
-
 void WorkStepFrame::stepBegin() {
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    ++cursors_;
+    cursors_.emplace_back();
     if (statusBar_)
         savedStatusText_ = statusBar_->panel(0)->text();
 }
@@ -154,8 +135,6 @@ void WorkStepFrame::showStatusText(const QString& text) {
 void WorkStepFrame::stepEnd() {
     if (statusBar_)
         statusBar_->panel(0)->setText(savedStatusText_);
-    if (cursors_ > 0) {
-        QApplication::restoreOverrideCursor();
-        --cursors_;
-    }
+    if (!cursors_.empty())
+        cursors_.pop_back();
 }

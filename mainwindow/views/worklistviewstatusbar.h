@@ -7,14 +7,19 @@
 // comes from an archive (width 20, else 0); 2 FolderText, the folder or
 // archive the work list was taken from (the rest of the width); 3 status
 // texts (centred, width 160) with the progress bar laid over it; 4 width 1.
+// Panels 1 and 2 show the engine session's work source; the bar keeps no
+// state of its own that anything else reads.
 
 #include "engine/convert/stepdriver.h"
+#include "widgets/waitcursor.h"
 
 #include <QLabel>
 #include <QStatusBar>
 
 #include <array>
+#include <vector>
 
+class EngineSession;
 class StatusProgressBar;
 class WorkListState;
 
@@ -31,15 +36,8 @@ public:
     // The label centred over the progress bar (ProgressLabel).
     QLabel* progressLabel() const;
 
-    // Where the work list came from: the text of panel 2 and whether panel
-    // 1 shows the archive mark. Set after a take; cleared by WorkReset.
-    QString FolderText() const { return panels_[2]->text(); }
-    bool ArchiveFlag() const { return archiveFlag_; }
-    void setArchiveFlag(bool archive);
-
-    // Panel 0 = the entries whose state is not 0, "/", all entries; a
-    // non-empty text becomes FolderText.
-    void ShowWorkCount(const WorkListState& work, const QString& text = {});
+    // Panel 0 = the entries whose state is not 0, "/", all entries.
+    void ShowWorkCount(const WorkListState& work);
     // The status text of panel 3.
     void setStatusText(const QString& text);
     QString statusText() const { return panels_[3]->text(); }
@@ -50,29 +48,25 @@ public:
     void releaseHeldStatus();
     bool holdsStatus() const { return holding_; }
 
-    // Watches a work list: its reset empties panels 2 and 3, turns the
-    // archive mark off and shows "0/0".
-    void followWorkList(const WorkListState& work);
+    // Shows the session's work source: FolderText in panel 2, the archive
+    // mark in panel 1 while ArchiveFlag is on; a reset of its work list
+    // empties panel 3 and shows "0/0".
+    void followSession(const EngineSession& session);
 
     // Lays panel 2 and the progress bar out again (StatusBarResize).
     void StatusBarResize();
-
-signals:
-    // FolderText or ArchiveFlag changed: the step driver hands them to the converters.
-    void workSourceChanged(const QString& folderText, bool archiveFlag);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
 
 private:
-    void setFolderText(const QString& text);
+    void showWorkSource(const QString& folderText, bool archiveFlag);
 
     std::array<QLabel*, PanelCount> panels_{};
     StatusProgressBar* progressBar_;
     QString heldText_;
     bool holding_ = false;
-    bool archiveFlag_ = false;
 };
 
 // The step driver's frame in the main window: the busy cursor for the
@@ -81,7 +75,6 @@ private:
 class WorkStepFrame : public StepFrame {
 public:
     explicit WorkStepFrame(WorkStatusBar* statusBar);
-    ~WorkStepFrame() override;
 
     void stepBegin() override;
     void showStatusText(const QString& text) override;
@@ -92,5 +85,5 @@ public:
 private:
     WorkStatusBar* statusBar_;
     QString savedStatusText_;
-    int cursors_ = 0;
+    std::vector<WaitCursor> cursors_;
 };

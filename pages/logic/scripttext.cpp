@@ -259,30 +259,3 @@ ScriptSelectionEnd ScriptSelDownFix(QStringView text, int end, bool toggle) {
         return {end, toggle};
     return {end - 1, true};
 }
-
-ScrOptions DecodeScrOptions(QStringView letters) {
-    auto letter = [letters](int i) { return i < letters.size() ? letters[i] : QChar(u'-'); };
-    ScrOptions options;
-    switch (letter(0).unicode()) {
-    case u'F':
-        options.target = NamePart::Base;
-        break;
-    case u'E':
-        options.target = NamePart::Extension;
-        break;
-    default:
-        options.target = NamePart::Whole;
-        break;
-    }
-    options.batch = letter(1) == u'A';
-    options.pathMode = letter(2) == u'P' ? 1 : letter(2) == u'p' ? 2 : 0;
-    return options;
-}
-
-QString EncodeScrOptions(const ScrOptions& options) {
-    QString letters;
-    letters += options.target == NamePart::Base ? u'F' : options.target == NamePart::Extension ? u'E' : u'B';
-    letters += options.batch ? u'A' : u'C';
-    letters += options.pathMode == 1 ? u'P' : options.pathMode == 2 ? u'p' : u'-';
-    return letters;
-}

@@ -48,17 +48,3 @@ struct ScriptSelectionEnd {
     bool operator==(const ScriptSelectionEnd&) const = default;
 };
 ScriptSelectionEnd ScriptSelDownFix(QStringView text, int end, bool toggle);
-
-// The option letters of a script item or step (ScrOptions): the target
-// "F", "E" or "B"; "C" one call per entry or "A" one call for all; "P" the
-// entry's path, "p" its folder or "-" no second argument.
-struct ScrOptions {
-    NamePart target = NamePart::Base;
-    bool batch = false;
-    int pathMode = 0; // 0 none, 1 path, 2 folder (ScriptPathMode)
-    bool operator==(const ScrOptions&) const = default;
-};
-// Reads the letters; a missing letter reads as "-": target both, one call
-// per entry, no path.
-ScrOptions DecodeScrOptions(QStringView letters);
-QString EncodeScrOptions(const ScrOptions& options);

@@ -9,6 +9,7 @@
 #include "engine/plugins/filterhost.h"
 #include "engine/plugins/macrohost.h"
 #include "engine/progress/progress.h"
+#include "engine/session/enginesession.h"
 #include "engine/text/inidocument.h"
 #include "engine/worklist/worklist.h"
 #include "mainwindow/settings/appoptions.h"
@@ -299,11 +300,10 @@ void SettingsDialogsTest::masksAreEditedSavedAndOfferedByTheFilePage() {
     QVERIFY(saved.valueExists("Window", "MaskWidth"));
 
     // The File page offers the ticked masks, the pattern list whole.
-    WorkListState work;
-    FileListState files;
+    EngineSession session;
     BusyState busy;
     NullProgress progress;
-    FilePage page(files, work, nullptr, nullptr, busy, progress, nullptr);
+    FilePage page(session, nullptr, nullptr, busy, progress);
     page.setFilters(TFormFileMask::filePageFilters(dialog.MaskFilter));
     QCOMPARE(page.FilterComboBox->count(), 2);
     QCOMPARE(page.FilterComboBox->itemText(0), QStringLiteral("画像"));

@@ -16,6 +16,7 @@
 #include "mainwindow/views/worklistmodel.h"
 #include "mainwindow/views/worklistview.h"
 #include "mainwindow/views/worklistviewstatusbar.h"
+#include "widgets/scriptedit.h"
 #include "widgets/statusprogressbar.h"
 
 #include <QAction>
@@ -32,7 +33,9 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QPlainTextEdit>
 #include <QProcess>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QSplitter>
 #include <QTabWidget>
@@ -119,6 +122,8 @@ private slots:
     void stepAddsOneLevel();
     void filterStepSplitsWordsAtTheDelimiterOption();
     void refusedPluginIsReportedAtStartUp();
+    void scriptErrorShowsOnTheScriptPageOnly();
+    void renamePageClearsOnlyACurrentCheck();
     void secondInstanceHandsOver();
     void secondInstanceWithoutArguments();
     void secondInstanceWaitsWhileBusy();
@@ -640,7 +645,8 @@ void MainWindowTest::stepAddsOneLevel() {
 
     ReplaceConverter& replace = form->replaceConverter();
     replace.ReplaceFree(false);
-    replace.ReplaceSet(QStringLiteral("a"), QStringLiteral("A"), true, false, true, false, 0, 0, 0);
+    replace.ReplaceSet(QStringLiteral("a"), QStringLiteral("A"),
+                       ReplaceOptions{.target = NamePart::Base, .caseSensitive = true});
     form->ApplyStep(ckReplace);
     // Only the checked entry changed, in one new level.
     QCOMPARE(form->workList().currentName(0), QStringLiteral("Apple.txt"));
@@ -708,6 +714,84 @@ void MainWindowTest::refusedPluginIsReportedAtStartUp() {
     QTRY_COMPARE(messages.size(), 1);
     QVERIFY2(messages[0].contains(QStringLiteral("mac_Huge.so")), qPrintable(messages[0]));
     QVERIFY(form.macroHost().MacroPlugins.empty());
+}
+
+void MainWindowTest::scriptErrorShowsOnTheScriptPageOnly() {
+    const QDir base(files_->path());
+    const QStringList paths{base.filePath(QStringLiteral("a.txt")), base.filePath(QStringLiteral("b.txt"))};
+    for (const QString& path : paths)
+        touch(path);
+    auto form = startWindow();
+    QVERIFY(form);
+    QVERIFY(form->OpenPaths(paths, Qt::NoModifier));
+    form->PanelScriptMsg = new QLabel(form->TabSheetScript);
+    const QString script = QStringLiteral("Function F(n)\n  Dim x\n  x = 1 / 0\n  F = n\nEnd Function");
+    form->RichEditScr->setPlainText(script);
+    QVERIFY(form->scriptConverter().ScriptSet(ScriptOptions{.batch = true}, script));
+
+    // Elsewhere the failed step is only reported to the caller.
+    const StepResult elsewhere = form->ApplyStep(ckScriptBatch);
+    QVERIFY(!elsewhere);
+    QCOMPARE(elsewhere.status, QString::fromUtf16(ScriptStatusScriptError));
+    QCOMPARE(form->workList().HistoryStep(), 0);
+    QCOMPARE(form->PanelScriptMsg->text(), QString());
+
+    // On the Script page the error and its place are shown.
+    form->PageControlMain->setCurrentIndex(PageScript);
+    QVERIFY(!form->ApplyStep(ckScriptBatch));
+    const ScriptError& error = form->scriptConverter().lastError();
+    QCOMPARE(error.Line, 3);
+    QCOMPARE(form->PanelScriptMsg->text(),
+             QStringLiteral("NG : ") + QString::fromStdU16String(error.Description));
+    const int lineStart = int(script.indexOf(QStringLiteral("  x = 1")));
+    QCOMPARE(form->RichEditScr->textCursor().position(), lineStart + error.Column);
+    QCOMPARE(QApplication::focusWidget(), form->RichEditScr);
+
+    // A per-entry step that fails on its entries shows the error as well.
+    form->PanelScriptMsg->clear();
+    QVERIFY(form->scriptConverter().ScriptSet(ScriptOptions{}, script));
+    QVERIFY(form->ApplyStep(ckScript));
+    QCOMPARE(form->workList().currentName(0), QStringLiteral("/*NG*/"));
+    QVERIFY(form->PanelScriptMsg->text().startsWith(QStringLiteral("NG : ")));
+}
+
+void MainWindowTest::renamePageClearsOnlyACurrentCheck() {
+    const QDir base(files_->path());
+    const QStringList paths{base.filePath(QStringLiteral("a.txt")), base.filePath(QStringLiteral("b.txt"))};
+    for (const QString& path : paths)
+        touch(path);
+    auto form = startWindow();
+    QVERIFY(form);
+    QVERIFY(form->OpenPaths(paths, Qt::NoModifier));
+    form->ButtonExeCheck = new QPushButton(QStringLiteral("クリア"), form->TabSheetRename);
+    int clears = 0;
+    form->Hooks.ButtonExeCheckClick = [&clears](QObject* sender) {
+        QCOMPARE(sender, nullptr);
+        ++clears;
+    };
+    const auto showRenamePage = [&form] {
+        form->PageControlMain->setCurrentIndex(PageFile);
+        form->PageControlMain->setCurrentIndex(PageRename);
+    };
+
+    // Whatever the button says, no check ran: nothing to clear.
+    showRenamePage();
+    QCOMPARE(clears, 0);
+
+    ReplaceConverter& replace = form->replaceConverter();
+    replace.ReplaceFree(true);
+    replace.ReplaceSet(QStringLiteral("a"), QStringLiteral("c"), ReplaceOptions{.target = NamePart::Base});
+    QVERIFY(form->ApplyStep(ckReplace));
+    QCOMPARE(form->session().Check(ExecOptions()).outcome, ExecCheckOutcome::Passed);
+    QCOMPARE(form->session().FolderText(), files_->path());
+    showRenamePage();
+    QCOMPARE(clears, 1);
+
+    // After the work list changed, the shown result is stale, not current.
+    form->workList().entry(1).state = WorkStateUnchecked;
+    form->workList().notifyChanged(WorkListState::Checks);
+    showRenamePage();
+    QCOMPARE(clears, 1);
 }
 
 void MainWindowTest::closeRefusedWhileBusy() {

@@ -375,14 +375,6 @@ TEST(ScriptEditorText, trimAndShiftDown) {
         EXPECT_EQ(ScriptSelDownFix(text, c.end, c.toggle), c.result) << c.end << c.toggle;
 }
 
-TEST(ScriptEditorText, optionLetters) {
-    EXPECT_EQ(DecodeScrOptions(u"FAP"), (ScrOptions{NamePart::Base, true, 1}));
-    EXPECT_EQ(DecodeScrOptions(u"ECp"), (ScrOptions{NamePart::Extension, false, 2}));
-    EXPECT_EQ(DecodeScrOptions(u"B"), (ScrOptions{NamePart::Whole, false, 0}));
-    EXPECT_EQ(DecodeScrOptions(u""), (ScrOptions{NamePart::Whole, false, 0}));
-    for (const char16_t* letters : {u"FAP", u"EC-", u"BAp"})
-        EXPECT_EQ(EncodeScrOptions(DecodeScrOptions(letters)), QString::fromUtf16(letters));
-}
 
 // --- script files ----------------------------------------------------------------
 

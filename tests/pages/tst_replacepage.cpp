@@ -4,6 +4,7 @@
 
 #include "pagetestsupport.h"
 
+#include "engine/convert/convertstep.h"
 #include "engine/convert/replaceconverter.h"
 #include "pages/replacepage.h"
 
@@ -248,11 +249,11 @@ void ReplacePageTest::optionLetters() {
     QFETCH(int, position);
     QFETCH(int, skip);
     QFETCH(int, count);
-    const ReplaceOptions options = DecodeRepOptions(letters);
+    const ReplaceOptions options = ReplaceOptionsFromLetters(letters);
     QCOMPARE(int(options.target), target);
     QCOMPARE(options.caseSensitive, caseSensitive);
     QCOMPARE(options.orCondition, orCondition);
-    QCOMPARE(options.position, position);
+    QCOMPARE(int(options.position), position);
     QCOMPARE(options.skip, skip);
     QCOMPARE(options.count, count);
 }

@@ -6,12 +6,14 @@
 //   kaldro_pipeline FOLDER [STEP ...] [--check] [--execute] [--subfolders]
 //                   [--copy DIR | --dummy DIR] [--prefix TEXT] [--chksjis N]
 //
-// Steps:
+// Steps, each run as a recorded step of a combined procedure with the same
+// option letters:
 //   --replace SEARCH REPLACEMENT REPOPTIONS
-//   --regex COMMAND TARGET          (TARGET: F base name, E extension, B whole name)
+//   --regex COMMAND TARGET          (TARGET: F base name, E extension, B whole name;
+//                                    a COMMAND starting "s/" substitutes, any other transliterates)
 //   --filter CHAIN FILOPTIONS
 //   --macro FORMAT EXTFORMAT        (EXTFORMAT "*" keeps the extension)
-//   --script FILE SCROPTIONS
+//   --script FILE SCROPTIONS        (letter 2 "A" one call for all entries, else one per entry)
 // Macro letters A to Z, then a to z, call the functions of the macro
 // plug-ins beside this program in their order.
 //
@@ -22,22 +24,16 @@
 // of each phase (take, steps, check, execute) to stderr. Exit status: 0 when
 // the last result is passed or executed, 1 otherwise, 2 for bad arguments.
 
-#include "engine/plugins/archost.h"
-#include "engine/convert/convert.h"
-#include "engine/exec/execcheck.h"
-#include "engine/exec/execrun.h"
+#include "engine/convert/scriptconverter.h"
+#include "engine/exec/execlist.h"
 #include "engine/listing/filelist.h"
 #include "engine/plugins/filterhost.h"
 #include "engine/plugins/macrohost.h"
 #include "engine/progress/progress.h"
-#include "engine/convert/regularconverter.h"
-#include "engine/convert/replaceconverter.h"
-#include "engine/convert/scriptconverter.h"
-#include "engine/convert/stepdriver.h"
+#include "engine/session/enginesession.h"
 #include "engine/text/textcodec.h"
 #include "engine/worklist/worklist.h"
 #include "engine/worklist/worktake.h"
-#include "platform/vbscript/scripthost.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -99,11 +95,11 @@ struct Arguments {
 
 // Parses the command line; false (after a message) for bad arguments.
 bool parse(const QStringList& args, Arguments& out) {
-    struct StepKind {
+    struct StepOption {
         const char* option;
         int count;
     };
-    static const StepKind stepKinds[] = {
+    static const StepOption stepKinds[] = {
         {"--replace", 3}, {"--regex", 2}, {"--filter", 2}, {"--macro", 2}, {"--script", 2},
     };
     for (int i = 1; i < args.size(); ++i) {
@@ -115,7 +111,7 @@ bool parse(const QStringList& args, Arguments& out) {
             return true;
         };
         bool isStep = false;
-        for (const StepKind& kind : stepKinds) {
+        for (const StepOption& kind : stepKinds) {
             if (arg != QLatin1String(kind.option))
                 continue;
             if (i + kind.count >= args.size()) {
@@ -174,36 +170,20 @@ QString absolute(const QString& path) {
     return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
 }
 
-// The letter at `position` of an option text, "-" where it is missing.
-QChar letter(const QString& options, int position) {
-    return position < options.size() ? options[position] : QChar(u'-');
-}
-
-int digit(const QString& options, int position) {
-    const QChar c = letter(options, position);
-    return c.isDigit() ? c.digitValue() : 0;
-}
-
-// The engine's state: the work list, every converter over it, the file list
-// and the execution list.
+// The engine without a window, and the plug-ins bound when a step first needs them.
 struct Engine {
     explicit Engine(const PluginEnvironment& environment)
-        : environment(environment)
-        , replace(work)
-        , regular(work)
-        , script(work, host)
-        , macros(work)
-        , filters(work)
-        , driver(
-              work, MakeConvertTable(macros, replace, filters, regular, script),
-              [this](int index) { return script.ScriptConvertArray(index); }, progress) {}
+        : session(EngineSessionSetup{environment, QString(), nullptr}) {
+        session.setProgress(&progress);
+    }
 
     // Loads the macro plug-ins and binds their functions to the letters.
     void loadMacros() {
         if (macrosLoaded)
             return;
         macrosLoaded = true;
-        macros.MacroLoad(environment);
+        MacroHost& macros = session.macros();
+        macros.MacroLoad(session.pluginEnvironment());
         QString letters;
         for (char16_t c = u'A'; c <= u'Z'; ++c)
             letters += QChar(c);
@@ -224,25 +204,16 @@ struct Engine {
         if (filtersLoaded)
             return;
         filtersLoaded = true;
-        filters.FilterLoad(environment);
+        FilterHost& filters = session.filters();
+        filters.FilterLoad(session.pluginEnvironment());
         for (auto& plugin : filters.FilterPlugins) {
             for (auto& function : plugin->functions)
                 function.enable();
         }
     }
 
-    PluginEnvironment environment;
-    WorkListState work;
     InterruptProgress progress;
-    ScriptHost host;
-    ReplaceConverter replace;
-    RegularConverter regular;
-    ScriptConverter script;
-    MacroHost macros;
-    FilterHost filters;
-    StepDriver driver;
-    ArcHost arcHost;
-    ExecListState exec;
+    EngineSession session;
     bool macrosLoaded = false;
     bool filtersLoaded = false;
 };
@@ -250,63 +221,34 @@ struct Engine {
 // Applies one step; false (after a message) when it cannot run.
 bool applyStep(Engine& engine, const Step& step, int& exitCode) {
     const QStringList& a = step.arguments;
+    ConvertStep record;
     if (step.kind == QLatin1String("replace")) {
-        const QString& options = a[2];
-        const QChar target = letter(options, 0);
-        const QChar position = letter(options, 3);
-        const int where = position == u'L'   ? ReplaceFromLeft
-                          : position == u'R' ? ReplaceFromRight
-                          : position == u'l' ? ReplaceLeftEnd
-                                             : ReplaceRightEnd;
-        engine.replace.ReplaceFree(true);
-        engine.replace.ReplaceSet(a[0], a[1], target == u'F', target == u'E', letter(options, 1) == u'U',
-                                  letter(options, 2) == u'O', where, digit(options, 4), digit(options, 5));
-        return engine.driver.ApplyStep(ckReplace);
-    }
-    if (step.kind == QLatin1String("regex")) {
-        const QString command = a[0].trimmed();
-        // "tr" followed by its delimiter is a transliteration; anything else a substitution.
-        const bool transliterate =
-            command.startsWith(QLatin1String("tr")) && command.size() > 2 && !command[2].isLetterOrNumber();
-        engine.regular.RegularSet(a[1] == QLatin1String("F"), a[1] == QLatin1String("E"), a[0],
-                                  !transliterate);
-        return engine.driver.ApplyStep(ckRegular);
-    }
-    if (step.kind == QLatin1String("filter")) {
+        record = ConvertStep{StepReplace, a[0], a[1], a[2]};
+    } else if (step.kind == QLatin1String("regex")) {
+        record = ConvertStep{StepRegular, a[0], QString(), a[1]};
+    } else if (step.kind == QLatin1String("filter")) {
         engine.loadFilters();
-        engine.filters.FilterFree(true);
-        engine.filters.FilterSet(a[0], a[1]);
-        return engine.driver.ApplyStep(ckFilter);
-    }
-    if (step.kind == QLatin1String("macro")) {
+        record = ConvertStep{StepFilter, QString(), a[0], a[1]};
+    } else if (step.kind == QLatin1String("macro")) {
         engine.loadMacros();
-        engine.macros.MacroFree(true);
-        engine.macros.MacroParse(a[0], 0);
-        if (a[1] == QLatin1String("*"))
-            engine.macros.MacroParse(QString(), 2);
-        else
-            engine.macros.MacroParse(a[1], 1);
-        return engine.driver.ApplyStep(ckMacro);
+        const QString extension = a[1] == QLatin1String("*") ? QString() : u'.' + a[1];
+        record = ConvertStep{StepMacro, a[0], extension, QString()};
+    } else {
+        QFile file(a[0]);
+        if (!file.open(QIODevice::ReadOnly)) {
+            usage(qPrintable(QStringLiteral("cannot read the script ") + a[0]));
+            exitCode = ExitUsage;
+            return false;
+        }
+        record = ConvertStep{StepScript, decodeText(file.readAll()), QString(), a[1]};
     }
-    // script
-    QFile file(a[0]);
-    if (!file.open(QIODevice::ReadOnly)) {
-        usage(qPrintable(QStringLiteral("cannot read the script ") + a[0]));
-        exitCode = ExitUsage;
-        return false;
-    }
-    const QString text = decodeText(file.readAll());
-    const QString& options = a[1];
-    const QChar target = letter(options, 0);
-    const bool batch = letter(options, 1) != u'C';
-    const QChar path = letter(options, 2);
-    const int pathMode = path == u'P' ? ScriptFullPath : path == u'p' ? ScriptFolderPath : ScriptNoPath;
-    if (!engine.script.ScriptSet(target == u'F', target == u'E', batch, pathMode, text)) {
+    if (engine.session.ApplyStep(record))
+        return true;
+    if (record.kind == StepScript && engine.session.script().lastError().isCompileError) {
         usage(qPrintable(QStringLiteral("the script was rejected: ") + a[0]));
         exitCode = ExitUsage;
-        return false;
     }
-    return engine.driver.ApplyStep(batch ? ckScriptBatch : ckScript);
+    return false;
 }
 
 void printEntries(const ExecListState& exec) {
@@ -351,6 +293,7 @@ private:
 int run(const Arguments& args) {
     PhaseClock clock(args.timings);
     Engine engine(PluginEnvironment{QCoreApplication::applicationDirPath(), QString(), nullptr});
+    EngineSession& session = engine.session;
     const QString folder = absolute(args.folder);
     if (!QFileInfo(folder).isDir()) {
         usage(qPrintable(QStringLiteral("not a folder: ") + args.folder));
@@ -358,18 +301,18 @@ int run(const Arguments& args) {
     }
 
     // Every file of the folder (and of its sub-folders), as the File page takes them.
-    FileListState files;
+    FileListState& files = session.files();
     FileListEnvironment listing;
     listing.filter.folders = false;
     listing.filter.subfolderMode = args.subfolders;
     listing.progress = &engine.progress;
     files.OpenFolder(folder + u'/', -1, false, listing);
     const WorkTakeResult taken = WorkTakeSelection(
-        engine.work, files, args.subfolders ? WorkTakeMode::Subfolders : WorkTakeMode::Folder, listing.filter,
-        false, engine.progress);
+        session.work(), files, args.subfolders ? WorkTakeMode::Subfolders : WorkTakeMode::Folder,
+        listing.filter, false, engine.progress);
     if (taken.cancelled)
         return ExitFailed;
-    engine.driver.setWorkSource(folder, false);
+    session.setWorkSource(folder, false);
     clock.phase("take");
 
     for (const Step& step : args.steps) {
@@ -385,7 +328,6 @@ int run(const Arguments& args) {
         return ExitDone;
 
     ExecOptions options;
-    options.folderText = folder;
     options.copyMode = args.copyMode;
     options.copyCheckedOnly = true; // every taken file is copied
     options.copyKeepPath = args.subfolders;
@@ -393,11 +335,10 @@ int run(const Arguments& args) {
         args.copyMode == ExecCopyMode::None ? QString() : absolute(args.copyDestination);
     options.forcePrefix = args.prefix;
     options.chkSjis = args.chkSjis;
-    const ExecCheckResult checked =
-        ExecCheck(engine.exec, engine.work, options, engine.progress, &engine.arcHost);
+    const ExecCheckResult checked = session.Check(options);
     clock.phase("check");
     if (args.check)
-        printEntries(engine.exec);
+        printEntries(session.exec());
     const bool passed =
         checked.outcome == ExecCheckOutcome::Passed || checked.outcome == ExecCheckOutcome::NothingListed;
     if (args.check) {
@@ -418,12 +359,10 @@ int run(const Arguments& args) {
         return ExitDone;
     }
     const ExecRunResult result =
-        ExecRun(engine.exec, engine.work,
-                ExecTargets{checked.datesEnabled, checked.attributesEnabled, checked.renameEnabled},
-                engine.progress, &engine.arcHost);
+        session.Execute(ExecTargets{checked.datesEnabled, checked.attributesEnabled, checked.renameEnabled});
     clock.phase("execute");
     if (!result.ok && result.row >= 0) {
-        const TLISTDATAEXEC& e = engine.exec.at(result.row);
+        const TLISTDATAEXEC& e = session.exec().at(result.row);
         std::fprintf(stderr, "kaldro_pipeline: %s: %s\n", qPrintable(e.sourcePath), qPrintable(e.message));
     }
     std::printf("%s\n", result.ok ? "executed" : "failed");

@@ -1,5 +1,6 @@
 // The regular-expression converter.
 
+#include "engine/convert/converter.h"
 #include "engine/convert/regularconverter.h"
 #include "support.h"
 
@@ -7,14 +8,16 @@
 
 namespace {
 
-enum Target { Whole, NameOnly, ExtOnly };
+constexpr NamePart Whole = NamePart::Whole;
+constexpr NamePart NameOnly = NamePart::Base;
+constexpr NamePart ExtOnly = NamePart::Extension;
 
 struct RegularCase {
     const char* title;
     const char* command;
     const char* name;
     const char* expected;
-    Target target = Whole;
+    NamePart target = Whole;
     bool substitute = true;
 };
 
@@ -29,7 +32,8 @@ TEST_P(RegularCases, convertsTheName) {
     WorkListState work;
     addFiles(work, {QString::fromUtf8(c.name)});
     RegularConverter regular(work);
-    regular.RegularSet(c.target == NameOnly, c.target == ExtOnly, QString::fromUtf8(c.command), c.substitute);
+    regular.RegularSet(QString::fromUtf8(c.command),
+                       RegularOptions{.target = c.target, .substitute = c.substitute});
     EXPECT_EQ(regular.RegularConvert(ConvertResetPreview, QString(), false), QString());
     EXPECT_EQ(regular.RegularConvert(0, QString(), false), QString::fromUtf8(c.expected));
 }
@@ -63,13 +67,13 @@ TEST(RegularConvert, oneCommandOverARun) {
     WorkListState work;
     addFiles(work, {"a1.txt", "b22.txt", "c.txt"});
     RegularConverter regular(work);
-    regular.RegularSet(true, false, "s/(\\d+)/<$1>/", true);
+    regular.RegularSet("s/(\\d+)/<$1>/", RegularOptions{.target = NamePart::Base});
     QStringList names;
     for (int i = 0; i < work.count(); ++i)
         names.append(regular.RegularConvert(i, QString(), false));
     EXPECT_EQ(names, QStringList({"a<1>.txt", "b<22>.txt", "c.txt"}));
     // A new command replaces the old one.
-    regular.RegularSet(false, false, "s/txt/md/", true);
+    regular.RegularSet("s/txt/md/", RegularOptions{});
     EXPECT_EQ(regular.RegularConvert(0, QString(), false), "a1.md");
 }
 

@@ -1,5 +1,6 @@
 // The replace converter: compiled commands and converted names.
 
+#include "engine/convert/converter.h"
 #include "engine/convert/replaceconverter.h"
 #include "support.h"
 
@@ -7,7 +8,9 @@
 
 namespace {
 
-enum Target { Whole, NameOnly, ExtOnly };
+constexpr NamePart Whole = NamePart::Whole;
+constexpr NamePart NameOnly = NamePart::Base;
+constexpr NamePart ExtOnly = NamePart::Extension;
 
 struct ReplaceCase {
     const char* title;
@@ -15,10 +18,10 @@ struct ReplaceCase {
     const char* replacement;
     const char* name;
     const char* expected;
-    Target target = Whole;
+    NamePart target = Whole;
     bool caseSensitive = false;
     bool orCondition = false;
-    int position = ReplaceFromLeft;
+    ReplacePosition position = ReplaceFromLeft;
     int skip = 0;
     int count = 0;
 };
@@ -34,8 +37,13 @@ TEST_P(ReplaceCases, convertsTheName) {
     WorkListState work;
     addFiles(work, {QString::fromUtf8(c.name)});
     ReplaceConverter replace(work);
-    replace.ReplaceSet(QString::fromUtf8(c.search), QString::fromUtf8(c.replacement), c.target == NameOnly,
-                       c.target == ExtOnly, c.caseSensitive, c.orCondition, c.position, c.skip, c.count);
+    replace.ReplaceSet(QString::fromUtf8(c.search), QString::fromUtf8(c.replacement),
+                       ReplaceOptions{.target = c.target,
+                                      .caseSensitive = c.caseSensitive,
+                                      .orCondition = c.orCondition,
+                                      .position = c.position,
+                                      .skip = c.skip,
+                                      .count = c.count});
     EXPECT_EQ(replace.ReplaceConvert(ConvertResetRun, QString(), false), QString());
     EXPECT_EQ(replace.ReplaceConvert(0, QStringLiteral("/data"), false), QString::fromUtf8(c.expected));
 }
@@ -108,7 +116,7 @@ TEST(ReplaceSet, compilesCommands) {
         const char* search;
         bool caseSensitive;
         bool orCondition;
-        int position;
+        ReplacePosition position;
         QStringList patterns;
     };
     const Case cases[] = {
@@ -125,8 +133,10 @@ TEST(ReplaceSet, compilesCommands) {
     ReplaceConverter replace(work);
     for (const Case& c : cases) {
         replace.ReplaceFree(true);
-        replace.ReplaceSet(QString::fromUtf8(c.search), "r", false, false, c.caseSensitive, c.orCondition,
-                           c.position, 0, 0);
+        replace.ReplaceSet(QString::fromUtf8(c.search), "r",
+                           ReplaceOptions{.caseSensitive = c.caseSensitive,
+                                          .orCondition = c.orCondition,
+                                          .position = c.position});
         EXPECT_EQ(replace.ReplacePatterns(), c.patterns) << c.search;
     }
 }
@@ -134,12 +144,12 @@ TEST(ReplaceSet, compilesCommands) {
 TEST(ReplaceSet, storesTextsAndCounts) {
     WorkListState work;
     ReplaceConverter replace(work);
-    replace.ReplaceSet("a|b|c", "x|\\|", false, false, false, true, ReplaceFromLeft, 2, 3);
+    replace.ReplaceSet("a|b|c", "x|\\|", ReplaceOptions{.orCondition = true, .skip = 2, .count = 3});
     EXPECT_EQ(replace.ReplaceTexts(), QStringList({"x"}));
     EXPECT_EQ(replace.skip(), 2);
     EXPECT_EQ(replace.limit(), 3);
     replace.ReplaceFree(true);
-    replace.ReplaceSet("a|b|c", "x|\\|", false, false, false, false, ReplaceRightEnd, 2, 3);
+    replace.ReplaceSet("a|b|c", "x|\\|", ReplaceOptions{.position = ReplaceRightEnd, .skip = 2, .count = 3});
     EXPECT_EQ(replace.ReplaceTexts(), QStringList({"x", "|", "|"}));
     EXPECT_EQ(replace.skip(), 0);
     EXPECT_EQ(replace.limit(), 1);
@@ -149,8 +159,8 @@ TEST(ReplaceSet, appendsUntilFreed) {
     WorkListState work;
     addFiles(work, {"ab"});
     ReplaceConverter replace(work);
-    replace.ReplaceSet("a", "x", false, false, false, false, ReplaceFromLeft, 0, 0);
-    replace.ReplaceSet("b", "y", false, false, false, false, ReplaceFromLeft, 0, 0);
+    replace.ReplaceSet("a", "x", ReplaceOptions{});
+    replace.ReplaceSet("b", "y", ReplaceOptions{});
     EXPECT_EQ(replace.ReplaceConvert(0, QString(), false), "xy");
     replace.ReplaceFree(true);
     EXPECT_EQ(replace.ReplaceConvert(0, QString(), false), "ab");
@@ -175,7 +185,7 @@ TEST(ReplaceConvert, convertsEveryEntryOfARunAlike) {
     WorkListState work;
     addFiles(work, {"aa", "aa", "a", "ba", "aa"});
     ReplaceConverter replace(work);
-    replace.ReplaceSet("a", "x", false, false, false, false, ReplaceLeftEnd, 0, 0);
+    replace.ReplaceSet("a", "x", ReplaceOptions{.position = ReplaceLeftEnd});
     QStringList names;
     for (int i = 0; i < work.count(); ++i)
         names.append(replace.ReplaceConvert(i, QString(), false));

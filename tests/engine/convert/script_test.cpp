@@ -54,95 +54,82 @@ TEST_F(ScriptTest, perEntryCall) {
     struct Case {
         const char* title;
         const char* code;
-        bool nameOnly;
-        bool extOnly;
-        int pathMode;
+        NamePart target;
+        ScriptPathMode pathMode;
         QStringList expected;
     };
     const Case cases[] = {
         {"whole name",
          "Function F(n)\n F = UCase(n)\nEnd Function",
-         false,
-         false,
+         NamePart::Whole,
          ScriptNoPath,
          {"A.TXT", "B"}},
         {"name only",
          "Function F(n)\n F = n & \"_1\"\nEnd Function",
-         true,
-         false,
+         NamePart::Base,
          ScriptNoPath,
          {"a_1.txt", "b_1"}},
         {"extension only, emptied",
          "Function F(n)\n F = \"\"\nEnd Function",
-         false,
-         true,
+         NamePart::Extension,
          ScriptNoPath,
          {"a", "b"}},
         {"extension only, given",
          "Function F(n)\n F = \"md\"\nEnd Function",
-         false,
-         true,
+         NamePart::Extension,
          ScriptNoPath,
          {"a.md", "b.md"}},
         {"array result: its first element",
          "Function F(n)\n F = Array(n & \"!\", \"x\")\nEnd Function",
-         false,
-         false,
+         NamePart::Whole,
          ScriptNoPath,
          {"a.txt!", "b!"}},
         {"a number result",
          "Function F(n)\n F = Len(n)\nEnd Function",
-         false,
-         false,
+         NamePart::Whole,
          ScriptNoPath,
          {"5", "1"}},
         {"full path",
          "Function F(n, p)\n F = p\nEnd Function",
-         false,
-         false,
+         NamePart::Whole,
          ScriptFullPath,
          {"/data/a.txt", "/data/b"}},
         {"folder without trailing delimiter",
          "Function F(n, p)\n F = p & \"|\" & n\nEnd Function",
-         false,
-         false,
+         NamePart::Whole,
          ScriptFolderPath,
          {"/data|a.txt", "/data|b"}},
         {"a failing call",
          "Function F(n)\n F = 1 / 0\nEnd Function",
-         false,
-         false,
+         NamePart::Whole,
          ScriptNoPath,
          {"/*NG*/", "/*NG*/"}},
         {"an unknown function name",
          "Function F(n)\n F = G(n)\nEnd Function",
-         false,
-         false,
+         NamePart::Whole,
          ScriptNoPath,
          {"/*NG*/", "/*NG*/"}},
-        {"no function keeps the names", "Sub F(n)\nEnd Sub", false, false, ScriptNoPath, {"a.txt", "b"}},
+        {"no function keeps the names", "Sub F(n)\nEnd Sub", NamePart::Whole, ScriptNoPath, {"a.txt", "b"}},
     };
     addFiles(work, {"a.txt", "b"});
     for (const Case& c : cases) {
-        ASSERT_TRUE(script.ScriptSet(c.nameOnly, c.extOnly, false, c.pathMode, c.code)) << c.title;
+        ASSERT_TRUE(script.ScriptSet(ScriptOptions{.target = c.target, .pathMode = c.pathMode}, c.code))
+            << c.title;
         EXPECT_EQ(convertAll(), c.expected) << c.title;
     }
 }
 
 TEST_F(ScriptTest, laterScriptReplacesTheFunction) {
     addFiles(work, {"a"});
-    ASSERT_TRUE(
-        script.ScriptSet(false, false, false, ScriptNoPath, "Function F(n)\n F = n & 1\nEnd Function"));
-    ASSERT_TRUE(
-        script.ScriptSet(false, false, false, ScriptNoPath, "Function F(n)\n F = n & 2\nEnd Function"));
+    ASSERT_TRUE(script.ScriptSet(ScriptOptions{}, "Function F(n)\n F = n & 1\nEnd Function"));
+    ASSERT_TRUE(script.ScriptSet(ScriptOptions{}, "Function F(n)\n F = n & 2\nEnd Function"));
     EXPECT_EQ(convertAll(), QStringList({"a2"}));
 }
 
 TEST_F(ScriptTest, syntaxErrorIsReportedBySet) {
     addFiles(work, {"a"});
-    ASSERT_TRUE(
-        script.ScriptSet(false, false, false, ScriptNoPath, "Function F(n)\n F = n & 1\nEnd Function"));
-    EXPECT_FALSE(script.ScriptSet(false, false, false, ScriptNoPath, "Function F(n)\n F = (\nEnd Function"));
+    ASSERT_TRUE(script.ScriptSet(ScriptOptions{}, "Function F(n)\n F = n & 1\nEnd Function"));
+    EXPECT_FALSE(script.ScriptSet(ScriptOptions{}, "Function F(n)\n F = (\nEnd Function"));
     EXPECT_NE(host.Error().Number, 0);
     // The earlier F is not run in place of the one that failed.
     EXPECT_EQ(script.functionName(), "");
@@ -153,14 +140,13 @@ TEST_F(ScriptTest, runawayScriptEndsByTheBudget) {
     addFiles(work, {"a", "b", "c"});
     host.setStepBudget(10'000);
     // Only "a" runs away; every other entry is tried with a budget of its own.
-    ASSERT_TRUE(script.ScriptSet(false, false, false, ScriptNoPath,
-                                 "Function F(n)\n"
-                                 "  If n = \"a\" Then\n"
-                                 "    Do\n"
-                                 "    Loop\n"
-                                 "  End If\n"
-                                 "  F = n & n\n"
-                                 "End Function\n"));
+    ASSERT_TRUE(script.ScriptSet(ScriptOptions{}, "Function F(n)\n"
+                                                  "  If n = \"a\" Then\n"
+                                                  "    Do\n"
+                                                  "    Loop\n"
+                                                  "  End If\n"
+                                                  "  F = n & n\n"
+                                                  "End Function\n"));
     EXPECT_EQ(script.ScriptConvert(ConvertResetRun, QString(), false), QString());
     EXPECT_EQ(script.ScriptConvert(0, QString(), false), "/*NG*/");
     EXPECT_EQ(host.Error().Number, ScriptError::StepBudgetExceeded);
@@ -176,7 +162,7 @@ TEST_F(ScriptTest, stopOnFailureThrowsInsteadOfNaming) {
     addFiles(work, {"a", "b", "c"});
     host.setStepBudget(10'000);
     script.setStopOnFailure(true);
-    ASSERT_TRUE(script.ScriptSet(false, false, false, ScriptNoPath,
+    ASSERT_TRUE(script.ScriptSet(ScriptOptions{},
                                  "Function F(n)\n"
                                  "  If n = \"b\" Then\n"
                                  "    Do\n"
@@ -207,16 +193,14 @@ TEST_F(ScriptTest, batchPreview) {
     addFiles(work, {"a.txt", "b.txt"});
     // Each argument is a one-element array.
     ASSERT_TRUE(
-        script.ScriptSet(true, false, true, ScriptFullPath,
+        script.ScriptSet(ScriptOptions{.target = NamePart::Base, .batch = true, .pathMode = ScriptFullPath},
                          "Function F(n, p)\n F = Array(n(0) & UBound(n) & \"_\" & p(0))\nEnd Function"));
     EXPECT_EQ(script.ScriptConvertArray(ConvertResetPreview), QString());
     EXPECT_EQ(script.ScriptConvertArray(1), "b0_/data/b.txt.txt");
 
-    ASSERT_TRUE(
-        script.ScriptSet(false, false, true, ScriptNoPath, "Function F(n)\n F = \"x\"\nEnd Function"));
+    ASSERT_TRUE(script.ScriptSet(ScriptOptions{.batch = true}, "Function F(n)\n F = \"x\"\nEnd Function"));
     EXPECT_EQ(script.ScriptConvertArray(0), "a.txt") << "a result that is no array keeps the name";
-    ASSERT_TRUE(
-        script.ScriptSet(false, false, true, ScriptNoPath, "Function F(n)\n F = 1 / 0\nEnd Function"));
+    ASSERT_TRUE(script.ScriptSet(ScriptOptions{.batch = true}, "Function F(n)\n F = 1 / 0\nEnd Function"));
     EXPECT_EQ(script.ScriptConvertArray(0), "");
     EXPECT_EQ(work.HistoryStep(), 0);
 }
@@ -234,7 +218,7 @@ TEST_F(ScriptTest, batchOverCheckedEntries) {
     addFiles(work, {"e0", "e1", "e2", "e3", "e4", "e5", "e6", "e7"});
     for (int i = 0; i < work.count(); ++i)
         work.entry(i).state = (i == 1 || i == 4 || i == 7) ? 1 : 0;
-    ASSERT_TRUE(script.ScriptSet(false, false, true, ScriptFolderPath, batchScript));
+    ASSERT_TRUE(script.ScriptSet(ScriptOptions{.batch = true, .pathMode = ScriptFolderPath}, batchScript));
     EXPECT_EQ(script.ScriptConvertArray(ConvertResetRun), QString());
     EXPECT_EQ(script.ScriptConvertArray(0), QString());
 
@@ -251,12 +235,12 @@ TEST_F(ScriptTest, batchOverCheckedEntries) {
 TEST_F(ScriptTest, unchangedBatchResultKeepsItsMark) {
     addFiles(work, {"a", "b"});
     // First step: "a" becomes "a1" (marked changed), "b" stays.
-    ASSERT_TRUE(script.ScriptSet(false, false, true, ScriptNoPath,
+    ASSERT_TRUE(script.ScriptSet(ScriptOptions{.batch = true},
                                  "Function B(n)\n B = Array(n(0) & \"1\", n(1))\nEnd Function"));
     script.ScriptConvertArray(ConvertResetRun);
     ASSERT_EQ(script.ScriptConvertArray(0), QString());
     // Second step gives both their names back unchanged.
-    ASSERT_TRUE(script.ScriptSet(false, false, true, ScriptNoPath, "Function B(n)\n B = n\nEnd Function"));
+    ASSERT_TRUE(script.ScriptSet(ScriptOptions{.batch = true}, "Function B(n)\n B = n\nEnd Function"));
     ASSERT_EQ(script.ScriptConvertArray(0), QString());
     EXPECT_EQ(currentNames(work), QStringList({"a1", "b"}));
     EXPECT_TRUE(work.at(0).history[2].changed);
@@ -279,7 +263,7 @@ TEST_F(ScriptTest, failingBatchChangesNothing) {
     };
     addFiles(work, {"a", "b", "c"});
     for (const Case& c : cases) {
-        ASSERT_TRUE(script.ScriptSet(false, false, true, ScriptNoPath, c.code)) << c.title;
+        ASSERT_TRUE(script.ScriptSet(ScriptOptions{.batch = true}, c.code)) << c.title;
         script.ScriptConvertArray(ConvertResetRun);
         EXPECT_EQ(script.ScriptConvertArray(0), c.status) << c.title;
         EXPECT_EQ(work.HistoryStep(), 0) << c.title;
@@ -289,7 +273,7 @@ TEST_F(ScriptTest, failingBatchChangesNothing) {
 
 TEST_F(ScriptTest, moreElementsThanEntriesAreIgnored) {
     addFiles(work, {"a"});
-    ASSERT_TRUE(script.ScriptSet(false, false, true, ScriptNoPath,
+    ASSERT_TRUE(script.ScriptSet(ScriptOptions{.batch = true},
                                  "Function B(n)\n B = Array(\"x\", \"y\")\nEnd Function"));
     script.ScriptConvertArray(ConvertResetRun);
     EXPECT_EQ(script.ScriptConvertArray(0), QString());

@@ -1,14 +1,13 @@
 // The step driver: one conversion step over the work list, combined runs,
 // progress and the frame around a step.
 
-#include "engine/plugins/filterhost.h"
-#include "engine/plugins/macrohost.h"
-#include "engine/progress/progress.h"
 #include "engine/convert/regularconverter.h"
 #include "engine/convert/replaceconverter.h"
 #include "engine/convert/scriptconverter.h"
 #include "engine/convert/stepdriver.h"
-#include "platform/vbscript/scripthost.h"
+#include "engine/progress/progress.h"
+#include "engine/session/enginesession.h"
+#include "engine/worklist/worksource.h"
 #include "support.h"
 
 #include <gtest/gtest.h>
@@ -56,7 +55,7 @@ protected:
     StepDriverTest()
         : replace(work)
         , driver(
-              work, table(), [this](int index) { return batch(index); }, recorder, &recorder) {}
+              work, table(), [this](int index) { return batch(index); }, recorder, source, &recorder) {}
 
     ConvertTable table() {
         ConvertTable converters;
@@ -102,13 +101,14 @@ protected:
     std::vector<int> batchCalls;
     QString batchStatus;
     int throwAt = -1;
+    WorkSource source;
     StepDriver driver;
 };
 
 TEST_F(StepDriverTest, convertsCheckedEntriesIntoOneLevel) {
     addFiles(work, {"a.txt", "b.txt", "c.txt"});
     work.entry(1).state = 0;
-    driver.setWorkSource("/data", true);
+    source = WorkSource{"/data", true};
     ASSERT_TRUE(driver.ApplyStep(ckMacro));
 
     EXPECT_EQ(work.HistoryStep(), 1);
@@ -125,7 +125,7 @@ TEST_F(StepDriverTest, convertsCheckedEntriesIntoOneLevel) {
 
 TEST_F(StepDriverTest, everyKindCallsItsConverter) {
     addFiles(work, {"a"});
-    replace.ReplaceSet("a", "r", false, false, false, false, ReplaceFromLeft, 0, 0);
+    replace.ReplaceSet("a", "r", ReplaceOptions{});
     for (int kind : {ckMacro, ckReplace, ckFilter, ckRegular, ckScript, ckScriptBatch})
         ASSERT_TRUE(driver.ApplyStep(kind)) << kind;
     EXPECT_EQ(work.HistoryStep(), 6);
@@ -146,7 +146,7 @@ TEST_F(StepDriverTest, uncheckedListStillAddsALevel) {
 
 TEST_F(StepDriverTest, caseOnlyChangeMarksTheEntry) {
     addFiles(work, {"abc.txt", "xyz.txt"});
-    replace.ReplaceSet("abc", "ABC", false, false, false, false, ReplaceFromLeft, 0, 0);
+    replace.ReplaceSet("abc", "ABC", ReplaceOptions{});
     ASSERT_TRUE(driver.ApplyStep(ckReplace));
     EXPECT_EQ(work.currentName(0), "ABC.txt");
     EXPECT_EQ(work.at(0).status, 0);
@@ -157,7 +157,7 @@ TEST_F(StepDriverTest, caseOnlyChangeMarksTheEntry) {
 
 TEST_F(StepDriverTest, unchangedNameKeepsTheFlagOfTheLevelBefore) {
     addFiles(work, {"a.txt"});
-    replace.ReplaceSet("a", "b", false, false, false, false, ReplaceFromLeft, 0, 0);
+    replace.ReplaceSet("a", "b", ReplaceOptions{});
     ASSERT_TRUE(driver.ApplyStep(ckReplace));
     ASSERT_TRUE(driver.ApplyStep(ckReplace)); // "b.txt" has no "a" left
     EXPECT_EQ(work.currentName(0), "b.txt");
@@ -241,7 +241,9 @@ TEST_F(StepDriverTest, failedBatchChangesNothing) {
     work.WorkUndo();
     const auto before = histories();
     batchStatus = "1";
-    EXPECT_FALSE(driver.ApplyStep(ckScriptBatch));
+    const StepResult failed = driver.ApplyStep(ckScriptBatch);
+    EXPECT_FALSE(failed);
+    EXPECT_EQ(failed.status, "1") << "the converter's status comes back to the caller";
     EXPECT_EQ(work.HistoryStep(), 1);
     EXPECT_EQ(work.RedoSteps(), 1) << "a failed batch keeps what can be redone";
     EXPECT_EQ(histories(), before);
@@ -298,33 +300,28 @@ TEST_F(StepDriverTest, throwingConverterLeavesTheListAndClosesEverything) {
 namespace {
 
 TEST(StepDriverWithConverters, combinedRunOfRealSteps) {
-    WorkListState work;
+    EngineSession session;
+    WorkListState& work = session.work();
+    ReplaceConverter& replace = session.replace();
+    RegularConverter& regular = session.regular();
+    ScriptConverter& script = session.script();
+    StepDriver& driver = session.driver();
     addFiles(work, {"photo 1.JPG", "photo 2.JPG", "notes.txt"});
     work.entry(2).state = 0;
-    ScriptHost host;
-    MacroHost macros(work);
-    ReplaceConverter replace(work);
-    FilterHost filters(work);
-    RegularConverter regular(work);
-    ScriptConverter script(work, host);
-    NullProgress progress;
-    StepDriver driver(
-        work, MakeConvertTable(macros, replace, filters, regular, script),
-        [&script](int index) { return script.ScriptConvertArray(index); }, progress);
     {
         CombinedRunGuard run(driver, 3);
         replace.ReplaceFree(true);
-        replace.ReplaceSet(" ", "_", true, false, false, false, ReplaceFromLeft, 0, 0);
+        replace.ReplaceSet(" ", "_", ReplaceOptions{.target = NamePart::Base});
         ASSERT_TRUE(driver.ApplyStep(ckReplace));
-        regular.RegularSet(false, true, "tr/A-Z/a-z/", false);
+        regular.RegularSet("tr/A-Z/a-z/", RegularOptions{.target = NamePart::Extension, .substitute = false});
         ASSERT_TRUE(driver.ApplyStep(ckRegular));
         ASSERT_TRUE(
-            script.ScriptSet(true, false, true, ScriptNoPath,
+            script.ScriptSet(ScriptOptions{.target = NamePart::Base, .batch = true},
                              "Function B(n)\n  B = Split(UCase(Join(n, \"/\")), \"/\")\nEnd Function"));
         ASSERT_TRUE(driver.ApplyStep(ckScriptBatch));
         // The failing batch adds nothing.
-        ASSERT_TRUE(
-            script.ScriptSet(true, false, true, ScriptNoPath, "Function B(n)\n  B = 1\nEnd Function"));
+        ASSERT_TRUE(script.ScriptSet(ScriptOptions{.target = NamePart::Base, .batch = true},
+                                     "Function B(n)\n  B = 1\nEnd Function"));
         EXPECT_FALSE(driver.ApplyStep(ckScriptBatch));
     }
     EXPECT_EQ(work.HistoryStep(), 3);

@@ -2,12 +2,11 @@
 // clicks, keys and menus on the widgets of one window, checked against the
 // work list's records, the model the view shows and the disk.
 
-#include "engine/plugins/archost.h"
-#include "engine/listing/filelist.h"
-#include "engine/progress/progress.h"
 #include "engine/convert/stepdriver.h"
-#include "widgets/busybinding.h"
-#include "widgets/statusprogressbar.h"
+#include "engine/listing/filelist.h"
+#include "engine/plugins/archost.h"
+#include "engine/progress/progress.h"
+#include "engine/session/enginesession.h"
 #include "engine/worklist/worklist.h"
 #include "mainwindow/views/filepage.h"
 #include "mainwindow/views/filepagemodel.h"
@@ -15,6 +14,8 @@
 #include "mainwindow/views/worklistview.h"
 #include "mainwindow/views/worklistviewstatusbar.h"
 #include "tests/support/fakearchive.h"
+#include "widgets/busybinding.h"
+#include "widgets/statusprogressbar.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -88,8 +89,8 @@ struct Window {
         window.resize(1000, 760);
         statusBar = new WorkStatusBar;
         view = new WorkListView(work);
-        view->setStatusBar(statusBar);
-        statusBar->followWorkList(work);
+        view->setWorkSource(&session.workSource());
+        statusBar->followSession(session);
         BusyControls controls;
         controls.PanelWork = view;
         controls.StatusBar = statusBar;
@@ -98,11 +99,12 @@ struct Window {
         controls.ProgressLabel = statusBar->progressLabel();
         binding = std::make_unique<BusyBinding>(busy, controls);
         sink = std::make_unique<RecordingSink>(*binding, view);
+        session.setProgress(sink.get());
         if (archive)
-            arcs.bindPlugin(QStringLiteral("arc_fake.so"), archive);
+            session.archives().bindPlugin(QStringLiteral("arc_fake.so"), archive);
         else
-            arcs.ArcLoad(PluginEnvironment{QStringLiteral(KALDRO_BIN_DIR), QString(), nullptr});
-        page = new FilePage(files, work, view, statusBar, busy, *sink, &arcs);
+            session.archives().ArcLoad(session.pluginEnvironment());
+        page = new FilePage(session, view, statusBar, busy, *sink);
         page->showMessage = [this](const QString& text) { messages.append(text); };
         auto* layout = new QVBoxLayout(&window);
         layout->addWidget(page, 1);
@@ -179,10 +181,12 @@ struct Window {
                                                 QItemSelectionModel::NoUpdate);
     }
 
-    WorkListState work{QStringLiteral("en_US")};
-    FileListState files{QStringLiteral("en_US")};
+    EngineSession session{
+        EngineSessionSetup{PluginEnvironment{QStringLiteral(KALDRO_BIN_DIR), QString(), nullptr},
+                           QStringLiteral("en_US"), nullptr}};
+    WorkListState& work = session.work();
+    FileListState& files = session.files();
     BusyState busy;
-    ArcHost arcs;
     QWidget window;
     WorkStatusBar* statusBar = nullptr;
     WorkListView* view = nullptr;
@@ -367,8 +371,9 @@ void ViewsTest::takesFilesInEachMode() {
     QCOMPARE(shownPaths, paths);
     QCOMPARE(w.names().first(), QFileInfo(paths.first()).fileName());
     QCOMPARE(w.statusBar->panel(0)->text(), QString("%1/%1").arg(paths.size()));
-    QCOMPARE(w.statusBar->FolderText(), root_);
-    QVERIFY(!w.statusBar->ArchiveFlag());
+    QCOMPARE(w.session.FolderText(), root_);
+    QCOMPARE(w.statusBar->panel(2)->text(), root_);
+    QVERIFY(!w.session.ArchiveFlag());
     QCOMPARE(w.statusBar->statusText(), statusText);
     QCOMPARE(taken.count(), 1);
     QCOMPARE(taken.first().at(1).toString(), root_);
@@ -717,7 +722,7 @@ void ViewsTest::stepsUndoRedoAndDeletionKeepCaptionAndLagColumn() {
             return QString();
         const QCursor* cursor = QApplication::overrideCursor();
         if (cursor && cursor->shape() == Qt::WaitCursor &&
-            w.statusBar->progressLabel()->text() == "置換処理" && folder == w.statusBar->FolderText() &&
+            w.statusBar->progressLabel()->text() == "置換処理" && folder == w.session.FolderText() &&
             !archive)
             ++busyCalls;
         return w.work.currentName(index).toUpper();
@@ -729,10 +734,7 @@ void ViewsTest::stepsUndoRedoAndDeletionKeepCaptionAndLagColumn() {
         return index == 0 ? QStringLiteral("1") : QString();
     };
     WorkStepFrame frame(w.statusBar);
-    StepDriver driver(w.work, table, failingBatch, *w.binding, &frame);
-    driver.setWorkSource(w.statusBar->FolderText(), w.statusBar->ArchiveFlag());
-    QObject::connect(w.statusBar, &WorkStatusBar::workSourceChanged,
-                     [&driver](const QString& f, bool a) { driver.setWorkSource(f, a); });
+    StepDriver driver(w.work, table, failingBatch, *w.binding, w.session.workSource(), &frame);
     // A failing batch script shows its count while it runs and leaves
     // everything as it was.
     QVERIFY(!driver.ApplyStep(ckScriptBatch));
@@ -789,7 +791,8 @@ void ViewsTest::stepsUndoRedoAndDeletionKeepCaptionAndLagColumn() {
     QCOMPARE(w.work.count(), 0);
     QCOMPARE(model->caption(WorkListModel::ColumnName), QString("更新ファイル名"));
     QCOMPARE(w.statusBar->panel(0)->text(), QString("0/0"));
-    QCOMPARE(w.statusBar->FolderText(), QString());
+    QCOMPARE(w.session.FolderText(), QString());
+    QCOMPARE(w.statusBar->panel(2)->text(), QString());
 }
 
 void ViewsTest::doubleClicksOnPathMarkAndStatus() {
@@ -872,7 +875,7 @@ void ViewsTest::sortsTheFileListAndCountsSelections() {
 
 void ViewsTest::browsesIntoZipAndTakesItsEntries() {
     Window& w = *w_;
-    if (!w.arcs.ArcPluginFor("x.zip"))
+    if (!w.session.archives().ArcPluginFor("x.zip"))
         QSKIP("arc_zip.so is not built");
     FilePage* page = w.page;
     page->setTakeMode(2);
@@ -913,9 +916,10 @@ void ViewsTest::browsesIntoZipAndTakesItsEntries() {
     for (const auto& e : w.work.WorkList())
         indexes.append(e->archiveIndex);
     QCOMPARE(indexes, QList<int>({0, 1, 2}));
-    QVERIFY(w.statusBar->ArchiveFlag());
+    QVERIFY(w.session.ArchiveFlag());
     QVERIFY(w.statusBar->panel(1)->isVisible());
-    QCOMPARE(w.statusBar->FolderText(), root_ + "/arc.zip");
+    QCOMPARE(w.session.FolderText(), root_ + "/arc.zip");
+    QCOMPARE(w.statusBar->panel(2)->text(), root_ + "/arc.zip");
 
     // Inside an archive folders and files mix in a sort.
     w.view->ListViewWorkColumnClick(WorkListModel::ColumnName, false);
@@ -929,7 +933,8 @@ void ViewsTest::browsesIntoZipAndTakesItsEntries() {
     QCOMPARE(page->ComboBoxFileSel->count(), 3);
     QCOMPARE(page->DirectoryTreeView->currentItem()->text(0), QString("arc.zip"));
     QCOMPARE(w.work.count(), 0);
-    QVERIFY(!w.statusBar->ArchiveFlag());
+    QVERIFY(!w.session.ArchiveFlag());
+    QVERIFY(!w.statusBar->panel(1)->isVisible());
 }
 
 void ViewsTest::popupOpensPropertiesOrSaysWhyNot() {
