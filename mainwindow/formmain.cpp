@@ -351,24 +351,34 @@ void TFormMain::applySettings() {
     scriptPage_->setSelDown(Options.SelDown);
 }
 
+void TFormMain::showMacroCommandTree(const QString& expansion) {
+    MacroCommandTree commands;
+    for (const GroupTreeGroup& group : groupTree(GroupTreeKind::Macro).groups()) {
+        MacroCommandGroup shown{group.text, {}};
+        for (const GroupTreeItem& item : group.items)
+            shown.items.append(item.text);
+        commands.append(shown);
+    }
+    macroPage_->setCommandTree(commands, expansion);
+}
+
+void TFormMain::setGroupTree(GroupTreeKind kind, const QList<GroupTreeGroup>& groups) {
+    GroupTree& tree = groupTree(kind);
+    tree.setGroups(groups);
+    if (kind == GroupTreeKind::Macro)
+        showMacroCommandTree(tree.expansionText());
+}
+
 void TFormMain::readDataFile(const IniDocument& data) {
     registeredLists_->setCurrentPages(Settings.pages.CurrentPage);
     DataReadHooks hooks;
     hooks.readGroupTree = [this](GroupTreeKind kind, const IniDocument& data, const QString& expansion) {
         GroupTree& tree = groupTree(kind);
         switch (kind) {
-        case GroupTreeKind::Macro: {
+        case GroupTreeKind::Macro:
             ReadMacroTree(data, macroHost(), tree);
-            MacroCommandTree commands;
-            for (const GroupTreeGroup& group : tree.groups()) {
-                MacroCommandGroup shown{group.text, {}};
-                for (const GroupTreeItem& item : group.items)
-                    shown.items.append(item.text);
-                commands.append(shown);
-            }
-            macroPage_->setCommandTree(commands, expansion);
+            showMacroCommandTree(expansion);
             break;
-        }
         case GroupTreeKind::Filter:
             ReadFilterTree(data, filterHost(), tree);
             break;

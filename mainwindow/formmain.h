@@ -191,6 +191,9 @@ public:
     // group trees of the Macro, Filter and Reg pages, read at start-up.
     RegisteredLists& registeredLists() { return *registeredLists_; }
     GroupTree& groupTree(GroupTreeKind kind) { return *groupTrees_.at(size_t(kind)); }
+    // Puts the tree a registration dialog saved into the window: the group
+    // tree of its kind and, for macros, the Macro page's command tree.
+    void setGroupTree(GroupTreeKind kind, const QList<GroupTreeGroup>& groups);
     // The register-page commands of the registered lists' popup menu
     // (RegKind kind, register page 0 to 9). The page switch writes the shown
     // list when it changed and reads the new page; when that write or read
@@ -443,6 +446,8 @@ private:
 
     void applySettings();
     void readDataFile(const IniDocument& data);
+    // The Macro page shows the macro group tree with the given expansion.
+    void showMacroCommandTree(const QString& expansion);
     void collectSettings();
     void showMessage(const QString& text);
     // Hand-overs and drops wait while a loop runs or a modal window is open.

@@ -7,6 +7,10 @@
 #include "dialogs/formfilemask.h"
 #include "dialogs/formkeyset.h"
 #include "dialogs/formsetup.h"
+#include "dialogs/formsetupfilter.h"
+#include "dialogs/formsetupmacro.h"
+#include "dialogs/formsetupplugin.h"
+#include "dialogs/formsetupregular.h"
 #include "engine/plugins/pluginhost.h"
 #include "engine/reglists/grouptreesync.h"
 #include "engine/text/appdirs.h"
@@ -397,22 +401,39 @@ void TFormMain::BuildPluginHelpMenu() {
         add(*plugin, helpSeparators_[3]);
 }
 
-// The registration dialogs and the plug-in manager are not part of the
-// program yet: their items open nothing.
+// The registration dialogs work on a copy of their tree; an accepted one
+// has saved its section and its tree is shown from now on.
 bool TFormMain::openMacroRegistration() {
-    return false;
+    TFormSetupMacro dialog(macroHost(), groupTree(GroupTreeKind::Macro).groups(), IniPath, DatPath, this);
+    dialog.warn = [this](QWidget*, const QString& text) { showMessage(text); };
+    if (dialog.exec() != 1)
+        return false;
+    setGroupTree(GroupTreeKind::Macro, dialog.groups());
+    return true;
 }
 
 bool TFormMain::openFilterRegistration() {
-    return false;
+    TFormSetupFilter dialog(filterHost(), groupTree(GroupTreeKind::Filter).groups(), IniPath, DatPath, this);
+    dialog.warn = [this](QWidget*, const QString& text) { showMessage(text); };
+    if (dialog.exec() != 1)
+        return false;
+    setGroupTree(GroupTreeKind::Filter, dialog.groups());
+    return true;
 }
 
 bool TFormMain::openRegularRegistration() {
-    return false;
+    TFormSetupRegular dialog(groupTree(GroupTreeKind::Regular).groups(), IniPath, DatPath, this);
+    dialog.warn = [this](QWidget*, const QString& text) { showMessage(text); };
+    if (dialog.exec() != 1)
+        return false;
+    setGroupTree(GroupTreeKind::Regular, dialog.groups());
+    return true;
 }
 
 bool TFormMain::openPluginManager() {
-    return false;
+    TFormSetupPlugin dialog(macroHost(), filterHost(), arcHost(), IniPath, this);
+    dialog.warn = [this](QWidget*, const QString& text) { showMessage(text); };
+    return dialog.exec() == 1;
 }
 
 void TFormMain::MenuSetup_MacroClick() {

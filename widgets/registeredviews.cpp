@@ -27,6 +27,20 @@ protected:
     }
 };
 
+// Filter items that name no filter of a loaded plug-in are drawn greyed.
+class UnboundItemDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
+        QStyledItemDelegate::initStyleOption(option, index);
+        if (index.data(GroupTreeUnboundRole).toBool())
+            option->palette.setColor(QPalette::Text,
+                                     option->palette.color(QPalette::Disabled, QPalette::Text));
+    }
+};
+
 } // namespace
 
 // The group trees' drag: the tree drag's mouse handling and scrolling, with
@@ -114,6 +128,7 @@ GroupTreeView::GroupTreeView(GroupTree* model, QWidget* parent)
     setSelectionMode(SingleSelection);
     setSelectionBehavior(SelectRows);
     setExpandsOnDoubleClick(true);
+    setItemDelegate(new UnboundItemDelegate(this));
     applyExpansion();
     connect(model, &QAbstractItemModel::modelReset, this, &GroupTreeView::applyExpansion);
     connect(model, &GroupTree::expansionChanged, this, &GroupTreeView::applyExpansion);

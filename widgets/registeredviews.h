@@ -11,7 +11,8 @@
 //                        (the tree never expands), reordered by dragging.
 //   GroupTreeView        TreeViewMac, TreeViewFil, TreeViewReg and the trees
 //                        of the registration dialogs: groups and items; the
-//                        expansion follows the model's stored states; the
+//                        expansion follows the model's stored states; filter
+//                        items of no loaded plug-in are greyed; the
 //                        dialogs switch on dragging by the placement rules.
 //
 // Every change made through a view (rename, move) sets the list's changed

@@ -30,7 +30,7 @@ std::optional<int> decimal(QStringView text) {
     return ok ? std::optional<int>(value) : std::nullopt;
 }
 
-QString trimBlanks(QString text) {
+QString trimBlanks(const QString& text) {
     qsizetype start = 0;
     qsizetype end = text.size();
     while (start < end && text.at(start) == u' ')
@@ -41,6 +41,10 @@ QString trimBlanks(QString text) {
 }
 
 } // namespace
+
+QString FilterItemLabel(const QString& text) {
+    return trimBlanks(StripControlChars(text).remove(QStringLiteral(" > ")));
+}
 
 GroupTree::GroupTree(GroupTreeKind kind, QObject* parent)
     : QAbstractItemModel(parent)
@@ -122,13 +126,20 @@ void GroupTree::renameNode(const QModelIndex& node, const QString& text) {
             target.text = clean + (target.text.size() < 4 ? QString() : target.text.right(4));
             break;
         case GroupTreeKind::Filter:
-            target.text = trimBlanks(QString(clean).remove(QStringLiteral(" > ")));
+            target.text = FilterItemLabel(clean);
             break;
         case GroupTreeKind::Regular:
             target.text = clean;
             break;
         }
     }
+    emit dataChanged(node, node);
+}
+
+void GroupTree::setItem(const QModelIndex& node, const GroupTreeItem& item) {
+    if (!node.isValid() || isGroup(node))
+        return;
+    groups_.at(size_t(groupOf(node)))->items[node.row()] = item;
     emit dataChanged(node, node);
 }
 
@@ -279,7 +290,11 @@ int GroupTree::columnCount(const QModelIndex&) const {
 }
 
 QVariant GroupTree::data(const QModelIndex& index, int role) const {
-    if (!index.isValid() || role != Qt::DisplayRole)
+    if (!index.isValid())
+        return {};
+    if (role == GroupTreeUnboundRole)
+        return kind_ == GroupTreeKind::Filter && !isGroup(index) && item(index).stateIndex < 0;
+    if (role != Qt::DisplayRole)
         return {};
     return isGroup(index) ? groups_.at(size_t(index.row()))->text : item(index).text;
 }
@@ -299,8 +314,8 @@ QString MacroTreeItemValue(const GroupTreeItem& item) {
     return item.text;
 }
 
-QString FilterTreeItemValue(const GroupTreeItem& item) {
-    return QString::number(item.stateIndex + 1) + u',' + item.text + u',' + QString::number(item.imageIndex);
+QString FilterTreeItemValue(const GroupTreeItem& item, int pluginNumber) {
+    return QString::number(pluginNumber) + u',' + item.text + u',' + QString::number(item.imageIndex);
 }
 
 QString RegularTreeItemValue(const GroupTreeItem& item) {
@@ -360,13 +375,15 @@ void ReadFilterTree(const IniDocument& data, FilterHost& host, GroupTree& tree) 
         const QString base = data.readString(section, QStringLiteral("DLL-") + QString::number(plugin));
         if (base.isEmpty())
             return std::nullopt;
-        const int position = host.pluginPosition(base);
+        int position = host.pluginPosition(base);
         if (position >= 0) {
             auto& filters = host.FilterPlugins[size_t(position)]->functions;
             if (filter < int(filters.size()))
                 filters[size_t(filter)].enable();
+            else
+                position = -1;
         }
-        return GroupTreeItem{value.mid(first + 1, last - first - 1), position, filter};
+        return GroupTreeItem{value.mid(first + 1, last - first - 1), position, filter, base};
     });
 }
 

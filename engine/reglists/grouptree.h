@@ -7,8 +7,11 @@
 //
 // An item is, by tree kind:
 //   macro:   text label + "(/" + letter + ")"; the letter names the function
-//   filter:  text = label; stateIndex = the plug-in's position (-1 when it
-//            is not loaded), imageIndex = the filter number
+//   filter:  text = label; stateIndex = the plug-in's position (-1 when the
+//            item names no filter of a loaded plug-in: it is kept, shown
+//            greyed and never run), imageIndex = the filter number, plugin =
+//            the plug-in's base name, which finds the plug-in again when it
+//            is loaded at another position or comes back
 //   regular: text = the part; imageIndex = its slot (0 pattern,
 //            1 replacement, 2 options)
 //
@@ -38,6 +41,7 @@ struct GroupTreeItem {
     QString text;
     int stateIndex = -1;
     int imageIndex = -1;
+    QString plugin = {}; // filter items: the plug-in's base name
 
     bool operator==(const GroupTreeItem&) const = default;
 };
@@ -49,6 +53,15 @@ struct GroupTreeGroup {
 
     bool operator==(const GroupTreeGroup&) const = default;
 };
+
+// Model role of a filter item that names no filter of a loaded plug-in
+// (stateIndex -1): true for such an item.
+inline constexpr int GroupTreeUnboundRole = Qt::UserRole + 1;
+
+// The label of a filter item as typed into the edit box: control characters
+// and every " > " (the separator the Filter page shows between filter names)
+// removed, then the blanks at both ends.
+QString FilterItemLabel(const QString& text);
 
 class GroupTree : public QAbstractItemModel {
     Q_OBJECT
@@ -81,6 +94,8 @@ public:
     // "(/X)" after the new label; a filter item's text has every " > "
     // removed and is trimmed; a part takes the text. Its other data stay.
     void renameNode(const QModelIndex& node, const QString& text);
+    // Replaces an item's data; its text is taken as it stands.
+    void setItem(const QModelIndex& node, const GroupTreeItem& item);
     // Delete: an item, or a group without items; false for a group that
     // still has items (nothing changes).
     bool deleteNode(const QModelIndex& node);
@@ -142,9 +157,10 @@ private:
     std::vector<std::unique_ptr<GroupTreeGroup>> groups_;
 };
 
-// The stored values of the three item kinds.
+// The stored values of the three item kinds. A filter item is stored with
+// the number of its plug-in's "DLL-" key (from 1).
 QString MacroTreeItemValue(const GroupTreeItem& item);
-QString FilterTreeItemValue(const GroupTreeItem& item);
+QString FilterTreeItemValue(const GroupTreeItem& item, int pluginNumber);
 QString RegularTreeItemValue(const GroupTreeItem& item);
 
 // The readers of the three sections at start-up (the plug-ins are loaded).
@@ -155,8 +171,8 @@ QString RegularTreeItemValue(const GroupTreeItem& item);
 void ReadMacroTree(const IniDocument& data, MacroHost& host, GroupTree& tree);
 // Filter: the tree; an item value "p,label,f" finds its plug-in through the
 // key "DLL-" + p (an item without one is dropped) by the plug-in's base
-// name, and its filter is enabled; an item whose plug-in is not loaded
-// stays with stateIndex -1.
+// name, and its filter is enabled; an item whose plug-in is not loaded, or
+// whose plug-in has no filter f, stays with stateIndex -1.
 void ReadFilterTree(const IniDocument& data, FilterHost& host, GroupTree& tree);
 // Regular: the tree; a part value is the text, "," and the slot digit (a
 // slot outside 0-2 reads as 0).

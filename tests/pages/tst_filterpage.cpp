@@ -153,10 +153,12 @@ void FilterPageTest::treeFromDataFile() {
     QCOMPARE(tree().groupCount(), 2);
     const GroupTreeGroup& basic = tree().group(0);
     QCOMPARE(basic.items.size(), 4);
-    QCOMPARE(basic.items.at(1), (GroupTreeItem{ToHalf, 0, 5}));
-    // The gone plug-in's filter stays with no plug-in; the one without a key is dropped.
+    QCOMPARE(basic.items.at(1), (GroupTreeItem{ToHalf, 0, 5, QStringLiteral("KALDRO")}));
+    // The gone plug-in's filter stays with no plug-in (keeping its name); the
+    // one without a key is dropped.
     QCOMPARE(tree().group(1).items.size(), 1);
     QCOMPARE(tree().group(1).items.at(0).stateIndex, -1);
+    QCOMPARE(tree().group(1).items.at(0).plugin, QStringLiteral("gone"));
     // The filters the tree names are enabled, the others not.
     const auto& functions = form_->filterHost().FilterPlugins.front()->functions;
     for (int number : {0, 1, 5, 13})

@@ -240,15 +240,18 @@ TEST_F(StandardPluginTrees, MacroBindingsAndItems) {
 
 TEST_F(StandardPluginTrees, FilterItemsFollowTheirPluginByName) {
     GroupTree tree(GroupTreeKind::Filter);
-    ReadFilterTree(
-        documentOf({"[Filter]", "G1Name=[g]", "G1Item1=1,gone,0", "G1Item2=2,a,b,5", "G1Item3=3,c,0",
-                    "G1Item4=2,nocomma", "G1Count=4", "Count=1", "DLL-1=Gone", "DLL-2=kaldro"}),
-        filters, tree);
+    ReadFilterTree(documentOf({"[Filter]", "G1Name=[g]", "G1Item1=1,gone,0", "G1Item2=2,a,b,5",
+                               "G1Item3=3,c,0", "G1Item4=2,nocomma", "G1Item5=2,far,99", "G1Count=5",
+                               "Count=1", "DLL-1=Gone", "DLL-2=kaldro"}),
+                   filters, tree);
     ASSERT_EQ(tree.groupCount(), 1);
-    EXPECT_EQ(tree.group(0).items, (QList<GroupTreeItem>{{"gone", -1, 0}, {"a,b", 0, 5}}));
+    // Items of a missing plug-in or a filter it does not have stay unbound.
+    EXPECT_EQ(
+        tree.group(0).items,
+        (QList<GroupTreeItem>{{"gone", -1, 0, "Gone"}, {"a,b", 0, 5, "kaldro"}, {"far", -1, 99, "kaldro"}}));
     EXPECT_TRUE(filters.FilterPlugins[0]->functions[5].enabled());
     EXPECT_FALSE(filters.FilterPlugins[0]->functions[0].enabled());
-    EXPECT_EQ(FilterTreeItemValue(tree.group(0).items[1]), "1,a,b,5");
+    EXPECT_EQ(FilterTreeItemValue(tree.group(0).items[1], 1), "1,a,b,5");
 }
 
 // The starter data file fills both trees and binds letters that convert.
