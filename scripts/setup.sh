@@ -8,7 +8,7 @@ packages=(
   qt6-base-dev qt6-translations-l10n fonts-ipafont-gothic
   libicu-dev libpcre2-dev libzip-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  zip desktop-file-utils
+  zip desktop-file-utils python3
 )
 
 missing=()
