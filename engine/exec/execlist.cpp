@@ -15,8 +15,6 @@ void ExecListState::ExecClear(bool keepList) {
     revision = 0;
     forced = false;
     ranNames = false;
-    ranTimes = false;
-    ranAttributes = false;
 }
 
 int ExecListState::ExecStoreSelection(const QList<WorkRowRange>& selection) {

@@ -58,6 +58,12 @@ struct TLISTDATAEXEC {
     int nameChanged = 0; // the name-changed mark of the current history level
     QString message;     // the finding or failure; empty when none
     int workIndex = -1;  // the work entry this record was built from
+    // What the last run carried out for this entry: its name (renamed in
+    // place, copied, or renamed inside the archive), its times, its
+    // attributes. A run that stopped part way leaves the marks of what it did.
+    bool nameDone = false;
+    bool timesDone = false;
+    bool attributesDone = false;
 
     bool hasTimeChange() const { return createdChanged != 0 || modifiedChanged != 0 || accessedChanged != 0; }
 };
@@ -110,10 +116,10 @@ public:
     bool forced = false;
 
     // --- set by ExecRun ------------------------------------------------------
-    // The steps that ran to their end (names, times, attributes).
+    // The name step (renames, copies or the archive rename) ran to its end.
+    // What each entry got is marked on the entry (nameDone, timesDone,
+    // attributesDone).
     bool ranNames = false;
-    bool ranTimes = false;
-    bool ranAttributes = false;
 };
 
 // The prefix of temporary names the check and the run use: "@" when the given

@@ -1,9 +1,9 @@
 #include "engine/exec/execrun.h"
 
-#include "engine/plugins/archost.h"
 #include "engine/fs/filesystem.h"
-#include "engine/text/paths.h"
+#include "engine/plugins/archost.h"
 #include "engine/progress/progress.h"
+#include "engine/text/paths.h"
 #include "engine/worklist/worklist.h"
 
 #include <QHash>
@@ -117,11 +117,12 @@ bool Runner::ExecRename(bool forced, const QString& prefix) {
     }
     progress_.setLabel(QStringLiteral("リネーム"));
     for (int i = 0; i < count(); ++i) {
-        const TLISTDATAEXEC& e = entry(i);
+        TLISTDATAEXEC& e = entry(i);
         if (!renames(e))
             continue;
         if (!FileSystem::rename(e.sourcePath, ExecTargetPath(e, options_)))
             return fail(i, QStringLiteral("リネーム失敗"));
+        e.nameDone = true;
         stepped(i);
     }
     return true;
@@ -181,7 +182,7 @@ bool Runner::ExecCopyFileTime(int index, const QString& targetPath, const FileSy
 bool Runner::ExecDummyCopy() {
     progress_.setLabel(QStringLiteral("ダミーコピー"));
     for (int i = 0; i < count(); ++i) {
-        const TLISTDATAEXEC& e = entry(i);
+        TLISTDATAEXEC& e = entry(i);
         if (e.state != ExecStateRun)
             continue;
         QString path;
@@ -193,6 +194,7 @@ bool Runner::ExecDummyCopy() {
         if (e.kind != 1 && !ExecCopyFileTime(i, path))
             return false;
         FileSystem::copyAttributes(e.sourcePath, path);
+        e.nameDone = true;
         stepped(i);
     }
     return true;
@@ -201,7 +203,7 @@ bool Runner::ExecDummyCopy() {
 bool Runner::ExecCopy() {
     progress_.setLabel(QStringLiteral("コピー"));
     for (int i = 0; i < count(); ++i) {
-        const TLISTDATAEXEC& e = entry(i);
+        TLISTDATAEXEC& e = entry(i);
         if (e.state != ExecStateRun)
             continue;
         QString path;
@@ -224,6 +226,7 @@ bool Runner::ExecCopy() {
             if (!ExecCopyFileTime(i, path, read ? &before : nullptr))
                 return false;
         }
+        e.nameDone = true;
         stepped(i);
     }
     return true;
@@ -243,7 +246,7 @@ bool Runner::ExecSetFileTime() {
     progress_.setLabel(QStringLiteral("ファイル日時変更"));
     const QString failed = QStringLiteral("日時変更失敗");
     for (int i = 0; i < count(); ++i) {
-        const TLISTDATAEXEC& e = entry(i);
+        TLISTDATAEXEC& e = entry(i);
         if (e.state != ExecStateRun || e.kind == 1 || !e.hasTimeChange())
             continue;
         // Only the edited times are written; a text that is no time fails.
@@ -260,6 +263,7 @@ bool Runner::ExecSetFileTime() {
             return fail(i, failed);
         if (!FileSystem::writeTimes(realPath(e), change))
             return fail(i, failed);
+        e.timesDone = true;
         stepped(i);
     }
     return true;
@@ -268,11 +272,12 @@ bool Runner::ExecSetFileTime() {
 bool Runner::ExecSetAttr() {
     progress_.setLabel(QStringLiteral("ファイル属性変更"));
     for (int i = 0; i < count(); ++i) {
-        const TLISTDATAEXEC& e = entry(i);
+        TLISTDATAEXEC& e = entry(i);
         if (e.state != ExecStateRun || e.attributesChanged == 0)
             continue;
         if (!FileSystem::writeAttributes(realPath(e), FileSystem::attributesFromText(e.attributes)))
             return fail(i, QStringLiteral("属性変更失敗"));
+        e.attributesDone = true;
         stepped(i);
     }
     return true;
@@ -287,8 +292,11 @@ bool Runner::archiveRename(ArcHost* arcHost) {
     QString archive = options_.folderText;
     while (archive.size() > 1 && archive.endsWith(u'/'))
         archive.chop(1);
-    if (arcHost && arcHost->ArcRename(options_.archiveSort, archive, items, options_.arcBackup, &progress_))
+    if (arcHost && arcHost->ArcRename(options_.archiveSort, archive, items, options_.arcBackup, &progress_)) {
+        for (auto& e : exec_.ExecList)
+            e->nameDone = e->state == ExecStateRun;
         return true;
+    }
     // The plug-in gives no entry: every entry it was to rename is marked.
     for (int i = count() - 1; i >= 0; --i) {
         if (entry(i).state == ExecStateRun)
@@ -300,8 +308,11 @@ bool Runner::archiveRename(ArcHost* arcHost) {
 ExecRunResult Runner::run(quint64 workRevision, const ExecTargets& targets, ArcHost* arcHost) {
     ExecRunResult result;
     exec_.ranNames = false;
-    exec_.ranTimes = false;
-    exec_.ranAttributes = false;
+    for (auto& e : exec_.ExecList) {
+        e->nameDone = false;
+        e->timesDone = false;
+        e->attributesDone = false;
+    }
     if (!exec_.checked)
         return result;
     // The plan was checked against the work list as it was then; a list that
@@ -335,12 +346,10 @@ ExecRunResult Runner::run(quint64 workRevision, const ExecTargets& targets, ArcH
     if (options_.folderWorkList && targets.dates) {
         if (!ExecSetFileTime())
             return finish(false);
-        exec_.ranTimes = true;
     }
     if (options_.folderWorkList && targets.attributes) {
         if (!ExecSetAttr())
             return finish(false);
-        exec_.ranAttributes = true;
     }
     return finish(true);
 }
@@ -353,52 +362,93 @@ ExecRunResult ExecRun(ExecListState& exec, const WorkListState& work, const Exec
     return runner.run(work.revision(), targets, arcHost);
 }
 
-ExecRebuildResult ExecRebuildWorkList(WorkListState& work, const ExecListState& exec, bool ignore,
-                                      const QStringList& archiveNames) {
-    ExecRebuildResult result;
-    const ExecOptions& options = exec.options;
-    const bool copy = options.folderWorkList && options.copyMode != ExecCopyMode::None;
-    result.folderText = copy ? options.copyDestination : options.folderText;
+namespace {
 
-    WorkListUpdate update(work);
-    work.WorkCommitHistory();
+// Every level of the entry becomes `name`, unchanged: it is the name on disk now.
+void settle(TLISTDATAWORK& w, const QString& name) {
+    for (WorkHistoryLevel& level : w.history)
+        level = WorkHistoryLevel{name, false};
+    w.diskName = name;
+}
+
+// The change flags of what the run wrote for the entry are no longer pending.
+void clearWritten(TLISTDATAWORK& w, const TLISTDATAEXEC& e) {
+    if (e.timesDone) {
+        w.createdChanged = 0;
+        w.modifiedChanged = 0;
+        w.accessedChanged = 0;
+    }
+    if (e.attributesDone)
+        w.attributesChanged = 0;
+}
+
+// The status the marks give: 0 while a name or a change flag is pending, else -1.
+void statusFromMarks(WorkListState& work, TLISTDATAWORK& w) {
+    const int level = WorkListState::currentLevel(w, work.HistoryStep());
+    const bool named = level >= 0 && level < w.history.size() && w.history[level].changed;
+    w.status = named || w.hasChangeFlag() ? WorkStatusChanged : WorkStatusUnchanged;
+}
+
+// The execution entry of every work entry (null for entries not listed).
+std::vector<const TLISTDATAEXEC*> plannedEntries(const WorkListState& work, const ExecListState& exec) {
     std::vector<const TLISTDATAEXEC*> planned(static_cast<size_t>(work.count()), nullptr);
     for (const auto& e : exec.ExecList) {
         if (e->workIndex >= 0 && e->workIndex < work.count())
             planned[static_cast<size_t>(e->workIndex)] = e.get();
     }
+    return planned;
+}
+
+bool didAnything(const TLISTDATAEXEC* e) {
+    return e && (e->nameDone || e->timesDone || e->attributesDone);
+}
+
+} // namespace
+
+ExecRebuildResult ExecRebuildWorkList(WorkListState& work, const ExecListState& exec,
+                                      const QStringList& archiveNames) {
+    ExecRebuildResult result;
+    const ExecOptions& options = exec.options;
+    const bool copy = options.folderWorkList && options.copyMode != ExecCopyMode::None;
+    const std::vector<const TLISTDATAEXEC*> planned = plannedEntries(work, exec);
+    WorkListUpdate update(work);
+
+    if (!exec.ranNames) {
+        // Nothing was renamed or copied: names, paths, ticks and histories
+        // stay as they are; only the written times and attributes are no
+        // longer pending.
+        result.folderText = options.folderText;
+        for (int i = 0; i < work.count(); ++i) {
+            const TLISTDATAEXEC* e = planned[static_cast<size_t>(i)];
+            if (!didAnything(e))
+                continue;
+            TLISTDATAWORK& w = work.entry(i);
+            clearWritten(w, *e);
+            statusFromMarks(work, w);
+            ++result.counted;
+        }
+        result.total = work.count();
+        work.notifyChanged(WorkListState::ChangeFlags | WorkListState::Status);
+        return result;
+    }
+
+    result.folderText = copy ? options.copyDestination : options.folderText;
+    work.WorkCommitHistory();
     const int step = work.HistoryStep();
     // The name every entry keeps, by index; entries of a copy that were not
     // copied are removed afterwards.
     std::vector<QString> names(static_cast<size_t>(work.count()));
     std::vector<bool> remove(static_cast<size_t>(work.count()), false);
-    QHash<QString, int> listed;
-    for (int k = archiveNames.size() - 1; k >= 0; --k)
-        listed.insert(archiveNames[k], k);
-
     for (int i = 0; i < work.count(); ++i) {
         TLISTDATAWORK& w = work.entry(i);
         const TLISTDATAEXEC* e = planned[static_cast<size_t>(i)];
-        const bool executed = e && e->state == ExecStateRun;
-        const bool renamed = executed && exec.ranNames && e->nameChanged != 0;
-        const QString& current = w.history[step].name;
         QString& name = names[static_cast<size_t>(i)];
         name = w.diskName;
-        // Edits that were written are on disk now, not pending any more.
-        if (executed && exec.ranTimes && w.kind != 1) {
-            w.createdChanged = 0;
-            w.modifiedChanged = 0;
-            w.accessedChanged = 0;
-        }
-        if (executed && exec.ranAttributes)
-            w.attributesChanged = 0;
+        if (e)
+            clearWritten(w, *e);
         if (copy) {
-            bool stays = w.state <= WorkStateChecked && executed && exec.ranNames;
-            if (options.copyCheckedOnly)
-                stays = stays && w.state == WorkStateChecked && (!ignore || !IsCheckFinding(w.status));
-            else
-                stays = stays && (ignore ? w.status == WorkStatusChanged : w.status >= WorkStatusChanged);
-            if (!stays) {
+            // The entries of a copy are the copies made; the others go.
+            if (!e || !e->nameDone) {
                 remove[static_cast<size_t>(i)] = true;
                 continue;
             }
@@ -409,50 +459,52 @@ ExecRebuildResult ExecRebuildWorkList(WorkListState& work, const ExecListState& 
                 w.size = QStringLiteral("0");
             }
             w.state = WorkStateChecked;
-            w.status = WorkStatusUnchanged;
+        } else {
+            if (e && e->nameDone && e->nameChanged != 0)
+                name = w.history[step].name;
+            if (w.state <= WorkStateChecked) {
+                // Entries the run carried out stay ticked; the others are
+                // unticked, so that the list shows what was done.
+                w.state = didAnything(e) ? WorkStateChecked : WorkStateUnchecked;
+                w.path = options.folderWorkList ? ExecFolderPart(w.path) + name : name;
+            }
+        }
+        if (w.state == WorkStateChecked)
             ++result.counted;
-            continue;
-        }
-        if (w.state > WorkStateChecked) {
-            w.status = WorkStatusUnchanged;
-            continue;
-        }
-        // A sorted archive rename rewrites every entry, unchanged ones too.
-        const bool everyEntry = !options.folderWorkList && options.archiveSort && exec.ranNames;
-        const bool untick =
-            (!everyEntry && (ignore ? w.status != WorkStatusChanged : w.status < WorkStatusChanged)) ||
-            (e && !executed);
-        if (untick) {
-            w.state = WorkStateUnchecked;
-            w.status = WorkStatusUnchanged;
-            continue;
-        }
-        if (renamed)
-            name = current;
-        w.path = options.folderWorkList ? ExecFolderPart(w.path) + name : name;
-        w.state = WorkStateChecked;
-        w.status = WorkStatusUnchanged;
-        ++result.counted;
-    }
-    if (!options.folderWorkList && !archiveNames.isEmpty()) {
-        for (int i = 0; i < work.count(); ++i) {
-            TLISTDATAWORK& w = work.entry(i);
-            const auto found = listed.constFind(w.path);
-            if (found != listed.cend())
-                w.archiveIndex = *found;
-        }
     }
     // Every level becomes the kept name; undoing all steps and dropping the
     // redo levels then leaves level 0 alone and HistoryStep at 0.
-    for (int i = 0; i < work.count(); ++i) {
-        TLISTDATAWORK& w = work.entry(i);
-        const QString& name = names[static_cast<size_t>(i)];
-        for (WorkHistoryLevel& level : w.history)
-            level = WorkHistoryLevel{name, false};
-        w.diskName = name;
-    }
+    for (int i = 0; i < work.count(); ++i)
+        settle(work.entry(i), names[static_cast<size_t>(i)]);
     work.WorkUndoAllGlobal();
     work.WorkCommitHistory();
+    for (int i = 0; i < work.count(); ++i)
+        statusFromMarks(work, work.entry(i));
+
+    if (!options.folderWorkList && !archiveNames.isEmpty()) {
+        // The new listing numbers the entries anew. An entry no listed name
+        // matches (the plug-in did not rename it as asked) keeps no stale
+        // number: it is marked as an error and unticked.
+        QHash<QString, int> listed;
+        for (int k = archiveNames.size() - 1; k >= 0; --k) {
+            if (!archiveNames[k].isEmpty())
+                listed.insert(archiveNames[k], k);
+        }
+        for (int i = 0; i < work.count(); ++i) {
+            TLISTDATAWORK& w = work.entry(i);
+            const auto found = listed.constFind(w.path);
+            if (found != listed.cend()) {
+                w.archiveIndex = *found;
+                continue;
+            }
+            if (w.state == WorkStateChecked)
+                --result.counted;
+            w.archiveIndex = -1;
+            w.state = WorkStateUnchecked;
+            w.status = FindingError;
+            ++result.unmatched;
+        }
+    }
     QSet<const TLISTDATAWORK*> removed;
     for (int i = 0; i < work.count(); ++i) {
         if (remove[static_cast<size_t>(i)])
@@ -462,5 +514,42 @@ ExecRebuildResult ExecRebuildWorkList(WorkListState& work, const ExecListState& 
     work.notifyChanged(WorkListState::Membership | WorkListState::Names | WorkListState::Checks |
                        WorkListState::ChangeFlags | WorkListState::Status);
     result.total = copy ? result.counted : work.count();
+    return result;
+}
+
+ExecRebuildResult ExecRebuildAfterFailure(WorkListState& work, const ExecListState& exec) {
+    ExecRebuildResult result;
+    const ExecOptions& options = exec.options;
+    result.folderText = options.folderText;
+    result.total = work.count();
+    // Copies leave their sources as they were, and an archive is renamed
+    // as a whole or not at all: only a rename in place moves entries.
+    if (!options.folderWorkList || options.copyMode != ExecCopyMode::None)
+        return result;
+    WorkListUpdate update(work);
+    const std::vector<const TLISTDATAEXEC*> planned = plannedEntries(work, exec);
+    for (int i = 0; i < work.count(); ++i) {
+        const TLISTDATAEXEC* e = planned[static_cast<size_t>(i)];
+        if (!e)
+            continue;
+        TLISTDATAWORK& w = work.entry(i);
+        if (e->nameDone && e->nameChanged != 0) {
+            // Renamed: the new name is the name on disk.
+            w.path = ExecFolderPart(w.path) + e->newName;
+            settle(w, e->newName);
+        } else if (e->sourcePath != w.path) {
+            // Left under its temporary name: that is its name on disk now,
+            // and its new name is still to be carried out.
+            w.path = e->sourcePath;
+            w.diskName = fileNamePart(e->sourcePath);
+            w.history[0] = WorkHistoryLevel{w.diskName, false};
+        } else if (!e->timesDone && !e->attributesDone) {
+            continue;
+        }
+        clearWritten(w, *e);
+        statusFromMarks(work, w);
+        ++result.counted;
+    }
+    work.notifyChanged(WorkListState::Names | WorkListState::ChangeFlags | WorkListState::Status);
     return result;
 }

@@ -45,17 +45,32 @@ struct ExecRebuildResult {
     int counted = 0; // entries carried out (the first status panel: counted + "/" + total)
     int total = 0;
     QString folderText; // the folder the work list now belongs to
+    // Archive entries that no name of the new listing matches: marked with
+    // status 4 and unticked.
+    int unmatched = 0;
 };
 
-// After a successful run: the work list becomes what is now on disk. Copies
-// keep the entries that were copied, with their paths in the destination
-// (after a dummy copy as files of size "0"); in place and in an archive the
-// renamed entries carry their new paths and the others are unticked; every
-// history collapses to level 0 and HistoryStep becomes 0; time and attribute
-// edits that were written lose their change flags. An entry decides by
-// what the run did with it, so a row unticked on the Rename page keeps its
-// old path. ignore: "エラー無視" was enabled and checked. archiveNames: the
-// archive's new listing (entry paths in listing order), from which archive
-// entries take their new numbers.
-ExecRebuildResult ExecRebuildWorkList(WorkListState& work, const ExecListState& exec, bool ignore,
+// After a successful run: the work list becomes what is now on disk. Every
+// entry decides by what the run did with it (the marks nameDone, timesDone,
+// attributesDone), so a row unticked on the Rename page keeps its old path.
+// - When the name step ran: copies keep the entries that were copied, with
+//   their paths in the destination (after a dummy copy as files of size
+//   "0"); in place and in an archive the renamed entries carry their new
+//   paths, the entries the run did something for stay ticked and the others
+//   are unticked; every history collapses to level 0 and HistoryStep becomes
+//   0. archiveNames: the archive's new listing (entry paths by entry
+//   number), from which archive entries take their new numbers.
+// - When it did not ("リネーム" unticked): names, paths, ticks and histories
+//   stay as they are.
+// In both cases the times and attributes that were written lose their
+// change flags, and the statuses follow the flags and names still pending.
+ExecRebuildResult ExecRebuildWorkList(WorkListState& work, const ExecListState& exec,
                                       const QStringList& archiveNames = {});
+
+// After a run that stopped part way: the entries renamed in place before
+// the failure carry their new names (as their names on disk), the entries
+// left under a temporary name carry that name on disk and keep their new
+// name to carry out, and written times and attributes lose their change
+// flags; everything else stays. A retry then starts from what is on disk.
+// Copies and archive renames leave the work list as it is.
+ExecRebuildResult ExecRebuildAfterFailure(WorkListState& work, const ExecListState& exec);

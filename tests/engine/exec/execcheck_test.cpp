@@ -664,12 +664,28 @@ TEST_F(ArchiveCheck, RenameGoesThroughThePlugInAndTheWorkListTakesTheNewListing)
     ASSERT_EQ(fake.renamed.size(), 1u);
     EXPECT_EQ(fake.renamed[0], std::make_pair(0, std::u16string(u"x")));
 
-    const ExecRebuildResult rebuilt = ExecRebuildWorkList(work, exec, false, {"b", "c", "x"});
+    const ExecRebuildResult rebuilt = ExecRebuildWorkList(work, exec, {"b", "c", "x"});
     EXPECT_EQ(rebuilt.counted, 1);
     EXPECT_EQ(work.at(0).path, QStringLiteral("x"));
     EXPECT_EQ(work.at(0).archiveIndex, 2);
     EXPECT_EQ(work.at(1).archiveIndex, 0);
     EXPECT_EQ(work.at(1).state, 0);
+}
+
+// An entry the new listing does not hold (the plug-in did not rename it as
+// asked) keeps no stale number: it is an error and unticked.
+TEST_F(ArchiveCheck, EntryMissingFromTheNewListingIsMarked) {
+    takeArchive({"a", "b", "c"});
+    step({{"a", "x"}});
+    ASSERT_EQ(check(archive()).outcome, ExecCheckOutcome::Passed);
+    ASSERT_TRUE(run().ok);
+    const ExecRebuildResult rebuilt = ExecRebuildWorkList(work, exec, {"a", "b", "c"});
+    EXPECT_EQ(rebuilt.unmatched, 1);
+    EXPECT_EQ(rebuilt.counted, 0);
+    EXPECT_EQ(work.at(0).path, QStringLiteral("x"));
+    EXPECT_EQ(work.at(0).status, 4);
+    EXPECT_EQ(work.at(0).state, 0);
+    EXPECT_EQ(work.at(2).archiveIndex, 2);
 }
 
 // A sorted archive rename rewrites every entry: afterwards all of them stay
@@ -680,7 +696,7 @@ TEST_F(ArchiveCheck, SortedRenameKeepsEveryEntryTicked) {
     ASSERT_EQ(check(archive(true)).outcome, ExecCheckOutcome::Passed);
     ASSERT_TRUE(run().ok);
 
-    const ExecRebuildResult rebuilt = ExecRebuildWorkList(work, exec, false, {"a", "c", "x"});
+    const ExecRebuildResult rebuilt = ExecRebuildWorkList(work, exec, {"a", "c", "x"});
     EXPECT_EQ(rebuilt.counted, 3);
     EXPECT_EQ(rebuilt.total, 3);
     for (int i = 0; i < work.count(); ++i) {

@@ -94,6 +94,57 @@ TEST_F(RenameRun, FailureInTheFirstForcedPass) {
     EXPECT_EQ(disk(), image({{"@a", "A"}, {"@b", "newcomer"}, {"b", "B"}}));
 }
 
+// After a run that stopped part way the work list follows the disk: the
+// entries renamed before the failure carry their new names, the ones left
+// under temporary names keep their plans, so that a retry starts where the
+// run stopped instead of failing on the first missing source.
+TEST_F(RenameRun, RetryAfterAFailedRunStartsFromWhatIsOnDisk) {
+    struct Case {
+        const char* what;
+        std::map<QString, QString> plan;
+        QStringList paths; // of the work entries after the failure, in order
+        DiskImage after;   // once the newcomer is gone and the retry ran
+    };
+    const Case cases[] = {
+        {"plain",
+         {{"a", "b"}, {"c", "d"}, {"e", "f"}},
+         {"b", "c", "e"},
+         image({{"b", "A"}, {"d", "C"}, {"f", "E"}})},
+        {"forced",
+         {{"a", "c"}, {"c", "a"}, {"e", "d"}},
+         {"c", "a", "@e"},
+         image({{"a", "C"}, {"c", "A"}, {"d", "E"}})},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir fresh;
+        root = fresh.path();
+        work.WorkReset();
+        write("a", "A");
+        write("c", "C");
+        write("e", "E");
+        take({"a", "c", "e"});
+        step(c.plan);
+        ASSERT_EQ(check(inPlace()).outcome, ExecCheckOutcome::Passed);
+        write("d", "newcomer");
+        ASSERT_FALSE(run().ok);
+
+        ExecRebuildAfterFailure(work, exec);
+        for (int i = 0; i < work.count(); ++i)
+            EXPECT_EQ(work.at(i).path, path(c.paths[i])) << i;
+        // A renamed entry has nothing left to do; the others keep their plans.
+        EXPECT_EQ(work.at(0).status, -1);
+        EXPECT_EQ(work.currentName(0), fileNamePart(work.at(0).path));
+        EXPECT_EQ(work.at(2).status, 0);
+        EXPECT_EQ(work.currentName(2), c.plan.at(QStringLiteral("e")));
+
+        ASSERT_TRUE(QFile::remove(path("d")));
+        ASSERT_EQ(check(inPlace()).outcome, ExecCheckOutcome::Passed);
+        ASSERT_TRUE(run().ok);
+        EXPECT_EQ(disk(), c.after);
+    }
+}
+
 // Links are names like any other: a dangling symbolic link takes its name,
 // and two hard links of one file swap like two files.
 TEST_F(RenameRun, LinksKeepTheirNames) {
@@ -349,12 +400,17 @@ TEST_F(RenameRun, TimesWithoutTheNameStepLandOnTheSource) {
     EXPECT_EQ(FileSystem::formatLocalTime(times.modified), QStringLiteral("2001/02/03 04:05:06"));
     EXPECT_EQ(disk().count("a2"), 0u);
 
-    // The rebuilt entry keeps its name (the names were not carried out) and
-    // its written time is no longer a pending edit.
-    ExecRebuildWorkList(work, exec, false);
+    // The rebuilt entry keeps its path and its planned name (the names were
+    // not carried out); its written time is no longer a pending edit, and its
+    // status follows the name still pending.
+    const ExecRebuildResult rebuilt = ExecRebuildWorkList(work, exec);
+    EXPECT_EQ(rebuilt.counted, 1);
     EXPECT_EQ(work.at(0).path, path("a"));
     EXPECT_EQ(work.at(0).modifiedChanged, 0);
     EXPECT_EQ(work.at(0).state, 1);
+    EXPECT_EQ(work.currentName(0), QStringLiteral("a2"));
+    EXPECT_EQ(work.HistoryStep(), 1);
+    EXPECT_EQ(work.at(0).status, 0);
 }
 
 TEST_F(RenameRun, UnreadableTimeTextFails) {
@@ -435,7 +491,7 @@ TEST_F(RenameRun, RebuildAfterRenameInPlace) {
     ASSERT_TRUE(run().ok);
     EXPECT_EQ(disk(), image({{"b", "B"}, {"c", "C"}, {"x2", "A"}}));
 
-    const ExecRebuildResult rebuilt = ExecRebuildWorkList(work, exec, false);
+    const ExecRebuildResult rebuilt = ExecRebuildWorkList(work, exec);
     EXPECT_EQ(rebuilt.counted, 1);
     EXPECT_EQ(rebuilt.total, 3);
     EXPECT_EQ(work.HistoryStep(), 0);
@@ -458,12 +514,28 @@ TEST_F(RenameRun, RebuildAfterRenameInPlace) {
     EXPECT_EQ(check(inPlace()).outcome, ExecCheckOutcome::NothingListed);
 }
 
+// A copy without its name step copies nothing: the work list stays the
+// list of the sources.
+TEST_F(CopyRun, TimesWithoutTheCopyKeepTheWorkList) {
+    step({{"a.txt", "a2.txt"}});
+    editTimes(work, 0, QStringLiteral("2001/02/03 04:05:06"), {}, false);
+    ASSERT_EQ(check(options(ExecCopyMode::Copy, false)).outcome, ExecCheckOutcome::Passed);
+    ASSERT_TRUE(run(false, true).ok);
+    const ExecRebuildResult rebuilt = ExecRebuildWorkList(work, exec);
+    EXPECT_EQ(rebuilt.folderText, path("top"));
+    ASSERT_EQ(work.count(), 3);
+    EXPECT_EQ(work.at(0).path, path("top/a.txt"));
+    EXPECT_EQ(work.at(0).modifiedChanged, 0);
+    EXPECT_EQ(work.currentName(0), QStringLiteral("a2.txt"));
+    EXPECT_EQ(disk("dest"), DiskImage());
+}
+
 TEST_F(CopyRun, RebuildAfterDummyCopyKeepsTheCopiedEntries) {
     work.entry(2).state = 0; // b.txt is not taken: "チェック選択"
     step({{"a.txt", "a2.txt"}});
     ASSERT_EQ(check(options(ExecCopyMode::Dummy, false)).outcome, ExecCheckOutcome::Passed);
     ASSERT_TRUE(run().ok);
-    const ExecRebuildResult rebuilt = ExecRebuildWorkList(work, exec, false);
+    const ExecRebuildResult rebuilt = ExecRebuildWorkList(work, exec);
     EXPECT_EQ(rebuilt.counted, 2);
     EXPECT_EQ(rebuilt.total, 2);
     EXPECT_EQ(rebuilt.folderText, path("dest"));
