@@ -3,6 +3,8 @@
 #include "engine/fs/filesystem.h"
 #include "engine/progress/progress.h"
 
+#include <QHash>
+
 #include <algorithm>
 
 namespace {
@@ -29,7 +31,40 @@ QString pickerText(int subItem, const QDateTime& value) {
     return value.date().isValid() ? value.date().toString(DateFormat) : QString();
 }
 
+// A line from the external editor as the text of a date or time cell: the
+// program's formats, with leading zeros optional; empty when it is neither.
+QString editorLineText(int subItem, const QString& line) {
+    const QString text = line.trimmed();
+    if (DtatIsTimeItem(subItem)) {
+        const QTime time = QTime::fromString(text, QStringLiteral("H:m:s"));
+        return time.isValid() ? time.toString(TimeFormat) : QString();
+    }
+    const QDate date = QDate::fromString(text, QStringLiteral("yyyy/M/d"));
+    return date.isValid() ? date.toString(DateFormat) : QString();
+}
+
+// Adds the letters of `letters` (a four-letter attribute text) to `attributes`.
+QString mergedAttributes(const QString& attributes, const QString& letters) {
+    static constexpr char16_t names[] = u"SHRA";
+    QString merged = isAttributeText(attributes) ? attributes : QStringLiteral("----");
+    for (int i = 0; i < 4; ++i) {
+        if (i < letters.size() && letters.at(i) != u'-')
+            merged[i] = QChar(names[i]);
+    }
+    return merged;
+}
+
+// A select-check record standing for one row that takes part in the cycle.
+struct CycleRecord {
+    bool selected = false;
+    int state = 0;
+};
+
 } // namespace
+
+bool DtatIsUnreadDate(const QString& dateText) {
+    return !QDate::fromString(dateText, DateFormat).isValid();
+}
 
 QString* TLISTDATADTAT::field(int subItem) {
     return const_cast<QString*>(std::as_const(*this).field(subItem));
@@ -66,12 +101,58 @@ DtatListState::DtatListState(WorkListState& work, QObject* parent)
     connect(&work_, &WorkListState::workListChanged, this, [this](WorkListState::Changes changes) {
         if (changes & WorkListState::Reset)
             timesRead_ = false;
+        if (changes & (WorkListState::Membership | WorkListState::Order | WorkListState::Reset))
+            DtatFollowWorkList();
     });
+}
+
+int DtatListState::rowState(int row) const {
+    if (!validRow(row))
+        return -1;
+    const TLISTDATADTAT& r = at(row);
+    const int tick = r.ticked ? 1 : 0;
+    return rowLocked(row) ? tick + 3 : tick;
+}
+
+bool DtatListState::rowLocked(int row) const {
+    return validRow(row) && dateMode_ && at(row).kind == 1;
+}
+
+bool DtatListState::rowActive(int row) const {
+    return validRow(row) && at(row).ticked && !rowLocked(row);
+}
+
+bool DtatListState::DtatToggleTick(int row) {
+    if (!validRow(row) || rowLocked(row))
+        return false;
+    TLISTDATADTAT& r = this->row(row);
+    r.ticked = !r.ticked;
+    return true;
+}
+
+int DtatListState::DtatCycleSelectCheck(int cycle) {
+    std::vector<CycleRecord> records;
+    std::vector<int> rows;
+    for (int i = 0; i < count(); ++i) {
+        if (rowLocked(i))
+            continue;
+        records.push_back(CycleRecord{at(i).selected, at(i).ticked ? 1 : 0});
+        rows.push_back(i);
+    }
+    std::vector<CycleRecord*> pointers;
+    pointers.reserve(records.size());
+    for (CycleRecord& record : records)
+        pointers.push_back(&record);
+    const int next = CycleSelectCheckRecords(cycle, pointers);
+    for (size_t k = 0; k < rows.size(); ++k)
+        row(rows[k]).ticked = records[k].state == 1;
+    return next;
 }
 
 DtatListState::~DtatListState() = default;
 
 bool DtatListState::DtatImport(bool dateMode, ProgressSink& progress) {
+    dateMode_ = dateMode;
     bool cancelled = false;
     if (!timesRead_) {
         progress.setLabel(QStringLiteral("ファイル日時取得"));
@@ -111,7 +192,7 @@ bool DtatListState::DtatImport(bool dateMode, ProgressSink& progress) {
         const TLISTDATAWORK& entry = work_.at(i);
         if (entry.state == WorkStateChecked) {
             auto r = std::make_unique<TLISTDATADTAT>();
-            r->state = (dateMode && entry.kind == 1) ? 4 : 1;
+            r->ticked = true;
             r->status = -1;
             r->kind = entry.kind;
             r->workIndex = i;
@@ -218,13 +299,14 @@ DtatEditKeyResult DtatListState::DtatDateEditKey(int row, int subItem, DtatEditK
             result.changedRow = row;
         result.row = neighbour;
         const TLISTDATADTAT& next = at(neighbour);
-        if (next.kind == 1) {
-            // Folders have no editable times: the picker closes on them.
+        const int dateItem = DtatDateItemOf(subItem);
+        if (next.kind == 1 || DtatIsUnreadDate(*next.field(dateItem))) {
+            // Folders have no editable times, and a time never read is
+            // never loaded into a picker: the picker closes on them.
             result.action = DtatEditKeyResult::Close;
             return result;
         }
         result.action = DtatEditKeyResult::Move;
-        const int dateItem = DtatIsTimeItem(subItem) ? subItem - 1 : subItem;
         result.date = QDate::fromString(*next.field(dateItem), DateFormat);
         if (DtatIsTimeItem(subItem))
             result.time = QTime::fromString(*next.field(subItem), TimeFormat);
@@ -243,10 +325,103 @@ void DtatListState::DtatMarkEdited(int row) {
         return;
     TLISTDATADTAT& r = this->row(row);
     r.message.clear();
-    // Editing ticks the row; a folder row raised for date mode stays raised,
-    // so that leaving date mode brings it back to a plain tick.
-    r.state = r.state >= 3 ? 4 : 1;
+    r.ticked = true;
     r.status = 0;
+}
+
+bool DtatListState::DtatHasEdits() const {
+    return std::any_of(list_.begin(), list_.end(), [](const auto& r) { return r->status != -1; });
+}
+
+bool DtatListState::DtatHasWritableEdits() const {
+    return std::any_of(list_.begin(), list_.end(), [](const auto& r) { return r->status == 0; });
+}
+
+bool DtatListState::setCell(int row, int subItem, const QString& text) {
+    QString* cell = this->row(row).field(subItem);
+    if (!cell || *cell == text)
+        return false;
+    *cell = text;
+    DtatMarkEdited(row);
+    return true;
+}
+
+int DtatListState::DtatSetColumn(int subItem, const QString& text) {
+    if (!DtatIsDateTimeItem(subItem))
+        return 0;
+    int changed = 0;
+    for (int i = 0; i < count(); ++i) {
+        if (!rowActive(i))
+            continue;
+        if (DtatIsTimeItem(subItem) && DtatIsUnreadDate(*at(i).field(DtatDateItemOf(subItem))))
+            continue;
+        if (setCell(i, subItem, text))
+            ++changed;
+    }
+    return changed;
+}
+
+int DtatListState::DtatUnifyColumn(int subItem) {
+    const auto first = std::find_if(list_.begin(), list_.end(), [](const auto& r) { return r->selected; });
+    if (first == list_.end() || !DtatIsDateTimeItem(subItem) ||
+        DtatIsUnreadDate(*(*first)->field(DtatDateItemOf(subItem))))
+        return -1;
+    return DtatSetColumn(subItem, *(*first)->field(subItem));
+}
+
+QStringList DtatListState::DtatColumnTexts(int subItem) const {
+    QStringList texts;
+    for (int i = 0; i < count(); ++i) {
+        if (rowActive(i)) {
+            const QString* cell = at(i).field(subItem);
+            texts.append(cell ? *cell : QString());
+        }
+    }
+    return texts;
+}
+
+int DtatListState::DtatApplyColumnLines(int subItem, const QStringList& lines) {
+    if (!DtatIsDateTimeItem(subItem))
+        return 0;
+    int changed = 0;
+    int line = 0;
+    for (int i = 0; i < count() && line < lines.size(); ++i) {
+        if (!rowActive(i))
+            continue;
+        const QString& given = lines[line++];
+        const QString text = editorLineText(subItem, given);
+        if (text.isEmpty()) {
+            TLISTDATADTAT& r = row(i);
+            r.status = 4;
+            r.message = given;
+            ++changed;
+            continue;
+        }
+        if (DtatIsTimeItem(subItem) && DtatIsUnreadDate(*at(i).field(DtatDateItemOf(subItem))))
+            continue;
+        if (setCell(i, subItem, text))
+            ++changed;
+    }
+    return changed;
+}
+
+int DtatListState::DtatSetAttributes(const QString& letters, bool merge) {
+    int changed = 0;
+    for (int i = 0; i < count(); ++i) {
+        if (!at(i).ticked)
+            continue;
+        const QString value = merge ? mergedAttributes(at(i).attributes, letters) : letters;
+        if (setCell(i, DtatAttributesItem, value))
+            ++changed;
+    }
+    return changed;
+}
+
+int DtatListState::DtatUnifyAttributes(bool merge) {
+    const auto first = std::find_if(list_.begin(), list_.end(), [](const auto& r) { return r->selected; });
+    if (first == list_.end())
+        return -1;
+    return DtatSetAttributes((*first)->attributes, merge);
 }
 
 TLISTDATAWORK* DtatListState::workEntry(const TLISTDATADTAT& row) {
@@ -292,9 +467,15 @@ int DtatListState::DtatWriteBack(ProgressSink& progress) {
                 flag = 1;
                 any = true;
             };
-            take(entry->created, entry->createdChanged, r.createdDate + u' ' + r.createdTime);
-            take(entry->modified, entry->modifiedChanged, r.modifiedDate + u' ' + r.modifiedTime);
-            take(entry->accessed, entry->accessedChanged, r.accessedDate + u' ' + r.accessedTime);
+            // A time whose date was never read is no time: it is not written.
+            const auto takeTime = [&](QString& text, int& flag, const QString& date, const QString& time) {
+                const QString value = date + u' ' + time;
+                if (FileSystem::parseLocalTime(value))
+                    take(text, flag, value);
+            };
+            takeTime(entry->created, entry->createdChanged, r.createdDate, r.createdTime);
+            takeTime(entry->modified, entry->modifiedChanged, r.modifiedDate, r.modifiedTime);
+            takeTime(entry->accessed, entry->accessedChanged, r.accessedDate, r.accessedTime);
             take(entry->attributes, entry->attributesChanged, r.attributes);
             if (any) {
                 entry->status = WorkStatusChanged;
@@ -306,4 +487,28 @@ int DtatListState::DtatWriteBack(ProgressSink& progress) {
     if (changed > 0)
         work_.notifyChanged(WorkListState::ChangeFlags | WorkListState::Status);
     return changed;
+}
+
+void DtatListState::DtatFollowWorkList() {
+    if (list_.empty())
+        return;
+    QHash<QString, int> byPath;
+    const auto lookUp = [&](const QString& path) {
+        if (byPath.isEmpty()) {
+            byPath.reserve(work_.count());
+            for (int i = work_.count() - 1; i >= 0; --i)
+                byPath.insert(work_.at(i).path, i);
+        }
+        return byPath.value(path, -1);
+    };
+    const size_t before = list_.size();
+    for (auto& r : list_) {
+        const bool same =
+            r->workIndex >= 0 && r->workIndex < work_.count() && work_.at(r->workIndex).path == r->path;
+        if (!same)
+            r->workIndex = lookUp(r->path);
+    }
+    std::erase_if(list_, [](const auto& r) { return r->workIndex < 0; });
+    if (list_.size() != before)
+        emit dtatListChanged();
 }

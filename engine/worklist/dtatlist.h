@@ -26,9 +26,10 @@ class ProgressSink;
 // One row of the date and attribute page.
 struct TLISTDATADTAT {
     bool selected = false; // copy of the view row's selection
-    // 1 ticked, 0 unticked; folder rows are raised by 3 in date mode
-    // (4 ticked, 3 unticked), which keeps them out of every date edit.
-    int state = 1;
+    // The row's own tick. What the row shows (DtatListState::rowState)
+    // follows from it, the page's mode and the row's kind, so switching modes
+    // never changes it.
+    bool ticked = true;
     // -1 unchanged since the take-in, 0 edited, 4 the external editor gave a
     // text that is not a date or time.
     int status = -1;
@@ -63,6 +64,14 @@ inline bool DtatIsDateTimeItem(int subItem) {
 inline bool DtatIsTimeItem(int subItem) {
     return DtatIsDateTimeItem(subItem) && subItem % 2 == 1;
 }
+// The date cell that belongs to a date or time cell.
+inline int DtatDateItemOf(int subItem) {
+    return DtatIsTimeItem(subItem) ? subItem - 1 : subItem;
+}
+
+// A date text that holds no date: a time that was never read
+// ("0000/00/00"). Such a time is never loaded into a picker and never written.
+bool DtatIsUnreadDate(const QString& dateText);
 
 // Keys that the in-place editors hand to the key logic.
 enum class DtatEditKey { Backspace, Delete, Enter, Escape, Up, Down, Other };
@@ -111,12 +120,30 @@ public:
     bool timesRead() const { return timesRead_; }
     void setTimesRead(bool read) { timesRead_ = read; }
 
+    // The page's mode: date mode ("ファイル日時") or attribute mode ("ファイル属性").
+    bool dateMode() const { return dateMode_; }
+    void DtatSetDateMode(bool dateMode) { dateMode_ = dateMode; }
+
+    // What a row shows as its state image: 1 ticked, 0 unticked; a folder
+    // row in date mode shows 4 or 3, the greyed forms (folders get no times).
+    int rowState(int row) const;
+    // The row is locked in the current mode (a folder row in date mode): its
+    // tick cannot change and it takes part in no operation.
+    bool rowLocked(int row) const;
+    // The row takes part in the current mode's operations: ticked and not locked.
+    bool rowActive(int row) const;
+    // Toggles the tick of a row that is not locked; false when nothing changed.
+    bool DtatToggleTick(int row);
+    // The select-check cycle over the rows that are not locked (their
+    // `selected` stored before); returns the next cycle state.
+    int DtatCycleSelectCheck(int cycle);
+
     // The take-in ("↑ 取込"): reads the creation and access times of every
     // work entry once per work list, then builds one row per ticked entry
-    // (state exactly 1); in date mode folder rows get state 4. Labels
-    // "ファイル日時取得" and "ファイル日時属性取込" go to progress. Returns false
-    // when cancelled: reading stops and the times count as not read; no row
-    // is built after the request. The caller clears the request.
+    // (state exactly 1) and sets the page's mode. Labels "ファイル日時取得"
+    // and "ファイル日時属性取込" go to progress. Returns false when cancelled:
+    // reading stops and the times count as not read; no row is built after
+    // the request. The caller clears the request.
     bool DtatImport(bool dateMode, ProgressSink& progress);
 
     // Frees every row: keepList true empties the list and notifies, false is
@@ -143,8 +170,36 @@ public:
     // Key logic of a picker open on cell `subItem` of `row`, holding `value`.
     DtatEditKeyResult DtatDateEditKey(int row, int subItem, DtatEditKey key, const QDateTime& value);
 
-    // Marks a row whose value changed: empty message, state 1, status 0.
+    // Marks a row whose value changed: empty message, ticked, status 0.
     void DtatMarkEdited(int row);
+    // Some row holds an edit not yet written back (status other than -1).
+    bool DtatHasEdits() const;
+    // Some row holds status 0: "↓ 設定" is enabled.
+    bool DtatHasWritableEdits() const;
+
+    // --- column operations; each returns the number of rows it changed ------
+    // Every changed row gets the new text, an empty message and status 0.
+    // Date mode, cells 2 to 7 of the active rows ("直接指定"): a time is
+    // set only where the row's date was read.
+    int DtatSetColumn(int subItem, const QString& text);
+    // "選択統一": the text of the first selected row (selections stored
+    // before); -1 without a selection or when that row's time was never read.
+    int DtatUnifyColumn(int subItem);
+    // "外部エディタ": the texts of the active rows, one per row, and the
+    // lines that come back, line k for the k-th active row. A date line is
+    // read as "yyyy/mm/dd", a time line as "hh:nn:ss" (leading zeros
+    // optional); a line that is neither gives the row status 4 and the line
+    // as its message, and the rows after it are still set. Rows without a
+    // line stay as they are; lines beyond the rows are ignored.
+    QStringList DtatColumnTexts(int subItem) const;
+    int DtatApplyColumnLines(int subItem, const QStringList& lines);
+    // Attribute mode, the ticked rows ("直接指定"): `letters` holds the
+    // ticked letter boxes ("-H--" for H alone). Without merge every row gets
+    // exactly those letters; with merge they are added to each row's own.
+    int DtatSetAttributes(const QString& letters, bool merge);
+    // "選択統一": the first selected row's attributes, or with merge its
+    // letters added to each row's own; -1 without a selection.
+    int DtatUnifyAttributes(bool merge);
 
     // Gives a row its own work entry's texts again: status -1, the six date
     // and time texts and the attributes from the entry, message emptied.
@@ -154,9 +209,15 @@ public:
     // Writes every edited row (status not -1) into its own work entry: each
     // created, modified and accessed text and the attributes that differ
     // replace the entry's, set their change flag and give the entry status 0.
-    // progress steps once per row. Returns the number of entries changed;
-    // rows whose entry is gone or holds another path are skipped.
+    // A time whose date was never read is not written. progress steps once
+    // per row. Returns the number of entries changed; rows whose entry is
+    // gone or holds another path are skipped.
     int DtatWriteBack(ProgressSink& progress);
+
+    // Follows the work list after entries moved or went: each row finds its
+    // own entry again by path; rows whose entry is gone are dropped. Runs by
+    // itself on every change of order or membership of the work list.
+    void DtatFollowWorkList();
 
     // The date and time texts of a work-entry time text "yyyy/mm/dd hh:nn:ss".
     static QString datePart(const QString& timeText) { return timeText.left(10); }
@@ -171,7 +232,11 @@ private:
     TLISTDATAWORK* workEntry(const TLISTDATADTAT& row);
     bool validRow(int row) const { return row >= 0 && row < count(); }
 
+    // Gives a row a new text in a cell; true when it differed.
+    bool setCell(int row, int subItem, const QString& text);
+
     WorkListState& work_;
     List list_;
     bool timesRead_ = false;
+    bool dateMode_ = true;
 };

@@ -1,9 +1,9 @@
 #include "mainwindow/views/worklistview.h"
 
 #include "engine/worklist/worksource.h"
-#include "mainwindow/cycleselectcheck.h"
 #include "mainwindow/views/worklistmodel.h"
 #include "mainwindow/views/worklistviewicons.h"
+#include "widgets/cycleselectcheck.h"
 #include "widgets/focusroutines.h"
 
 #include <QAction>

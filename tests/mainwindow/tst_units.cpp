@@ -2,7 +2,7 @@
 // table, the select-check cycle, the hand-over frames, the script editor's
 // marks, the crash-safe event dispatch and the Japanese set-up.
 
-#include "mainwindow/cycleselectcheck.h"
+#include "widgets/cycleselectcheck.h"
 #include "mainwindow/kaldroapplication.h"
 #include "widgets/scriptedit.h"
 #include "mainwindow/shortcuttable.h"

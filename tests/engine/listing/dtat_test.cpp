@@ -2,8 +2,8 @@
 // rows tied to their own work entries), cancelling it, the commit and key
 // logic of the in-place editors, write-back and revert.
 
-#include "engine/worklist/dtatlist.h"
 #include "engine/fs/filesystem.h"
+#include "engine/worklist/dtatlist.h"
 #include "engine/worklist/worklist.h"
 #include "support.h"
 
@@ -71,8 +71,8 @@ TEST_F(DtatTest, ImportBuildsOneRowPerTickedEntryTiedToItsWorkEntry) {
         EXPECT_EQ(dtat.at(i).status, -1);
         EXPECT_TRUE(dtat.at(i).message.isEmpty());
     }
-    EXPECT_EQ(dtat.at(0).state, 1);
-    EXPECT_EQ(dtat.at(1).state, 4); // a folder in date mode is out of every date edit
+    EXPECT_EQ(dtat.rowState(0), 1);
+    EXPECT_EQ(dtat.rowState(1), 4); // a folder in date mode is out of every date edit
     EXPECT_EQ(dtat.at(1).kind, 1);
 
     const QString accessed = FileSystem::formatLocalTime(FileSystem::Time{KnownAccess, 0});
@@ -89,7 +89,7 @@ TEST_F(DtatTest, ImportBuildsOneRowPerTickedEntryTiedToItsWorkEntry) {
 
     // In attribute mode a folder is an ordinary row.
     EXPECT_TRUE(dtat.DtatImport(false, progress));
-    EXPECT_EQ(dtat.at(1).state, 1);
+    EXPECT_EQ(dtat.rowState(1), 1);
 }
 
 TEST_F(DtatTest, TimesAreReadOncePerWorkList) {
@@ -266,18 +266,127 @@ TEST_F(DtatTest, DateEditorKeys) {
     EXPECT_FALSE(result.time.isValid()); // a date cell
 }
 
-TEST_F(DtatTest, MarkingAnEditTicksTheRowAndKeepsAFolderRaised) {
+// A row's tick is its own; what it shows follows the mode and its kind.
+// Switching modes back and forth, and editing a folder's attributes in date
+// mode, never leave a folder row in a state no mode can show.
+TEST_F(DtatTest, TicksSurviveModeSwitchesAndEdits) {
     dtat.setTimesRead(true);
-    dtat.DtatImport(true, progress);
-    dtat.row(0).state = 0;
+    dtat.DtatImport(true, progress);      // rows f1, d, f3, f4
+    EXPECT_FALSE(dtat.DtatToggleTick(1)); // locked in date mode
+    EXPECT_TRUE(dtat.DtatToggleTick(0));
+    EXPECT_EQ(dtat.rowState(0), 0);
     dtat.row(0).message = QStringLiteral("bad text");
-    dtat.DtatMarkEdited(0);
-    EXPECT_EQ(dtat.at(0).state, 1);
+    dtat.DtatMarkEdited(0); // editing ticks the row
+    EXPECT_EQ(dtat.rowState(0), 1);
     EXPECT_EQ(dtat.at(0).status, 0);
     EXPECT_TRUE(dtat.at(0).message.isEmpty());
-    dtat.row(1).state = 3;
+
+    dtat.DtatSetDateMode(false);
+    EXPECT_TRUE(dtat.DtatToggleTick(1));
+    EXPECT_EQ(dtat.rowState(1), 0);
+    dtat.DtatSetDateMode(true);
+    EXPECT_EQ(dtat.rowState(1), 3);
     dtat.DtatMarkEdited(1); // the attribute cell of a folder row in date mode
-    EXPECT_EQ(dtat.at(1).state, 4);
+    EXPECT_EQ(dtat.rowState(1), 4);
+    EXPECT_FALSE(dtat.rowActive(1));
+    for (const bool dateMode : {false, true, false}) {
+        dtat.DtatSetDateMode(dateMode);
+        EXPECT_EQ(dtat.rowState(1), dateMode ? 4 : 1);
+    }
+
+    // The select-check cycle leaves locked rows alone.
+    dtat.DtatSetDateMode(true);
+    dtat.DtatStoreSelection({{0, 0}});
+    dtat.DtatCycleSelectCheck(CycleFollowSelection);
+    EXPECT_EQ(dtat.rowState(0), 1);
+    EXPECT_EQ(dtat.rowState(1), 4);
+    EXPECT_EQ(dtat.rowState(2), 0);
+}
+
+TEST_F(DtatTest, ColumnOperations) {
+    dtat.setTimesRead(true);
+    dtat.DtatImport(true, progress);                        // rows f1, d, f3, f4
+    dtat.DtatToggleTick(3);                                 // f4 takes no part
+    dtat.row(0).createdDate = QStringLiteral("0000/00/00"); // never read
+    dtat.row(2).createdDate = QStringLiteral("2019/05/06"); // read
+
+    // "直接指定": active rows only; a time never goes under an unread date.
+    EXPECT_EQ(dtat.DtatSetColumn(5, QStringLiteral("08:09:10")), 2);
+    EXPECT_EQ(dtat.at(0).modifiedTime, "08:09:10");
+    EXPECT_EQ(dtat.at(1).modifiedTime, "10:00:00"); // folder
+    EXPECT_EQ(dtat.at(3).modifiedTime, "11:12:13"); // unticked
+    EXPECT_EQ(dtat.DtatSetColumn(3, QStringLiteral("01:02:03")), 1);
+    EXPECT_NE(dtat.at(0).createdTime, "01:02:03");
+    EXPECT_EQ(dtat.at(2).status, 0);
+
+    // "選択統一": nothing without a selection or from an unread date.
+    EXPECT_EQ(dtat.DtatUnifyColumn(4), -1);
+    dtat.DtatStoreSelection({{0, 0}});
+    EXPECT_EQ(dtat.DtatUnifyColumn(2), -1);
+    EXPECT_EQ(dtat.DtatUnifyColumn(4), 1);
+    EXPECT_EQ(dtat.at(2).modifiedDate, "2020/01/01");
+
+    // "外部エディタ": line k to the k-th active row; a bad line marks only its row.
+    EXPECT_EQ(dtat.DtatColumnTexts(4), QStringList({"2020/01/01", "2020/01/01"}));
+    dtat.row(2).message = QStringLiteral("x");
+    EXPECT_EQ(dtat.DtatApplyColumnLines(4, {"2021/13/01", "2021/2/3"}), 2);
+    EXPECT_EQ(dtat.at(0).status, 4);
+    EXPECT_EQ(dtat.at(0).message, "2021/13/01");
+    EXPECT_EQ(dtat.at(0).modifiedDate, "2020/01/01");
+    EXPECT_EQ(dtat.at(2).modifiedDate, "2021/02/03");
+    EXPECT_TRUE(dtat.at(2).message.isEmpty());
+    EXPECT_EQ(dtat.DtatApplyColumnLines(5, {"7:8:9"}), 1); // fewer lines: the rest stay
+    EXPECT_EQ(dtat.at(0).modifiedTime, "07:08:09");
+    EXPECT_EQ(dtat.at(2).modifiedTime, "08:09:10");
+
+    // Attributes: every ticked row, folders included.
+    dtat.DtatSetDateMode(false);
+    EXPECT_EQ(dtat.DtatSetAttributes(QStringLiteral("-H--"), false), 2);
+    EXPECT_EQ(dtat.at(0).attributes, "-H--");
+    EXPECT_EQ(dtat.at(1).attributes, "-H--");
+    EXPECT_EQ(dtat.at(2).attributes, "-H--");
+    EXPECT_EQ(dtat.DtatSetAttributes(QStringLiteral("S---"), true), 3);
+    EXPECT_EQ(dtat.at(2).attributes, "SH--"); // merge never removes
+    dtat.row(3).attributes = QStringLiteral("---A");
+    dtat.DtatStoreSelection({{3, 3}});
+    EXPECT_EQ(dtat.DtatUnifyAttributes(true), 3);
+    EXPECT_EQ(dtat.at(0).attributes, "SH-A");
+    EXPECT_EQ(dtat.DtatUnifyAttributes(false), 3);
+    EXPECT_EQ(dtat.at(0).attributes, "---A");
+}
+
+// A picker never moves onto a time that was never read, and such a time is
+// never written back.
+TEST_F(DtatTest, UnreadTimesAreNeitherEditedNorWritten) {
+    dtat.setTimesRead(true);
+    dtat.DtatImport(false, progress); // rows f1, d, f3, f4
+    dtat.row(2).createdDate = QStringLiteral("0000/00/00");
+    dtat.row(2).createdTime = QStringLiteral("00:00:00");
+    const QDateTime value(QDate(2020, 1, 1), QTime(1, 2, 3));
+    EXPECT_EQ(dtat.DtatDateEditKey(3, 3, DtatEditKey::Up, value).action, DtatEditKeyResult::Close);
+    dtat.row(2).createdTime = QStringLiteral("12:00:00");
+    dtat.DtatMarkEdited(2);
+    work.entry(3).created = QString::fromUtf16(WorkUnreadTime);
+    EXPECT_EQ(dtat.DtatWriteBack(progress), 0);
+    EXPECT_EQ(work.at(3).createdChanged, 0);
+}
+
+// Rows follow their own entries when the work list is sorted, and rows of
+// entries that went are dropped.
+TEST_F(DtatTest, RowsFollowTheirEntries) {
+    dtat.setTimesRead(true);
+    dtat.DtatImport(true, progress); // rows f1, d, f3, f4 over entries 0, 1, 3, 4
+    work.setWorkSortCode(1);         // path, descending
+    work.WorkSort(false);            // d first (folders first), then f4, f3, f2, f1
+    EXPECT_EQ(dtat.at(0).workIndex, 4);
+    EXPECT_EQ(dtat.at(2).workIndex, 2);
+    QSignalSpy changed(&dtat, &DtatListState::dtatListChanged);
+    work.WorkRemoveIf([](const TLISTDATAWORK& e) { return e.path.endsWith(u"f3"); });
+    work.notifyChanged(WorkListState::Membership);
+    EXPECT_EQ(changed.count(), 1);
+    EXPECT_EQ(rowPaths(), QStringList({"f1", "d", "f4"}));
+    work.WorkReset();
+    EXPECT_EQ(dtat.count(), 0);
 }
 
 TEST_F(DtatTest, WriteBackAndRevertUseEachRowsOwnWorkEntry) {
