@@ -15,8 +15,12 @@
 #include "pages/regularpage.h"
 #include "pages/replacepage.h"
 #include "pages/scriptpage.h"
+#include "pages/checklistview.h"
+#include "pages/datepage.h"
+#include "pages/renamepage.h"
 #include "platform/vbscript/scripthost.h"
 #include "widgets/busybinding.h"
+#include "widgets/celleditor.h"
 #include "widgets/focusroutines.h"
 #include "widgets/scriptedit.h"
 #include "widgets/statusprogressbar.h"
@@ -155,6 +159,7 @@ TFormMain::TFormMain(const QStringList& commandLine, QWidget* parent)
 
     buildFilePage();
     buildConversionPages();
+    buildDiskPages();
 
     // A new work list puts the controls that depend on it back to their start.
     connect(&workList(), &WorkListState::workListChanged, this, [this](WorkListState::Changes changes) {
@@ -248,6 +253,75 @@ void TFormMain::buildFilePage() {
             });
 }
 
+void TFormMain::buildDiskPages() {
+    DiskPageHost host;
+    host.work = workList_.get();
+    host.exec = execList_.get();
+    host.dtat = dtatList_.get();
+    host.arcHost = arcHost_.get();
+    host.busy = &busy_;
+    host.progress = binding_;
+    host.workView = ListViewWork;
+    host.statusBar = StatusBar;
+    host.filePage = filePage_;
+    host.options = &Options;
+    host.tempTextPath = TempTextPath;
+    host.showFilePage = [this] { switchPage(PageFile); };
+    host.focusPageControl = [this] { FocusPageControl(); };
+    host.showWorkCount = [this](const QString& folderText) { ShowWorkCount(folderText); };
+    host.workKeyDown = [this](QObject* sender, int key, Qt::KeyboardModifiers modifiers) {
+        cmnButtonWorkKeyDown(sender, key, modifiers);
+        return key == 0;
+    };
+    host.updateMltButtonEnabled = [this] {
+        if (Hooks.UpdateMltButtonEnabled)
+            Hooks.UpdateMltButtonEnabled();
+    };
+    host.editInExternalEditor = [this](const QString& path) {
+        return Hooks.EditInExternalEditor ? Hooks.EditInExternalEditor(path) : 0;
+    };
+    host.showMessage = [this](const QString& text) { showMessage(text); };
+    host.askQuestion = [this](const QString& text) { return askQuestion(text); };
+
+    datePage_ = new DatePage(host, TabSheetPropaty);
+    auto* dateLayout = new QVBoxLayout(TabSheetPropaty);
+    dateLayout->setContentsMargins(0, 0, 0, 0);
+    dateLayout->addWidget(datePage_);
+    ListViewDTAT = datePage_->ListViewDTAT;
+    ButtonDTATSel = datePage_->ButtonDTATSel;
+    DateTimePickerEditD = datePage_->DateTimePickerEditD;
+    DateTimePickerEditT = datePage_->DateTimePickerEditT;
+    MaskEditAT = datePage_->MaskEditAT;
+
+    renamePage_ = new RenamePage(host, TabSheetRename);
+    auto* renameLayout = new QVBoxLayout(TabSheetRename);
+    renameLayout->setContentsMargins(0, 0, 0, 0);
+    renameLayout->addWidget(renamePage_);
+    ListViewExec = renamePage_->ListViewExec;
+    ButtonExeCheck = renamePage_->ButtonExeCheck;
+    ButtonExe = renamePage_->ButtonExe;
+    CheckBoxExeSort = renamePage_->CheckBoxExeSort;
+    binding_->bindExecControls(ButtonExeCheck, CheckBoxExeSort);
+
+    Hooks.ButtonExeCheckClick = [this](QObject* sender) { renamePage_->ButtonExeCheckClick(sender); };
+    Hooks.ButtonExeExit = [this](QObject* sender) { renamePage_->ButtonExeExit(sender); };
+    Hooks.ButtonDTATSelClick = [this](QObject* sender) { datePage_->ButtonDTATSelClick(sender); };
+    Hooks.ButtonnDTNowClick = [this](QObject*) { datePage_->ButtonnDTNowClick(); };
+    connect(filePage_, &FilePage::workTaken, this, [this](const WorkTakeResult& result, const QString&) {
+        datePage_->workTaken(result.archive);
+        renamePage_->workTaken(result.archive, result.subfolders);
+    });
+    // Edits on the date and attribute page not yet written back are lost
+    // only when the user agrees.
+    filePage_->confirmNewWork = [this] { return datePage_->confirmDiscard(); };
+}
+
+bool TFormMain::askQuestion(const QString& text) {
+    if (QuestionReporter)
+        return QuestionReporter(text);
+    return QMessageBox::question(this, ProgramTitle.toString(), text) == QMessageBox::Yes;
+}
+
 void TFormMain::switchPage(int page) {
     if (PageControlMain->currentIndex() == page)
         PageControlMainChange(PageControlMain);
@@ -314,6 +388,8 @@ void TFormMain::applySettings() {
     for (int column = 0; column < int(window.WorkClm.size()); ++column)
         ListViewWork->setColumnWidth(column, window.WorkClm[size_t(column)]);
     ListViewWork->setFolderExclusion(window.FldExc);
+    datePage_->loadSettings(window);
+    renamePage_->loadSettings(window, Settings.histories.ExecC);
     if (QSplitter* files = filePage_->SplitterFile)
         files->setSizes({window.FileSplit, std::max(1, files->width() - window.FileSplit)});
     for (int column = 0; column < int(window.FileClm.size()); ++column)
@@ -435,6 +511,8 @@ void TFormMain::collectSettings() {
     for (int column = 0; column < int(window.WorkClm.size()); ++column)
         window.WorkClm[size_t(column)] = ListViewWork->columnWidth(column);
     window.FldExc = ListViewWork->folderExclusion();
+    datePage_->saveSettings(window);
+    renamePage_->saveSettings(window, Settings.histories.ExecC);
     if (QSplitter* files = filePage_->SplitterFile; files && !files->sizes().isEmpty())
         window.FileSplit = files->sizes().first();
     for (int column = 0; column < int(window.FileClm.size()); ++column)

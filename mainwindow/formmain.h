@@ -43,6 +43,7 @@ class ConversionPage;
 class ConversionPageHost;
 struct ExternalCommand;
 struct ExternalRunResult;
+class DatePage;
 class FilePage;
 class FilterPage;
 class MacroPage;
@@ -63,6 +64,7 @@ class QTreeWidget;
 class QTreeWidgetItem;
 class RegularPage;
 class ReplacePage;
+class RenamePage;
 class ScriptEdit;
 class ScriptHost;
 class ScriptPage;
@@ -90,6 +92,11 @@ struct TFormMainHooks {
     std::function<void(QObject*)> ButtonDTATSelClick;
     // The date and time pickers show the current time.
     std::function<void(QObject*)> ButtonnDTNowClick;
+    // The Multi page's button follows the work list after an execution.
+    std::function<void()> UpdateMltButtonEnabled;
+    // Opens a file in the external editor and returns when the user is done
+    // with it: 0, or the system's error number when it could not be started.
+    std::function<int(const QString& path)> EditInExternalEditor;
 };
 
 class TFormMain : public QMainWindow {
@@ -169,6 +176,8 @@ public:
     ConversionPage* conversionPage(int page) const;
     // The selected work entry: the topmost selected row, -1 when none is selected.
     int selectedWorkIndex() const;
+    DatePage* datePage() const { return datePage_; }
+    RenamePage* renamePage() const { return renamePage_; }
 
     // --- engine state --------------------------------------------------------
     EngineSession& session() const { return *session_; }
@@ -236,6 +245,9 @@ public:
     // How notices (problems with the settings and data files, a help file
     // that cannot be opened) reach the user: a message box unless replaced.
     std::function<void(const QString& text)> MessageReporter;
+    // How questions reach the user: a message box with Yes and No unless
+    // replaced; true for Yes.
+    std::function<bool(const QString& text)> QuestionReporter;
 
     // The help file beside the program, opened by F1 with the desktop's
     // default application.
@@ -442,6 +454,8 @@ private:
     void buildWorkPanel();
     void buildFilePage();
     void buildConversionPages();
+    void buildDiskPages();
+    bool askQuestion(const QString& text);
     // The readers of the data file's sections the pages show.
 
     void applySettings();
@@ -477,6 +491,8 @@ private:
     FilterPage* filterPage_ = nullptr;
     RegularPage* regularPage_ = nullptr;
     ScriptPage* scriptPage_ = nullptr;
+    DatePage* datePage_ = nullptr;
+    RenamePage* renamePage_ = nullptr;
     QTimer idleTimer_;
     std::vector<PendingOpen> pending_;
     bool shown_ = false;

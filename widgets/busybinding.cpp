@@ -48,6 +48,11 @@ BusyBinding::BusyBinding(BusyState& busy, const BusyControls& controls, QObject*
         bar_->hide();
 }
 
+void BusyBinding::bindExecControls(QWidget* buttonExeCheck, QWidget* checkBoxExeSort) {
+    exeCheck_ = buttonExeCheck;
+    exeSort_ = checkBoxExeSort;
+}
+
 void BusyBinding::SetBusy(BusyLevel level, bool idle) {
     setVisible(menuFile_, idle);
     setVisible(menuEdit_, idle);

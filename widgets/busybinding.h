@@ -38,6 +38,9 @@ public:
     BusyBinding(BusyState& busy, const BusyControls& controls, QObject* parent = nullptr);
 
     BusyState& busyState() const { return busy_; }
+    // The Rename page's check button and sort box, for a page built after
+    // the binding.
+    void bindExecControls(QWidget* buttonExeCheck, QWidget* checkBoxExeSort);
 
     // ProgressSink
     void start(int count) override;

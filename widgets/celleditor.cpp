@@ -201,3 +201,38 @@ void CellComboKey(CellComboEditor* editor, QAbstractItemView* view, int& key) {
         view->setFocus(Qt::OtherFocusReason);
     }
 }
+
+CellDateTimeEditor::CellDateTimeEditor(QAbstractItemView* view, const QString& displayFormat)
+    : QDateTimeEdit(view->viewport())
+    , CellEditorPlace(view) {
+    setDisplayFormat(displayFormat);
+    setCalendarPopup(displayedSections() & QDateTimeEdit::DateSections_Mask);
+    hide();
+}
+
+void CellDateTimeEditor::open(int row, int column, const QRect& geometry, const QDateTime& value) {
+    setRow(row);
+    setColumn(column);
+    setDateTime(value);
+    setGeometry(geometry);
+    show();
+    setFocus(Qt::OtherFocusReason);
+}
+
+void CellDateTimeEditor::hideQuietly() {
+    hideWithoutExit(this);
+}
+
+void CellDateTimeEditor::keyPressEvent(QKeyEvent* event) {
+    int key = event->key();
+    emit keyDown(key);
+    if (key != 0)
+        QDateTimeEdit::keyPressEvent(event);
+    event->accept();
+}
+
+void CellDateTimeEditor::focusOutEvent(QFocusEvent* event) {
+    QDateTimeEdit::focusOutEvent(event);
+    if (leftBy(this, event))
+        emit exited();
+}

@@ -7,6 +7,7 @@
 // CellEditKeyMove, CellEditKey or CellComboKey.
 
 #include <QComboBox>
+#include <QDateTimeEdit>
 #include <QLineEdit>
 
 class QAbstractItemView;
@@ -86,6 +87,30 @@ public:
     void hideQuietly();
     void runExitHandler() { emit exited(); }
     bool isDroppedDown() const;
+
+signals:
+    void exited();
+    void keyDown(int& key);
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+};
+
+// A date or time picker over one cell. Its display format decides whether
+// it edits a date (with a calendar drop-down) or a time (with up-down
+// arrows). Up and Down reach the owner through keyDown before they could
+// step the value.
+class CellDateTimeEditor : public QDateTimeEdit, public CellEditorPlace {
+    Q_OBJECT
+public:
+    CellDateTimeEditor(QAbstractItemView* view, const QString& displayFormat);
+
+    // Lays the picker at `geometry` (in the view's viewport) for the cell
+    // (row, column), loads the value, shows and focuses it.
+    void open(int row, int column, const QRect& geometry, const QDateTime& value);
+    void hideQuietly();
+    void runExitHandler() { emit exited(); }
 
 signals:
     void exited();

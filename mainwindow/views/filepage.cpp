@@ -645,6 +645,8 @@ void FilePage::ButtonFileSelClick(bool withSender, Qt::KeyboardModifiers modifie
     }
     if (workView_)
         workView_->CommitOpenEditor();
+    if (work_.count() > 0 && confirmNewWork && !confirmNewWork())
+        return;
 
     WaitCursor wait;
     if (statusBar_)

@@ -107,6 +107,10 @@ public:
 
     // How a notice reaches the user (a message box unless replaced).
     std::function<void(const QString& text)> showMessage;
+    // Asked before a take replaces a work list that holds entries (work
+    // planned on it could be lost); false keeps the work list and takes
+    // nothing. Unset: the take goes ahead.
+    std::function<bool()> confirmNewWork;
 
     // --- handlers the main window calls too -----------------------------------
     // Shows a folder (mode <= 1) or an archive (mode > 1).

@@ -1,0 +1,57 @@
+#pragma once
+
+// What the Rename page and the date and attribute page work with: the
+// engine's lists, the main window's shared controls and the main window's
+// handlers they call. The main window fills it once when it builds the
+// pages; the lists and controls it points at live as long as the window.
+
+#include <QString>
+#include <Qt>
+
+#include <functional>
+
+class ArcHost;
+class BusyState;
+class DtatListState;
+class ExecListState;
+class FilePage;
+class ProgressSink;
+class QObject;
+class WorkListState;
+class WorkListView;
+class WorkStatusBar;
+struct AppOptions;
+
+struct DiskPageHost {
+    WorkListState* work = nullptr;
+    ExecListState* exec = nullptr;
+    DtatListState* dtat = nullptr;
+    ArcHost* arcHost = nullptr; // may be null: no archive plug-ins
+    BusyState* busy = nullptr;
+    ProgressSink* progress = nullptr;
+    WorkListView* workView = nullptr;
+    WorkStatusBar* statusBar = nullptr;
+    FilePage* filePage = nullptr;
+    const AppOptions* options = nullptr; // read when used: the options dialog may change them
+    QString tempTextPath;                // ~KALDRO~.txt, for the external editor
+
+    // --- the main window's handlers ------------------------------------------
+    // Shows the File page through the page switch (the tree gets the focus).
+    std::function<void()> showFilePage;
+    // Focuses the main control of the current page.
+    std::function<void()> focusPageControl;
+    // Refreshes the work-list count; a non-empty text becomes FolderText.
+    std::function<void(const QString& folderText)> showWorkCount;
+    // The key handler shared by the page buttons and lists (Ctrl+A runs the
+    // work list's select-check cycle); true when it handled the key.
+    std::function<bool(QObject* sender, int key, Qt::KeyboardModifiers modifiers)> workKeyDown;
+    // The Multi page's button follows the work list (filled by the Multi page).
+    std::function<void()> updateMltButtonEnabled;
+    // Opens a file in the external editor and returns when the user is done
+    // with it: 0, or the system's error number when the editor could not be
+    // started. Unset: nothing is edited (the file comes back as it went).
+    std::function<int(const QString& path)> editInExternalEditor;
+    // A notice, and a question answered with Yes (true) or No.
+    std::function<void(const QString& text)> showMessage;
+    std::function<bool(const QString& text)> askQuestion;
+};

@@ -1,0 +1,764 @@
+// The Rename page and the date and attribute page driven in the real main
+// window on the offscreen platform: files are taken from a temporary
+// folder, new names are planned through the work list, the pages check and
+// execute, and the disk is read back afterwards.
+//
+// With KALDRO_GRAB_DIR set, the window is saved as a picture before and
+// after a check with findings, on each page.
+
+#include "engine/exec/execlist.h"
+#include "engine/fs/filesystem.h"
+#include "engine/text/appdirs.h"
+#include "engine/text/textcodec.h"
+#include "engine/worklist/dtatlist.h"
+#include "engine/worklist/worklist.h"
+#include "mainwindow/formmain.h"
+#include "mainwindow/kaldroapplication.h"
+#include "mainwindow/mainglobals.h"
+#include "mainwindow/views/filepage.h"
+#include "mainwindow/views/worklistview.h"
+#include "mainwindow/views/worklistviewstatusbar.h"
+#include "pages/checklistview.h"
+#include "pages/datepage.h"
+#include "pages/renamepage.h"
+#include "widgets/celleditor.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimeEdit>
+
+#include <map>
+#include <memory>
+#include <optional>
+
+#include <sys/stat.h>
+#include <zip.h>
+
+namespace {
+
+// What is on disk below a folder: relative path -> content, "<dir>" for a folder.
+using DiskImage = std::map<QString, QByteArray>;
+
+void collect(const QString& folder, const QString& prefix, DiskImage& image) {
+    const QDir dir(folder);
+    for (const QFileInfo& info : dir.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden)) {
+        const QString relative = prefix + info.fileName();
+        if (info.isDir()) {
+            image[relative] = "<dir>";
+            collect(info.filePath(), relative + u'/', image);
+        } else {
+            QFile file(info.filePath());
+            image[relative] = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
+        }
+    }
+}
+
+DiskImage disk(const QString& folder) {
+    DiskImage image;
+    collect(folder, QString(), image);
+    return image;
+}
+
+void write(const QString& path, const QByteArray& content) {
+    QVERIFY(QDir().mkpath(QFileInfo(path).path()));
+    QFile file(path);
+    QVERIFY2(file.open(QIODevice::WriteOnly), qPrintable(path));
+    file.write(content);
+}
+
+QStringList zipNames(const QString& archive) {
+    QStringList names;
+    int error = 0;
+    zip_t* zip = zip_open(QFile::encodeName(archive).constData(), ZIP_RDONLY, &error);
+    if (!zip)
+        return names;
+    for (zip_int64_t i = 0; i < zip_get_num_entries(zip, 0); ++i)
+        names.append(QString::fromUtf8(zip_get_name(zip, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_GUESS)));
+    zip_close(zip);
+    names.sort();
+    return names;
+}
+
+bool writable(const QString& path) {
+    struct stat info {};
+    return ::stat(QFile::encodeName(path).constData(), &info) == 0 && (info.st_mode & S_IWUSR);
+}
+
+QString cell(QAbstractItemView* view, int row, int column) {
+    return view->model()->index(row, column).data().toString();
+}
+
+} // namespace
+
+class DiskPagesTest : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+
+    // The Rename page.
+    void findingsThenFixAndExecute();
+    void swapTwoNames();
+    void copyWithSubPathsIntoADestination();
+    void dummyCopyMakesEmptyFiles();
+    void archiveRenameWithAndWithoutSort();
+    void staleCheckIsNeverExecuted();
+    void automaticExecutionFollowsOnlyAPass();
+    void failedRunKeepsItsRowAndFollowsTheDisk();
+    void copyBoxStatesAndEnables();
+
+    // The date and attribute page.
+    void dateAndAttributeEditsReachTheDisk();
+    void dateModeGreysFoldersAndKeepsTicks();
+    void externalEditorLines();
+    void editsSurviveTicksAndANewTakeAsks();
+    void unreadTimesOpenNoPicker();
+
+private:
+    void startWindow();
+    QString path(const QString& relative) const { return QDir(files_->path()).filePath(relative); }
+    // Takes files of the temporary folder into the work list, as a drop would.
+    void take(const QStringList& names);
+    // One conversion step: entries whose current name is a key get the mapped name.
+    void plan(const std::map<QString, QString>& names);
+    void showPage(int page);
+    void clickCheck();
+    void clickExecute();
+    // Saves the window as a picture when KALDRO_GRAB_DIR names a folder.
+    void grab(const QString& name);
+    QString execMessage(int row) const {
+        return cell(page()->ListViewExec, row, ExecListModel::ColumnMessage);
+    }
+    RenamePage* page() const { return form_->renamePage(); }
+    DatePage* datePage() const { return form_->datePage(); }
+    WorkListState& work() const { return form_->workList(); }
+
+    std::optional<QTemporaryDir> exeDir_;
+    std::optional<QTemporaryDir> files_;
+    std::unique_ptr<TFormMain> form_;
+    QStringList messages_;
+    QStringList questions_;
+    bool answer_ = true;
+    QList<int> pauses_;
+};
+
+void DiskPagesTest::init() {
+    exeDir_.emplace();
+    files_.emplace();
+    QVERIFY(exeDir_->isValid() && files_->isValid());
+    setExeDirOverride(exeDir_->path());
+    messages_.clear();
+    questions_.clear();
+    answer_ = true;
+    pauses_.clear();
+}
+
+void DiskPagesTest::cleanup() {
+    form_.reset();
+    setExeDirOverride(QString());
+    // Files made read-only by a test must not keep the folder.
+    if (files_) {
+        for (const QFileInfo& info : QDir(files_->path()).entryInfoList(QDir::Files))
+            QFile::setPermissions(info.filePath(), info.permissions() | QFileDevice::WriteOwner);
+    }
+    files_.reset();
+    exeDir_.reset();
+}
+
+void DiskPagesTest::startWindow() {
+    form_ = std::make_unique<TFormMain>();
+    form_->MessageReporter = [this](const QString& text) { messages_.append(text); };
+    form_->QuestionReporter = [this](const QString& text) {
+        questions_.append(text);
+        return answer_;
+    };
+    form_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
+    page()->pause = [this](int milliseconds) { pauses_.append(milliseconds); };
+}
+
+void DiskPagesTest::take(const QStringList& names) {
+    QStringList paths;
+    for (const QString& name : names)
+        paths.append(path(name));
+    QVERIFY(form_->OpenPaths(paths, Qt::NoModifier));
+    QCOMPARE(work().count(), names.size());
+}
+
+void DiskPagesTest::plan(const std::map<QString, QString>& names) {
+    WorkListState& list = work();
+    list.WorkAppendLevel([&](int index) {
+        const auto found = names.find(list.currentName(index));
+        return found == names.end() ? list.currentName(index) : found->second;
+    });
+}
+
+void DiskPagesTest::showPage(int page) {
+    form_->PageControlMain->setCurrentIndex(page);
+    QCoreApplication::processEvents();
+}
+
+void DiskPagesTest::clickCheck() {
+    QTest::mouseClick(page()->ButtonExeCheck, Qt::LeftButton);
+}
+
+void DiskPagesTest::clickExecute() {
+    QVERIFY(page()->ButtonExe->isEnabled());
+    QTest::mouseClick(page()->ButtonExe, Qt::LeftButton);
+}
+
+void DiskPagesTest::grab(const QString& name) {
+    const QString folder = qEnvironmentVariable("KALDRO_GRAB_DIR");
+    if (folder.isEmpty())
+        return;
+    QCoreApplication::processEvents();
+    form_->grab().save(QDir(folder).filePath(name + QStringLiteral(".png")));
+}
+
+// --- the Rename page ----------------------------------------------------------------
+
+void DiskPagesTest::findingsThenFixAndExecute() {
+    for (const char* name : {"a.txt", "b.txt", "c.txt", "d.txt", "taken.txt"})
+        write(path(QString::fromLatin1(name)), name);
+    startWindow();
+    take({"a.txt", "b.txt", "c.txt", "d.txt", "taken.txt"});
+    plan({{"a.txt", "dup.txt"}, {"b.txt", "DUP.txt"}, {"c.txt", "taken.txt"}, {"d.txt", "x:y.txt"}});
+    showPage(PageRename);
+    QCOMPARE(page()->ButtonExeCheck->text(), QStringLiteral("チェック"));
+    grab(QStringLiteral("rename-before-check"));
+
+    clickCheck();
+    QCOMPARE(page()->checkPhase(), RenamePage::CheckPhase::Failed);
+    QCOMPARE(page()->ButtonExeCheck->text(), QStringLiteral("チェック"));
+    QCOMPARE(page()->execModel()->rowCount(), 4);
+    QCOMPARE(execMessage(0), QStringLiteral("ファイル名重複"));
+    QCOMPARE(execMessage(1), QStringLiteral("ファイル名重複"));
+    QCOMPARE(execMessage(2), QStringLiteral("同名ファイル存在"));
+    QCOMPARE(execMessage(3), QStringLiteral("使用禁止文字( : )"));
+    QVERIFY(!page()->ButtonExe->isEnabled());
+    QVERIFY(!page()->CheckBoxExeIgnore->isEnabled());                   // nothing could run
+    QCOMPARE(page()->ListViewExec->selectedRanges().value(0).first, 0); // the first error
+    QCOMPARE(work().at(2).status, 6); // the finding went back to the work entry
+    grab(QStringLiteral("rename-after-check"));
+    // Clicking the state image of a failed row does nothing.
+    page()->ListViewExecMouseDown(0);
+    QCOMPARE(form_->execList().at(0).state, -1);
+
+    // Mending a name in place gives another work list: the findings go.
+    for (const auto& [index, name] : {std::pair{0, "a2.txt"}, {1, "b2.txt"}, {2, "c2.txt"}, {3, "d2.txt"}})
+        QVERIFY(work().WorkNameEditCommit(index, QString::fromLatin1(name), false));
+    QCOMPARE(page()->execModel()->rowCount(), 0);
+    QCOMPARE(page()->checkPhase(), RenamePage::CheckPhase::NotChecked);
+
+    clickCheck();
+    QCOMPARE(page()->checkPhase(), RenamePage::CheckPhase::Passed);
+    QCOMPARE(page()->ButtonExeCheck->text(), QStringLiteral("クリア"));
+    QVERIFY(page()->CheckBoxExeR->isChecked());
+    QCOMPARE(QApplication::focusWidget(), page()->ButtonExe);
+    clickExecute();
+    QCOMPARE(disk(files_->path()), (DiskImage{{"a2.txt", "a.txt"},
+                                              {"b2.txt", "b.txt"},
+                                              {"c2.txt", "c.txt"},
+                                              {"d2.txt", "d.txt"},
+                                              {"taken.txt", "taken.txt"}}));
+    // The work list is what is on disk now, with one history level.
+    QCOMPARE(work().HistoryStep(), 0);
+    QCOMPARE(work().at(0).path, path(QStringLiteral("a2.txt")));
+    QCOMPARE(work().at(0).state, 1);
+    QCOMPARE(work().at(0).status, -1);
+    QCOMPARE(work().at(4).state, 0); // unchanged: unticked
+    QCOMPARE(form_->StatusBar->panel(0)->text(), QStringLiteral("4/5"));
+    QCOMPARE(form_->StatusBar->statusText(), QStringLiteral("処理完了"));
+    QCOMPARE(form_->PageControlMain->currentIndex(), int(PageFile));
+    QCOMPARE(page()->checkPhase(), RenamePage::CheckPhase::NotChecked);
+    QCOMPARE(page()->execModel()->rowCount(), 0);
+}
+
+void DiskPagesTest::swapTwoNames() {
+    write(path("a.txt"), "A");
+    write(path("b.txt"), "B");
+    startWindow();
+    take({"a.txt", "b.txt"});
+    plan({{"a.txt", "b.txt"}, {"b.txt", "a.txt"}});
+    showPage(PageRename);
+    clickCheck();
+    QCOMPARE(page()->checkPhase(), RenamePage::CheckPhase::Passed);
+    QCOMPARE(execMessage(0), QStringLiteral("強制変更"));
+    QVERIFY(page()->LabeledEditExeForce->isEnabled());
+
+    // A new prefix checks again at once; an emptied box gets "@" back.
+    page()->LabeledEditExeForce->setText(QStringLiteral("tmp_"));
+    QCOMPARE(page()->checkPhase(), RenamePage::CheckPhase::Passed);
+    QCOMPARE(form_->execList().options.forcePrefix, QStringLiteral("tmp_"));
+    page()->LabeledEditExeForce->clear();
+    QCOMPARE(page()->LabeledEditExeForce->text(), QStringLiteral("@"));
+    QCOMPARE(page()->checkPhase(), RenamePage::CheckPhase::Passed);
+    // A prefix that would leave the folder cannot be typed.
+    page()->LabeledEditExeForce->setFocus();
+    page()->LabeledEditExeForce->end(false);
+    QTest::keyClicks(page()->LabeledEditExeForce, QStringLiteral("/."));
+    QCOMPARE(page()->LabeledEditExeForce->text(), QStringLiteral("@."));
+    QCOMPARE(form_->execList().options.forcePrefix, QStringLiteral("@."));
+    QCOMPARE(QApplication::focusWidget(), page()->LabeledEditExeForce); // typing goes on
+    QTest::keyClicks(page()->LabeledEditExeForce, QStringLiteral("."));
+    QCOMPARE(page()->LabeledEditExeForce->text(), QStringLiteral("@."));
+
+    clickCheck(); // "クリア"
+    QCOMPARE(page()->execModel()->rowCount(), 0);
+    clickCheck();
+    clickExecute();
+    QCOMPARE(disk(files_->path()), (DiskImage{{"a.txt", "B"}, {"b.txt", "A"}}));
+}
+
+void DiskPagesTest::copyWithSubPathsIntoADestination() {
+    write(path("src/top.txt"), "T");
+    write(path("src/sub/in.txt"), "I");
+    QVERIFY(QDir().mkpath(path("dest")));
+    startWindow();
+    FilePage* files = form_->filePage();
+    files->OpenFolder(path("src/"), PathFolderImage, false);
+    files->setTakeMode(int(WorkTakeMode::Subfolders));
+    files->ButtonFileSelClick(false);
+    QCOMPARE(work().count(), 2);
+    plan({{"in.txt", "in2.txt"}});
+    showPage(PageRename);
+
+    QTest::mouseClick(page()->CheckBoxExeCopy, Qt::LeftButton);
+    QCOMPARE(page()->CheckBoxExeCopy->text(), QStringLiteral("ファイルコピー"));
+    QVERIFY(page()->CheckBoxExeCopyPath->isEnabled()); // taken over sub-folders
+    page()->CheckBoxExeCopyPath->setChecked(true);
+
+    // A relative destination is refused before anything is checked.
+    page()->ComboBoxExeCopyPath->setEditText(QStringLiteral("relative/dest"));
+    clickCheck();
+    QCOMPARE(messages_.size(), 1);
+    QVERIFY(messages_.first().contains(QStringLiteral("絶対パス")));
+    QCOMPARE(page()->execModel()->rowCount(), 0);
+
+    page()->ComboBoxExeCopyPath->setEditText(path("dest"));
+    clickCheck();
+    QCOMPARE(page()->checkPhase(), RenamePage::CheckPhase::Passed);
+    clickExecute();
+    QCOMPARE(disk(path("dest")), (DiskImage{{"sub", "<dir>"}, {"sub/in2.txt", "I"}}));
+    QCOMPARE(disk(path("src")), (DiskImage{{"sub", "<dir>"}, {"sub/in.txt", "I"}, {"top.txt", "T"}}));
+    // The work list holds the copies, in the destination.
+    QCOMPARE(work().count(), 1);
+    QCOMPARE(work().at(0).path, path("dest/sub/in2.txt"));
+    QCOMPARE(work().currentName(0), QStringLiteral("in2.txt"));
+    QCOMPARE(form_->FolderText(), path("dest"));
+    QCOMPARE(page()->ComboBoxExeCopyPath->itemText(0), path("dest"));
+    QCOMPARE(messages_.size(), 1);
+}
+
+void DiskPagesTest::dummyCopyMakesEmptyFiles() {
+    write(path("f.txt"), "content");
+    QVERIFY(QDir().mkpath(path("folder")));
+    QVERIFY(QDir().mkpath(path("dest")));
+    startWindow();
+    take({"f.txt", "folder"});
+    showPage(PageRename);
+    QTest::mouseClick(page()->CheckBoxExeCopy, Qt::LeftButton);
+    QTest::mouseClick(page()->CheckBoxExeCopy, Qt::LeftButton);
+    QCOMPARE(page()->CheckBoxExeCopy->text(), QStringLiteral("ダミーコピー"));
+    page()->CheckBoxExeCopyCheckSel->setChecked(true);
+    page()->ComboBoxExeCopyPath->setEditText(path("dest"));
+    clickCheck();
+    QCOMPARE(page()->checkPhase(), RenamePage::CheckPhase::Passed);
+    clickExecute();
+    QCOMPARE(disk(path("dest")), (DiskImage{{"f.txt", ""}, {"folder", ""}}));
+    QCOMPARE(work().count(), 2);
+    QCOMPARE(work().at(0).kind, -1);
+    QCOMPARE(work().at(0).size, QStringLiteral("0"));
+    QCOMPARE(work().at(0).path, path("dest/folder"));
+}
+
+void DiskPagesTest::archiveRenameWithAndWithoutSort() {
+    const QString archive = path("pack.zip");
+    {
+        int error = 0;
+        zip_t* zip = zip_open(QFile::encodeName(archive).constData(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+        QVERIFY(zip);
+        for (const char* name : {"a.txt", "b.txt", "c.txt"}) {
+            zip_source_t* source = zip_source_buffer(zip, name, 5, 0);
+            QVERIFY(zip_file_add(zip, name, source, ZIP_FL_ENC_UTF_8) >= 0);
+        }
+        QVERIFY(zip_close(zip) == 0);
+    }
+    const QString plugin = QStringLiteral(KALDRO_BIN_DIR "/arc_zip.so");
+    if (!QFile::exists(plugin))
+        QSKIP("arc_zip.so is not built");
+    QVERIFY(QFile::link(plugin, QDir(exeDir_->path()).filePath(QStringLiteral("arc_zip.so"))));
+    startWindow();
+    form_->Options.ArcBackup = 0;
+    QVERIFY(form_->OpenPaths({archive}, Qt::ShiftModifier));
+    form_->filePage()->setTakeMode(int(WorkTakeMode::Folder));
+    form_->filePage()->ButtonFileSelClick(false);
+    QCOMPARE(work().count(), 3);
+    QVERIFY(form_->ArchiveFlag());
+    showPage(PageRename);
+    QVERIFY(!page()->CheckBoxExeCopy->isEnabled());
+    QVERIFY(page()->CheckBoxExeSort->isVisible());
+    QVERIFY(!page()->LabeledEditExeForce->isVisible());
+
+    plan({{"b.txt", "z.txt"}});
+    clickCheck();
+    QCOMPARE(page()->checkPhase(), RenamePage::CheckPhase::Passed);
+    clickExecute();
+    QCOMPARE(zipNames(archive), QStringList({"a.txt", "c.txt", "z.txt"}));
+    // The entries take their numbers from the new listing.
+    const FileListState& listed = form_->fileList();
+    for (int i = 0; i < work().count(); ++i) {
+        const TLISTDATAWORK& entry = work().at(i);
+        QCOMPARE(listed.at(entry.archiveIndex).fileName(), entry.path);
+    }
+    QCOMPARE(work().at(1).path, QStringLiteral("z.txt"));
+    QCOMPARE(work().at(1).state, 1);
+
+    // Sorted: every entry is written anew, and all stay ticked.
+    showPage(PageRename);
+    page()->CheckBoxExeSort->setChecked(true);
+    plan({{"z.txt", "y.txt"}});
+    clickCheck();
+    QCOMPARE(page()->execModel()->rowCount(), 3);
+    clickExecute();
+    QCOMPARE(zipNames(archive), QStringList({"a.txt", "c.txt", "y.txt"}));
+    for (int i = 0; i < work().count(); ++i)
+        QCOMPARE(work().at(i).state, 1);
+    QCOMPARE(form_->StatusBar->panel(0)->text(), QStringLiteral("3/3"));
+}
+
+void DiskPagesTest::staleCheckIsNeverExecuted() {
+    write(path("a.txt"), "A");
+    startWindow();
+    take({"a.txt"});
+    plan({{"a.txt", "b.txt"}});
+    showPage(PageRename);
+    clickCheck();
+    QCOMPARE(page()->checkPhase(), RenamePage::CheckPhase::Passed);
+
+    // An edit in the work list's own name editor clears the check.
+    form_->ListViewWork->EditWorkNewName(0);
+    QLineEdit* editor = form_->ListViewWork->EditListViewFileName();
+    QVERIFY(editor->isVisible());
+    editor->setText(QStringLiteral("c.txt"));
+    QTest::keyClick(editor, Qt::Key_Return);
+    QCOMPARE(work().currentName(0), QStringLiteral("c.txt"));
+    QCOMPARE(page()->checkPhase(), RenamePage::CheckPhase::NotChecked);
+    QCOMPARE(page()->execModel()->rowCount(), 0);
+    QVERIFY(!page()->ButtonExe->isEnabled());
+
+    // A change the page has not heard of yet is still refused at the button.
+    showPage(PageRename);
+    clickCheck();
+    QCOMPARE(page()->checkPhase(), RenamePage::CheckPhase::Passed);
+    {
+        WorkListUpdate batch(work());
+        QVERIFY(work().WorkNameEditCommit(0, QStringLiteral("d.txt"), false));
+        page()->ButtonExeClick();
+        QCOMPARE(page()->execModel()->rowCount(), 0);
+    }
+    QCOMPARE(form_->StatusBar->statusText(), QStringLiteral("再チェックが必要です"));
+    QCOMPARE(disk(files_->path()), (DiskImage{{"a.txt", "A"}}));
+
+    // Ticks and sorting are changes too.
+    clickCheck();
+    QCOMPARE(page()->checkPhase(), RenamePage::CheckPhase::Passed);
+    form_->ListViewWork->ToggleWorkCheck(0);
+    QCOMPARE(page()->checkPhase(), RenamePage::CheckPhase::NotChecked);
+}
+
+void DiskPagesTest::automaticExecutionFollowsOnlyAPass() {
+    write(path("a.txt"), "A");
+    write(path("b.txt"), "B");
+    write(path("c.txt"), "C");
+    startWindow();
+    take({"a.txt", "b.txt", "c.txt"});
+    form_->Options.ChkExe = true;
+
+    // A failing check does not execute.
+    plan({{"a.txt", "x.txt"}, {"b.txt", "x.txt"}});
+    showPage(PageRename);
+    clickCheck();
+    QCOMPARE(page()->checkPhase(), RenamePage::CheckPhase::Failed);
+    QVERIFY(pauses_.isEmpty());
+
+    // A check started by typing a prefix does not execute either.
+    form_->Options.ChkExe = false;
+    QVERIFY(work().WorkNameEditCommit(0, QStringLiteral("b.txt"), false));
+    QVERIFY(work().WorkNameEditCommit(1, QStringLiteral("a.txt"), false));
+    clickCheck();
+    QCOMPARE(page()->checkPhase(), RenamePage::CheckPhase::Passed);
+    form_->Options.ChkExe = true;
+    page()->LabeledEditExeForce->setText(QStringLiteral("_"));
+    QCOMPARE(page()->checkPhase(), RenamePage::CheckPhase::Passed);
+    QVERIFY(pauses_.isEmpty());
+    QCOMPARE(disk(files_->path()), (DiskImage{{"a.txt", "A"}, {"b.txt", "B"}, {"c.txt", "C"}}));
+
+    // A passing check from the button goes on by itself after the pause.
+    clickCheck(); // "クリア"
+    clickCheck();
+    QCOMPARE(pauses_, QList<int>{300});
+    QCOMPARE(disk(files_->path()), (DiskImage{{"a.txt", "B"}, {"b.txt", "A"}, {"c.txt", "C"}}));
+}
+
+void DiskPagesTest::failedRunKeepsItsRowAndFollowsTheDisk() {
+    write(path("a.txt"), "A");
+    write(path("c.txt"), "C");
+    startWindow();
+    take({"a.txt", "c.txt"});
+    plan({{"a.txt", "b.txt"}, {"c.txt", "d.txt"}});
+    showPage(PageRename);
+    clickCheck();
+    QCOMPARE(page()->checkPhase(), RenamePage::CheckPhase::Passed);
+    write(path("d.txt"), "newcomer");
+    clickExecute();
+    QCOMPARE(disk(files_->path()), (DiskImage{{"b.txt", "A"}, {"c.txt", "C"}, {"d.txt", "newcomer"}}));
+    // The failed row stays with its message; the check is spent.
+    QCOMPARE(page()->execModel()->rowCount(), 2);
+    QCOMPARE(execMessage(1), QStringLiteral("リネーム失敗"));
+    QCOMPARE(page()->ListViewExec->selectedRanges().value(0).first, 1);
+    QCOMPARE(page()->ButtonExeCheck->text(), QStringLiteral("チェック"));
+    QVERIFY(!page()->ButtonExe->isEnabled());
+    // The entry renamed before the failure is where the disk has it.
+    QCOMPARE(work().at(0).path, path("b.txt"));
+    QCOMPARE(work().at(0).status, -1);
+
+    // Once the target is free again, a new check and run finish the work.
+    QVERIFY(QFile::remove(path("d.txt")));
+    clickCheck();
+    QCOMPARE(page()->checkPhase(), RenamePage::CheckPhase::Passed);
+    QCOMPARE(page()->execModel()->rowCount(), 1);
+    clickExecute();
+    QCOMPARE(disk(files_->path()), (DiskImage{{"b.txt", "A"}, {"d.txt", "C"}}));
+}
+
+void DiskPagesTest::copyBoxStatesAndEnables() {
+    write(path("a.txt"), "A");
+    startWindow();
+    take({"a.txt"}); // not over sub-folders
+    showPage(PageRename);
+    QCheckBox* copy = page()->CheckBoxExeCopy;
+    const struct {
+        const char16_t* caption;
+        bool enabled;
+    } states[] = {{u"ファイルコピー", true}, {u"ダミーコピー", true}, {u"コピーなし", false}};
+    for (const auto& state : states) {
+        QTest::mouseClick(copy, Qt::LeftButton);
+        QCOMPARE(copy->text(), QString::fromUtf16(state.caption));
+        QCOMPARE(page()->ComboBoxExeCopyPath->isEnabled(), state.enabled);
+        QCOMPARE(page()->ButtonExeCopyPath->isEnabled(), state.enabled);
+        QCOMPARE(page()->CheckBoxExeCopyCheckSel->isEnabled(), state.enabled);
+        QVERIFY(!page()->CheckBoxExeCopyPath->isEnabled());
+    }
+    // The folder chooser starts at the box's text and resets the check.
+    QTest::mouseClick(copy, Qt::LeftButton);
+    QString started;
+    page()->chooseFolder = [&](const QString& start) {
+        started = start;
+        return path("chosen");
+    };
+    QTest::mouseClick(page()->ButtonExeCopyPath, Qt::LeftButton);
+    QCOMPARE(started, files_->path()); // FolderText took the place of no folder
+    QCOMPARE(page()->ComboBoxExeCopyPath->currentText(), path("chosen"));
+}
+
+// --- the date and attribute page --------------------------------------------------
+
+void DiskPagesTest::dateAndAttributeEditsReachTheDisk() {
+    write(path("f.txt"), "F");
+    startWindow();
+    take({"f.txt"});
+    showPage(PagePropaty);
+    grab(QStringLiteral("date-before-take"));
+    QTest::mouseClick(datePage()->ButtonDTATSel, Qt::LeftButton);
+    QCOMPARE(datePage()->ButtonDTATSel->text(), QStringLiteral("クリア"));
+    QCOMPARE(datePage()->dtatModel()->rowCount(), 1);
+
+    // The modified time through its picker.
+    const QString date = form_->dtatList().at(0).modifiedDate;
+    datePage()->ListViewDTATDblClick(0, DtatListModel::ColumnModifiedTime);
+    QVERIFY(datePage()->DateTimePickerEditT->isVisible());
+    datePage()->DateTimePickerEditT->setTime(QTime(1, 2, 3));
+    QTest::keyClick(datePage()->DateTimePickerEditT, Qt::Key_Return);
+    QVERIFY(!datePage()->DateTimePickerEditT->isVisible());
+    QCOMPARE(form_->dtatList().at(0).modifiedTime, QStringLiteral("01:02:03"));
+    QVERIFY(datePage()->ButtonDTATSet->isEnabled());
+
+    // R through the attribute box: Space at position 2.
+    QTest::mouseClick(datePage()->RadioButtonAT, Qt::LeftButton);
+    datePage()->ListViewDTATDblClick(0, DtatListModel::ColumnAttributes);
+    CellEditor* mask = datePage()->MaskEditAT;
+    QVERIFY(mask->isVisible());
+    mask->setCursorPosition(2);
+    QTest::keyClick(mask, Qt::Key_X); // swallowed
+    QTest::keyClick(mask, Qt::Key_Space);
+    QCOMPARE(mask->text(), QStringLiteral("--R-"));
+    QTest::keyClick(mask, Qt::Key_Return);
+    QCOMPARE(form_->dtatList().at(0).attributes, QStringLiteral("--R-"));
+
+    QTest::mouseClick(datePage()->ButtonDTATSet, Qt::LeftButton);
+    QCOMPARE(datePage()->ButtonDTATSel->text(), QStringLiteral("↑ 取込"));
+    QCOMPARE(datePage()->dtatModel()->rowCount(), 0);
+    const TLISTDATAWORK& entry = work().at(0);
+    QCOMPARE(entry.modified, date + QStringLiteral(" 01:02:03"));
+    QCOMPARE(entry.modifiedChanged, 1);
+    QCOMPARE(entry.attributesChanged, 1);
+    QCOMPARE(entry.status, 0);
+
+    showPage(PageRename);
+    clickCheck();
+    QCOMPARE(page()->checkPhase(), RenamePage::CheckPhase::Passed);
+    QVERIFY(page()->CheckBoxExeD->isChecked());
+    QVERIFY(page()->CheckBoxExeA->isChecked());
+    QVERIFY(!page()->CheckBoxExeR->isEnabled());
+    clickExecute();
+    FileSystem::Times times;
+    QVERIFY(FileSystem::readTimes(path("f.txt"), times));
+    QCOMPARE(FileSystem::formatLocalTime(times.modified), date + QStringLiteral(" 01:02:03"));
+    QVERIFY(!writable(path("f.txt")));
+    // Written: no longer pending.
+    QCOMPARE(work().at(0).modifiedChanged, 0);
+    QCOMPARE(work().at(0).attributesChanged, 0);
+    QCOMPARE(work().at(0).status, -1);
+}
+
+void DiskPagesTest::dateModeGreysFoldersAndKeepsTicks() {
+    write(path("f.txt"), "F");
+    write(path("g.txt"), "G");
+    QVERIFY(QDir().mkpath(path("folder")));
+    startWindow();
+    take({"f.txt", "folder", "g.txt"});
+    showPage(PagePropaty);
+    QTest::mouseClick(datePage()->ButtonDTATSel, Qt::LeftButton);
+    DtatListState& rows = form_->dtatList();
+    const int folder = 0; // folders first
+    QCOMPARE(rows.at(folder).kind, 1);
+    QCOMPARE(rows.rowState(folder), 4);
+    grab(QStringLiteral("date-after-take"));
+    datePage()->ListViewDTATMouseDown(folder); // locked in date mode
+    QCOMPARE(rows.rowState(folder), 4);
+    datePage()->ListViewDTATDblClick(folder, DtatListModel::ColumnModifiedTime);
+    QVERIFY(!datePage()->DateTimePickerEditT->isVisible());
+
+    QTest::mouseClick(datePage()->RadioButtonAT, Qt::LeftButton);
+    QCOMPARE(rows.rowState(folder), 1);
+    datePage()->ListViewDTATMouseDown(folder);
+    datePage()->ListViewDTATMouseDown(2);
+    QTest::mouseClick(datePage()->RadioButtonDT, Qt::LeftButton);
+    QCOMPARE(rows.rowState(folder), 3);
+    QTest::mouseClick(datePage()->RadioButtonAT, Qt::LeftButton);
+    QCOMPARE(rows.rowState(folder), 0);
+
+    // "直接指定" with H alone and no "マージ": every ticked row gets "-H--".
+    datePage()->CheckBoxAT_A->setChecked(false);
+    datePage()->CheckBoxAT_H->setChecked(true);
+    datePage()->ListViewDTATColumnClick(datePage()->ListViewDTAT, DtatListModel::ColumnAttributes);
+    QCOMPARE(rows.at(1).attributes, QStringLiteral("-H--"));
+    QCOMPARE(rows.at(folder).attributes, QStringLiteral("----"));
+    QCOMPARE(rows.at(2).attributes, QStringLiteral("----"));
+    QVERIFY(datePage()->ButtonDTATSet->isEnabled());
+    grab(QStringLiteral("date-after-edit"));
+}
+
+void DiskPagesTest::externalEditorLines() {
+    for (const char* name : {"a.txt", "b.txt", "c.txt"})
+        write(path(QString::fromLatin1(name)), name);
+    startWindow();
+    take({"a.txt", "b.txt", "c.txt"});
+    QStringList handed;
+    form_->Hooks.EditInExternalEditor = [&](const QString& file) {
+        readTextFile(file, &handed);
+        writeTextFile(file, {QStringLiteral("2021/13/01"), QStringLiteral("2021/2/3")});
+        return 0;
+    };
+    showPage(PagePropaty);
+    QTest::mouseClick(datePage()->ButtonDTATSel, Qt::LeftButton);
+    const QString before = form_->dtatList().at(2).modifiedDate;
+    QTest::mouseClick(datePage()->RadioButtonDT3, Qt::LeftButton);
+    QVERIFY(!datePage()->DateTimePickerD->isEnabled());
+    datePage()->ListViewDTATColumnClick(datePage()->ListViewDTAT, DtatListModel::ColumnModifiedDate);
+    QCOMPARE(handed.size(), 3);
+    const DtatListState& rows = form_->dtatList();
+    QCOMPARE(rows.at(0).status, 4);
+    QCOMPARE(rows.at(0).message, QStringLiteral("2021/13/01"));
+    QCOMPARE(rows.at(1).modifiedDate, QStringLiteral("2021/02/03"));
+    QCOMPARE(rows.at(1).status, 0);
+    QCOMPARE(rows.at(2).modifiedDate, before); // no line for it
+    grab(QStringLiteral("date-after-editor"));
+
+    // A failed start is told; the file comes back as it went.
+    form_->Hooks.EditInExternalEditor = [](const QString&) { return 2; };
+    datePage()->ListViewDTATColumnClick(datePage()->ListViewDTAT, DtatListModel::ColumnModifiedDate);
+    QCOMPARE(messages_, QStringList{QStringLiteral("ShellExecute Error2")});
+    QCOMPARE(rows.at(1).modifiedDate, QStringLiteral("2021/02/03"));
+}
+
+void DiskPagesTest::editsSurviveTicksAndANewTakeAsks() {
+    write(path("a.txt"), "A");
+    write(path("b.txt"), "B");
+    startWindow();
+    take({"a.txt", "b.txt"});
+    showPage(PagePropaty);
+    QTest::mouseClick(datePage()->ButtonDTATSel, Qt::LeftButton);
+    datePage()->ListViewDTATDblClick(1, DtatListModel::ColumnModifiedTime);
+    datePage()->DateTimePickerEditT->setTime(QTime(4, 5, 6));
+    QTest::keyClick(datePage()->DateTimePickerEditT, Qt::Key_Return);
+
+    // Unticking a work entry keeps the waiting edit, tied to its own entry.
+    form_->ListViewWork->ToggleWorkCheck(0);
+    QCOMPARE(datePage()->dtatModel()->rowCount(), 2);
+    QTest::mouseClick(datePage()->ButtonDTATSet, Qt::LeftButton);
+    QVERIFY(work().at(1).modified.endsWith(QStringLiteral("04:05:06")));
+    QCOMPARE(work().at(0).modifiedChanged, 0);
+
+    // A new take asks before it drops waiting edits.
+    QTest::mouseClick(datePage()->ButtonDTATSel, Qt::LeftButton); // only b.txt is ticked
+    QCOMPARE(datePage()->dtatModel()->rowCount(), 1);
+    form_->dtatList().DtatSetDateMode(true);
+    QCOMPARE(form_->dtatList().DtatSetColumn(7, QStringLiteral("07:08:09")), 1);
+    answer_ = false;
+    form_->OpenPaths({path("a.txt")}, Qt::NoModifier);
+    QCOMPARE(questions_.size(), 1);
+    QCOMPARE(work().count(), 2);
+    QCOMPARE(datePage()->dtatModel()->rowCount(), 1);
+    answer_ = true;
+    QVERIFY(form_->OpenPaths({path("a.txt")}, Qt::NoModifier));
+    QCOMPARE(work().count(), 1);
+    QCOMPARE(datePage()->dtatModel()->rowCount(), 0);
+    QCOMPARE(datePage()->ButtonDTATSel->text(), QStringLiteral("↑ 取込"));
+}
+
+void DiskPagesTest::unreadTimesOpenNoPicker() {
+    write(path("a.txt"), "A");
+    startWindow();
+    take({"a.txt"});
+    showPage(PagePropaty);
+    QTest::mouseClick(datePage()->ButtonDTATSel, Qt::LeftButton);
+    DtatListState& rows = form_->dtatList();
+    rows.row(0).createdDate = QStringLiteral("0000/00/00");
+    rows.row(0).createdTime = QStringLiteral("00:00:00");
+    for (const int column : {DtatListModel::ColumnCreatedDate, DtatListModel::ColumnCreatedTime}) {
+        datePage()->ListViewDTATDblClick(0, column);
+        QVERIFY(!datePage()->DateTimePickerEditD->isVisible());
+        QVERIFY(!datePage()->DateTimePickerEditT->isVisible());
+    }
+}
+
+int main(int argc, char** argv) {
+    KaldroApplication app(argc, argv);
+    SetupJapanese(app);
+    DiskPagesTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_diskpages.moc"
