@@ -1,6 +1,7 @@
 #include "widgets/busybinding.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QLabel>
 #include <QProgressBar>
 #include <QStatusBar>
@@ -82,22 +83,37 @@ void BusyBinding::showLevel(BusyLevel level) {
 
 void BusyBinding::start(int count) {
     meter_.ProgressStart(count);
+    stepShown_ = false;
     applyMeter();
 }
 
 void BusyBinding::step(int position) {
     meter_.ProgressStep(position);
-    if (panel0_)
-        panel0_->setText(meter_.panelText());
-    applyMeter();
-    // Shown at once, without letting events through; painting every entry of
-    // a long list would cost more than the work, so at most every ~30 ms.
-    if (statusBar_ && repaintPacer_.due())
+    // Shown at once, without letting events through. Showing (even only
+    // setting the texts for) every entry of a long list would cost more
+    // than the work: after the first step of a run, at most every ~30 ms.
+    if (stepShown_ && !repaintPacer_.due()) {
+        stepPending_ = true;
+        return;
+    }
+    stepShown_ = true;
+    showStep();
+    if (statusBar_)
         statusBar_->repaint();
 }
 
 void BusyBinding::end() {
+    // The last position stays in the first panel.
+    if (stepPending_)
+        showStep();
     meter_.ProgressEnd();
+    applyMeter();
+}
+
+void BusyBinding::showStep() {
+    stepPending_ = false;
+    if (panel0_)
+        panel0_->setText(meter_.panelText());
     applyMeter();
 }
 
@@ -107,7 +123,12 @@ void BusyBinding::setLabel(const QString& text) {
 }
 
 bool BusyBinding::cancelRequested() {
-    pumpPacer_.pumpIfDue();
+    if (pumpPacer_.due()) {
+        // What is shown while events go through is the current position.
+        if (stepPending_)
+            showStep();
+        QCoreApplication::processEvents();
+    }
     return busy_.cancelRequested();
 }
 

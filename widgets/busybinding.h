@@ -57,6 +57,8 @@ private:
     // Follows the busy state from the level shown to `level`.
     void showLevel(BusyLevel level);
     void applyMeter();
+    // The meter's position into the first panel and the bar.
+    void showStep();
 
     BusyState& busy_;
     BusyLevel shown_ = BusyLevel::Idle;
@@ -69,4 +71,6 @@ private:
     ProgressMeter meter_;
     EventPacer pumpPacer_;
     EventPacer repaintPacer_;
+    bool stepShown_ = false;   // a step of the running operation was shown
+    bool stepPending_ = false; // the meter holds a position not shown yet
 };

@@ -32,8 +32,18 @@ void ProgressMeter::ProgressStart(int count) {
 }
 
 void ProgressMeter::ProgressStep(int position) {
-    panelText_ = QString::number(position) + suffix_;
+    stepPosition_ = position;
+    stepSuffix_ = suffix_;
+    textPending_ = true;
     barPosition_ = position * multiplier_ + addend_;
+}
+
+const QString& ProgressMeter::panelText() const {
+    if (textPending_) {
+        panelText_ = QString::number(stepPosition_) + stepSuffix_;
+        textPending_ = false;
+    }
+    return panelText_;
 }
 
 void ProgressMeter::ProgressEnd() {

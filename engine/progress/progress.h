@@ -78,13 +78,18 @@ public:
     int maximum() const { return maximum_; }
     int barPosition() const { return barPosition_; }
     // The text of the first status panel after the last step; ProgressStart
-    // and ProgressEnd leave it alone.
-    const QString& panelText() const { return panelText_; }
+    // and ProgressEnd leave it alone. Made when asked: a long loop steps far
+    // more often than its text is shown.
+    const QString& panelText() const;
     const QString& suffix() const { return suffix_; }
 
 private:
     QString suffix_;
-    QString panelText_;
+    mutable QString panelText_;
+    // The last step, kept until its text is asked for.
+    int stepPosition_ = 0;
+    QString stepSuffix_;
+    mutable bool textPending_ = false;
     int multiplier_ = 1;
     int addend_ = 0;
     int maximum_ = 1;

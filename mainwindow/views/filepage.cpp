@@ -106,9 +106,12 @@ public:
         , busy_(busy) {}
     void start(int) override {}
     void step(int position) override {
+        // The running count, at most every ~30 ms: setting the text for every
+        // row of a long listing would cost more than the listing.
+        if (!repaintPacer_.due())
+            return;
         panel_->setText(QString::number(position));
-        if (repaintPacer_.due())
-            panel_->repaint();
+        panel_->repaint();
     }
     void end() override {}
     void setLabel(const QString&) override {}

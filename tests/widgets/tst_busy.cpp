@@ -228,6 +228,13 @@ void BusyTest::progressShowsCountAndBar() {
     QVERIFY(w.bar->isHidden());
     QCOMPARE(w.panel0->text(), QStringLiteral("12/250"));
 
+    // Steps faster than the eye are shown now and then; the last one stays.
+    w.binding->start(250);
+    for (int position = 1; position < 250; ++position)
+        w.binding->step(position);
+    w.binding->end();
+    QCOMPARE(w.panel0->text(), QStringLiteral("249/250"));
+
     // Unknown count: the text has no total and the bar stays full.
     w.binding->start(0);
     w.binding->step(5);

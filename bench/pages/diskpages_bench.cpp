@@ -1,0 +1,267 @@
+// Checking and executing 100,000 renames through the Rename page of the main
+// window (offscreen): the page's check button, its result list, "実 行", the
+// File page listing the folder again and the work list rebuilt afterwards;
+// against the same check and run through the engine alone, as
+// kaldro_pipeline does them. The counters give the check and the execution
+// apart, and the File page's listing of the renamed folder on its own.
+//
+// A plan in which every name collides shows what the page's list costs with
+// 100,000 findings, against the engine's check of the same plan; and the
+// window's progress display is measured over a loop of 100,000 steps.
+//
+// Each run renames a fresh folder of empty files f0000001.txt ... to
+// g0000001.txt ...; making the folder, taking it into the work list and
+// planning the names are not timed.
+
+#include "engine/exec/execcheck.h"
+#include "engine/exec/execrun.h"
+#include "engine/listing/filelist.h"
+#include "engine/progress/progress.h"
+#include "engine/text/appdirs.h"
+#include "engine/worklist/worklist.h"
+#include "engine/worklist/worktake.h"
+#include "mainwindow/formmain.h"
+#include "mainwindow/kaldroapplication.h"
+#include "mainwindow/mainglobals.h"
+#include "mainwindow/views/filepage.h"
+#include "pages/checklistview.h"
+#include "pages/renamepage.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <memory>
+
+namespace {
+
+constexpr int EntryCount = 100000;
+
+// A fresh folder of EntryCount empty files.
+std::unique_ptr<QTemporaryDir> makeFolder() {
+    auto dir = std::make_unique<QTemporaryDir>();
+    for (int i = 1; i <= EntryCount; ++i) {
+        const QString name = QStringLiteral("f%1.txt").arg(i, 7, 10, QChar(u'0'));
+        const int fd =
+            ::open(QFile::encodeName(dir->filePath(name)).constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+        if (fd >= 0)
+            ::close(fd);
+    }
+    return dir;
+}
+
+// The plan: every "f" at the start becomes "g"; or every name the same one.
+void planNames(WorkListState& work, bool collide = false) {
+    work.WorkAppendLevel([&](int index) {
+        return collide ? QStringLiteral("same.txt") : u'g' + work.currentName(index).mid(1);
+    });
+}
+
+int renamedCount(const QString& folder) {
+    return int(QDir(folder).entryList({QStringLiteral("g*.txt")}, QDir::Files).size());
+}
+
+double elapsedMs(QElapsedTimer& timer) {
+    return double(timer.nsecsElapsed()) / 1e6;
+}
+
+// The work list of a folder, taken as kaldro_pipeline takes it.
+struct EngineList {
+    explicit EngineList(const QString& folder, bool collide = false) {
+        FileListEnvironment listing;
+        files.OpenFolder(folder + u'/', -1, false, listing);
+        WorkTakeSelection(work, files, WorkTakeMode::Folder, listing.filter, false, progress);
+        planNames(work, collide);
+        options.folderText = folder;
+    }
+    WorkListState work{QStringLiteral("en_US")};
+    FileListState files{QStringLiteral("en_US")};
+    ExecListState exec;
+    ExecOptions options;
+    NullProgress progress;
+};
+
+void BM_EngineCheckExecute(benchmark::State& state) {
+    double check = 0;
+    double execute = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const auto folder = makeFolder();
+        EngineList list(folder->path());
+        state.ResumeTiming();
+
+        QElapsedTimer timer;
+        timer.start();
+        const ExecCheckResult checked = ExecCheck(list.exec, list.work, list.options, list.progress);
+        check += elapsedMs(timer);
+        timer.restart();
+        const ExecRunResult run = ExecRun(list.exec, list.work, ExecTargets{false, false, true}, list.progress);
+        execute += elapsedMs(timer);
+
+        state.PauseTiming();
+        if (checked.outcome != ExecCheckOutcome::Passed || !run.ok ||
+            renamedCount(folder->path()) != EntryCount)
+            state.SkipWithError("the engine did not rename every file");
+        state.ResumeTiming();
+    }
+    state.counters["check_ms"] = check / double(state.iterations());
+    state.counters["execute_ms"] = execute / double(state.iterations());
+}
+BENCHMARK(BM_EngineCheckExecute)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The main window, made once: its settings live in a folder of their own.
+struct Window {
+    Window() {
+        setExeDirOverride(exeDir.path());
+        form = std::make_unique<TFormMain>();
+        form->MessageReporter = [](const QString&) {};
+        form->resize(1000, 700);
+        form->show();
+        QCoreApplication::processEvents();
+    }
+    // Takes the folder into the work list from the File page, plans the
+    // names and shows the Rename page.
+    void take(const QString& folder, bool collide = false) {
+        FilePage* page = form->filePage();
+        page->OpenFolder(folder + u'/', PathFolderImage, false);
+        page->setTakeMode(int(WorkTakeMode::Folder));
+        page->ButtonFileSelClick(false);
+        planNames(form->workList(), collide);
+        form->PageControlMain->setCurrentIndex(PageRename);
+        QCoreApplication::processEvents();
+    }
+    QTemporaryDir exeDir;
+    std::unique_ptr<TFormMain> form;
+};
+
+Window& window() {
+    static Window shown;
+    return shown;
+}
+
+void BM_PageCheckExecute(benchmark::State& state) {
+    Window& shown = window();
+    RenamePage* page = shown.form->renamePage();
+    double check = 0;
+    double execute = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const auto folder = makeFolder();
+        shown.take(folder->path());
+        state.ResumeTiming();
+
+        QElapsedTimer timer;
+        timer.start();
+        page->ButtonExeCheckClick(page->ButtonExeCheck);
+        fprintf(stderr, " click %f\n", elapsedMs(timer));
+        QCoreApplication::processEvents(); // the result list is painted
+        check += elapsedMs(timer);
+        fprintf(stderr, " paint %f\n", elapsedMs(timer));
+        const bool passed = page->checkPhase() == RenamePage::CheckPhase::Passed;
+        timer.restart();
+        page->ButtonExeClick();
+        fprintf(stderr, " exclick %f\n", elapsedMs(timer));
+        QCoreApplication::processEvents(); // the File page and the work list are painted
+        execute += elapsedMs(timer);
+        fprintf(stderr, " expaint %f\n", elapsedMs(timer));
+
+        state.PauseTiming();
+        if (!passed || renamedCount(folder->path()) != EntryCount)
+            state.SkipWithError("the page did not rename every file");
+        state.ResumeTiming();
+    }
+    state.counters["check_ms"] = check / double(state.iterations());
+    state.counters["execute_ms"] = execute / double(state.iterations());
+}
+BENCHMARK(BM_PageCheckExecute)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The part of "実 行" that the File page's listing of the renamed folder takes.
+void BM_FilePageListsTheFolderAgain(benchmark::State& state) {
+    Window& shown = window();
+    const auto folder = makeFolder();
+    for (auto _ : state) {
+        shown.form->filePage()->OpenFolder(folder->path() + u'/', PathFolderImage, false);
+        QCoreApplication::processEvents();
+    }
+    state.counters["rows"] = shown.form->fileList().count();
+}
+BENCHMARK(BM_FilePageListsTheFolderAgain)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_EngineCheckFindings(benchmark::State& state) {
+    const auto folder = makeFolder();
+    EngineList list(folder->path(), true);
+    for (auto _ : state) {
+        const ExecCheckResult checked = ExecCheck(list.exec, list.work, list.options, list.progress);
+        if (checked.outcome != ExecCheckOutcome::Failed)
+            state.SkipWithError("the check did not fail");
+    }
+}
+BENCHMARK(BM_EngineCheckFindings)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_PageCheckShowsFindings(benchmark::State& state) {
+    Window& shown = window();
+    RenamePage* page = shown.form->renamePage();
+    const auto folder = makeFolder();
+    shown.take(folder->path(), true);
+    for (auto _ : state) {
+        page->ButtonExeCheckClick(page->ButtonExeCheck);
+        QCoreApplication::processEvents();
+        page->ListViewExec->scrollToBottom();
+        page->ListViewExec->viewport()->repaint();
+
+        state.PauseTiming();
+        if (page->execModel()->rowCount() != EntryCount ||
+            page->checkPhase() != RenamePage::CheckPhase::Failed)
+            state.SkipWithError("the page did not show every finding");
+        state.ResumeTiming();
+    }
+    state.counters["findings"] = page->execModel()->rowCount();
+}
+BENCHMARK(BM_PageCheckShowsFindings)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The window's progress display over a loop of 100,000 entries of about 5
+// microseconds of work each that asks for a cancel request after every
+// entry, as the checks do. The counter is the time spent showing the
+// progress and letting events through.
+void BM_WindowProgressOfALongLoop(benchmark::State& state) {
+    Window& shown = window();
+    ProgressSink& progress = shown.form->progress();
+    double shownMs = 0;
+    for (auto _ : state) {
+        const BusyGuard busy(shown.form->busyState(), BusyLevel::Check);
+        const ProgressScope scope(progress, EntryCount);
+        QElapsedTimer timer;
+        for (int i = 0; i < EntryCount; ++i) {
+            timer.start();
+            while (timer.nsecsElapsed() < 5000) {
+            }
+            timer.start();
+            progress.step(i + 1);
+            benchmark::DoNotOptimize(progress.cancelRequested());
+            shownMs += double(timer.nsecsElapsed()) / 1e6;
+        }
+    }
+    state.counters["progress_ms"] = shownMs / double(state.iterations());
+}
+BENCHMARK(BM_WindowProgressOfALongLoop)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    KaldroApplication app(argc, argv);
+    SetupJapanese(app);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
