@@ -634,6 +634,9 @@ void RenamePage::ButtonExeClick() {
     if (!result.ok) {
         if (panel0)
             panel0->setText(savedStatusText);
+        // The failure shows on its row and in the status bar.
+        if (host_.statusBar && result.row >= 0 && result.row < exec.count())
+            host_.statusBar->setStatusText(exec.at(result.row).message);
         afterFailedRun(result.row);
         return;
     }

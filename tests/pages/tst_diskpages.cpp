@@ -116,6 +116,7 @@ private slots:
     void automaticExecutionFollowsOnlyAPass();
     void failedRunKeepsItsRowAndFollowsTheDisk();
     void copyBoxStatesAndEnables();
+    void settingsKeptBetweenRuns();
 
     // The date and attribute page.
     void dateAndAttributeEditsReachTheDisk();
@@ -123,6 +124,7 @@ private slots:
     void externalEditorLines();
     void editsSurviveTicksAndANewTakeAsks();
     void unreadTimesOpenNoPicker();
+    void creationTimeFailsOnItsRow();
 
 private:
     void startWindow();
@@ -526,6 +528,7 @@ void DiskPagesTest::failedRunKeepsItsRowAndFollowsTheDisk() {
     // The failed row stays with its message; the check is spent.
     QCOMPARE(page()->execModel()->rowCount(), 2);
     QCOMPARE(execMessage(1), QStringLiteral("リネーム失敗"));
+    QCOMPARE(form_->StatusBar->statusText(), QStringLiteral("リネーム失敗"));
     QCOMPARE(page()->ListViewExec->selectedRanges().value(0).first, 1);
     QCOMPARE(page()->ButtonExeCheck->text(), QStringLiteral("チェック"));
     QVERIFY(!page()->ButtonExe->isEnabled());
@@ -570,6 +573,33 @@ void DiskPagesTest::copyBoxStatesAndEnables() {
     QTest::mouseClick(page()->ButtonExeCopyPath, Qt::LeftButton);
     QCOMPARE(started, files_->path()); // FolderText took the place of no folder
     QCOMPARE(page()->ComboBoxExeCopyPath->currentText(), path("chosen"));
+}
+
+void DiskPagesTest::settingsKeptBetweenRuns() {
+    write(path("a.txt"), "A");
+    QVERIFY(QDir().mkpath(path("dest")));
+    startWindow();
+    take({"a.txt"});
+    plan({{"a.txt", "b.txt"}});
+    showPage(PageRename);
+    QTest::mouseClick(page()->CheckBoxExeCopy, Qt::LeftButton);
+    page()->CheckBoxExeCopyCheckSel->setChecked(true);
+    page()->CheckBoxExeSort->setChecked(true);
+    page()->ComboBoxExeCopyPath->setEditText(path("dest"));
+    page()->ListViewExec->setColumnWidth(ExecListModel::ColumnNewName, 171);
+    datePage()->ListViewDTAT->setColumnWidth(DtatListModel::ColumnPath, 173);
+    clickCheck();
+    clickExecute(); // the destination goes into the history
+    form_->close();
+
+    startWindow();
+    QVERIFY(page()->CheckBoxExeCopyCheckSel->isChecked());
+    QVERIFY(page()->CheckBoxExeSort->isChecked());
+    QVERIFY(!page()->CheckBoxExeCopyPath->isChecked());
+    QCOMPARE(page()->ComboBoxExeCopyPath->currentText(), path("dest"));
+    QCOMPARE(page()->ComboBoxExeCopyPath->itemText(0), path("dest"));
+    QCOMPARE(page()->ListViewExec->columnWidth(ExecListModel::ColumnNewName), 171);
+    QCOMPARE(datePage()->ListViewDTAT->columnWidth(DtatListModel::ColumnPath), 173);
 }
 
 // --- the date and attribute page --------------------------------------------------
@@ -752,6 +782,34 @@ void DiskPagesTest::unreadTimesOpenNoPicker() {
         QVERIFY(!datePage()->DateTimePickerEditD->isVisible());
         QVERIFY(!datePage()->DateTimePickerEditT->isVisible());
     }
+}
+
+// A creation time cannot be set on Linux: the run stops on that row with
+// its message, and the file keeps its times.
+void DiskPagesTest::creationTimeFailsOnItsRow() {
+    write(path("a.txt"), "A");
+    FileSystem::Times before;
+    QVERIFY(FileSystem::readTimes(path("a.txt"), before));
+    startWindow();
+    take({"a.txt"});
+    showPage(PagePropaty);
+    QTest::mouseClick(datePage()->ButtonDTATSel, Qt::LeftButton);
+    datePage()->DateTimePickerD->setDate(QDate(2001, 2, 3));
+    datePage()->ListViewDTATColumnClick(datePage()->ListViewDTAT, DtatListModel::ColumnCreatedDate);
+    QCOMPARE(form_->dtatList().at(0).createdDate, QStringLiteral("2001/02/03"));
+    QTest::mouseClick(datePage()->ButtonDTATSet, Qt::LeftButton);
+    QCOMPARE(work().at(0).createdChanged, 1);
+
+    showPage(PageRename);
+    clickCheck();
+    QCOMPARE(page()->checkPhase(), RenamePage::CheckPhase::Passed);
+    clickExecute();
+    QCOMPARE(execMessage(0), QStringLiteral("日時変更失敗"));
+    QCOMPARE(form_->StatusBar->statusText(), QStringLiteral("日時変更失敗"));
+    QCOMPARE(work().at(0).createdChanged, 1); // still to do
+    FileSystem::Times after;
+    QVERIFY(FileSystem::readTimes(path("a.txt"), after));
+    QCOMPARE(after.modified, before.modified);
 }
 
 int main(int argc, char** argv) {
