@@ -631,6 +631,15 @@ void RenamePage::ButtonExeClick() {
         result = ExecRun(exec, work, targets, *host_.progress, host_.arcHost);
         working_ = false;
     }
+    if (result.stale) {
+        // The engine saw the same change the page missed: nothing ran.
+        if (panel0)
+            panel0->setText(savedStatusText);
+        ButtonExeCheckClick(nullptr);
+        if (host_.statusBar)
+            host_.statusBar->setStatusText(QStringLiteral("再チェックが必要です"));
+        return;
+    }
     if (!result.ok) {
         if (panel0)
             panel0->setText(savedStatusText);

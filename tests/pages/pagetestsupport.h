@@ -39,6 +39,8 @@ public:
     }
 
     QString exeDir() const { return exeDir_->path(); }
+    // The folder of files to take in.
+    QString filesDir() const { return files_->path(); }
     QString filePath(const QString& name) const { return QDir(files_->path()).filePath(name); }
 
     // Files of one byte each; returns their paths.

@@ -8,7 +8,6 @@
 
 #include "engine/exec/execlist.h"
 #include "engine/fs/filesystem.h"
-#include "engine/text/appdirs.h"
 #include "engine/text/textcodec.h"
 #include "engine/worklist/dtatlist.h"
 #include "engine/worklist/worklist.h"
@@ -22,6 +21,8 @@
 #include "pages/datepage.h"
 #include "pages/renamepage.h"
 #include "widgets/celleditor.h"
+
+#include "pagetestsupport.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -39,7 +40,6 @@
 
 #include <map>
 #include <memory>
-#include <optional>
 
 #include <sys/stat.h>
 #include <zip.h>
@@ -128,7 +128,7 @@ private slots:
 
 private:
     void startWindow();
-    QString path(const QString& relative) const { return QDir(files_->path()).filePath(relative); }
+    QString path(const QString& relative) const { return folders_.filePath(relative); }
     // Takes files of the temporary folder into the work list, as a drop would.
     void take(const QStringList& names);
     // One conversion step: entries whose current name is a key get the mapped name.
@@ -145,8 +145,7 @@ private:
     DatePage* datePage() const { return form_->datePage(); }
     WorkListState& work() const { return form_->workList(); }
 
-    std::optional<QTemporaryDir> exeDir_;
-    std::optional<QTemporaryDir> files_;
+    PageTestFolders folders_;
     std::unique_ptr<TFormMain> form_;
     QStringList messages_;
     QStringList questions_;
@@ -155,10 +154,7 @@ private:
 };
 
 void DiskPagesTest::init() {
-    exeDir_.emplace();
-    files_.emplace();
-    QVERIFY(exeDir_->isValid() && files_->isValid());
-    setExeDirOverride(exeDir_->path());
+    folders_.init();
     messages_.clear();
     questions_.clear();
     answer_ = true;
@@ -167,14 +163,10 @@ void DiskPagesTest::init() {
 
 void DiskPagesTest::cleanup() {
     form_.reset();
-    setExeDirOverride(QString());
-    // Files made read-only by a test must not keep the folder.
-    if (files_) {
-        for (const QFileInfo& info : QDir(files_->path()).entryInfoList(QDir::Files))
-            QFile::setPermissions(info.filePath(), info.permissions() | QFileDevice::WriteOwner);
-    }
-    files_.reset();
-    exeDir_.reset();
+    // Files made read-only by a test must not keep their folder.
+    for (const QFileInfo& info : QDir(folders_.filesDir()).entryInfoList(QDir::Files))
+        QFile::setPermissions(info.filePath(), info.permissions() | QFileDevice::WriteOwner);
+    folders_.cleanup();
 }
 
 void DiskPagesTest::startWindow() {
@@ -268,11 +260,11 @@ void DiskPagesTest::findingsThenFixAndExecute() {
     QVERIFY(page()->CheckBoxExeR->isChecked());
     QCOMPARE(QApplication::focusWidget(), page()->ButtonExe);
     clickExecute();
-    QCOMPARE(disk(files_->path()), (DiskImage{{"a2.txt", "a.txt"},
-                                              {"b2.txt", "b.txt"},
-                                              {"c2.txt", "c.txt"},
-                                              {"d2.txt", "d.txt"},
-                                              {"taken.txt", "taken.txt"}}));
+    QCOMPARE(disk(folders_.filesDir()), (DiskImage{{"a2.txt", "a.txt"},
+                                                   {"b2.txt", "b.txt"},
+                                                   {"c2.txt", "c.txt"},
+                                                   {"d2.txt", "d.txt"},
+                                                   {"taken.txt", "taken.txt"}}));
     // The work list is what is on disk now, with one history level.
     QCOMPARE(work().HistoryStep(), 0);
     QCOMPARE(work().at(0).path, path(QStringLiteral("a2.txt")));
@@ -319,7 +311,7 @@ void DiskPagesTest::swapTwoNames() {
     QCOMPARE(page()->execModel()->rowCount(), 0);
     clickCheck();
     clickExecute();
-    QCOMPARE(disk(files_->path()), (DiskImage{{"a.txt", "B"}, {"b.txt", "A"}}));
+    QCOMPARE(disk(folders_.filesDir()), (DiskImage{{"a.txt", "B"}, {"b.txt", "A"}}));
 }
 
 void DiskPagesTest::copyWithSubPathsIntoADestination() {
@@ -396,10 +388,9 @@ void DiskPagesTest::archiveRenameWithAndWithoutSort() {
         }
         QVERIFY(zip_close(zip) == 0);
     }
-    const QString plugin = QStringLiteral(KALDRO_BIN_DIR "/arc_zip.so");
-    if (!QFile::exists(plugin))
+    if (!QFile::exists(QStringLiteral(KALDRO_BIN_DIR "/arc_zip.so")))
         QSKIP("arc_zip.so is not built");
-    QVERIFY(QFile::link(plugin, QDir(exeDir_->path()).filePath(QStringLiteral("arc_zip.so"))));
+    QVERIFY(folders_.linkPlugin(QStringLiteral("arc_zip.so")));
     startWindow();
     form_->Options.ArcBackup = 0;
     QVERIFY(form_->OpenPaths({archive}, Qt::ShiftModifier));
@@ -470,7 +461,7 @@ void DiskPagesTest::staleCheckIsNeverExecuted() {
         QCOMPARE(page()->execModel()->rowCount(), 0);
     }
     QCOMPARE(form_->StatusBar->statusText(), QStringLiteral("再チェックが必要です"));
-    QCOMPARE(disk(files_->path()), (DiskImage{{"a.txt", "A"}}));
+    QCOMPARE(disk(folders_.filesDir()), (DiskImage{{"a.txt", "A"}}));
 
     // Ticks and sorting are changes too.
     clickCheck();
@@ -504,13 +495,13 @@ void DiskPagesTest::automaticExecutionFollowsOnlyAPass() {
     page()->LabeledEditExeForce->setText(QStringLiteral("_"));
     QCOMPARE(page()->checkPhase(), RenamePage::CheckPhase::Passed);
     QVERIFY(pauses_.isEmpty());
-    QCOMPARE(disk(files_->path()), (DiskImage{{"a.txt", "A"}, {"b.txt", "B"}, {"c.txt", "C"}}));
+    QCOMPARE(disk(folders_.filesDir()), (DiskImage{{"a.txt", "A"}, {"b.txt", "B"}, {"c.txt", "C"}}));
 
     // A passing check from the button goes on by itself after the pause.
     clickCheck(); // "クリア"
     clickCheck();
     QCOMPARE(pauses_, QList<int>{300});
-    QCOMPARE(disk(files_->path()), (DiskImage{{"a.txt", "B"}, {"b.txt", "A"}, {"c.txt", "C"}}));
+    QCOMPARE(disk(folders_.filesDir()), (DiskImage{{"a.txt", "B"}, {"b.txt", "A"}, {"c.txt", "C"}}));
 }
 
 void DiskPagesTest::failedRunKeepsItsRowAndFollowsTheDisk() {
@@ -524,7 +515,7 @@ void DiskPagesTest::failedRunKeepsItsRowAndFollowsTheDisk() {
     QCOMPARE(page()->checkPhase(), RenamePage::CheckPhase::Passed);
     write(path("d.txt"), "newcomer");
     clickExecute();
-    QCOMPARE(disk(files_->path()), (DiskImage{{"b.txt", "A"}, {"c.txt", "C"}, {"d.txt", "newcomer"}}));
+    QCOMPARE(disk(folders_.filesDir()), (DiskImage{{"b.txt", "A"}, {"c.txt", "C"}, {"d.txt", "newcomer"}}));
     // The failed row stays with its message; the check is spent.
     QCOMPARE(page()->execModel()->rowCount(), 2);
     QCOMPARE(execMessage(1), QStringLiteral("リネーム失敗"));
@@ -542,7 +533,7 @@ void DiskPagesTest::failedRunKeepsItsRowAndFollowsTheDisk() {
     QCOMPARE(page()->checkPhase(), RenamePage::CheckPhase::Passed);
     QCOMPARE(page()->execModel()->rowCount(), 1);
     clickExecute();
-    QCOMPARE(disk(files_->path()), (DiskImage{{"b.txt", "A"}, {"d.txt", "C"}}));
+    QCOMPARE(disk(folders_.filesDir()), (DiskImage{{"b.txt", "A"}, {"d.txt", "C"}}));
 }
 
 void DiskPagesTest::copyBoxStatesAndEnables() {
@@ -571,7 +562,7 @@ void DiskPagesTest::copyBoxStatesAndEnables() {
         return path("chosen");
     };
     QTest::mouseClick(page()->ButtonExeCopyPath, Qt::LeftButton);
-    QCOMPARE(started, files_->path()); // FolderText took the place of no folder
+    QCOMPARE(started, folders_.filesDir()); // FolderText took the place of no folder
     QCOMPARE(page()->ComboBoxExeCopyPath->currentText(), path("chosen"));
 }
 
