@@ -149,12 +149,16 @@ Window& window() {
 void BM_PageCheckExecute(benchmark::State& state) {
     Window& shown = window();
     RenamePage* page = shown.form->renamePage();
+    double take = 0;
     double check = 0;
     double execute = 0;
     for (auto _ : state) {
         state.PauseTiming();
         const auto folder = makeFolder();
+        QElapsedTimer taking;
+        taking.start();
         shown.take(folder->path());
+        take += elapsedMs(taking);
         state.ResumeTiming();
 
         QElapsedTimer timer;
@@ -177,6 +181,8 @@ void BM_PageCheckExecute(benchmark::State& state) {
             state.SkipWithError("the page did not rename every file");
         state.ResumeTiming();
     }
+    // Taking the folder from the File page and planning the names, untimed.
+    state.counters["take_ms"] = take / double(state.iterations());
     state.counters["check_ms"] = check / double(state.iterations());
     state.counters["execute_ms"] = execute / double(state.iterations());
 }
