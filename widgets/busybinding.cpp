@@ -84,17 +84,21 @@ void BusyBinding::showLevel(BusyLevel level) {
 void BusyBinding::start(int count) {
     meter_.ProgressStart(count);
     stepShown_ = false;
+    pumping_ = false;
     applyMeter();
 }
 
 void BusyBinding::step(int position) {
     meter_.ProgressStep(position);
-    // Shown at once, without letting events through. Showing (even only
-    // setting the texts for) every entry of a long list would cost more
-    // than the work: after the first step of a run, at most every ~30 ms.
-    if (stepShown_ && !repaintPacer_.due()) {
+    // The first step of a run is shown at once. Showing (even only setting
+    // the texts for) every entry of a long list would cost more than the
+    // work: after it, a loop that lets events through shows its position
+    // when it does (cancelRequested), in the same pass that paints the rest;
+    // a loop that does not is painted at most every ~30 ms.
+    if (stepShown_) {
         stepPending_ = true;
-        return;
+        if (pumping_ || !repaintPacer_.due())
+            return;
     }
     stepShown_ = true;
     showStep();
@@ -123,6 +127,7 @@ void BusyBinding::setLabel(const QString& text) {
 }
 
 bool BusyBinding::cancelRequested() {
+    pumping_ = true;
     if (pumpPacer_.due()) {
         // What is shown while events go through is the current position.
         if (stepPending_)
@@ -135,7 +140,11 @@ bool BusyBinding::cancelRequested() {
 void BusyBinding::applyMeter() {
     if (!bar_)
         return;
+    // A bar paints itself at once when its value moves; it is painted with
+    // the rest of the status bar instead.
+    bar_->setUpdatesEnabled(false);
     bar_->setRange(0, meter_.maximum());
     bar_->setValue(std::clamp(meter_.barPosition(), 0, meter_.maximum()));
+    bar_->setUpdatesEnabled(true);
     bar_->setVisible(meter_.isShown());
 }

@@ -73,4 +73,5 @@ private:
     EventPacer repaintPacer_;
     bool stepShown_ = false;   // a step of the running operation was shown
     bool stepPending_ = false; // the meter holds a position not shown yet
+    bool pumping_ = false;     // the running operation lets events through
 };

@@ -11,7 +11,8 @@
 //
 // Each run renames a fresh folder of empty files f0000001.txt ... to
 // g0000001.txt ...; making the folder, taking it into the work list and
-// planning the names are not timed.
+// planning the names are not timed. The counters are the best of the runs,
+// as compare_rename.sh counts them: the machine's other work only ever adds.
 
 #include "engine/exec/execcheck.h"
 #include "engine/exec/execrun.h"
@@ -72,6 +73,12 @@ double elapsedMs(QElapsedTimer& timer) {
     return double(timer.nsecsElapsed()) / 1e6;
 }
 
+// The best (shortest) time of the runs so far; 0 before the first.
+void keepBest(double& best, double ms) {
+    if (best == 0 || ms < best)
+        best = ms;
+}
+
 // The work list of a folder, taken as kaldro_pipeline takes it.
 struct EngineList {
     explicit EngineList(const QString& folder, bool collide = false) {
@@ -100,10 +107,11 @@ void BM_EngineCheckExecute(benchmark::State& state) {
         QElapsedTimer timer;
         timer.start();
         const ExecCheckResult checked = ExecCheck(list.exec, list.work, list.options, list.progress);
-        check += elapsedMs(timer);
+        keepBest(check, elapsedMs(timer));
         timer.restart();
-        const ExecRunResult run = ExecRun(list.exec, list.work, ExecTargets{false, false, true}, list.progress);
-        execute += elapsedMs(timer);
+        const ExecRunResult run =
+            ExecRun(list.exec, list.work, ExecTargets{false, false, true}, list.progress);
+        keepBest(execute, elapsedMs(timer));
 
         state.PauseTiming();
         if (checked.outcome != ExecCheckOutcome::Passed || !run.ok ||
@@ -111,8 +119,8 @@ void BM_EngineCheckExecute(benchmark::State& state) {
             state.SkipWithError("the engine did not rename every file");
         state.ResumeTiming();
     }
-    state.counters["check_ms"] = check / double(state.iterations());
-    state.counters["execute_ms"] = execute / double(state.iterations());
+    state.counters["check_ms"] = check;
+    state.counters["execute_ms"] = execute;
 }
 BENCHMARK(BM_EngineCheckExecute)->Unit(benchmark::kMillisecond)->Iterations(5);
 
@@ -158,23 +166,19 @@ void BM_PageCheckExecute(benchmark::State& state) {
         QElapsedTimer taking;
         taking.start();
         shown.take(folder->path());
-        take += elapsedMs(taking);
+        keepBest(take, elapsedMs(taking));
         state.ResumeTiming();
 
         QElapsedTimer timer;
         timer.start();
         page->ButtonExeCheckClick(page->ButtonExeCheck);
-        fprintf(stderr, " click %f\n", elapsedMs(timer));
         QCoreApplication::processEvents(); // the result list is painted
-        check += elapsedMs(timer);
-        fprintf(stderr, " paint %f\n", elapsedMs(timer));
+        keepBest(check, elapsedMs(timer));
         const bool passed = page->checkPhase() == RenamePage::CheckPhase::Passed;
         timer.restart();
         page->ButtonExeClick();
-        fprintf(stderr, " exclick %f\n", elapsedMs(timer));
         QCoreApplication::processEvents(); // the File page and the work list are painted
-        execute += elapsedMs(timer);
-        fprintf(stderr, " expaint %f\n", elapsedMs(timer));
+        keepBest(execute, elapsedMs(timer));
 
         state.PauseTiming();
         if (!passed || renamedCount(folder->path()) != EntryCount)
@@ -182,9 +186,9 @@ void BM_PageCheckExecute(benchmark::State& state) {
         state.ResumeTiming();
     }
     // Taking the folder from the File page and planning the names, untimed.
-    state.counters["take_ms"] = take / double(state.iterations());
-    state.counters["check_ms"] = check / double(state.iterations());
-    state.counters["execute_ms"] = execute / double(state.iterations());
+    state.counters["take_ms"] = take;
+    state.counters["check_ms"] = check;
+    state.counters["execute_ms"] = execute;
 }
 BENCHMARK(BM_PageCheckExecute)->Unit(benchmark::kMillisecond)->Iterations(5);
 
