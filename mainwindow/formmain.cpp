@@ -265,7 +265,6 @@ void TFormMain::buildDiskPages() {
     host.statusBar = StatusBar;
     host.filePage = filePage_;
     host.options = &Options;
-    host.tempTextPath = TempTextPath;
     host.showFilePage = [this] { switchPage(PageFile); };
     host.focusPageControl = [this] { FocusPageControl(); };
     host.showWorkCount = [this](const QString& folderText) { ShowWorkCount(folderText); };
@@ -277,9 +276,7 @@ void TFormMain::buildDiskPages() {
         if (Hooks.UpdateMltButtonEnabled)
             Hooks.UpdateMltButtonEnabled();
     };
-    host.editInExternalEditor = [this](const QString& path) {
-        return Hooks.EditInExternalEditor ? Hooks.EditInExternalEditor(path) : 0;
-    };
+    host.editInExternalEditor = [this](QStringList& lines) { return EditInExternalEditor(lines); };
     host.showMessage = [this](const QString& text) { showMessage(text); };
     host.askQuestion = [this](const QString& text) { return askQuestion(text); };
 

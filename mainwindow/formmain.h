@@ -94,9 +94,6 @@ struct TFormMainHooks {
     std::function<void(QObject*)> ButtonnDTNowClick;
     // The Multi page's button follows the work list after an execution.
     std::function<void()> UpdateMltButtonEnabled;
-    // Opens a file in the external editor and returns when the user is done
-    // with it: 0, or the system's error number when it could not be started.
-    std::function<int(const QString& path)> EditInExternalEditor;
 };
 
 class TFormMain : public QMainWindow {

@@ -1,7 +1,6 @@
 #include "pages/datepage.h"
 
 #include "engine/progress/progress.h"
-#include "engine/text/textcodec.h"
 #include "engine/worklist/dtatlist.h"
 #include "engine/worklist/worklist.h"
 #include "mainwindow/settings/appoptions.h"
@@ -541,24 +540,9 @@ void DatePage::afterColumnChange(int changed) {
 }
 
 void DatePage::editColumnExternally(int subItem) {
-    const QString path = host_.tempTextPath;
-    QString error;
-    if (!writeTextFile(path, dtat_.DtatColumnTexts(subItem), &error)) {
-        if (host_.showMessage)
-            host_.showMessage(error);
+    QStringList lines = dtat_.DtatColumnTexts(subItem);
+    if (!host_.editInExternalEditor || !host_.editInExternalEditor(lines))
         return;
-    }
-    if (host_.editInExternalEditor) {
-        const int failure = host_.editInExternalEditor(path);
-        if (failure != 0 && host_.showMessage)
-            host_.showMessage(QStringLiteral("ShellExecute Error%1").arg(failure));
-    }
-    QStringList lines;
-    if (!readTextFile(path, &lines, &error)) {
-        if (host_.showMessage)
-            host_.showMessage(error);
-        return;
-    }
     dtat_.DtatApplyColumnLines(subItem, lines);
     ButtonDTATSet->setEnabled(dtat_.DtatHasWritableEdits());
     model_->repaintRows();

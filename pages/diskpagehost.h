@@ -6,6 +6,7 @@
 // pages; the lists and controls it points at live as long as the window.
 
 #include <QString>
+#include <QStringList>
 #include <Qt>
 
 #include <functional>
@@ -33,7 +34,6 @@ struct DiskPageHost {
     WorkStatusBar* statusBar = nullptr;
     FilePage* filePage = nullptr;
     const AppOptions* options = nullptr; // read when used: the options dialog may change them
-    QString tempTextPath;                // ~KALDRO~.txt, for the external editor
 
     // --- the main window's handlers ------------------------------------------
     // Shows the File page through the page switch (the tree gets the focus).
@@ -47,10 +47,10 @@ struct DiskPageHost {
     std::function<bool(QObject* sender, int key, Qt::KeyboardModifiers modifiers)> workKeyDown;
     // The Multi page's button follows the work list (filled by the Multi page).
     std::function<void()> updateMltButtonEnabled;
-    // Opens a file in the external editor and returns when the user is done
-    // with it: 0, or the system's error number when the editor could not be
-    // started. Unset: nothing is edited (the file comes back as it went).
-    std::function<int(const QString& path)> editInExternalEditor;
+    // Hands lines to the external editor and replaces them by what comes
+    // back; false (lines unchanged) when nothing came back. The main window
+    // reports an editor that could not be started.
+    std::function<bool(QStringList& lines)> editInExternalEditor;
     // A notice, and a question answered with Yes (true) or No.
     std::function<void(const QString& text)> showMessage;
     std::function<bool(const QString& text)> askQuestion;

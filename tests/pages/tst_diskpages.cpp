@@ -691,24 +691,27 @@ void DiskPagesTest::dateModeGreysFoldersAndKeepsTicks() {
     grab(QStringLiteral("date-after-edit"));
 }
 
+// The column goes to the external editor (here a script that keeps what it
+// was given and writes two lines back) and its lines come back row by row.
 void DiskPagesTest::externalEditorLines() {
     for (const char* name : {"a.txt", "b.txt", "c.txt"})
         write(path(QString::fromLatin1(name)), name);
+    const QString editor = path(QStringLiteral("editor.sh"));
+    write(editor, "#!/bin/sh\ncp \"$1\" \"$1.handed\"\nprintf '2021/13/01\\n2021/2/3\\n' > \"$1\"\n");
+    QVERIFY(QFile::setPermissions(editor, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
     startWindow();
+    form_->Options.Editor = editor;
     take({"a.txt", "b.txt", "c.txt"});
-    QStringList handed;
-    form_->Hooks.EditInExternalEditor = [&](const QString& file) {
-        readTextFile(file, &handed);
-        writeTextFile(file, {QStringLiteral("2021/13/01"), QStringLiteral("2021/2/3")});
-        return 0;
-    };
     showPage(PagePropaty);
     QTest::mouseClick(datePage()->ButtonDTATSel, Qt::LeftButton);
     const QString before = form_->dtatList().at(2).modifiedDate;
     QTest::mouseClick(datePage()->RadioButtonDT3, Qt::LeftButton);
     QVERIFY(!datePage()->DateTimePickerD->isEnabled());
     datePage()->ListViewDTATColumnClick(datePage()->ListViewDTAT, DtatListModel::ColumnModifiedDate);
+    QStringList handed;
+    QVERIFY(readTextFile(form_->TempTextPath + QStringLiteral(".handed"), &handed));
     QCOMPARE(handed.size(), 3);
+    QCOMPARE(handed.at(2), before);
     const DtatListState& rows = form_->dtatList();
     QCOMPARE(rows.at(0).status, 4);
     QCOMPARE(rows.at(0).message, QStringLiteral("2021/13/01"));
@@ -717,11 +720,14 @@ void DiskPagesTest::externalEditorLines() {
     QCOMPARE(rows.at(2).modifiedDate, before); // no line for it
     grab(QStringLiteral("date-after-editor"));
 
-    // A failed start is told; the file comes back as it went.
-    form_->Hooks.EditInExternalEditor = [](const QString&) { return 2; };
+    // An editor that cannot be started is told, and nothing changes.
+    form_->Options.Editor = path(QStringLiteral("no-such-editor"));
     datePage()->ListViewDTATColumnClick(datePage()->ListViewDTAT, DtatListModel::ColumnModifiedDate);
-    QCOMPARE(messages_, QStringList{QStringLiteral("ShellExecute Error2")});
+    QCOMPARE(messages_.size(), 1);
+    QVERIFY(messages_.first().startsWith(QStringLiteral("ShellExecute Error")));
     QCOMPARE(rows.at(1).modifiedDate, QStringLiteral("2021/02/03"));
+    QCOMPARE(rows.at(0).status, 4);
+    QFile::remove(form_->TempTextPath + QStringLiteral(".handed"));
 }
 
 void DiskPagesTest::editsSurviveTicksAndANewTakeAsks() {
