@@ -10,14 +10,14 @@
 #include "mainwindow/views/filepage.h"
 #include "mainwindow/views/worklistview.h"
 #include "mainwindow/views/worklistviewstatusbar.h"
+#include "pages/checklistview.h"
+#include "pages/datepage.h"
 #include "pages/filterpage.h"
 #include "pages/macropage.h"
 #include "pages/regularpage.h"
+#include "pages/renamepage.h"
 #include "pages/replacepage.h"
 #include "pages/scriptpage.h"
-#include "pages/checklistview.h"
-#include "pages/datepage.h"
-#include "pages/renamepage.h"
 #include "platform/vbscript/scripthost.h"
 #include "widgets/busybinding.h"
 #include "widgets/celleditor.h"
@@ -255,12 +255,8 @@ void TFormMain::buildFilePage() {
 
 void TFormMain::buildDiskPages() {
     DiskPageHost host;
-    host.work = workList_.get();
-    host.exec = execList_.get();
-    host.dtat = dtatList_.get();
-    host.arcHost = arcHost_.get();
+    host.session = session_.get();
     host.busy = &busy_;
-    host.progress = binding_;
     host.workView = ListViewWork;
     host.statusBar = StatusBar;
     host.filePage = filePage_;

@@ -1,6 +1,7 @@
 #include "pages/datepage.h"
 
 #include "engine/progress/progress.h"
+#include "engine/session/enginesession.h"
 #include "engine/worklist/dtatlist.h"
 #include "engine/worklist/worklist.h"
 #include "mainwindow/settings/appoptions.h"
@@ -135,7 +136,7 @@ void DtatListModel::repaintRows() {
 DatePage::DatePage(const DiskPageHost& host, QWidget* parent)
     : QWidget(parent)
     , host_(host)
-    , dtat_(*host.dtat) {
+    , dtat_(host.session->dtat()) {
     model_ = new DtatListModel(dtat_, this);
     buildControls();
     connect(&dtat_, &DtatListState::dtatListChanged, this, [this] {
@@ -364,7 +365,7 @@ void DatePage::clearRows() {
 
 void DatePage::ButtonDTATSelClick(QObject* sender) {
     if (sender && !taken_) {
-        if (host_.work->count() == 0)
+        if (host_.session->work().count() == 0)
             return;
         QLabel* panel0 = host_.statusBar ? host_.statusBar->panel(0) : nullptr;
         const QString savedStatusText = panel0 ? panel0->text() : QString();
@@ -372,7 +373,7 @@ void DatePage::ButtonDTATSelClick(QObject* sender) {
             const WaitCursor wait;
             ButtonDTATSel->setEnabled(false);
             const BusyGuard busy(*host_.busy, BusyLevel::Check);
-            dtat_.DtatImport(RadioButtonDT->isChecked(), *host_.progress);
+            dtat_.DtatImport(RadioButtonDT->isChecked(), host_.session->progress());
             host_.busy->clearCancel();
             ButtonDTATSel->setEnabled(true);
         }
@@ -555,7 +556,7 @@ void DatePage::ButtonDTATSetClick() {
     const QString savedStatusText = panel0 ? panel0->text() : QString();
     {
         const WaitCursor wait;
-        dtat_.DtatWriteBack(*host_.progress);
+        dtat_.DtatWriteBack(host_.session->progress());
     }
     if (panel0)
         panel0->setText(savedStatusText);

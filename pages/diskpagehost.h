@@ -1,9 +1,9 @@
 #pragma once
 
 // What the Rename page and the date and attribute page work with: the
-// engine's lists, the main window's shared controls and the main window's
+// engine session, the main window's shared controls and the main window's
 // handlers they call. The main window fills it once when it builds the
-// pages; the lists and controls it points at live as long as the window.
+// pages; the session and controls it points at live as long as the window.
 
 #include <QString>
 #include <QStringList>
@@ -11,25 +11,19 @@
 
 #include <functional>
 
-class ArcHost;
 class BusyState;
-class DtatListState;
-class ExecListState;
+class EngineSession;
 class FilePage;
-class ProgressSink;
 class QObject;
-class WorkListState;
 class WorkListView;
 class WorkStatusBar;
 struct AppOptions;
 
 struct DiskPageHost {
-    WorkListState* work = nullptr;
-    ExecListState* exec = nullptr;
-    DtatListState* dtat = nullptr;
-    ArcHost* arcHost = nullptr; // may be null: no archive plug-ins
+    // The engine: the lists, the check and the execution, where the work
+    // list came from; its progress shows in the window.
+    EngineSession* session = nullptr;
     BusyState* busy = nullptr;
-    ProgressSink* progress = nullptr;
     WorkListView* workView = nullptr;
     WorkStatusBar* statusBar = nullptr;
     FilePage* filePage = nullptr;

@@ -1,10 +1,9 @@
 #include "pages/renamepage.h"
 
-#include "engine/exec/execcheck.h"
-#include "engine/exec/execrun.h"
 #include "engine/fs/filesystem.h"
 #include "engine/listing/filelist.h"
 #include "engine/progress/progress.h"
+#include "engine/session/enginesession.h"
 #include "engine/text/paths.h"
 #include "engine/worklist/worklist.h"
 #include "mainwindow/settings/appoptions.h"
@@ -161,13 +160,18 @@ RenamePage::RenamePage(const DiskPageHost& host, QWidget* parent)
     chooseFolder = [this](const QString& start) {
         return QFileDialog::getExistingDirectory(this, QStringLiteral("コピー先ディレクトリの指定"), start);
     };
-    model_ = new ExecListModel(*host_.exec, this);
+    model_ = new ExecListModel(host_.session->exec(), this);
     buildControls();
-    connect(host_.work, &WorkListState::workListChanged, this, [this](WorkListState::Changes changes) {
-        if (changes & WorkListState::Reset)
-            subfolders_ = false;
-        onWorkListChanged();
-    });
+    connect(&host_.session->work(), &WorkListState::workListChanged, this,
+            [this](WorkListState::Changes changes) {
+                if (changes & WorkListState::Reset)
+                    subfolders_ = false;
+                // Only what makes another work list counts; status marks (which the
+                // check itself writes) do not.
+                if (changes & (WorkListState::Membership | WorkListState::Order | WorkListState::Names |
+                               WorkListState::Checks | WorkListState::ChangeFlags | WorkListState::Reset))
+                    onWorkListChanged();
+            });
     CheckBoxExeCopyClick(nullptr);
     ButtonExeCheckClick(nullptr);
 }
@@ -367,8 +371,8 @@ void RenamePage::onWorkListChanged() {
     if (working_)
         return;
     // A shown result belongs to the work list it was made for.
-    const bool shown = phase_ != CheckPhase::NotChecked || host_.exec->count() > 0;
-    if (shown && host_.work->revision() != checkedRevision_)
+    const bool shown = phase_ != CheckPhase::NotChecked || model_->rowCount() > 0;
+    if (shown && host_.session->work().revision() != checkedRevision_)
         ButtonExeCheckClick(nullptr);
 }
 
@@ -391,7 +395,7 @@ ExecOptions RenamePage::currentOptions() const {
         options.chkSjis = host_.options->ChkSJIS;
         options.arcBackup = host_.options->ArcBackup;
     }
-    options.folderText = host_.statusBar ? host_.statusBar->FolderText() : QString();
+    options.folderText = host_.session->FolderText();
     return options;
 }
 
@@ -429,7 +433,7 @@ void RenamePage::ButtonExeCheckClick(QObject* sender) {
     if (working_)
         return;
     const bool run = sender && phase_ != CheckPhase::Passed;
-    host_.exec->ExecClear(true);
+    host_.session->exec().ExecClear(true);
     model_->refresh();
     showTargets(false, false, false);
     setForceEnabled(false);
@@ -445,7 +449,7 @@ void RenamePage::ButtonExeCheckClick(QObject* sender) {
 }
 
 void RenamePage::runCheck(QObject* sender) {
-    WorkListState& work = *host_.work;
+    WorkListState& work = host_.session->work();
     const ExecOptions options = currentOptions();
     if (copyMode() && !options.copyDestination.isEmpty() && !QDir::isAbsolutePath(options.copyDestination)) {
         // A relative folder would depend on where the program was started.
@@ -464,7 +468,7 @@ void RenamePage::runCheck(QObject* sender) {
         const WaitCursor wait;
         working_ = true;
         const BusyGuard busy(*host_.busy, BusyLevel::Check);
-        result = ExecCheck(*host_.exec, work, options, *host_.progress, host_.arcHost);
+        result = host_.session->Check(options);
         working_ = false;
     }
     host_.busy->clearCancel();
@@ -547,7 +551,7 @@ void RenamePage::CheckBoxExeCopyClick(QObject* sender) {
         if (!FileSystem::isFolder(ComboBoxExeCopyPath->currentText())) {
             // A destination that is no folder becomes the work list's
             // folder, failing that the home folder.
-            const QString folderText = host_.statusBar ? host_.statusBar->FolderText() : QString();
+            const QString folderText = host_.session->FolderText();
             const QSignalBlocker blocker(ComboBoxExeCopyPath);
             ComboBoxExeCopyPath->setEditText(FileSystem::isFolder(folderText) ? folderText
                                                                               : QDir::homePath());
@@ -577,7 +581,7 @@ void RenamePage::ComboBoxExeCopyPathChange() {
 void RenamePage::ButtonExeCopyPathClick() {
     QString start = ComboBoxExeCopyPath->currentText();
     if (start.isEmpty() && host_.statusBar)
-        start = host_.statusBar->FolderText();
+        start = host_.session->FolderText();
     const QString chosen = chooseFolder(start);
     if (chosen.isEmpty())
         return;
@@ -603,8 +607,8 @@ void RenamePage::ButtonExeExit(QObject* sender) {
 }
 
 void RenamePage::ButtonExeClick() {
-    WorkListState& work = *host_.work;
-    ExecListState& exec = *host_.exec;
+    WorkListState& work = host_.session->work();
+    ExecListState& exec = host_.session->exec();
     if (working_ || !ButtonExe->isEnabled())
         return;
     if (!exec.checked || work.revision() != checkedRevision_) {
@@ -628,7 +632,7 @@ void RenamePage::ButtonExeClick() {
         const WaitCursor wait;
         working_ = true;
         const BusyGuard busy(*host_.busy, BusyLevel::Execute);
-        result = ExecRun(exec, work, targets, *host_.progress, host_.arcHost);
+        result = host_.session->Execute(targets);
         working_ = false;
     }
     if (result.stale) {
@@ -657,10 +661,10 @@ void RenamePage::afterFailedRun(int row) {
     // temporary) names now: the work list follows them, and the shown list
     // keeps the failed row with its message. The check is spent.
     working_ = true;
-    ExecRebuildAfterFailure(*host_.work, *host_.exec);
+    ExecRebuildAfterFailure(host_.session->work(), host_.session->exec());
     working_ = false;
-    host_.exec->checked = false;
-    checkedRevision_ = host_.work->revision();
+    host_.session->exec().checked = false;
+    checkedRevision_ = host_.session->work().revision();
     phase_ = CheckPhase::NotChecked;
     ButtonExeCheck->setText(CheckCaption);
     CheckBoxExeIgnore->setEnabled(false);
@@ -673,8 +677,8 @@ void RenamePage::afterFailedRun(int row) {
 }
 
 void RenamePage::afterSuccessfulRun() {
-    WorkListState& work = *host_.work;
-    const ExecListState& exec = *host_.exec;
+    WorkListState& work = host_.session->work();
+    const ExecListState& exec = host_.session->exec();
     const ExecOptions options = exec.options;
     const bool copied = exec.ranNames && options.folderWorkList && options.copyMode != ExecCopyMode::None;
     if (copied && ComboHistoryPush(history_, withoutTrailingSlash(options.copyDestination))) {
@@ -743,9 +747,9 @@ void RenamePage::afterSuccessfulRun() {
 // --- the list --------------------------------------------------------------------------
 
 void RenamePage::ListViewExecMouseDown(int row) {
-    if (row < 0 || row >= host_.exec->count())
+    if (row < 0 || row >= host_.session->exec().count())
         return;
-    TLISTDATAEXEC& e = host_.exec->at(row);
+    TLISTDATAEXEC& e = host_.session->exec().at(row);
     // Rows that cannot be executed keep their state.
     if (e.state < 0)
         return;
@@ -758,10 +762,10 @@ void RenamePage::ListViewExecColumnClick(QObject* sender, int column) {
         ExecCheckCycle = CycleFollowSelection;
         return;
     }
-    if (host_.exec->count() == 0 || column != ExecListModel::ColumnState)
+    if (host_.session->exec().count() == 0 || column != ExecListModel::ColumnState)
         return;
-    host_.exec->ExecStoreSelection(ListViewExec->selectedRanges());
-    ExecCheckCycle = CycleSelectCheck(ExecCheckCycle, ListViewExec, host_.exec->ExecList);
+    host_.session->exec().ExecStoreSelection(ListViewExec->selectedRanges());
+    ExecCheckCycle = CycleSelectCheck(ExecCheckCycle, ListViewExec, host_.session->exec().ExecList);
     model_->repaintRows();
 }
 
@@ -769,8 +773,8 @@ void RenamePage::ListViewExecDblClick() {
     const QList<WorkRowRange> ranges = ListViewExec->selectedRanges();
     if (ranges.isEmpty() || !host_.workView)
         return;
-    const TLISTDATAEXEC& e = host_.exec->at(ranges.first().first);
-    const WorkListState& work = *host_.work;
+    const TLISTDATAEXEC& e = host_.session->exec().at(ranges.first().first);
+    const WorkListState& work = host_.session->work();
     int found = e.workIndex >= 0 && e.workIndex < work.count() && work.at(e.workIndex).path == e.sourcePath
                     ? e.workIndex
                     : -1;
