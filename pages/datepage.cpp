@@ -476,7 +476,7 @@ void DatePage::ListViewDTATDblClick(int row, int column) {
 }
 
 void DatePage::ListViewDTATRevert(int row) {
-    if (row < 0 || row >= dtat_.count() || dtat_.at(row).status == -1)
+    if (row < 0 || row >= dtat_.count() || dtat_.at(row).status == DtatStatusUnchanged)
         return;
     dtat_.DtatRevertRow(row);
     ButtonDTATSet->setEnabled(dtat_.DtatHasWritableEdits());

@@ -751,9 +751,9 @@ void RenamePage::ListViewExecMouseDown(int row) {
         return;
     TLISTDATAEXEC& e = host_.session->exec().at(row);
     // Rows that cannot be executed keep their state.
-    if (e.state < 0)
+    if (e.state != ExecStateRun && e.state != ExecStateUnticked)
         return;
-    e.state = (e.state + 1) % 2;
+    e.state = e.state == ExecStateRun ? ExecStateUnticked : ExecStateRun;
     model_->repaintRows();
 }
 

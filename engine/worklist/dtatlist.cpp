@@ -57,7 +57,7 @@ QString mergedAttributes(const QString& attributes, const QString& letters) {
 // A select-check record standing for one row that takes part in the cycle.
 struct CycleRecord {
     bool selected = false;
-    int state = 0;
+    int state = CycleUnchecked;
 };
 
 } // namespace
@@ -109,9 +109,10 @@ DtatListState::DtatListState(WorkListState& work, QObject* parent)
 int DtatListState::rowState(int row) const {
     if (!validRow(row))
         return -1;
-    const TLISTDATADTAT& r = at(row);
-    const int tick = r.ticked ? 1 : 0;
-    return rowLocked(row) ? tick + 3 : tick;
+    const bool ticked = at(row).ticked;
+    if (rowLocked(row))
+        return ticked ? DtatStateLockedTicked : DtatStateLockedUnticked;
+    return ticked ? DtatStateTicked : DtatStateUnticked;
 }
 
 bool DtatListState::rowLocked(int row) const {
@@ -136,7 +137,7 @@ int DtatListState::DtatCycleSelectCheck(int cycle) {
     for (int i = 0; i < count(); ++i) {
         if (rowLocked(i))
             continue;
-        records.push_back(CycleRecord{at(i).selected, at(i).ticked ? 1 : 0});
+        records.push_back(CycleRecord{at(i).selected, at(i).ticked ? CycleChecked : CycleUnchecked});
         rows.push_back(i);
     }
     std::vector<CycleRecord*> pointers;
@@ -145,7 +146,7 @@ int DtatListState::DtatCycleSelectCheck(int cycle) {
         pointers.push_back(&record);
     const int next = CycleSelectCheckRecords(cycle, pointers);
     for (size_t k = 0; k < rows.size(); ++k)
-        row(rows[k]).ticked = records[k].state == 1;
+        row(rows[k]).ticked = records[k].state == CycleChecked;
     return next;
 }
 
@@ -193,7 +194,7 @@ bool DtatListState::DtatImport(bool dateMode, ProgressSink& progress) {
         if (entry.state == WorkStateChecked) {
             auto r = std::make_unique<TLISTDATADTAT>();
             r->ticked = true;
-            r->status = -1;
+            r->status = DtatStatusUnchanged;
             r->kind = entry.kind;
             r->workIndex = i;
             r->path = entry.path;
@@ -326,15 +327,17 @@ void DtatListState::DtatMarkEdited(int row) {
     TLISTDATADTAT& r = this->row(row);
     r.message.clear();
     r.ticked = true;
-    r.status = 0;
+    r.status = DtatStatusEdited;
 }
 
 bool DtatListState::DtatHasEdits() const {
-    return std::any_of(list_.begin(), list_.end(), [](const auto& r) { return r->status != -1; });
+    return std::any_of(list_.begin(), list_.end(),
+                       [](const auto& r) { return r->status != DtatStatusUnchanged; });
 }
 
 bool DtatListState::DtatHasWritableEdits() const {
-    return std::any_of(list_.begin(), list_.end(), [](const auto& r) { return r->status == 0; });
+    return std::any_of(list_.begin(), list_.end(),
+                       [](const auto& r) { return r->status == DtatStatusEdited; });
 }
 
 bool DtatListState::setCell(int row, int subItem, const QString& text) {
@@ -392,7 +395,7 @@ int DtatListState::DtatApplyColumnLines(int subItem, const QStringList& lines) {
         const QString text = editorLineText(subItem, given);
         if (text.isEmpty()) {
             TLISTDATADTAT& r = row(i);
-            r.status = 4;
+            r.status = DtatStatusUnreadable;
             r.message = given;
             ++changed;
             continue;
@@ -438,7 +441,7 @@ bool DtatListState::DtatRevertRow(int row) {
     const TLISTDATAWORK* entry = workEntry(r);
     if (!entry)
         return false;
-    r.status = -1;
+    r.status = DtatStatusUnchanged;
     r.createdDate = datePart(entry->created);
     r.createdTime = timePart(entry->created);
     r.modifiedDate = datePart(entry->modified);
@@ -457,7 +460,7 @@ int DtatListState::DtatWriteBack(ProgressSink& progress) {
     int changed = 0;
     for (int k = 0; k < count(); ++k) {
         const TLISTDATADTAT& r = at(k);
-        TLISTDATAWORK* entry = r.status != -1 ? workEntry(r) : nullptr;
+        TLISTDATAWORK* entry = r.status != DtatStatusUnchanged ? workEntry(r) : nullptr;
         if (entry) {
             bool any = false;
             auto take = [&](QString& text, int& flag, const QString& value) {

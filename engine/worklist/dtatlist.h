@@ -23,6 +23,21 @@
 
 class ProgressSink;
 
+// The status of a row (TLISTDATADTAT::status), also the index of its item icon.
+enum DtatRowStatus : int {
+    DtatStatusUnchanged = -1, // as taken in
+    DtatStatusEdited = 0,     // edited, to be written back
+    DtatStatusUnreadable = 4, // the external editor gave a text that is no date or time
+};
+
+// What a row shows as its state image (DtatListState::rowState).
+enum DtatRowState : int {
+    DtatStateUnticked = 0,
+    DtatStateTicked = 1,
+    DtatStateLockedUnticked = 3, // a folder row in date mode, greyed
+    DtatStateLockedTicked = 4,
+};
+
 // One row of the date and attribute page.
 struct TLISTDATADTAT {
     bool selected = false; // copy of the view row's selection
@@ -30,9 +45,9 @@ struct TLISTDATADTAT {
     // follows from it, the page's mode and the row's kind, so switching modes
     // never changes it.
     bool ticked = true;
-    // -1 unchanged since the take-in, 0 edited, 4 the external editor gave a
-    // text that is not a date or time.
-    int status = -1;
+    // DtatRowStatus: -1 unchanged since the take-in, 0 edited, 4 the
+    // external editor gave a text that is not a date or time.
+    int status = DtatStatusUnchanged;
     int kind = -1;      // 1 folder, -1 file
     int workIndex = -1; // index of the row's own work entry in the work list
     QString path;
