@@ -735,6 +735,7 @@ void TFormMain::ShowWorkCount(const QString& text) {
     StatusBar->ShowWorkCount(workList());
     if (!text.isEmpty())
         session_->setWorkSource(text, session_->ArchiveFlag());
+    UpdateMltButtonEnabled();
     call(Hooks.ButtonDTATSelClick, nullptr);
 }
 

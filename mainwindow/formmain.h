@@ -47,6 +47,7 @@ class DatePage;
 class FilePage;
 class FilterPage;
 class MacroPage;
+class MultiPage;
 class QAbstractItemView;
 class QAction;
 class QCheckBox;
@@ -169,6 +170,7 @@ public:
     FilterPage* filterPage() const { return filterPage_; }
     RegularPage* regularPage() const { return regularPage_; }
     ScriptPage* scriptPage() const { return scriptPage_; }
+    MultiPage* multiPage() const { return multiPage_; }
     // The conversion page at a page index, null for the other pages.
     ConversionPage* conversionPage(int page) const;
     // The selected work entry: the topmost selected row, -1 when none is selected.
@@ -291,6 +293,18 @@ public:
     // positions (or to none), the plug-in items are rebuilt, the work list is
     // reset and the File page's folder is listed again.
     void PluginManagerFollowUp(const QStringList& filterPluginsBefore);
+
+    // --- recording of steps (formmainmulti.cpp) -------------------------------
+    // Recording is on while the Rec menu's caption is "記録中(&R)".
+    bool Recording() const;
+    void MenuRec_StartStopClick();
+    // Appends the active page's step; with a sender the Multi page is shown.
+    void MenuRec_AddClick(QObject* sender);
+    // Overwrites the selected step with the active page's settings.
+    void MenuRec_UpdateClick(QObject* sender);
+    // Empties the procedure being edited; with a sender its name too.
+    void MenuRec_ClearClick(QObject* sender);
+    void UpdateMltButtonEnabled();
 
     // --- external editor and tools (formmainexternal.cpp) --------------------
     // Starts a program with an argument list (never through a shell) and
@@ -453,6 +467,9 @@ private:
     void buildConversionPages();
     void buildDiskPages();
     bool askQuestion(const QString& text);
+    void buildMultiPage();
+    // Opens the selected step of the Multi page in its page.
+    void openMultiStep(int kind);
     // The readers of the data file's sections the pages show.
 
     void applySettings();
@@ -490,6 +507,7 @@ private:
     ScriptPage* scriptPage_ = nullptr;
     DatePage* datePage_ = nullptr;
     RenamePage* renamePage_ = nullptr;
+    MultiPage* multiPage_ = nullptr;
     QTimer idleTimer_;
     std::vector<PendingOpen> pending_;
     bool shown_ = false;

@@ -123,6 +123,10 @@ void TFormMain::buildMenus() {
     MenuRec_Editor = MenuRec->addAction(QStringLiteral("外部エディタ(&E)"));
     MenuRec_Clear = MenuRec->addAction(QStringLiteral("クリア(&L)"));
     connect(MenuRec, &QMenu::aboutToShow, this, &TFormMain::MenuRecClick);
+    connect(MenuRec_Start, &QAction::triggered, this, &TFormMain::MenuRec_StartStopClick);
+    connect(MenuRec_Add, &QAction::triggered, this, [this] { MenuRec_AddClick(MenuRec_Add); });
+    connect(MenuRec_Update, &QAction::triggered, this, [this] { MenuRec_UpdateClick(MenuRec_Update); });
+    connect(MenuRec_Clear, &QAction::triggered, this, [this] { MenuRec_ClearClick(MenuRec_Clear); });
 
     MenuSetup = bar->addMenu(QStringLiteral("設定(&O)"));
     MenuSetup_Option = MenuSetup->addAction(QStringLiteral("動作環境(&E)"));

@@ -83,6 +83,7 @@ void TFormMain::buildConversionPages() {
     placePage(TabSheetScript, scriptPage_);
     ButtonScr = scriptPage_->ButtonScr;
     RichEditScr = scriptPage_->RichEditScr;
+    buildMultiPage();
 }
 
 ConversionPage* TFormMain::conversionPage(int page) const {

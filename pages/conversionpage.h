@@ -12,6 +12,7 @@
 // and asks the window (ConversionPageHost) to apply the step.
 
 #include "engine/convert/stepdriver.h"
+#include "engine/reglists/regsections.h"
 #include "engine/text/paths.h"
 
 #include <QHash>
@@ -130,6 +131,9 @@ public:
     // Loads a row's texts (column 0 first); stepRow for a step of the
     // Multi page.
     virtual void loadRow(const QStringList& columns, bool stepRow) = 0;
+    // The page's settings as a step of a combined procedure; a step of
+    // StepUnknown when the page's main field is empty.
+    virtual RegisteredStep recordStep() const = 0;
 
 protected:
     // Preview: sets the converter up from the controls and shows the

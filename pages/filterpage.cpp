@@ -410,3 +410,14 @@ bool FilterPage::apply() {
     filter_.FilterFree(true);
     return applied;
 }
+
+RegisteredStep FilterPage::recordStep() const {
+    RegisteredStep step;
+    if (LabeledEditFilFilter->text().isEmpty())
+        return step;
+    step.kind = StepFilter;
+    step.format1 = LabeledEditFilFilter->text();
+    step.format2 = chain_.chain();
+    step.options = filOptions();
+    return step;
+}

@@ -88,6 +88,7 @@ public:
     void inputChange(QObject* sender) override;
     // Loads a registered chain (names joined by " > ", FilOptions) or a step row.
     void loadRow(const QStringList& columns, bool stepRow) override;
+    RegisteredStep recordStep() const override;
 
 protected:
     bool preview() override;

@@ -309,3 +309,14 @@ bool MacroPage::apply() {
     macro_.MacroFree(true);
     return applied;
 }
+
+RegisteredStep MacroPage::recordStep() const {
+    RegisteredStep step;
+    if (EditMacF->text().isEmpty())
+        return step;
+    step.kind = StepMacro;
+    step.format1 = EditMacF->text();
+    if (CheckBoxMacE->isChecked())
+        step.format2 = QLatin1Char('.') + EditMacE->text();
+    return step;
+}

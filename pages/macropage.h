@@ -69,6 +69,7 @@ public:
     void ComboBoxMacFSelect(int index);
     // Loads a registered format (name format, "." + extension format) or a step row.
     void loadRow(const QStringList& columns, bool stepRow) override;
+    RegisteredStep recordStep() const override;
 
 protected:
     bool preview() override;

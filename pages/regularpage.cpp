@@ -259,3 +259,15 @@ bool RegularPage::apply() {
     // The command the preview set runs over every checked entry.
     return host().ApplyStep(ckRegular).ok;
 }
+
+RegisteredStep RegularPage::recordStep() const {
+    RegisteredStep step;
+    if (EditRegPattern->text().isEmpty())
+        return step;
+    step.kind = StepRegular;
+    step.format1 = EditRegPattern->text();
+    step.options = TargetLetter(RadioButtonRegF->isChecked()   ? NamePart::Base
+                                : RadioButtonRegE->isChecked() ? NamePart::Extension
+                                                               : NamePart::Whole);
+    return step;
+}

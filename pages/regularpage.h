@@ -70,6 +70,7 @@ public:
     void TreeViewRegDblClick();
     // Loads a registered command (command, RegOptions) or a step row.
     void loadRow(const QStringList& columns, bool stepRow) override;
+    RegisteredStep recordStep() const override;
 
 protected:
     bool preview() override;

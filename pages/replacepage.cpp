@@ -266,3 +266,23 @@ bool ReplacePage::apply() {
     converter_.ReplaceFree(true);
     return applied;
 }
+
+RegisteredStep ReplacePage::recordStep() const {
+    RegisteredStep step;
+    if (EditRep1->text().isEmpty())
+        return step;
+    step.kind = StepReplace;
+    step.format1 = EditRep1->text();
+    step.format2 = EditRep2->text();
+    ReplaceOptions options;
+    options.target = RadioButtonRepF->isChecked()   ? NamePart::Base
+                     : RadioButtonRepE->isChecked() ? NamePart::Extension
+                                                    : NamePart::Whole;
+    options.caseSensitive = CheckBoxRepUL->isChecked();
+    options.orCondition = CheckBoxRepOR->isChecked();
+    options.position = ComboBoxRepLR->currentIndex();
+    options.skip = UpDownRepSkip->value();
+    options.count = UpDownRepCnv->value();
+    step.options = EncodeRepOptions(options);
+    return step;
+}

@@ -68,6 +68,7 @@ public:
     void ComboBoxRep2Select(int index);
     // Loads a registered item (search, replacement, RepOptions) or a step row.
     void loadRow(const QStringList& columns, bool stepRow) override;
+    RegisteredStep recordStep() const override;
 
 protected:
     bool preview() override;

@@ -839,3 +839,14 @@ bool ScriptPage::eventFilter(QObject* watched, QEvent* event) {
     }
     return ConversionPage::eventFilter(watched, event);
 }
+
+RegisteredStep ScriptPage::recordStep() const {
+    RegisteredStep step;
+    const QString script = RichEditScr->toPlainText();
+    if (script.isEmpty())
+        return step;
+    step.kind = StepScript;
+    step.format1 = script;
+    step.options = scrOptions();
+    return step;
+}

@@ -133,6 +133,7 @@ public:
     // A step row of the Multi page: options and script text (asking first
     // when the loaded script has unsaved changes).
     void loadRow(const QStringList& columns, bool stepRow) override;
+    RegisteredStep recordStep() const override;
     void loadSelectedRow(QAbstractItemView* list) override;
 
 protected:

@@ -1,0 +1,478 @@
+#include "pages/multipage.h"
+
+#include "engine/convert/regularconverter.h"
+#include "engine/convert/replaceconverter.h"
+#include "engine/convert/scriptconverter.h"
+#include "engine/convert/stepdriver.h"
+#include "engine/plugins/filterhost.h"
+#include "engine/plugins/macrohost.h"
+#include "engine/reglists/registeredlists.h"
+#include "pages/conversionpage.h"
+#include "pages/logic/regularcommand.h"
+#include "pages/logic/scripttext.h"
+#include "platform/vbscript/scripthost.h"
+#include "widgets/focusroutines.h"
+#include "widgets/registeredviews.h"
+#include "widgets/rowdrag.h"
+#include "widgets/windowroutines.h"
+
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSplitter>
+#include <QTreeView>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString RunCaption = QStringLiteral("変 換");
+const QString ResetCaption = QStringLiteral("リセット");
+constexpr int DoneRole = Qt::UserRole + 1;
+
+// Closes the combined run whatever way the run ends: the busy cursor, the
+// progress and the history collapse never outlive it, and the button comes
+// back.
+class CombinedRunScope {
+public:
+    CombinedRunScope(ConversionPageHost& host, QPushButton* button, bool& running)
+        : host_(host)
+        , button_(button)
+        , running_(running) {
+        running_ = true;
+        button_->setEnabled(false);
+        open_ = host_.ApplyStep(StepOpenRun);
+    }
+    ~CombinedRunScope() {
+        if (open_)
+            host_.ApplyStep(StepCloseRun);
+        running_ = false;
+        button_->setEnabled(true);
+    }
+    CombinedRunScope(const CombinedRunScope&) = delete;
+    CombinedRunScope& operator=(const CombinedRunScope&) = delete;
+    bool isOpen() const { return open_; }
+
+private:
+    ConversionPageHost& host_;
+    QPushButton* button_;
+    bool& running_;
+    bool open_ = false;
+};
+
+// A failing per-entry script call stops the step while the guard lives.
+class StopOnFailureScope {
+public:
+    explicit StopOnFailureScope(ScriptConverter& converter)
+        : converter_(converter) {
+        converter_.setStopOnFailure(true);
+    }
+    ~StopOnFailureScope() { converter_.setStopOnFailure(false); }
+    StopOnFailureScope(const StopOnFailureScope&) = delete;
+    StopOnFailureScope& operator=(const StopOnFailureScope&) = delete;
+
+private:
+    ScriptConverter& converter_;
+};
+
+QString errorText(const ScriptError& error) {
+    if (error.Number == 0 && error.Description.empty())
+        return QStringLiteral("NG : スクリプトの戻り値が不正です");
+    return QStringLiteral("NG : ") +
+           QString::fromUtf16(error.Description.data(), qsizetype(error.Description.size()));
+}
+
+bool nameOnly(QChar target) {
+    return target == u'F';
+}
+bool extOnly(QChar target) {
+    return target == u'E';
+}
+
+} // namespace
+
+QString StepWord(int kind) {
+    const QString word = StepKindWord(kind);
+    return word.size() >= 2 ? word.mid(1, word.size() - 2) : QString();
+}
+
+int StepKindOfWord(const QString& word) {
+    return StepKindOf(QLatin1Char('[') + word + QLatin1Char(']'));
+}
+
+QString PadOptions(const QString& options, int letters) {
+    return options.size() >= letters ? options : options + QString(letters - options.size(), u'-');
+}
+
+MultiPage::MultiPage(ConversionPageHost& host, const Engines& engines, RegisteredLists& lists, QWidget* parent)
+    : QWidget(parent)
+    , host_(host)
+    , engines_(engines)
+    , lists_(lists)
+    , procedures_(lists.tree(RegMulti)) {
+    setObjectName(QStringLiteral("TabSheetMulti"));
+    ask = [this](const QString& text) {
+        const QRect bounds = window()->geometry();
+        return MessageDlgCentered(text, MsgDlgType::Confirmation, bounds.left(), bounds.width(), bounds.top(),
+                                  bounds.height(), window()) == QMessageBox::Yes;
+    };
+
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    SplitterMulti = new QSplitter(Qt::Horizontal, this);
+    SplitterMulti->setObjectName(QStringLiteral("SplitterMulti"));
+    SplitterMulti->setChildrenCollapsible(false);
+    layout->addWidget(SplitterMulti);
+
+    auto* tree = new RegisteredTreeView(&procedures_, SplitterMulti);
+    TreeViewMltR = tree;
+    TreeViewMltR->setAccessibleName(QStringLiteral("登録複合処理"));
+    connect(TreeViewMltR, &QTreeView::doubleClicked, this, [this] { TreeViewMltRDblClick(); });
+    connect(tree->drag(), &TreeDrag::moved, this, [this] {
+        // Node indexes changed: the loaded procedure is no longer known.
+        loaded_ = -1;
+        ButtonMltUpd->setEnabled(false);
+    });
+
+    auto* panel = new QWidget(SplitterMulti);
+    panel->setObjectName(QStringLiteral("PanelMltR"));
+    auto* right = new QVBoxLayout(panel);
+    right->setContentsMargins(4, 4, 4, 4);
+    auto* top = new QHBoxLayout;
+    auto* label = new QLabel(QStringLiteral("登録名"), panel);
+    LabeledEditMlt = new QLineEdit(panel);
+    LabeledEditMlt->setObjectName(QStringLiteral("LabeledEditMlt"));
+    label->setBuddy(LabeledEditMlt);
+    ButtonMlt = new QPushButton(RunCaption, panel);
+    ButtonMlt->setObjectName(QStringLiteral("ButtonMlt"));
+    ButtonMlt->setEnabled(false);
+    CheckBoxMltStep = new QCheckBox(QStringLiteral("ステップ"), panel);
+    CheckBoxMltStep->setObjectName(QStringLiteral("CheckBoxMltStep"));
+    ButtonMltUpd = new QPushButton(QStringLiteral("更新"), panel);
+    ButtonMltUpd->setObjectName(QStringLiteral("ButtonMltUpd"));
+    ButtonMltUpd->setEnabled(false);
+    top->addWidget(label);
+    top->addWidget(LabeledEditMlt, 1);
+    top->addWidget(ButtonMltUpd);
+    top->addWidget(CheckBoxMltStep);
+    top->addWidget(ButtonMlt);
+    right->addLayout(top);
+
+    steps_.setColumnCount(ColumnCount);
+    steps_.setHorizontalHeaderLabels({QString(), QStringLiteral("種別"), QStringLiteral("書式 1"),
+                                      QStringLiteral("書式 2"), QStringLiteral("オプション"),
+                                      QStringLiteral("備考")});
+    ListViewMlt = new QTreeView(panel);
+    ListViewMlt->setObjectName(QStringLiteral("ListViewMlt"));
+    ListViewMlt->setAccessibleName(QStringLiteral("複合処理"));
+    ListViewMlt->setModel(&steps_);
+    ListViewMlt->setRootIsDecorated(false);
+    ListViewMlt->setUniformRowHeights(true);
+    ListViewMlt->setSelectionBehavior(QAbstractItemView::SelectRows);
+    ListViewMlt->setSelectionMode(QAbstractItemView::SingleSelection);
+    ListViewMlt->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    ListViewMlt->setItemDelegate(new FixedPitchColumnsDelegate(ColFormat1, ListViewMlt));
+    ListViewMlt->header()->setSectionsClickable(true);
+    const int widths[ColumnCount] = {21, 60, 100, 100, 80, 100};
+    for (int column = 0; column < ColumnCount; ++column)
+        ListViewMlt->header()->resizeSection(column, widths[column]);
+    right->addWidget(ListViewMlt, 1);
+    SplitterMulti->setStretchFactor(1, 1);
+
+    connect(ButtonMlt, &QPushButton::clicked, this,
+            [this] { ButtonMltClick(QGuiApplication::keyboardModifiers()); });
+    connect(ButtonMltUpd, &QPushButton::clicked, this, &MultiPage::ButtonMltUpdClick);
+    connect(LabeledEditMlt, &QLineEdit::textChanged, this, &MultiPage::LabeledEditMltChange);
+    connect(ListViewMlt, &QTreeView::doubleClicked, this, [this] { ListViewMltDblClick(); });
+    connect(ListViewMlt->header(), &QHeaderView::sectionClicked, this, &MultiPage::ListViewMltColumnClick);
+    // The state image toggles between to do and done.
+    connect(&steps_, &QStandardItemModel::itemChanged, this, [this](QStandardItem* item) {
+        if (item->column() != ColState)
+            return;
+        const bool done = item->checkState() == Qt::Checked;
+        if (item->data(DoneRole).toBool() != done) {
+            item->setData(done, DoneRole);
+            UpdateMltButtonCaption();
+        }
+    });
+    connect(&steps_, &QAbstractItemModel::rowsInserted, this, &MultiPage::stepsChanged);
+    connect(&steps_, &QAbstractItemModel::rowsRemoved, this, &MultiPage::stepsChanged);
+}
+
+// --- the steps -------------------------------------------------------------------
+
+int MultiPage::stepCount() const {
+    return steps_.rowCount();
+}
+
+RegisteredStep MultiPage::step(int row) const {
+    RegisteredStep result;
+    result.kind = StepKindOfWord(steps_.item(row, ColKind)->text());
+    result.format1 = steps_.item(row, ColFormat1)->text();
+    result.format2 = steps_.item(row, ColFormat2)->text();
+    result.options = steps_.item(row, ColOptions)->text();
+    result.remark = steps_.item(row, ColRemark)->text();
+    return result;
+}
+
+bool MultiPage::isDone(int row) const {
+    return steps_.item(row, ColState)->checkState() == Qt::Checked;
+}
+
+void MultiPage::setDone(int row, bool done) {
+    QStandardItem* state = steps_.item(row, ColState);
+    state->setData(done, DoneRole);
+    state->setCheckState(done ? Qt::Checked : Qt::Unchecked);
+}
+
+int MultiPage::appendStep(const RegisteredStep& step) {
+    auto* state = new QStandardItem;
+    state->setCheckable(true);
+    state->setCheckState(Qt::Unchecked);
+    state->setData(false, DoneRole);
+    QList<QStandardItem*> row{state};
+    for (const QString& text : {StepWord(step.kind), step.format1, step.format2, step.options, step.remark}) {
+        auto* item = new QStandardItem(text);
+        item->setEditable(false);
+        row.append(item);
+    }
+    steps_.appendRow(row);
+    return steps_.rowCount() - 1;
+}
+
+void MultiPage::updateStep(int row, const RegisteredStep& step) {
+    if (row < 0 || row >= steps_.rowCount())
+        return;
+    setDone(row, false);
+    steps_.item(row, ColKind)->setText(StepWord(step.kind));
+    steps_.item(row, ColFormat1)->setText(step.format1);
+    steps_.item(row, ColFormat2)->setText(step.format2);
+    steps_.item(row, ColOptions)->setText(step.options);
+    LabeledEditMltChange();
+    UpdateMltButtonCaption();
+}
+
+void MultiPage::clearSteps() {
+    steps_.removeRows(0, steps_.rowCount());
+}
+
+int MultiPage::selectedStep() const {
+    const QModelIndexList rows = ListViewMlt->selectionModel()->selectedRows();
+    return rows.isEmpty() ? -1 : rows.first().row();
+}
+
+void MultiPage::selectStep(int row) {
+    if (row < 0 || row >= steps_.rowCount()) {
+        ListViewMlt->clearSelection();
+        return;
+    }
+    const QModelIndex index = steps_.index(row, ColKind);
+    ListViewMlt->selectionModel()->setCurrentIndex(
+        index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    ListViewMlt->scrollTo(index);
+}
+
+RegisteredProcedure MultiPage::procedure() const {
+    RegisteredProcedure result;
+    result.name = LabeledEditMlt->text();
+    for (int row = 0; row < steps_.rowCount(); ++row)
+        result.steps.append(step(row));
+    return result;
+}
+
+void MultiPage::stepsChanged() {
+    LabeledEditMltChange();
+}
+
+// --- the commands ----------------------------------------------------------------
+
+void MultiPage::UpdateMltButtonCaption() {
+    bool allDone = true;
+    for (int row = 0; row < steps_.rowCount() && allDone; ++row)
+        allDone = isDone(row);
+    ButtonMlt->setText(allDone ? ResetCaption : RunCaption);
+}
+
+void MultiPage::UpdateMltButtonEnabled() {
+    const QAbstractItemModel* work = host_.workListView() ? host_.workListView()->model() : nullptr;
+    ButtonMlt->setEnabled(!running_ && steps_.rowCount() > 0 && work && work->rowCount() > 0);
+}
+
+void MultiPage::LabeledEditMltChange() {
+    ButtonMltUpd->setEnabled(loaded_ >= 0 && !LabeledEditMlt->text().isEmpty());
+}
+
+void MultiPage::ListViewMltColumnClick(int column) {
+    ButtonMlt->setText(RunCaption);
+    if (column != ColState)
+        return;
+    for (int row = 0; row < steps_.rowCount(); ++row)
+        setDone(row, false);
+}
+
+void MultiPage::ButtonMltClick(Qt::KeyboardModifiers modifiers) {
+    if (modifiers & Qt::ShiftModifier) {
+        if (modifiers & Qt::AltModifier)
+            host_.showRenamePage();
+        else
+            FocusTree(TreeViewMltR, host_.ctrlMouse());
+        return;
+    }
+    if (running_)
+        return;
+    if (ButtonMlt->text() == ResetCaption) {
+        ListViewMltColumnClick(ColState);
+        ListViewMlt->clearSelection();
+        if (steps_.rowCount() > 0)
+            ListViewMlt->scrollTo(steps_.index(0, ColKind));
+        ListViewMlt->viewport()->update();
+        return;
+    }
+    QString error;
+    {
+        const CombinedRunScope run(host_, ButtonMlt, running_);
+        if (!run.isOpen())
+            return;
+        for (int row = 0; row < steps_.rowCount(); ++row) {
+            if (isDone(row))
+                continue;
+            selectStep(row);
+            ListViewMlt->viewport()->update();
+            // A failed step stays to do and the run stops there, so that no
+            // later step works on names the failed one left.
+            if (!runStep(row, error))
+                break;
+            setDone(row, true);
+            ListViewMlt->setFocus(Qt::OtherFocusReason);
+            if (CheckBoxMltStep->isChecked())
+                break;
+        }
+    }
+    UpdateMltButtonEnabled();
+    FocusButton(ButtonMlt, host_.ctrlMouse());
+    UpdateMltButtonCaption();
+    if (!error.isEmpty() && showError)
+        showError(error);
+}
+
+bool MultiPage::runStep(int row, QString& error) {
+    const RegisteredStep s = step(row);
+    try {
+        switch (s.kind) {
+        case StepMacro: {
+            MacroHost& macro = engines_.macro;
+            macro.MacroFree(true);
+            macro.MacroParse(s.format1, 0);
+            if (!s.format2.isEmpty())
+                macro.MacroParse(s.format2.mid(1), 1);
+            else
+                macro.MacroParse(QString(), 2);
+            const bool applied = host_.ApplyStep(ckMacro);
+            macro.MacroFree(true);
+            return applied;
+        }
+        case StepReplace: {
+            const QString letters = PadOptions(s.options, 6);
+            const ReplaceOptions options = DecodeRepOptions(letters);
+            ReplaceConverter& replace = engines_.replace;
+            replace.ReplaceFree(true);
+            replace.ReplaceSet(s.format1, s.format2, nameOnly(letters[0]), extOnly(letters[0]),
+                               options.caseSensitive, options.orCondition, options.position, options.skip,
+                               options.count);
+            const bool applied = host_.ApplyStep(ckReplace);
+            replace.ReplaceFree(true);
+            return applied;
+        }
+        case StepFilter: {
+            FilterHost& filter = engines_.filter;
+            filter.FilterFree(true);
+            filter.FilterSet(s.format2, PadOptions(s.options, 5));
+            const bool applied = host_.ApplyStep(ckFilter);
+            filter.FilterFree(true);
+            return applied;
+        }
+        case StepRegular: {
+            const QString letters = PadOptions(s.options, 1);
+            const bool substitute = s.format1.startsWith(QStringLiteral("s/"));
+            error = RegularCommandError(s.format1, substitute);
+            if (!error.isEmpty())
+                return false;
+            engines_.regular.RegularSet(nameOnly(letters[0]), extOnly(letters[0]), s.format1, substitute);
+            return host_.ApplyStep(ckRegular);
+        }
+        case StepScript: {
+            const QString letters = PadOptions(s.options, 3);
+            const ScrOptions options = DecodeScrOptions(letters);
+            ScriptConverter& script = engines_.script;
+            if (!script.ScriptSet(nameOnly(letters[0]), extOnly(letters[0]), options.batch, options.pathMode,
+                                  s.format1)) {
+                error = errorText(engines_.scriptHost.Error());
+                return false;
+            }
+            if (!options.batch) {
+                const StopOnFailureScope stop(script);
+                return host_.ApplyStep(ckScript);
+            }
+            if (host_.ApplyStep(ckScriptBatch))
+                return true;
+            error = script.functionName().isEmpty() ? QStringLiteral("NG : 関数が見つかりません")
+                                                    : errorText(engines_.scriptHost.Error());
+            return false;
+        }
+        default:
+            // A step of another kind counts as done without running.
+            return true;
+        }
+    } catch (const ScriptException& e) {
+        error = errorText(e.error());
+    } catch (const std::exception& e) {
+        error = QStringLiteral("NG : ") + QString::fromUtf8(e.what());
+    }
+    return false;
+}
+
+void MultiPage::TreeViewMltRDblClick() {
+    const QModelIndexList selected = TreeViewMltR->selectionModel()->selectedRows();
+    if (selected.isEmpty())
+        return;
+    QModelIndex index = selected.first();
+    while (index.parent().isValid())
+        index = index.parent();
+    const int row = index.row();
+    if (ButtonMltUpd->isEnabled() && !ask(QStringLiteral("複合処理が保存されていません\n続行しますか？"))) {
+        if (loaded_ >= 0 && loaded_ < procedures_.count())
+            TreeViewMltR->setCurrentIndex(procedures_.index(loaded_, 0));
+        return;
+    }
+    const RegisteredProcedure& procedure = procedures_.procedure(row);
+    LabeledEditMlt->setText(procedure.name);
+    clearSteps();
+    ButtonMlt->setText(RunCaption);
+    for (const RegisteredStep& s : procedure.steps)
+        appendStep(s);
+    UpdateMltButtonEnabled();
+    loaded_ = row;
+    ButtonMltUpd->setEnabled(false);
+    FocusButton(ButtonMlt, host_.ctrlMouse());
+}
+
+void MultiPage::ButtonMltUpdClick() {
+    if (loaded_ < 0 || loaded_ >= procedures_.count())
+        return;
+    procedures_.setProcedure(loaded_, procedure());
+    TreeViewMltR->setCurrentIndex(procedures_.index(loaded_, 0));
+    ButtonMltUpd->setEnabled(false);
+}
+
+void MultiPage::ListViewMltDblClick() {
+    const int row = selectedStep();
+    if (row < 0)
+        return;
+    const int kind = step(row).kind;
+    if (kind == StepUnknown || !openStep)
+        return;
+    openStep(kind);
+}

@@ -1,0 +1,120 @@
+#pragma once
+
+// The Multi page: one combined procedure, an ordered list of conversion
+// steps of the five kinds, run over the work list in one combined run of the
+// step driver (each step one history level), or one step per click in step
+// mode; the registered procedures on the left load into it.
+
+#include "engine/reglists/regsections.h"
+
+#include <QStandardItemModel>
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+
+class ConversionPageHost;
+class FilterHost;
+class MacroHost;
+class QCheckBox;
+class QLineEdit;
+class QPushButton;
+class QSplitter;
+class QTreeView;
+class RegisteredLists;
+class RegisteredTreeModel;
+class RegularConverter;
+class ReplaceConverter;
+class ScriptConverter;
+class ScriptHost;
+
+// The kind words of the step list (without brackets); the empty text for
+// any other kind.
+QString StepWord(int kind);
+// The StepKind of a kind word of the step list, StepUnknown for another.
+int StepKindOfWord(const QString& word);
+// An option text padded with "-" up to `letters` letters (a shorter stored
+// text reads its missing letters as "-").
+QString PadOptions(const QString& options, int letters);
+
+class MultiPage : public QWidget {
+    Q_OBJECT
+public:
+    // Columns of the step list.
+    enum Column { ColState = 0, ColKind, ColFormat1, ColFormat2, ColOptions, ColRemark, ColumnCount };
+
+    struct Engines {
+        MacroHost& macro;
+        ReplaceConverter& replace;
+        FilterHost& filter;
+        RegularConverter& regular;
+        ScriptConverter& script;
+        ScriptHost& scriptHost;
+    };
+
+    MultiPage(ConversionPageHost& host, const Engines& engines, RegisteredLists& lists, QWidget* parent = nullptr);
+
+    QTreeView* TreeViewMltR = nullptr;
+    QLineEdit* LabeledEditMlt = nullptr;
+    QPushButton* ButtonMlt = nullptr;
+    QCheckBox* CheckBoxMltStep = nullptr;
+    QTreeView* ListViewMlt = nullptr;
+    QPushButton* ButtonMltUpd = nullptr;
+    QSplitter* SplitterMulti = nullptr;
+
+    // The window opens a step in its page (StepKind, the step's row selected).
+    std::function<void(int kind)> openStep;
+    // A failed step's message (the status bar).
+    std::function<void(const QString& text)> showError;
+
+    // --- the steps -------------------------------------------------------------
+    int stepCount() const;
+    RegisteredStep step(int row) const;
+    bool isDone(int row) const;
+    void setDone(int row, bool done);
+    // Appends a step (to do) and returns its row.
+    int appendStep(const RegisteredStep& step);
+    // Replaces a step's kind, formats and options; it becomes to do and
+    // keeps its remark.
+    void updateStep(int row, const RegisteredStep& step);
+    void clearSteps();
+    int selectedStep() const;
+    void selectStep(int row);
+
+    // --- the commands ----------------------------------------------------------
+    // Run, step or reset; Shift focuses the registered procedures, Shift+Alt
+    // shows the Rename page.
+    void ButtonMltClick(Qt::KeyboardModifiers modifiers = {});
+    void UpdateMltButtonCaption();
+    void UpdateMltButtonEnabled();
+    // The update button is enabled when a loaded procedure is edited and named.
+    void LabeledEditMltChange();
+    // Loads the selected registered procedure (asks first when the loaded
+    // one has unregistered changes).
+    void TreeViewMltRDblClick();
+    void ButtonMltUpdClick();
+    // Opens the selected step in its page.
+    void ListViewMltDblClick();
+    // Marks every step to do ("変 換").
+    void ListViewMltColumnClick(int column);
+
+    // The registered procedure the page was loaded from (-1 none).
+    int loadedProcedure() const { return loaded_; }
+    // The procedure as the page shows it.
+    RegisteredProcedure procedure() const;
+
+    // The question before a load drops unregistered changes.
+    std::function<bool(const QString& text)> ask;
+
+private:
+    bool runStep(int row, QString& error);
+    void stepsChanged();
+
+    ConversionPageHost& host_;
+    Engines engines_;
+    RegisteredLists& lists_;
+    RegisteredTreeModel& procedures_;
+    QStandardItemModel steps_;
+    int loaded_ = -1;
+    bool running_ = false;
+};
