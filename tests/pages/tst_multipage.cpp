@@ -1,0 +1,438 @@
+// The Multi page in the real main window: steps recorded while applying
+// them on their pages, a registered procedure loaded and run step by step
+// or all at once as one combined run, undone level by level; a failing
+// step stops the run; steps opened on their pages; the Rec menu commands.
+
+#include "pagetestsupport.h"
+
+#include "engine/reglists/registeredlists.h"
+#include "pages/filterpage.h"
+#include "pages/macropage.h"
+#include "pages/multipage.h"
+#include "pages/regularpage.h"
+#include "pages/replacepage.h"
+#include "pages/scriptpage.h"
+#include "widgets/scriptedit.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStatusBar>
+#include <QTreeView>
+
+namespace {
+
+const QString Run = QStringLiteral("変 換");
+const QString Reset = QStringLiteral("リセット");
+const QString Upper = QStringLiteral("小文字 ⇒ 大文字");
+
+IniDocument filterData() {
+    IniDocument data;
+    const QString section = QStringLiteral("Filter");
+    data.writeString(section, QStringLiteral("G1Name"), QStringLiteral("[基本]"));
+    data.writeString(section, QStringLiteral("G1Item1"), QStringLiteral("1,") + Upper + QStringLiteral(",1"));
+    data.writeString(section, QStringLiteral("G1Count"), QStringLiteral("1"));
+    data.writeString(section, QStringLiteral("Count"), QStringLiteral("1"));
+    data.writeString(section, QStringLiteral("DLL-1"), QStringLiteral("KALDRO"));
+    // The macro letter "p" (a part of the name) of the standard plug-in.
+    const QString macro = QStringLiteral("Macro");
+    data.writeString(macro, QStringLiteral("G1Name"), QStringLiteral("[名前]"));
+    data.writeString(macro, QStringLiteral("G1Item1"), QStringLiteral("部分(/p)"));
+    data.writeString(macro, QStringLiteral("G1Count"), QStringLiteral("1"));
+    data.writeString(macro, QStringLiteral("Count"), QStringLiteral("1"));
+    data.writeString(macro, QStringLiteral("DLL_P"), QStringLiteral("KALDRO,9"));
+    return data;
+}
+
+RegisteredStep replaceStep(const QString& search, const QString& replacement, const QString& options) {
+    return RegisteredStep{StepReplace, search, replacement, options, QString()};
+}
+
+} // namespace
+
+class MultiPageTest : public QObject {
+    Q_OBJECT
+private slots:
+    void init() { folders_.init(); }
+    void cleanup() {
+        form_.reset();
+        folders_.cleanup();
+    }
+
+    void recordRegisterReloadRunAndUndo();
+    void stepModeRunsOneStepPerClick();
+    void doneStepsArePassedOver();
+    void failingScriptStopsTheRunUnmarked();
+    void failingRegularStepStopsTheRun();
+    void shortOptionTextsReadMissingLettersAsDashes();
+    void loadAsksBeforeDroppingChanges();
+    void stepOpensOnItsPage();
+    void updateAndClearFromTheMenu();
+    void toggledMarksDecideTheCaption();
+    void grab();
+
+private:
+    // The window with both plug-ins, three files taken in and the first
+    // entry selected.
+    MultiPage* start();
+    void apply(ConversionPage* page) {
+        QTest::mouseClick(page->pageButton(), Qt::LeftButton);
+        QTest::mouseClick(page->pageButton(), Qt::LeftButton);
+    }
+    void showMulti() { form_->PageControlMain->setCurrentIndex(PageMulti); }
+
+    PageTestFolders folders_;
+    std::unique_ptr<TFormMain> form_;
+    const QStringList originals_{QStringLiteral("apple.txt"), QStringLiteral("berry.jpg"),
+                                 QStringLiteral("cherry")};
+};
+
+MultiPage* MultiPageTest::start() {
+    if (!folders_.linkPlugin(QStringLiteral("mac_KALDRO.so")) ||
+        !folders_.linkPlugin(QStringLiteral("fil_KALDRO.so")) || !folders_.writeDataFile(filterData()))
+        return nullptr;
+    form_ = folders_.startWindow();
+    if (!form_)
+        return nullptr;
+    if (!form_->OpenPaths(folders_.makeFiles(originals_), Qt::NoModifier) || form_->workList().count() != 3)
+        return nullptr;
+    form_->ListViewWork->selectOnly(0);
+    return form_->multiPage();
+}
+
+void MultiPageTest::recordRegisterReloadRunAndUndo() {
+    MultiPage* multi = start();
+    QVERIFY(multi);
+    QCOMPARE(form_->MenuRec->title(), QStringLiteral("記録(&R)"));
+    form_->MenuRec_Start->trigger();
+    QCOMPARE(form_->MenuRec->title(), QStringLiteral("記録中(&R)"));
+    QCOMPARE(form_->MenuRec_Start->text(), QStringLiteral("停止(&S)"));
+
+    // A replace with the OR condition, a filter and a macro, each applied on its page.
+    form_->PageControlMain->setCurrentIndex(PageReplace);
+    ReplacePage* replace = form_->replacePage();
+    QTest::keyClicks(replace->EditRep1, QStringLiteral("r|e"));
+    QTest::keyClicks(replace->EditRep2, QStringLiteral("_"));
+    replace->CheckBoxRepOR->setChecked(true);
+    apply(replace);
+    QCOMPARE(form_->PageControlMain->currentIndex(), int(PageReplace));
+
+    form_->PageControlMain->setCurrentIndex(PageFilter);
+    FilterPage* filter = form_->filterPage();
+    form_->registeredLists().table(RegFilter).appendItem(RegisteredItem{QStringLiteral("大"), {Upper, QStringLiteral("F")}});
+    filter->registeredList()->selectionModel()->select(
+        filter->registeredList()->model()->index(0, 0),
+        QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    filter->loadSelectedRow(filter->registeredList());
+    apply(filter);
+
+    form_->PageControlMain->setCurrentIndex(PageMacro);
+    MacroPage* macro = form_->macroPage();
+    QTest::keyClicks(macro->EditMacF, QStringLiteral("x/p<2,3>"));
+    apply(macro);
+    const QStringList single = currentNames(*form_);
+    QCOMPARE(single, (QStringList{QStringLiteral("xPPL.txt"), QStringLiteral("x___.jpg"), QStringLiteral("xH__")}));
+
+    // Three steps recorded in order, none done.
+    QCOMPARE(multi->stepCount(), 3);
+    QCOMPARE(multi->step(0), replaceStep(QStringLiteral("r|e"), QStringLiteral("_"), QStringLiteral("F-OL00")));
+    QCOMPARE(multi->step(1), (RegisteredStep{StepFilter, Upper, QStringLiteral("KALDRO-1"), QStringLiteral("F----"), {}}));
+    QCOMPARE(multi->step(2), (RegisteredStep{StepMacro, QStringLiteral("x/p<2,3>"), QString(), QString(), {}}));
+    for (int row = 0; row < 3; ++row)
+        QVERIFY(!multi->isDone(row));
+    form_->MenuRec_Start->trigger();
+    QCOMPARE(form_->MenuRec->title(), QStringLiteral("記録(&R)"));
+
+    // Registered, written, read back and loaded.
+    RegisteredTreeModel& procedures = form_->registeredLists().tree(RegMulti);
+    multi->LabeledEditMlt->setText(QStringLiteral("三段"));
+    procedures.appendProcedure(multi->procedure());
+    QVERIFY(form_->registeredLists().write(RegMulti));
+    QVERIFY(form_->registeredLists().read(RegMulti, form_->registeredLists().CurrentSection(RegMulti), false));
+    QCOMPARE(procedures.count(), 1);
+    form_->MenuRec_ClearClick(form_->MenuRec_Clear);
+    QCOMPARE(multi->stepCount(), 0);
+    QVERIFY(multi->LabeledEditMlt->text().isEmpty());
+    showMulti();
+    multi->TreeViewMltR->setCurrentIndex(procedures.index(0, 0));
+    multi->TreeViewMltRDblClick();
+    QCOMPARE(multi->LabeledEditMlt->text(), QStringLiteral("三段"));
+    QCOMPARE(multi->stepCount(), 3);
+    QVERIFY(!multi->ButtonMltUpd->isEnabled());
+    QCOMPARE(multi->loadedProcedure(), 0);
+
+    // A fresh work list: the run gives the names the single steps gave, one level per step.
+    form_->MenuEdit_UndoAllClick();
+    QCOMPARE(currentNames(*form_), originals_);
+    const int before = form_->workList().HistoryStep();
+    QVERIFY(multi->ButtonMlt->isEnabled());
+    QTest::mouseClick(multi->ButtonMlt, Qt::LeftButton);
+    QCOMPARE(currentNames(*form_), single);
+    QCOMPARE(form_->workList().HistoryStep(), before + 3);
+    QCOMPARE(multi->ButtonMlt->text(), Reset);
+    QVERIFY(!form_->InCombinedRun());
+    QVERIFY(multi->ButtonMlt->isEnabled());
+
+    // The combined run is undone one step at a time.
+    form_->MenuEdit_UndoClick();
+    QCOMPARE(form_->workList().HistoryStep(), before + 2);
+    form_->MenuEdit_UndoClick();
+    form_->MenuEdit_UndoClick();
+    QCOMPARE(currentNames(*form_), originals_);
+}
+
+void MultiPageTest::stepModeRunsOneStepPerClick() {
+    MultiPage* multi = start();
+    QVERIFY(multi);
+    showMulti();
+    multi->appendStep(replaceStep(QStringLiteral("a"), QStringLiteral("1"), QStringLiteral("B--L00")));
+    multi->appendStep(replaceStep(QStringLiteral("e"), QStringLiteral("2"), QStringLiteral("B--L00")));
+    multi->appendStep(replaceStep(QStringLiteral("r"), QStringLiteral("3"), QStringLiteral("B--L00")));
+    form_->UpdateMltButtonEnabled();
+    multi->CheckBoxMltStep->setChecked(true);
+
+    QTest::mouseClick(multi->ButtonMlt, Qt::LeftButton);
+    QVERIFY(multi->isDone(0) && !multi->isDone(1) && !multi->isDone(2));
+    QCOMPARE(multi->ButtonMlt->text(), Run);
+    QCOMPARE(currentNames(*form_).first(), QStringLiteral("1pple.txt"));
+    QTest::mouseClick(multi->ButtonMlt, Qt::LeftButton);
+    QTest::mouseClick(multi->ButtonMlt, Qt::LeftButton);
+    QCOMPARE(multi->ButtonMlt->text(), Reset);
+    QCOMPARE(form_->workList().HistoryStep(), 3);
+    QCOMPARE(currentNames(*form_), (QStringList{QStringLiteral("1ppl2.txt"), QStringLiteral("b233y.jpg"),
+                                                QStringLiteral("ch233y")}));
+
+    // Reset runs nothing and marks every step to do.
+    QTest::mouseClick(multi->ButtonMlt, Qt::LeftButton);
+    QCOMPARE(form_->workList().HistoryStep(), 3);
+    QCOMPARE(multi->ButtonMlt->text(), Run);
+    for (int row = 0; row < 3; ++row)
+        QVERIFY(!multi->isDone(row));
+}
+
+void MultiPageTest::doneStepsArePassedOver() {
+    MultiPage* multi = start();
+    QVERIFY(multi);
+    showMulti();
+    for (const char16_t* letter : {u"a", u"b", u"c", u"e", u"h"})
+        multi->appendStep(replaceStep(QString::fromUtf16(letter), QStringLiteral("_"), QStringLiteral("B--L00")));
+    form_->UpdateMltButtonEnabled();
+    multi->setDone(1, true);
+    QTest::mouseClick(multi->ButtonMlt, Qt::LeftButton);
+    QCOMPARE(form_->workList().HistoryStep(), 4);
+    QCOMPARE(currentNames(*form_),
+             (QStringList{QStringLiteral("_ppl_.txt"), QStringLiteral("b_rry.jpg"), QStringLiteral("___rry")}));
+}
+
+void MultiPageTest::failingScriptStopsTheRunUnmarked() {
+    MultiPage* multi = start();
+    QVERIFY(multi);
+    showMulti();
+    multi->appendStep(replaceStep(QStringLiteral("a"), QStringLiteral("A"), QStringLiteral("B--L00")));
+    // Fails on "berry" only: the per-entry call stops the whole step.
+    multi->appendStep(RegisteredStep{StepScript,
+                                     QStringLiteral("Function f(s)\n  If s = \"berry\" Then f = 1 / 0 Else f = s & \"!\"\n"
+                                                    "End Function\n"),
+                                     QString(), QStringLiteral("FC-"), QString()});
+    multi->appendStep(replaceStep(QStringLiteral("e"), QStringLiteral("E"), QStringLiteral("B--L00")));
+    form_->UpdateMltButtonEnabled();
+    QTest::mouseClick(multi->ButtonMlt, Qt::LeftButton);
+
+    QVERIFY(multi->isDone(0));
+    QVERIFY(!multi->isDone(1));
+    QVERIFY(!multi->isDone(2));
+    QCOMPARE(form_->workList().HistoryStep(), 1);
+    QCOMPARE(currentNames(*form_), (QStringList{QStringLiteral("Apple.txt"), QStringLiteral("berry.jpg"),
+                                                QStringLiteral("cherry")}));
+    QVERIFY(form_->statusBar()->currentMessage().startsWith(QStringLiteral("NG : ")));
+    // The run is closed: no combined run, no busy cursor, the button back.
+    QVERIFY(!form_->InCombinedRun());
+    QCOMPARE(QApplication::overrideCursor(), nullptr);
+    QVERIFY(multi->ButtonMlt->isEnabled());
+    QCOMPARE(multi->ButtonMlt->text(), Run);
+
+    // A batch script whose function is missing also stops there.
+    multi->updateStep(1, RegisteredStep{StepScript, QStringLiteral("Sub nothing\nEnd Sub\n"), QString(),
+                                        QStringLiteral("BAP"), {}});
+    QTest::mouseClick(multi->ButtonMlt, Qt::LeftButton);
+    QVERIFY(!multi->isDone(1));
+    QCOMPARE(form_->workList().HistoryStep(), 1);
+    QVERIFY(!form_->InCombinedRun());
+}
+
+void MultiPageTest::failingRegularStepStopsTheRun() {
+    MultiPage* multi = start();
+    QVERIFY(multi);
+    showMulti();
+    multi->appendStep(RegisteredStep{StepRegular, QStringLiteral("s/(/x/"), QString(), QStringLiteral("B"), {}});
+    multi->appendStep(replaceStep(QStringLiteral("a"), QStringLiteral("A"), QString()));
+    form_->UpdateMltButtonEnabled();
+    QTest::mouseClick(multi->ButtonMlt, Qt::LeftButton);
+    QVERIFY(!multi->isDone(0));
+    QVERIFY(!multi->isDone(1));
+    QCOMPARE(form_->workList().HistoryStep(), 0);
+    QVERIFY(!form_->statusBar()->currentMessage().isEmpty());
+    QVERIFY(!form_->InCombinedRun());
+}
+
+void MultiPageTest::shortOptionTextsReadMissingLettersAsDashes() {
+    MultiPage* multi = start();
+    QVERIFY(multi);
+    showMulti();
+    // "F--L": the base name only, case-insensitive, from the left, the
+    // missing digits read as 0 (skip none, no limit).
+    multi->appendStep(replaceStep(QStringLiteral("R"), QStringLiteral("#"), QStringLiteral("F--L")));
+    // A regular step without options works on the whole name.
+    multi->appendStep(RegisteredStep{StepRegular, QStringLiteral("s/\\.jpg$/.png/"), QString(), QString(), {}});
+    // A macro step without format 2 keeps every entry's extension.
+    multi->appendStep(RegisteredStep{StepMacro, QStringLiteral("/p<1,5>"), QString(), QString(), {}});
+    form_->UpdateMltButtonEnabled();
+    QTest::mouseClick(multi->ButtonMlt, Qt::LeftButton);
+    QCOMPARE(form_->workList().HistoryStep(), 3);
+    QCOMPARE(currentNames(*form_),
+             (QStringList{QStringLiteral("apple.txt"), QStringLiteral("be##y.png"), QStringLiteral("che##")}));
+}
+
+void MultiPageTest::loadAsksBeforeDroppingChanges() {
+    MultiPage* multi = start();
+    QVERIFY(multi);
+    showMulti();
+    RegisteredTreeModel& procedures = form_->registeredLists().tree(RegMulti);
+    procedures.appendProcedure({QStringLiteral("一"), {replaceStep(QStringLiteral("a"), QStringLiteral("b"), {})}});
+    procedures.appendProcedure({QStringLiteral("二"), {}});
+    int asked = 0;
+    bool answer = false;
+    multi->ask = [&](const QString& text) {
+        ++asked;
+        [&] { QCOMPARE(text, QStringLiteral("複合処理が保存されていません\n続行しますか？")); }();
+        return answer;
+    };
+    multi->TreeViewMltR->setCurrentIndex(procedures.index(0, 0));
+    multi->TreeViewMltRDblClick();
+    QCOMPARE(asked, 0);
+    multi->LabeledEditMlt->setText(QStringLiteral("一改"));
+    QVERIFY(multi->ButtonMltUpd->isEnabled());
+
+    // No keeps the edited steps and selects the loaded procedure again.
+    multi->TreeViewMltR->setCurrentIndex(procedures.index(1, 0));
+    multi->TreeViewMltRDblClick();
+    QCOMPARE(asked, 1);
+    QCOMPARE(multi->LabeledEditMlt->text(), QStringLiteral("一改"));
+    QCOMPARE(multi->stepCount(), 1);
+    QCOMPARE(multi->TreeViewMltR->currentIndex(), procedures.index(0, 0));
+
+    // The update button overwrites the loaded procedure.
+    QTest::mouseClick(multi->ButtonMltUpd, Qt::LeftButton);
+    QCOMPARE(procedures.procedure(0).name, QStringLiteral("一改"));
+    QVERIFY(!multi->ButtonMltUpd->isEnabled());
+
+    // A procedure without steps loads as an empty list.
+    multi->TreeViewMltR->setCurrentIndex(procedures.index(1, 0));
+    multi->TreeViewMltRDblClick();
+    QCOMPARE(multi->stepCount(), 0);
+    QVERIFY(!multi->ButtonMlt->isEnabled());
+}
+
+void MultiPageTest::stepOpensOnItsPage() {
+    MultiPage* multi = start();
+    QVERIFY(multi);
+    showMulti();
+    multi->appendStep(replaceStep(QStringLiteral("an"), QStringLiteral("AN"), QStringLiteral("FUOl12")));
+    multi->appendStep(RegisteredStep{StepScript, QStringLiteral("Function f(s)\n f = s\nEnd Function\n"), QString(),
+                                     QStringLiteral("EAp"), {}});
+    multi->selectStep(0);
+    multi->ListViewMltDblClick();
+    QCOMPARE(form_->PageControlMain->currentIndex(), int(PageReplace));
+    ReplacePage* replace = form_->replacePage();
+    QCOMPARE(replace->EditRep1->text(), QStringLiteral("an"));
+    QCOMPARE(replace->EditRep2->text(), QStringLiteral("AN"));
+    QVERIFY(replace->RadioButtonRepF->isChecked());
+    QVERIFY(replace->CheckBoxRepOR->isChecked());
+    QCOMPARE(replace->buttonState(), ConversionPage::ButtonState::Preview);
+
+    showMulti();
+    multi->selectStep(1);
+    multi->ListViewMltDblClick();
+    QCOMPARE(form_->PageControlMain->currentIndex(), int(PageScript));
+    ScriptPage* script = form_->scriptPage();
+    QCOMPARE(script->RichEditScr->toPlainText(), QStringLiteral("Function f(s)\n f = s\nEnd Function\n"));
+    QVERIFY(script->RadioButtonScrE->isChecked());
+    QVERIFY(script->RadioButtonScrA->isChecked());
+    QCOMPARE(script->CheckBoxScrPath->checkState(), Qt::PartiallyChecked);
+}
+
+void MultiPageTest::updateAndClearFromTheMenu() {
+    MultiPage* multi = start();
+    QVERIFY(multi);
+    multi->appendStep(replaceStep(QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("B--L00")));
+    multi->setDone(0, true);
+    multi->selectStep(0);
+    // A remark survives an update that turns the step into a macro step.
+    multi->ListViewMlt->model()->setData(multi->ListViewMlt->model()->index(0, MultiPage::ColRemark),
+                                         QStringLiteral("備考"));
+    form_->PageControlMain->setCurrentIndex(PageMacro);
+    QVERIFY(form_->MenuRec_Update->isEnabled());
+    QTest::keyClicks(form_->macroPage()->EditMacF, QStringLiteral("/N"));
+    form_->MenuRec_Update->trigger();
+    QCOMPARE(form_->PageControlMain->currentIndex(), int(PageMulti));
+    QCOMPARE(multi->step(0), (RegisteredStep{StepMacro, QStringLiteral("/N"), {}, {}, QStringLiteral("備考")}));
+    QVERIFY(!multi->isDone(0));
+
+    // Add from the menu: the extension box checked with an empty format gives ".".
+    form_->PageControlMain->setCurrentIndex(PageMacro);
+    form_->macroPage()->CheckBoxMacE->setChecked(true);
+    form_->MenuRec_Add->trigger();
+    QCOMPARE(multi->stepCount(), 2);
+    QCOMPARE(multi->step(1).format2, QStringLiteral("."));
+    QCOMPARE(multi->selectedStep(), 1);
+
+    // An empty main field adds nothing.
+    form_->PageControlMain->setCurrentIndex(PageRegular);
+    form_->MenuRec_Add->trigger();
+    QCOMPARE(multi->stepCount(), 2);
+
+    // Clear without a sender keeps the name; from the menu it empties it.
+    multi->LabeledEditMlt->setText(QStringLiteral("名"));
+    form_->MenuRec_ClearClick(nullptr);
+    QCOMPARE(multi->stepCount(), 0);
+    QCOMPARE(multi->LabeledEditMlt->text(), QStringLiteral("名"));
+    QVERIFY(!multi->ButtonMlt->isEnabled());
+    form_->MenuRec_Clear->trigger();
+    QVERIFY(multi->LabeledEditMlt->text().isEmpty());
+}
+
+void MultiPageTest::toggledMarksDecideTheCaption() {
+    MultiPage* multi = start();
+    QVERIFY(multi);
+    showMulti();
+    multi->appendStep(replaceStep(QStringLiteral("a"), QStringLiteral("b"), {}));
+    multi->appendStep(replaceStep(QStringLiteral("c"), QStringLiteral("d"), {}));
+    QStandardItemModel* steps = qobject_cast<QStandardItemModel*>(multi->ListViewMlt->model());
+    QVERIFY(steps);
+    steps->item(0, 0)->setCheckState(Qt::Checked);
+    QCOMPARE(multi->ButtonMlt->text(), Run);
+    steps->item(1, 0)->setCheckState(Qt::Checked);
+    QCOMPARE(multi->ButtonMlt->text(), Reset);
+    // A click on the state column marks every step to do.
+    multi->ListViewMltColumnClick(MultiPage::ColState);
+    QCOMPARE(multi->ButtonMlt->text(), Run);
+    QVERIFY(!multi->isDone(0) && !multi->isDone(1));
+}
+
+void MultiPageTest::grab() {
+    MultiPage* multi = start();
+    QVERIFY(multi);
+    showMulti();
+    multi->appendStep(replaceStep(QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("B--L00")));
+    multi->appendStep(RegisteredStep{StepMacro, QStringLiteral("/N"), QStringLiteral(".txt"), {}, QStringLiteral("備考")});
+    multi->LabeledEditMlt->setText(QStringLiteral("手順"));
+    form_->registeredLists().tree(RegMulti).appendProcedure({QStringLiteral("登録済み"), {}});
+    form_->resize(800, 560);
+    QVERIFY(form_->grab().save(QStringLiteral("/tmp/kaldro_multipage.png")));
+}
+
+QTEST_MAIN(MultiPageTest)
+#include "tst_multipage.moc"
