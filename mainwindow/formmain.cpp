@@ -14,6 +14,7 @@
 #include "pages/datepage.h"
 #include "pages/filterpage.h"
 #include "pages/macropage.h"
+#include "pages/multipage.h"
 #include "pages/regularpage.h"
 #include "pages/renamepage.h"
 #include "pages/replacepage.h"
@@ -417,6 +418,7 @@ void TFormMain::applySettings() {
     filterPage_->applyWindowSettings(window);
     regularPage_->applyWindowSettings(window);
     scriptPage_->applyWindowSettings(window);
+    multiPage_->applyWindowSettings(window);
     scriptPage_->setSelDown(Options.SelDown);
 }
 
@@ -521,6 +523,7 @@ void TFormMain::collectSettings() {
     replacePage_->collectWindowSettings(window);
     filterPage_->collectWindowSettings(window);
     regularPage_->collectWindowSettings(window);
+    multiPage_->collectWindowSettings(window);
     scriptPage_->collectWindowSettings(window);
     window.LastPage = LastPage;
     // The folder holding an open archive is kept, not the archive.

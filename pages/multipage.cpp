@@ -7,6 +7,7 @@
 #include "engine/plugins/filterhost.h"
 #include "engine/plugins/macrohost.h"
 #include "engine/reglists/registeredlists.h"
+#include "mainwindow/settings/settingsfile.h"
 #include "pages/conversionpage.h"
 #include "pages/logic/regularcommand.h"
 #include "pages/logic/scripttext.h"
@@ -200,6 +201,21 @@ MultiPage::MultiPage(ConversionPageHost& host, const Engines& engines, Registere
     });
     connect(&steps_, &QAbstractItemModel::rowsInserted, this, &MultiPage::stepsChanged);
     connect(&steps_, &QAbstractItemModel::rowsRemoved, this, &MultiPage::stepsChanged);
+}
+
+void MultiPage::applyWindowSettings(const WindowSettings& window) {
+    CheckBoxMltStep->setChecked(window.MltStep);
+    for (int column = 0; column < ColumnCount; ++column)
+        ListViewMlt->header()->resizeSection(column, window.MltClm[size_t(column)]);
+    SplitterMulti->setSizes({window.MltSplit, std::max(1, SplitterMulti->width() - window.MltSplit)});
+}
+
+void MultiPage::collectWindowSettings(WindowSettings& window) const {
+    window.MltStep = CheckBoxMltStep->isChecked();
+    for (int column = 0; column < ColumnCount; ++column)
+        window.MltClm[size_t(column)] = ListViewMlt->header()->sectionSize(column);
+    if (const int split = SplitterMulti->sizes().value(0); split > 0)
+        window.MltSplit = split;
 }
 
 // --- the steps -------------------------------------------------------------------

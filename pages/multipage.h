@@ -22,6 +22,7 @@ class QPushButton;
 class QSplitter;
 class QTreeView;
 class RegisteredLists;
+struct WindowSettings;
 class RegisteredTreeModel;
 class RegularConverter;
 class ReplaceConverter;
@@ -66,6 +67,10 @@ public:
     std::function<void(int kind)> openStep;
     // A failed step's message (the status bar).
     std::function<void(const QString& text)> showError;
+
+    // The step mode, the splitter and the column widths (Window keys).
+    void applyWindowSettings(const WindowSettings& window);
+    void collectWindowSettings(WindowSettings& window) const;
 
     // --- the steps -------------------------------------------------------------
     int stepCount() const;
