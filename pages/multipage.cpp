@@ -95,19 +95,6 @@ bool extOnly(QChar target) {
 
 } // namespace
 
-QString StepWord(int kind) {
-    const QString word = StepKindWord(kind);
-    return word.size() >= 2 ? word.mid(1, word.size() - 2) : QString();
-}
-
-int StepKindOfWord(const QString& word) {
-    return StepKindOf(QLatin1Char('[') + word + QLatin1Char(']'));
-}
-
-QString PadOptions(const QString& options, int letters) {
-    return options.size() >= letters ? options : options + QString(letters - options.size(), u'-');
-}
-
 MultiPage::MultiPage(ConversionPageHost& host, const Engines& engines, RegisteredLists& lists, QWidget* parent)
     : QWidget(parent)
     , host_(host)

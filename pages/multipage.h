@@ -6,6 +6,7 @@
 // mode; the registered procedures on the left load into it.
 
 #include "engine/reglists/regsections.h"
+#include "pages/logic/proceduretext.h"
 
 #include <QStandardItemModel>
 #include <QString>
@@ -28,15 +29,6 @@ class RegularConverter;
 class ReplaceConverter;
 class ScriptConverter;
 class ScriptHost;
-
-// The kind words of the step list (without brackets); the empty text for
-// any other kind.
-QString StepWord(int kind);
-// The StepKind of a kind word of the step list, StepUnknown for another.
-int StepKindOfWord(const QString& word);
-// An option text padded with "-" up to `letters` letters (a shorter stored
-// text reads its missing letters as "-").
-QString PadOptions(const QString& options, int letters);
 
 class MultiPage : public QWidget {
     Q_OBJECT
