@@ -306,6 +306,18 @@ public:
     void MenuRec_ClearClick(QObject* sender);
     void UpdateMltButtonEnabled();
 
+    // --- procedure text (formmainmulti.cpp) ----------------------------------
+    // The active page's settings (pages 1-5) or the Multi page's steps as
+    // procedure text; false (text empty) when there is nothing to write.
+    bool WriteProcedureText(QString& text);
+    // Reads a procedure text into the active page (pages 1-5 take a block
+    // of their own kind; the Multi page's steps are replaced). Blocks that
+    // were not read are reported in the status bar.
+    void ReadProcedureText(const QString& text);
+    void MenuRec_CopyClick();
+    void MenuRec_PasteClick();
+    void MenuRec_EditorClick();
+
     // --- external editor and tools (formmainexternal.cpp) --------------------
     // Starts a program with an argument list (never through a shell) and
     // waits for its end; meanwhile the window is disabled and commands,

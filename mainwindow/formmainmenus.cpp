@@ -127,6 +127,9 @@ void TFormMain::buildMenus() {
     connect(MenuRec_Add, &QAction::triggered, this, [this] { MenuRec_AddClick(MenuRec_Add); });
     connect(MenuRec_Update, &QAction::triggered, this, [this] { MenuRec_UpdateClick(MenuRec_Update); });
     connect(MenuRec_Clear, &QAction::triggered, this, [this] { MenuRec_ClearClick(MenuRec_Clear); });
+    connect(MenuRec_Copy, &QAction::triggered, this, &TFormMain::MenuRec_CopyClick);
+    connect(MenuRec_Paste, &QAction::triggered, this, &TFormMain::MenuRec_PasteClick);
+    connect(MenuRec_Editor, &QAction::triggered, this, &TFormMain::MenuRec_EditorClick);
 
     MenuSetup = bar->addMenu(QStringLiteral("設定(&O)"));
     MenuSetup_Option = MenuSetup->addAction(QStringLiteral("動作環境(&E)"));

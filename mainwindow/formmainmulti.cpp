@@ -7,12 +7,15 @@
 #include "pages/conversionpage.h"
 #include "pages/multipage.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTreeView>
+#include <QRegularExpression>
 #include <QVBoxLayout>
 
 namespace {
@@ -108,4 +111,76 @@ void TFormMain::MenuRec_ClearClick(QObject* sender) {
     multiPage_->clearSteps();
     ButtonMlt->setText(QStringLiteral("変 換"));
     ButtonMlt->setEnabled(false);
+}
+
+// --- procedure text ----------------------------------------------------------
+
+bool TFormMain::WriteProcedureText(QString& text) {
+    text.clear();
+    const int page = PageControlMain->currentIndex();
+    if (page == PageMulti) {
+        const RegisteredProcedure procedure = multiPage_->procedure();
+        text = WriteProcedureSteps(procedure.steps);
+    } else if (const ConversionPage* conversion = conversionPage(page)) {
+        const RegisteredStep step = conversion->recordStep();
+        if (step.kind != StepUnknown)
+            text = WriteProcedureSteps({step});
+    }
+    return !text.isEmpty();
+}
+
+void TFormMain::ReadProcedureText(const QString& text) {
+    const int page = PageControlMain->currentIndex();
+    ConversionPage* conversion = conversionPage(page);
+    if (page != PageMulti && !conversion)
+        return;
+    const ProcedureTextRead read = ReadProcedureSteps(text);
+    if (page == PageMulti) {
+        MenuRec_ClearClick(nullptr);
+        for (const RegisteredStep& step : read.steps)
+            multiPage_->appendStep(step);
+        multiPage_->UpdateMltButtonCaption();
+        UpdateMltButtonEnabled();
+    } else {
+        // A page takes a text that opens with its own header, without a remark.
+        static constexpr int kinds[] = {StepUnknown, StepMacro, StepReplace, StepFilter, StepRegular, StepScript};
+        const QString firstLine = text.section(QRegularExpression(QStringLiteral("\\r\\n|\\r|\\n")), 0, 0);
+        const BracketName header = SplitBracketName(firstLine);
+        if (read.steps.isEmpty() || read.steps.first().kind != kinds[page] || !header.remark.isEmpty() ||
+            StepKindOfWord(header.name) != kinds[page])
+            return;
+        const RegisteredStep& step = read.steps.first();
+        conversion->loadRow({QString(), StepWord(step.kind), step.format1, step.format2, step.options, QString()},
+                            true);
+        // What runs and what is recorded is what the controls now show.
+        PageControlMainChange(nullptr);
+    }
+    if (read.unrecognised > 0)
+        statusBar()->showMessage(QStringLiteral("読み取れなかったブロック: %1").arg(read.unrecognised));
+}
+
+void TFormMain::MenuRec_CopyClick() {
+    QString text;
+    if (!WriteProcedureText(text))
+        return;
+    QGuiApplication::clipboard()->setText(text);
+}
+
+void TFormMain::MenuRec_PasteClick() {
+    const QString text = QGuiApplication::clipboard()->text();
+    if (!text.isEmpty())
+        ReadProcedureText(text);
+}
+
+void TFormMain::MenuRec_EditorClick() {
+    QString text;
+    if (!WriteProcedureText(text))
+        return;
+    QStringList lines = text.split(u'\n');
+    // The text's last line end ends its last line.
+    if (lines.size() > 1 && lines.last().isEmpty())
+        lines.removeLast();
+    if (!EditInExternalEditor(lines))
+        return;
+    ReadProcedureText(lines.join(u'\n') + u'\n');
 }

@@ -15,11 +15,13 @@
 #include "widgets/scriptedit.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSpinBox>
 #include <QStatusBar>
 #include <QTreeView>
 
@@ -72,6 +74,9 @@ private slots:
     void stepOpensOnItsPage();
     void updateAndClearFromTheMenu();
     void toggledMarksDecideTheCaption();
+    void pageSettingsThroughTheClipboard();
+    void procedureThroughTheClipboard();
+    void procedureThroughTheEditor();
     void grab();
 
 private:
@@ -420,6 +425,99 @@ void MultiPageTest::toggledMarksDecideTheCaption() {
     multi->ListViewMltColumnClick(MultiPage::ColState);
     QCOMPARE(multi->ButtonMlt->text(), Run);
     QVERIFY(!multi->isDone(0) && !multi->isDone(1));
+}
+
+void MultiPageTest::pageSettingsThroughTheClipboard() {
+    MultiPage* multi = start();
+    QVERIFY(multi);
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    clipboard->setText(QStringLiteral("kept"));
+
+    // A page without settings writes nothing and leaves the clipboard alone.
+    form_->PageControlMain->setCurrentIndex(PageReplace);
+    QString text;
+    QVERIFY(!form_->WriteProcedureText(text));
+    form_->MenuRec_Copy->trigger();
+    QCOMPARE(clipboard->text(), QStringLiteral("kept"));
+
+    ReplacePage* replace = form_->replacePage();
+    QTest::keyClicks(replace->EditRep1, QStringLiteral("a"));
+    replace->RadioButtonRepB->setChecked(true);
+    replace->CheckBoxRepUL->setChecked(true);
+    replace->ComboBoxRepLR->setCurrentIndex(3);
+    replace->UpDownRepSkip->setValue(2);
+    form_->MenuRec_Copy->trigger();
+    QCOMPARE(clipboard->text(),
+             QStringLiteral("[置換]\n前 a\n後 \n両方 大小文字区別 右のみ スキップ数2 置換数0\n"));
+
+    // Pasted into the page after its fields changed: the copied settings
+    // come back and the page is in preview state.
+    replace->EditRep1->setText(QStringLiteral("zz"));
+    replace->RadioButtonRepF->setChecked(true);
+    QTest::mouseClick(replace->ButtonRep, Qt::LeftButton);
+    QCOMPARE(replace->buttonState(), ConversionPage::ButtonState::Apply);
+    form_->MenuRec_Paste->trigger();
+    QCOMPARE(replace->EditRep1->text(), QStringLiteral("a"));
+    QVERIFY(replace->RadioButtonRepB->isChecked());
+    QCOMPARE(replace->UpDownRepSkip->value(), 2);
+    QCOMPARE(replace->buttonState(), ConversionPage::ButtonState::Preview);
+
+    // Another page's kind is refused; the Multi page takes it as one step.
+    form_->PageControlMain->setCurrentIndex(PageRegular);
+    form_->MenuRec_Paste->trigger();
+    QVERIFY(form_->regularPage()->EditRegPattern->text().isEmpty());
+    showMulti();
+    form_->MenuRec_Paste->trigger();
+    QCOMPARE(multi->stepCount(), 1);
+    QCOMPARE(multi->step(0), replaceStep(QStringLiteral("a"), QString(), QStringLiteral("BU-r20")));
+}
+
+void MultiPageTest::procedureThroughTheClipboard() {
+    MultiPage* multi = start();
+    QVERIFY(multi);
+    showMulti();
+    multi->appendStep(RegisteredStep{StepMacro, QStringLiteral("/N"), QStringLiteral(".txt"), {}, QStringLiteral("一")});
+    multi->appendStep(RegisteredStep{StepScript, QStringLiteral("Function f(s)\n f = s\nEnd Function"), {},
+                                     QStringLiteral("BCp"), {}});
+    multi->appendStep(replaceStep(QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("F")));
+    multi->LabeledEditMlt->setText(QStringLiteral("名"));
+    form_->MenuRec_Copy->trigger();
+    const QString copied = QGuiApplication::clipboard()->text();
+
+    // The script's block ends with a line end, so the replace block's header stays a header.
+    QGuiApplication::clipboard()->setText(copied + QStringLiteral("\n[日付]\nx\n"));
+    form_->MenuRec_Paste->trigger();
+    QCOMPARE(multi->stepCount(), 3);
+    QCOMPARE(multi->LabeledEditMlt->text(), QStringLiteral("名"));
+    QCOMPARE(multi->step(1).options, QStringLiteral("BCp"));
+    QCOMPARE(multi->step(1).format1, QStringLiteral("Function f(s)\n f = s\nEnd Function\n"));
+    QCOMPARE(multi->step(2), replaceStep(QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("F--r00")));
+    QCOMPARE(form_->statusBar()->currentMessage(), QStringLiteral("読み取れなかったブロック: 1"));
+    QVERIFY(multi->ButtonMlt->isEnabled());
+}
+
+void MultiPageTest::procedureThroughTheEditor() {
+    MultiPage* multi = start();
+    QVERIFY(multi);
+    showMulti();
+    multi->appendStep(replaceStep(QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("F--L00")));
+    multi->setDone(0, true);
+    form_->EditDoneQuestion = [](const QString&) {};
+    QStringList reported;
+    form_->MessageReporter = [&reported](const QString& text) { reported.append(text); };
+
+    // An editor that cannot be started: nothing is read back.
+    form_->Options.Editor = QDir(folders_.exeDir()).filePath(QStringLiteral("no-editor"));
+    form_->MenuRec_Editor->trigger();
+    QVERIFY(multi->isDone(0));
+    QCOMPARE(multi->stepCount(), 1);
+
+    // An editor that changes nothing: the steps are rebuilt, every mark cleared.
+    form_->Options.Editor = QStringLiteral("/bin/true");
+    form_->MenuRec_Editor->trigger();
+    QCOMPARE(multi->stepCount(), 1);
+    QVERIFY(!multi->isDone(0));
+    QCOMPARE(multi->step(0), replaceStep(QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("F--L00")));
 }
 
 void MultiPageTest::grab() {
