@@ -26,9 +26,7 @@ const QString IdleCaption = QStringLiteral("記録(&R)");
 } // namespace
 
 void TFormMain::buildMultiPage() {
-    const MultiPage::Engines engines{*macroHost_,        *replaceConverter_, *filterHost_,
-                                     *regularConverter_, *scriptConverter_,  *scriptControl_};
-    multiPage_ = new MultiPage(*pageHost_, engines, *registeredLists_, TabSheetMulti);
+    multiPage_ = new MultiPage(*pageHost_, session(), registeredLists(), TabSheetMulti);
     auto* layout = new QVBoxLayout(TabSheetMulti);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(multiPage_);

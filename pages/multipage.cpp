@@ -1,16 +1,12 @@
 #include "pages/multipage.h"
 
-#include "engine/convert/regularconverter.h"
-#include "engine/convert/replaceconverter.h"
 #include "engine/convert/scriptconverter.h"
 #include "engine/convert/stepdriver.h"
-#include "engine/plugins/filterhost.h"
-#include "engine/plugins/macrohost.h"
+#include "engine/session/enginesession.h"
 #include "engine/reglists/registeredlists.h"
 #include "mainwindow/settings/settingsfile.h"
 #include "pages/conversionpage.h"
 #include "pages/logic/regularcommand.h"
-#include "pages/logic/scripttext.h"
 #include "platform/vbscript/scripthost.h"
 #include "widgets/focusroutines.h"
 #include "widgets/registeredviews.h"
@@ -45,7 +41,7 @@ public:
         , running_(running) {
         running_ = true;
         button_->setEnabled(false);
-        open_ = host_.ApplyStep(StepOpenRun);
+        open_ = host_.ApplyStep(StepOpenRun).ok;
     }
     ~CombinedRunScope() {
         if (open_)
@@ -64,12 +60,13 @@ private:
     bool open_ = false;
 };
 
-// A failing per-entry script call stops the step while the guard lives.
+// While on, a failing per-entry script call stops the step (no failed
+// call's name reaches the work list) for as long as the guard lives.
 class StopOnFailureScope {
 public:
-    explicit StopOnFailureScope(ScriptConverter& converter)
+    StopOnFailureScope(ScriptConverter& converter, bool on)
         : converter_(converter) {
-        converter_.setStopOnFailure(true);
+        converter_.setStopOnFailure(on);
     }
     ~StopOnFailureScope() { converter_.setStopOnFailure(false); }
     StopOnFailureScope(const StopOnFailureScope&) = delete;
@@ -86,19 +83,12 @@ QString errorText(const ScriptError& error) {
            QString::fromUtf16(error.Description.data(), qsizetype(error.Description.size()));
 }
 
-bool nameOnly(QChar target) {
-    return target == u'F';
-}
-bool extOnly(QChar target) {
-    return target == u'E';
-}
-
 } // namespace
 
-MultiPage::MultiPage(ConversionPageHost& host, const Engines& engines, RegisteredLists& lists, QWidget* parent)
+MultiPage::MultiPage(ConversionPageHost& host, EngineSession& session, RegisteredLists& lists, QWidget* parent)
     : QWidget(parent)
     , host_(host)
-    , engines_(engines)
+    , session_(session)
     , lists_(lists)
     , procedures_(lists.tree(RegMulti)) {
     setObjectName(QStringLiteral("TabSheetMulti"));
@@ -213,7 +203,7 @@ int MultiPage::stepCount() const {
 
 RegisteredStep MultiPage::step(int row) const {
     RegisteredStep result;
-    result.kind = StepKindOfWord(steps_.item(row, ColKind)->text());
+    result.kind = StepKind(StepKindOfWord(steps_.item(row, ColKind)->text()));
     result.format1 = steps_.item(row, ColFormat1)->text();
     result.format2 = steps_.item(row, ColFormat2)->text();
     result.options = steps_.item(row, ColOptions)->text();
@@ -363,72 +353,30 @@ void MultiPage::ButtonMltClick(Qt::KeyboardModifiers modifiers) {
 
 bool MultiPage::runStep(int row, QString& error) {
     const RegisteredStep s = step(row);
+    if (s.kind == StepUnknown)
+        return true; // a step of another kind counts as done without running
+    ScriptConverter& script = session_.script();
     try {
-        switch (s.kind) {
-        case StepMacro: {
-            MacroHost& macro = engines_.macro;
-            macro.MacroFree(true);
-            macro.MacroParse(s.format1, 0);
-            if (!s.format2.isEmpty())
-                macro.MacroParse(s.format2.mid(1), 1);
-            else
-                macro.MacroParse(QString(), 2);
-            const bool applied = host_.ApplyStep(ckMacro);
-            macro.MacroFree(true);
-            return applied;
-        }
-        case StepReplace: {
-            const QString letters = PadOptions(s.options, 6);
-            const ReplaceOptions options = DecodeRepOptions(letters);
-            ReplaceConverter& replace = engines_.replace;
-            replace.ReplaceFree(true);
-            replace.ReplaceSet(s.format1, s.format2, nameOnly(letters[0]), extOnly(letters[0]),
-                               options.caseSensitive, options.orCondition, options.position, options.skip,
-                               options.count);
-            const bool applied = host_.ApplyStep(ckReplace);
-            replace.ReplaceFree(true);
-            return applied;
-        }
-        case StepFilter: {
-            FilterHost& filter = engines_.filter;
-            filter.FilterFree(true);
-            filter.FilterSet(s.format2, PadOptions(s.options, 5));
-            const bool applied = host_.ApplyStep(ckFilter);
-            filter.FilterFree(true);
-            return applied;
-        }
-        case StepRegular: {
-            const QString letters = PadOptions(s.options, 1);
-            const bool substitute = s.format1.startsWith(QStringLiteral("s/"));
-            error = RegularCommandError(s.format1, substitute);
+        if (s.kind == StepRegular) {
+            // A command the library cannot compile fails the step.
+            error = RegularCommandError(s.format1, s.format1.startsWith(QStringLiteral("s/")));
             if (!error.isEmpty())
                 return false;
-            engines_.regular.RegularSet(nameOnly(letters[0]), extOnly(letters[0]), s.format1, substitute);
-            return host_.ApplyStep(ckRegular);
         }
-        case StepScript: {
-            const QString letters = PadOptions(s.options, 3);
-            const ScrOptions options = DecodeScrOptions(letters);
-            ScriptConverter& script = engines_.script;
-            if (!script.ScriptSet(nameOnly(letters[0]), extOnly(letters[0]), options.batch, options.pathMode,
-                                  s.format1)) {
-                error = errorText(engines_.scriptHost.Error());
-                return false;
-            }
-            if (!options.batch) {
-                const StopOnFailureScope stop(script);
-                return host_.ApplyStep(ckScript);
-            }
-            if (host_.ApplyStep(ckScriptBatch))
-                return true;
-            error = script.functionName().isEmpty() ? QStringLiteral("NG : 関数が見つかりません")
-                                                    : errorText(engines_.scriptHost.Error());
-            return false;
+        const bool perEntry = s.kind == StepScript && !ScriptOptionsFromLetters(s.options).batch;
+        StepResult result;
+        {
+            const StopOnFailureScope stop(script, perEntry);
+            result = session_.ApplyStep(static_cast<const ConvertStep&>(s));
         }
-        default:
-            // A step of another kind counts as done without running.
+        if (QAbstractItemView* work = host_.workListView())
+            work->viewport()->update();
+        if (result)
             return true;
-        }
+        if (s.kind == StepScript)
+            error = script.functionName().isEmpty() ? QStringLiteral("NG : 関数が見つかりません")
+                                                    : errorText(script.lastError());
+        return false;
     } catch (const ScriptException& e) {
         error = errorText(e.error());
     } catch (const std::exception& e) {

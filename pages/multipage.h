@@ -15,8 +15,7 @@
 #include <functional>
 
 class ConversionPageHost;
-class FilterHost;
-class MacroHost;
+class EngineSession;
 class QCheckBox;
 class QLineEdit;
 class QPushButton;
@@ -25,10 +24,6 @@ class QTreeView;
 class RegisteredLists;
 struct WindowSettings;
 class RegisteredTreeModel;
-class RegularConverter;
-class ReplaceConverter;
-class ScriptConverter;
-class ScriptHost;
 
 class MultiPage : public QWidget {
     Q_OBJECT
@@ -36,16 +31,9 @@ public:
     // Columns of the step list.
     enum Column { ColState = 0, ColKind, ColFormat1, ColFormat2, ColOptions, ColRemark, ColumnCount };
 
-    struct Engines {
-        MacroHost& macro;
-        ReplaceConverter& replace;
-        FilterHost& filter;
-        RegularConverter& regular;
-        ScriptConverter& script;
-        ScriptHost& scriptHost;
-    };
-
-    MultiPage(ConversionPageHost& host, const Engines& engines, RegisteredLists& lists, QWidget* parent = nullptr);
+    // session: sets up and applies each step; host: opens and closes the
+    // combined run.
+    MultiPage(ConversionPageHost& host, EngineSession& session, RegisteredLists& lists, QWidget* parent = nullptr);
 
     QTreeView* TreeViewMltR = nullptr;
     QLineEdit* LabeledEditMlt = nullptr;
@@ -108,7 +96,7 @@ private:
     void stepsChanged();
 
     ConversionPageHost& host_;
-    Engines engines_;
+    EngineSession& session_;
     RegisteredLists& lists_;
     RegisteredTreeModel& procedures_;
     QStandardItemModel steps_;

@@ -266,8 +266,10 @@ RegisteredStep RegularPage::recordStep() const {
         return step;
     step.kind = StepRegular;
     step.format1 = EditRegPattern->text();
-    step.options = TargetLetter(RadioButtonRegF->isChecked()   ? NamePart::Base
-                                : RadioButtonRegE->isChecked() ? NamePart::Extension
-                                                               : NamePart::Whole);
+    RegularOptions options;
+    options.target = RadioButtonRegF->isChecked()   ? NamePart::Base
+                     : RadioButtonRegE->isChecked() ? NamePart::Extension
+                                                    : NamePart::Whole;
+    step.options = RegularOptionLetters(options);
     return step;
 }

@@ -280,9 +280,9 @@ RegisteredStep ReplacePage::recordStep() const {
                                                     : NamePart::Whole;
     options.caseSensitive = CheckBoxRepUL->isChecked();
     options.orCondition = CheckBoxRepOR->isChecked();
-    options.position = ComboBoxRepLR->currentIndex();
+    options.position = static_cast<ReplacePosition>(ComboBoxRepLR->currentIndex());
     options.skip = UpDownRepSkip->value();
     options.count = UpDownRepCnv->value();
-    step.options = EncodeRepOptions(options);
+    step.options = ReplaceOptionLetters(options);
     return step;
 }

@@ -119,10 +119,6 @@ int StepKindOfWord(const QString& word) {
     return StepKindOf(QLatin1Char('[') + word + QLatin1Char(']'));
 }
 
-QString PadOptions(const QString& options, int letters) {
-    return options.size() >= letters ? options : options + QString(letters - options.size(), u'-');
-}
-
 BracketName SplitBracketName(const QString& line) {
     BracketName result;
     if (!line.startsWith(u'['))
@@ -164,7 +160,7 @@ ProcedureTextRead ReadProcedureSteps(const QString& text) {
             continue;
         }
         RegisteredStep step;
-        step.kind = StepKindOfWord(header.name);
+        step.kind = StepKind(StepKindOfWord(header.name));
         step.remark = header.remark;
         qsizetype last = -1; // the block's last line when it gave a step
         switch (step.kind) {

@@ -24,9 +24,6 @@
 QString StepWord(int kind);
 // The StepKind of a kind word, StepUnknown for another.
 int StepKindOfWord(const QString& word);
-// An option text padded with "-" up to `letters` letters (a shorter stored
-// text reads its missing letters as "-").
-QString PadOptions(const QString& options, int letters);
 
 // The text of steps (a page's text is the text of its one step, without a
 // remark).

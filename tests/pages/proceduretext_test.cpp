@@ -11,7 +11,13 @@ namespace {
 
 RegisteredStep step(int kind, const QString& f1, const QString& f2, const QString& options,
                     const QString& remark = {}) {
-    return RegisteredStep{kind, f1, f2, options, remark};
+    RegisteredStep result;
+    result.kind = StepKind(kind);
+    result.format1 = f1;
+    result.format2 = f2;
+    result.options = options;
+    result.remark = remark;
+    return result;
 }
 
 TEST(ProcedureText, EveryKindRoundTrips) {

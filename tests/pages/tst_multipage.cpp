@@ -49,8 +49,19 @@ IniDocument filterData() {
     return data;
 }
 
+RegisteredStep makeStep(int kind, const QString& f1, const QString& f2, const QString& options,
+                        const QString& remark = QString()) {
+    RegisteredStep step;
+    step.kind = StepKind(kind);
+    step.format1 = f1;
+    step.format2 = f2;
+    step.options = options;
+    step.remark = remark;
+    return step;
+}
+
 RegisteredStep replaceStep(const QString& search, const QString& replacement, const QString& options) {
-    return RegisteredStep{StepReplace, search, replacement, options, QString()};
+    return makeStep(StepReplace, search, replacement, options);
 }
 
 } // namespace
@@ -144,8 +155,8 @@ void MultiPageTest::recordRegisterReloadRunAndUndo() {
     // Three steps recorded in order, none done.
     QCOMPARE(multi->stepCount(), 3);
     QCOMPARE(multi->step(0), replaceStep(QStringLiteral("r|e"), QStringLiteral("_"), QStringLiteral("F-OL00")));
-    QCOMPARE(multi->step(1), (RegisteredStep{StepFilter, Upper, QStringLiteral("KALDRO-1"), QStringLiteral("F----"), {}}));
-    QCOMPARE(multi->step(2), (RegisteredStep{StepMacro, QStringLiteral("x/p<2,3>"), QString(), QString(), {}}));
+    QCOMPARE(multi->step(1), (makeStep(StepFilter, Upper, QStringLiteral("KALDRO-1"), QStringLiteral("F----"), QString())));
+    QCOMPARE(multi->step(2), (makeStep(StepMacro, QStringLiteral("x/p<2,3>"), QString(), QString(), QString())));
     for (int row = 0; row < 3; ++row)
         QVERIFY(!multi->isDone(row));
     form_->MenuRec_Start->trigger();
@@ -238,10 +249,10 @@ void MultiPageTest::failingScriptStopsTheRunUnmarked() {
     showMulti();
     multi->appendStep(replaceStep(QStringLiteral("a"), QStringLiteral("A"), QStringLiteral("B--L00")));
     // Fails on "berry" only: the per-entry call stops the whole step.
-    multi->appendStep(RegisteredStep{StepScript,
+    multi->appendStep(makeStep(StepScript,
                                      QStringLiteral("Function f(s)\n  If s = \"berry\" Then f = 1 / 0 Else f = s & \"!\"\n"
                                                     "End Function\n"),
-                                     QString(), QStringLiteral("FC-"), QString()});
+                                     QString(), QStringLiteral("FC-"), QString()));
     multi->appendStep(replaceStep(QStringLiteral("e"), QStringLiteral("E"), QStringLiteral("B--L00")));
     form_->UpdateMltButtonEnabled();
     QTest::mouseClick(multi->ButtonMlt, Qt::LeftButton);
@@ -260,8 +271,8 @@ void MultiPageTest::failingScriptStopsTheRunUnmarked() {
     QCOMPARE(multi->ButtonMlt->text(), Run);
 
     // A batch script whose function is missing also stops there.
-    multi->updateStep(1, RegisteredStep{StepScript, QStringLiteral("Sub nothing\nEnd Sub\n"), QString(),
-                                        QStringLiteral("BAP"), {}});
+    multi->updateStep(1, makeStep(StepScript, QStringLiteral("Sub nothing\nEnd Sub\n"), QString(),
+                                        QStringLiteral("BAP"), QString()));
     QTest::mouseClick(multi->ButtonMlt, Qt::LeftButton);
     QVERIFY(!multi->isDone(1));
     QCOMPARE(form_->workList().HistoryStep(), 1);
@@ -272,7 +283,7 @@ void MultiPageTest::failingRegularStepStopsTheRun() {
     MultiPage* multi = start();
     QVERIFY(multi);
     showMulti();
-    multi->appendStep(RegisteredStep{StepRegular, QStringLiteral("s/(/x/"), QString(), QStringLiteral("B"), {}});
+    multi->appendStep(makeStep(StepRegular, QStringLiteral("s/(/x/"), QString(), QStringLiteral("B"), QString()));
     multi->appendStep(replaceStep(QStringLiteral("a"), QStringLiteral("A"), QString()));
     form_->UpdateMltButtonEnabled();
     QTest::mouseClick(multi->ButtonMlt, Qt::LeftButton);
@@ -291,9 +302,9 @@ void MultiPageTest::shortOptionTextsReadMissingLettersAsDashes() {
     // missing digits read as 0 (skip none, no limit).
     multi->appendStep(replaceStep(QStringLiteral("R"), QStringLiteral("#"), QStringLiteral("F--L")));
     // A regular step without options works on the whole name.
-    multi->appendStep(RegisteredStep{StepRegular, QStringLiteral("s/\\.jpg$/.png/"), QString(), QString(), {}});
+    multi->appendStep(makeStep(StepRegular, QStringLiteral("s/\\.jpg$/.png/"), QString(), QString(), QString()));
     // A macro step without format 2 keeps every entry's extension.
-    multi->appendStep(RegisteredStep{StepMacro, QStringLiteral("/p<1,5>"), QString(), QString(), {}});
+    multi->appendStep(makeStep(StepMacro, QStringLiteral("/p<1,5>"), QString(), QString(), QString()));
     form_->UpdateMltButtonEnabled();
     QTest::mouseClick(multi->ButtonMlt, Qt::LeftButton);
     QCOMPARE(form_->workList().HistoryStep(), 3);
@@ -346,8 +357,8 @@ void MultiPageTest::stepOpensOnItsPage() {
     QVERIFY(multi);
     showMulti();
     multi->appendStep(replaceStep(QStringLiteral("an"), QStringLiteral("AN"), QStringLiteral("FUOl12")));
-    multi->appendStep(RegisteredStep{StepScript, QStringLiteral("Function f(s)\n f = s\nEnd Function\n"), QString(),
-                                     QStringLiteral("EAp"), {}});
+    multi->appendStep(makeStep(StepScript, QStringLiteral("Function f(s)\n f = s\nEnd Function\n"), QString(),
+                                     QStringLiteral("EAp"), QString()));
     multi->selectStep(0);
     multi->ListViewMltDblClick();
     QCOMPARE(form_->PageControlMain->currentIndex(), int(PageReplace));
@@ -383,7 +394,7 @@ void MultiPageTest::updateAndClearFromTheMenu() {
     QTest::keyClicks(form_->macroPage()->EditMacF, QStringLiteral("/N"));
     form_->MenuRec_Update->trigger();
     QCOMPARE(form_->PageControlMain->currentIndex(), int(PageMulti));
-    QCOMPARE(multi->step(0), (RegisteredStep{StepMacro, QStringLiteral("/N"), {}, {}, QStringLiteral("備考")}));
+    QCOMPARE(multi->step(0), (makeStep(StepMacro, QStringLiteral("/N"), QString(), QString(), QStringLiteral("備考"))));
     QVERIFY(!multi->isDone(0));
 
     // Add from the menu: the extension box checked with an empty format gives ".".
@@ -476,9 +487,9 @@ void MultiPageTest::procedureThroughTheClipboard() {
     MultiPage* multi = start();
     QVERIFY(multi);
     showMulti();
-    multi->appendStep(RegisteredStep{StepMacro, QStringLiteral("/N"), QStringLiteral(".txt"), {}, QStringLiteral("一")});
-    multi->appendStep(RegisteredStep{StepScript, QStringLiteral("Function f(s)\n f = s\nEnd Function"), {},
-                                     QStringLiteral("BCp"), {}});
+    multi->appendStep(makeStep(StepMacro, QStringLiteral("/N"), QStringLiteral(".txt"), QString(), QStringLiteral("一")));
+    multi->appendStep(makeStep(StepScript, QStringLiteral("Function f(s)\n f = s\nEnd Function"), QString(),
+                                     QStringLiteral("BCp"), QString()));
     multi->appendStep(replaceStep(QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("F")));
     multi->LabeledEditMlt->setText(QStringLiteral("名"));
     form_->MenuRec_Copy->trigger();
@@ -525,7 +536,7 @@ void MultiPageTest::grab() {
     QVERIFY(multi);
     showMulti();
     multi->appendStep(replaceStep(QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("B--L00")));
-    multi->appendStep(RegisteredStep{StepMacro, QStringLiteral("/N"), QStringLiteral(".txt"), {}, QStringLiteral("備考")});
+    multi->appendStep(makeStep(StepMacro, QStringLiteral("/N"), QStringLiteral(".txt"), QString(), QStringLiteral("備考")));
     multi->LabeledEditMlt->setText(QStringLiteral("手順"));
     form_->registeredLists().tree(RegMulti).appendProcedure({QStringLiteral("登録済み"), {}});
     form_->resize(800, 560);
