@@ -211,6 +211,31 @@ public:
     bool PopupR_CClick(int kind, int page);
     // Opens the register page names dialog for a kind.
     void PopupR_PageRClick(int kind);
+    // The registered-list commands on the active page's kind (page - 1):
+    // register its settings as a new item, overwrite the selected item
+    // (with a sender after the question "更新しますか？"), delete the
+    // selected item after "削除しますか？", import a script file as a new
+    // item or over the selected one.
+    void PopupMenuRPopup();
+    void PopupR_RegClick();
+    void PopupR_UpdClick(QObject* sender);
+    void PopupR_DelClick();
+    void PopupR_InpNewClick();
+    void PopupR_InpUpdClick();
+    // The questions of those commands: a centred Yes/No box unless replaced.
+    std::function<bool(const QString& text)> AskQuestion;
+    QMenu* PopupMenuR = nullptr;
+    QMenu* PopupR_Page = nullptr;
+    std::array<QAction*, 10> PopupR_P{};
+    QAction* PopupR_PageR = nullptr;
+    QAction* PopupR_Reg = nullptr;
+    QAction* PopupR_Upd = nullptr;
+    QAction* PopupR_Del = nullptr;
+    QMenu* PopupR_Inp = nullptr;
+    QAction* PopupR_InpNew = nullptr;
+    QAction* PopupR_InpUpd = nullptr;
+    QMenu* PopupR_Copy = nullptr;
+    std::array<QAction*, 10> PopupR_C{};
 
     // The folder or archive the work list came from and whether it is an
     // archive: the session's work source, which status panels 2 and 1 show.
@@ -480,6 +505,11 @@ private:
     void buildDiskPages();
     bool askQuestion(const QString& text);
     void buildMultiPage();
+    void buildPopupMenuR();
+    // The active page's registered-list kind (RegKind), -1 on other pages,
+    // and the selected item of its list or tree (-1 none).
+    int activeRegKind() const;
+    int selectedRegisteredRow() const;
     // Opens the selected step of the Multi page in its page.
     void openMultiStep(int kind);
     // The readers of the data file's sections the pages show.

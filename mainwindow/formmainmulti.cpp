@@ -6,16 +6,20 @@
 #include "mainwindow/views/worklistview.h"
 #include "pages/conversionpage.h"
 #include "pages/multipage.h"
+#include "pages/scriptpage.h"
+#include "widgets/windowroutines.h"
 
+#include <QActionGroup>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTreeView>
-#include <QRegularExpression>
 #include <QVBoxLayout>
 
 namespace {
@@ -40,6 +44,7 @@ void TFormMain::buildMultiPage() {
     connect(ListViewMlt->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             [this] { PageControlMainChange(nullptr); });
 
+    buildPopupMenuR();
     Hooks.ButtonMltClick = [this](QObject*) { multiPage_->ButtonMltClick(); };
     Hooks.Recording = [this] { return Recording(); };
     Hooks.MenuRec_AddClick = [this](QObject* sender) { MenuRec_AddClick(sender); };
@@ -141,15 +146,16 @@ void TFormMain::ReadProcedureText(const QString& text) {
         UpdateMltButtonEnabled();
     } else {
         // A page takes a text that opens with its own header, without a remark.
-        static constexpr int kinds[] = {StepUnknown, StepMacro, StepReplace, StepFilter, StepRegular, StepScript};
+        static constexpr int kinds[] = {StepUnknown, StepMacro,   StepReplace,
+                                        StepFilter,  StepRegular, StepScript};
         const QString firstLine = text.section(QRegularExpression(QStringLiteral("\\r\\n|\\r|\\n")), 0, 0);
         const BracketName header = SplitBracketName(firstLine);
         if (read.steps.isEmpty() || read.steps.first().kind != kinds[page] || !header.remark.isEmpty() ||
             StepKindOfWord(header.name) != kinds[page])
             return;
         const RegisteredStep& step = read.steps.first();
-        conversion->loadRow({QString(), StepWord(step.kind), step.format1, step.format2, step.options, QString()},
-                            true);
+        conversion->loadRow(
+            {QString(), StepWord(step.kind), step.format1, step.format2, step.options, QString()}, true);
         // What runs and what is recorded is what the controls now show.
         PageControlMainChange(nullptr);
     }
@@ -181,4 +187,207 @@ void TFormMain::MenuRec_EditorClick() {
     if (!EditInExternalEditor(lines))
         return;
     ReadProcedureText(lines.join(u'\n') + u'\n');
+}
+
+// --- registered-list commands ------------------------------------------------
+
+namespace {
+
+// The values of a registered item of a list kind from a page's step.
+QStringList itemValues(const RegisteredStep& step) {
+    switch (step.kind) {
+    case StepMacro:
+        return {step.format1, step.format2};
+    case StepReplace:
+        return {step.format1, step.format2, step.options};
+    case StepFilter:
+        return {step.format1, step.options};
+    case StepRegular:
+        return {step.format1, step.options};
+    default:
+        return {};
+    }
+}
+
+} // namespace
+
+void TFormMain::buildPopupMenuR() {
+    AskQuestion = [this](const QString& text) {
+        const QRect bounds = geometry();
+        return MessageDlgCentered(text, MsgDlgType::Confirmation, bounds.left(), bounds.width(), bounds.top(),
+                                  bounds.height(), this) == QMessageBox::Yes;
+    };
+    multiPage_->ask = [this](const QString& text) { return AskQuestion(text); };
+    PopupMenuR = new QMenu(this);
+    PopupMenuR->setObjectName(QStringLiteral("PopupMenuR"));
+    PopupR_Page = PopupMenuR->addMenu(QStringLiteral("ページ(&P)"));
+    auto* pages = new QActionGroup(PopupR_Page);
+    for (int page = 0; page < 10; ++page) {
+        QAction* item = PopupR_Page->addAction(QStringLiteral("%1 : ").arg(page));
+        item->setCheckable(true);
+        item->setVisible(false);
+        pages->addAction(item);
+        PopupR_P[size_t(page)] = item;
+        connect(item, &QAction::triggered, this, [this, page] {
+            if (const int kind = activeRegKind(); kind >= 0)
+                PopupR_PClick(kind, page);
+        });
+    }
+    PopupR_Page->addSeparator();
+    PopupR_PageR = PopupR_Page->addAction(QStringLiteral("設定(&O)"));
+    connect(PopupR_PageR, &QAction::triggered, this, [this] {
+        if (const int kind = activeRegKind(); kind >= 0)
+            PopupR_PageRClick(kind);
+    });
+    PopupMenuR->addSeparator();
+    PopupR_Reg = PopupMenuR->addAction(QStringLiteral("登録(&R)"));
+    PopupR_Upd = PopupMenuR->addAction(QStringLiteral("更新(&U)"));
+    PopupR_Del = PopupMenuR->addAction(QStringLiteral("削除(&D)"));
+    PopupR_Inp = PopupMenuR->addMenu(QStringLiteral("取込(&I)"));
+    PopupR_InpNew = PopupR_Inp->addAction(QStringLiteral("新規(&N)"));
+    PopupR_InpUpd = PopupR_Inp->addAction(QStringLiteral("上書(&U)"));
+    PopupMenuR->addSeparator();
+    PopupR_Copy = PopupMenuR->addMenu(QStringLiteral("コピー(&C)"));
+    for (int page = 0; page < 10; ++page) {
+        QAction* item = PopupR_Copy->addAction(QStringLiteral("%1 : ").arg(page));
+        PopupR_C[size_t(page)] = item;
+        connect(item, &QAction::triggered, this, [this, page] {
+            if (const int kind = activeRegKind(); kind >= 0)
+                PopupR_CClick(kind, page);
+        });
+    }
+    connect(PopupMenuR, &QMenu::aboutToShow, this, &TFormMain::PopupMenuRPopup);
+    connect(PopupR_Reg, &QAction::triggered, this, &TFormMain::PopupR_RegClick);
+    connect(PopupR_Upd, &QAction::triggered, this, [this] { PopupR_UpdClick(PopupR_Upd); });
+    connect(PopupR_Del, &QAction::triggered, this, &TFormMain::PopupR_DelClick);
+    connect(PopupR_InpNew, &QAction::triggered, this, &TFormMain::PopupR_InpNewClick);
+    connect(PopupR_InpUpd, &QAction::triggered, this, &TFormMain::PopupR_InpUpdClick);
+
+    // The registered lists and trees of the six pages open it.
+    for (int page = PageMacro; page <= PageMulti; ++page) {
+        QAbstractItemView* view = pageRegisteredList(page);
+        if (!view)
+            continue;
+        view->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(view, &QWidget::customContextMenuRequested, this, [this, view](const QPoint& pos) {
+            const QModelIndex at = view->indexAt(pos);
+            if (at.isValid())
+                view->selectionModel()->setCurrentIndex(at, QItemSelectionModel::ClearAndSelect |
+                                                                QItemSelectionModel::Rows);
+            PopupMenuR->exec(view->viewport()->mapToGlobal(pos));
+        });
+    }
+}
+
+int TFormMain::activeRegKind() const {
+    const int page = PageControlMain->currentIndex();
+    return page >= PageMacro && page <= PageMulti ? page - 1 : -1;
+}
+
+int TFormMain::selectedRegisteredRow() const {
+    const QAbstractItemView* view = pageRegisteredList(PageControlMain->currentIndex());
+    if (!view || !view->selectionModel())
+        return -1;
+    const QModelIndexList selected = view->selectionModel()->selectedIndexes();
+    if (selected.isEmpty())
+        return -1;
+    QModelIndex index = selected.first();
+    while (index.parent().isValid())
+        index = index.parent();
+    return index.row();
+}
+
+void TFormMain::PopupMenuRPopup() {
+    const int kind = activeRegKind();
+    if (kind < 0)
+        return;
+    PopupR_Inp->menuAction()->setVisible(kind == RegScript);
+    const int current = registeredLists_->CurrentPage(kind);
+    for (int page = 0; page < 10; ++page) {
+        const QString entry = Settings.pages.PageNames[size_t(kind * 10 + page)];
+        const QString caption = QStringLiteral("%1 : ").arg(page) + entry.mid(1);
+        QAction* pageItem = PopupR_P[size_t(page)];
+        pageItem->setVisible(entry.startsWith(u'1'));
+        pageItem->setText(caption);
+        pageItem->setChecked(page == current);
+        QAction* copyItem = PopupR_C[size_t(page)];
+        copyItem->setText(caption);
+        copyItem->setEnabled(page != current);
+    }
+}
+
+void TFormMain::PopupR_RegClick() {
+    const int kind = activeRegKind();
+    if (kind == RegScript) {
+        scriptPage_->registerScript();
+        return;
+    }
+    if (kind == RegMulti) {
+        const RegisteredProcedure procedure = multiPage_->procedure();
+        if (procedure.name.isEmpty() || procedure.steps.isEmpty())
+            return;
+        RegisteredTreeModel& tree = registeredLists_->tree(RegMulti);
+        const int row = tree.appendProcedure(procedure);
+        TreeViewMltR->setCurrentIndex(tree.index(row, 0));
+        TreeViewMltR->scrollTo(tree.index(row, 0));
+        multiPage_->setLoadedProcedure(row);
+        return;
+    }
+    const ConversionPage* page = conversionPage(PageControlMain->currentIndex());
+    if (!page)
+        return;
+    const RegisteredStep step = page->recordStep();
+    if (step.kind == StepUnknown)
+        return;
+    // A new item has no name yet: the user names it in place.
+    RegisteredTableModel& table = registeredLists_->table(kind);
+    const int row = table.appendItem(RegisteredItem{QString(), itemValues(step)});
+    QAbstractItemView* view = page->registeredList();
+    view->setCurrentIndex(table.index(row, 0));
+    view->scrollTo(table.index(row, 0));
+    view->setFocus(Qt::OtherFocusReason);
+}
+
+void TFormMain::PopupR_UpdClick(QObject* sender) {
+    const int kind = activeRegKind();
+    if (kind == RegScript) {
+        scriptPage_->updateScript();
+        return;
+    }
+    const int row = selectedRegisteredRow();
+    if (kind < 0 || row < 0)
+        return;
+    if (kind == RegMulti) {
+        const RegisteredProcedure procedure = multiPage_->procedure();
+        if (sender && (procedure.name.isEmpty() || procedure.steps.isEmpty() ||
+                       !AskQuestion(QStringLiteral("更新しますか？"))))
+            return;
+        registeredLists_->tree(RegMulti).setProcedure(row, procedure);
+        multiPage_->setLoadedProcedure(row);
+        return;
+    }
+    const RegisteredStep step = conversionPage(PageControlMain->currentIndex())->recordStep();
+    if (step.kind == StepUnknown || !AskQuestion(QStringLiteral("更新しますか？")))
+        return;
+    registeredLists_->table(kind).setValues(row, itemValues(step));
+}
+
+void TFormMain::PopupR_DelClick() {
+    const int kind = activeRegKind();
+    const int row = selectedRegisteredRow();
+    if (kind < 0 || row < 0 || !AskQuestion(QStringLiteral("削除しますか？")))
+        return;
+    // The Script and Multi pages forget an item being edited themselves.
+    registeredLists_->list(kind).removeItem(row);
+}
+
+void TFormMain::PopupR_InpNewClick() {
+    if (activeRegKind() == RegScript)
+        scriptPage_->importScript();
+}
+
+void TFormMain::PopupR_InpUpdClick() {
+    const int row = selectedRegisteredRow();
+    if (activeRegKind() == RegScript && row >= 0)
+        scriptPage_->importOver(row);
 }

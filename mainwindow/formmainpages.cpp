@@ -10,6 +10,7 @@
 #include "pages/regularpage.h"
 #include "pages/replacepage.h"
 #include "pages/scriptpage.h"
+#include "widgets/registeredviews.h"
 #include "widgets/scriptedit.h"
 
 #include <QTabWidget>
@@ -59,12 +60,14 @@ void TFormMain::buildConversionPages() {
 
     macroPage_ = new MacroPage(*pageHost_, macroHost(), histories.MacroF, TabSheetMacro);
     placePage(TabSheetMacro, macroPage_);
+    macroPage_->setRegisteredList(CreateRegisteredView(registeredLists(), RegMacro));
     EditMacSample = macroPage_->EditMacSample;
     ButtonMac = macroPage_->ButtonMac;
 
     replacePage_ = new ReplacePage(*pageHost_, replaceConverter(), histories.ReplaceB, histories.ReplaceA,
                                    TabSheetReplace);
     placePage(TabSheetReplace, replacePage_);
+    replacePage_->setRegisteredList(CreateRegisteredView(registeredLists(), RegReplace));
     EditRepSample = replacePage_->EditRepSample;
     ButtonRep = replacePage_->ButtonRep;
 

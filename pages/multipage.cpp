@@ -2,8 +2,8 @@
 
 #include "engine/convert/scriptconverter.h"
 #include "engine/convert/stepdriver.h"
-#include "engine/session/enginesession.h"
 #include "engine/reglists/registeredlists.h"
+#include "engine/session/enginesession.h"
 #include "mainwindow/settings/settingsfile.h"
 #include "pages/conversionpage.h"
 #include "pages/logic/regularcommand.h"
@@ -18,6 +18,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSplitter>
@@ -85,7 +86,8 @@ QString errorText(const ScriptError& error) {
 
 } // namespace
 
-MultiPage::MultiPage(ConversionPageHost& host, EngineSession& session, RegisteredLists& lists, QWidget* parent)
+MultiPage::MultiPage(ConversionPageHost& host, EngineSession& session, RegisteredLists& lists,
+                     QWidget* parent)
     : QWidget(parent)
     , host_(host)
     , session_(session)
@@ -109,11 +111,8 @@ MultiPage::MultiPage(ConversionPageHost& host, EngineSession& session, Registere
     TreeViewMltR = tree;
     TreeViewMltR->setAccessibleName(QStringLiteral("登録複合処理"));
     connect(TreeViewMltR, &QTreeView::doubleClicked, this, [this] { TreeViewMltRDblClick(); });
-    connect(tree->drag(), &TreeDrag::moved, this, [this] {
-        // Node indexes changed: the loaded procedure is no longer known.
-        loaded_ = -1;
-        ButtonMltUpd->setEnabled(false);
-    });
+    // Node indexes changed: the loaded procedure is no longer known.
+    connect(tree->drag(), &TreeDrag::moved, this, [this] { setLoadedProcedure(-1); });
 
     auto* panel = new QWidget(SplitterMulti);
     panel->setObjectName(QStringLiteral("PanelMltR"));
@@ -175,6 +174,28 @@ MultiPage::MultiPage(ConversionPageHost& host, EngineSession& session, Registere
             item->setData(done, DoneRole);
             UpdateMltButtonCaption();
         }
+    });
+    connect(&procedures_, &QAbstractItemModel::rowsRemoved, this, [this](const QModelIndex& parent) {
+        if (!parent.isValid())
+            setLoadedProcedure(-1);
+    });
+    connect(&procedures_, &QAbstractItemModel::modelReset, this, [this] { setLoadedProcedure(-1); });
+    connect(&lists_, &RegisteredLists::reloaded, this, [this](int kind) {
+        if (kind == RegMulti)
+            setLoadedProcedure(-1);
+    });
+
+    PopupMenuM = new QMenu(this);
+    PopupMenuM->setObjectName(QStringLiteral("PopupMenuM"));
+    PopupM_Mod = PopupMenuM->addAction(QStringLiteral("修正(&M)"));
+    PopupMenuM->addSeparator();
+    PopupM_Del = PopupMenuM->addAction(QStringLiteral("削除(&D)"));
+    connect(PopupM_Mod, &QAction::triggered, this, &MultiPage::ListViewMltDblClick);
+    connect(PopupM_Del, &QAction::triggered, this, &MultiPage::PopupM_DelClick);
+    ListViewMlt->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(ListViewMlt, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
+        PopupMenuMPopup();
+        PopupMenuM->exec(ListViewMlt->viewport()->mapToGlobal(pos));
     });
     connect(&steps_, &QAbstractItemModel::rowsInserted, this, &MultiPage::stepsChanged);
     connect(&steps_, &QAbstractItemModel::rowsRemoved, this, &MultiPage::stepsChanged);
@@ -263,8 +284,8 @@ void MultiPage::selectStep(int row) {
         return;
     }
     const QModelIndex index = steps_.index(row, ColKind);
-    ListViewMlt->selectionModel()->setCurrentIndex(
-        index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    ListViewMlt->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect |
+                                                              QItemSelectionModel::Rows);
     ListViewMlt->scrollTo(index);
 }
 
@@ -405,8 +426,7 @@ void MultiPage::TreeViewMltRDblClick() {
     for (const RegisteredStep& s : procedure.steps)
         appendStep(s);
     UpdateMltButtonEnabled();
-    loaded_ = row;
-    ButtonMltUpd->setEnabled(false);
+    setLoadedProcedure(row);
     FocusButton(ButtonMlt, host_.ctrlMouse());
 }
 
@@ -416,6 +436,26 @@ void MultiPage::ButtonMltUpdClick() {
     procedures_.setProcedure(loaded_, procedure());
     TreeViewMltR->setCurrentIndex(procedures_.index(loaded_, 0));
     ButtonMltUpd->setEnabled(false);
+}
+
+void MultiPage::setLoadedProcedure(int row) {
+    loaded_ = row;
+    ButtonMltUpd->setEnabled(false);
+}
+
+void MultiPage::PopupMenuMPopup() {
+    const bool selected = selectedStep() >= 0;
+    PopupM_Mod->setEnabled(selected);
+    PopupM_Del->setEnabled(selected);
+}
+
+void MultiPage::PopupM_DelClick() {
+    const int row = selectedStep();
+    if (row < 0 || !ask(QStringLiteral("削除しますか？")))
+        return;
+    steps_.removeRow(row);
+    if (steps_.rowCount() == 0)
+        ButtonMlt->setEnabled(false);
 }
 
 void MultiPage::ListViewMltDblClick() {

@@ -17,7 +17,9 @@
 class ConversionPageHost;
 class EngineSession;
 class QCheckBox;
+class QAction;
 class QLineEdit;
+class QMenu;
 class QPushButton;
 class QSplitter;
 class QTreeView;
@@ -33,7 +35,8 @@ public:
 
     // session: sets up and applies each step; host: opens and closes the
     // combined run.
-    MultiPage(ConversionPageHost& host, EngineSession& session, RegisteredLists& lists, QWidget* parent = nullptr);
+    MultiPage(ConversionPageHost& host, EngineSession& session, RegisteredLists& lists,
+              QWidget* parent = nullptr);
 
     QTreeView* TreeViewMltR = nullptr;
     QLineEdit* LabeledEditMlt = nullptr;
@@ -83,8 +86,19 @@ public:
     // Marks every step to do ("変 換").
     void ListViewMltColumnClick(int column);
 
-    // The registered procedure the page was loaded from (-1 none).
+    // The registered procedure the page was loaded from (-1 none). A
+    // registered or updated procedure becomes the loaded one (update button
+    // disabled); deleting a procedure, a page switch or a copy forgets it.
     int loadedProcedure() const { return loaded_; }
+    void setLoadedProcedure(int row);
+
+    // The step list's popup: modify (open on its page) and delete.
+    QMenu* PopupMenuM = nullptr;
+    QAction* PopupM_Mod = nullptr;
+    QAction* PopupM_Del = nullptr;
+    void PopupMenuMPopup();
+    // Deletes the selected step after the question "削除しますか？".
+    void PopupM_DelClick();
     // The procedure as the page shows it.
     RegisteredProcedure procedure() const;
 

@@ -196,7 +196,7 @@ ProcedureTextRead ReadProcedureSteps(const QString& text) {
             step.options += o.contains(QStringLiteral("右から"))   ? u'R'
                             : o.contains(QStringLiteral("左のみ")) ? u'l'
                             : o.contains(QStringLiteral("右のみ")) ? u'r'
-                                                                    : u'L';
+                                                                   : u'L';
             step.options += digitAfter(o, QStringLiteral("スキップ数"));
             step.options += digitAfter(o, QStringLiteral("置換数"));
             last = c + 3;
@@ -242,14 +242,13 @@ ProcedureTextRead ReadProcedureSteps(const QString& text) {
             step.options += o.contains(QStringLiteral("個別")) ? u'C' : u'A';
             // "ファイルパス" (the page's word) and "フルパス" both name the
             // entry's path; "ディレクトリパス" its folder.
-            step.options += o.contains(QStringLiteral("ディレクトリパス")) ? u'p'
-                            : o.contains(QStringLiteral("ファイルパス")) || o.contains(QStringLiteral("フルパス"))
-                                ? u'P'
-                                : u'-';
+            step.options +=
+                o.contains(QStringLiteral("ディレクトリパス"))                                         ? u'p'
+                : o.contains(QStringLiteral("ファイルパス")) || o.contains(QStringLiteral("フルパス")) ? u'P'
+                                                                                                       : u'-';
             qsizetype i = c + 2;
             for (; i < n; ++i) {
-                const bool endsHere =
-                    lines[i].isEmpty() && (i + 1 == n || lines[i + 1].startsWith(u'['));
+                const bool endsHere = lines[i].isEmpty() && (i + 1 == n || lines[i + 1].startsWith(u'['));
                 if (endsHere)
                     break;
                 step.format1 += lines[i] + u'\n';

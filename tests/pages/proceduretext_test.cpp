@@ -28,11 +28,14 @@ TEST(ProcedureText, EveryKindRoundTrips) {
         step(StepReplace, QStringLiteral("x"), QStringLiteral(" y"), QStringLiteral("F--L00")),
         step(StepReplace, QStringLiteral("x"), QStringLiteral("y"), QStringLiteral("E--R10")),
         step(StepReplace, QStringLiteral("x"), QStringLiteral("y"), QStringLiteral("F--l01")),
-        step(StepFilter, QStringLiteral("大 > 小"), QStringLiteral("KALDRO-1>KALDRO-0"), QStringLiteral("EA9ko")),
+        step(StepFilter, QStringLiteral("大 > 小"), QStringLiteral("KALDRO-1>KALDRO-0"),
+             QStringLiteral("EA9ko")),
         step(StepFilter, QStringLiteral("大"), QStringLiteral("KALDRO-1"), QStringLiteral("F--KO")),
         step(StepRegular, QStringLiteral("s/a/b/g"), {}, QStringLiteral("B")),
-        step(StepScript, QStringLiteral("Function f(s)\n\n  f = s\nEnd Function\n"), {}, QStringLiteral("FCP")),
-        step(StepScript, QStringLiteral("Function g(s, p)\n  g = p\nEnd Function"), {}, QStringLiteral("EAp")),
+        step(StepScript, QStringLiteral("Function f(s)\n\n  f = s\nEnd Function\n"), {},
+             QStringLiteral("FCP")),
+        step(StepScript, QStringLiteral("Function g(s, p)\n  g = p\nEnd Function"), {},
+             QStringLiteral("EAp")),
         step(StepScript, QStringLiteral("Function h(s)\nEnd Function\n"), {}, QStringLiteral("BC-"),
              QStringLiteral(" 最後")),
     };
@@ -54,10 +57,12 @@ TEST(ProcedureText, EveryKindRoundTrips) {
 }
 
 TEST(ProcedureText, ReplaceBlockAsWritten) {
-    const QString text = WriteProcedureSteps({step(StepReplace, QStringLiteral("a"), {}, QStringLiteral("BU-r20"))});
+    const QString text =
+        WriteProcedureSteps({step(StepReplace, QStringLiteral("a"), {}, QStringLiteral("BU-r20"))});
     EXPECT_EQ(text, QStringLiteral("[置換]\n前 a\n後 \n両方 大小文字区別 右のみ スキップ数2 置換数0\n"));
     // Short option texts read their missing letters as "-" and digits as 0.
-    EXPECT_EQ(WriteProcedureSteps({step(StepReplace, QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("E"))}),
+    EXPECT_EQ(WriteProcedureSteps(
+                  {step(StepReplace, QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("E"))}),
               QStringLiteral("[置換]\n前 a\n後 b\n拡張子 右のみ スキップ数0 置換数0\n"));
 }
 
@@ -70,10 +75,13 @@ TEST(ProcedureText, HandWrittenAndOlderTexts) {
     };
     const QList<Case> cases{
         {"replacement line without its blank, no option line",
-         QStringLiteral("[置換]\n前 a\n後"), {step(StepReplace, QStringLiteral("a"), {}, QStringLiteral("F--L00"))}, 0},
+         QStringLiteral("[置換]\n前 a\n後"),
+         {step(StepReplace, QStringLiteral("a"), {}, QStringLiteral("F--L00"))},
+         0},
         {"extension line with blanks around the format",
          QStringLiteral("[マクロ]\nファイル名  /N \n拡張子   txt  \n"),
-         {step(StepMacro, QStringLiteral(" /N "), QStringLiteral(".txt"), {})}, 0},
+         {step(StepMacro, QStringLiteral(" /N "), QStringLiteral(".txt"), {})},
+         0},
         {"filter and regular blocks without option lines",
          QStringLiteral("[フィルタ]\nA\nX-1\n\n[正規表現]\ns/a/b/\n"),
          {step(StepFilter, QStringLiteral("A"), QStringLiteral("X-1"), QStringLiteral("F----")),
@@ -81,9 +89,11 @@ TEST(ProcedureText, HandWrittenAndOlderTexts) {
          0},
         {"a page's script path word reads as the path",
          QStringLiteral("[スクリプト]\nファイル名 個別 ファイルパス\nx\n"),
-         {step(StepScript, QStringLiteral("x\n"), {}, QStringLiteral("FCP"))}, 0},
+         {step(StepScript, QStringLiteral("x\n"), {}, QStringLiteral("FCP"))},
+         0},
         {"an older step text without a path word",
-         QStringLiteral("[スクリプト]\n両方 一括\nx\n"), {step(StepScript, QStringLiteral("x\n"), {}, QStringLiteral("BA-"))},
+         QStringLiteral("[スクリプト]\n両方 一括\nx\n"),
+         {step(StepScript, QStringLiteral("x\n"), {}, QStringLiteral("BA-"))},
          0},
         {"a script is cut at an empty line before a header",
          QStringLiteral("[スクリプト]\n両方 個別\na\n\nb\n\n[正規表現]\np\n"),
@@ -91,9 +101,12 @@ TEST(ProcedureText, HandWrittenAndOlderTexts) {
           step(StepRegular, QStringLiteral("p"), {}, QStringLiteral("F"))},
          0},
         {"a script header as the last line, or followed by an empty line",
-         QStringLiteral("[スクリプト]\n両方 個別\n\n[スクリプト]"), {}, 2},
+         QStringLiteral("[スクリプト]\n両方 個別\n\n[スクリプト]"),
+         {},
+         2},
         {"unknown kinds and text outside blocks",
-         QStringLiteral("メモ\n[日付]\nx\n[マクロ]\nname\n[正規表現]\na"), {step(StepRegular, QStringLiteral("a"), {}, QStringLiteral("F"))},
+         QStringLiteral("メモ\n[日付]\nx\n[マクロ]\nname\n[正規表現]\na"),
+         {step(StepRegular, QStringLiteral("a"), {}, QStringLiteral("F"))},
          2},
         {"an empty text", QString(), {}, 0},
     };

@@ -7,6 +7,7 @@
 
 #include "engine/plugins/macrohost.h"
 #include "engine/reglists/grouptree.h"
+#include "engine/reglists/registeredlists.h"
 #include "pages/macropage.h"
 
 #include <QAbstractItemView>
@@ -332,12 +333,10 @@ void MacroPageTest::registeredFormatLoads() {
     QVERIFY(page);
     QAbstractItemView* list = page->registeredList();
     QCOMPARE(list->objectName(), QStringLiteral("ListViewMacR"));
-    auto* model = qobject_cast<QStandardItemModel*>(list->model());
+    auto* model = qobject_cast<RegisteredTableModel*>(list->model());
     QVERIFY(model);
-    model->appendRow({new QStandardItem(QStringLiteral("点だけ")), new QStandardItem(QStringLiteral("/N")),
-                      new QStandardItem(QStringLiteral("."))});
-    model->appendRow({new QStandardItem(QStringLiteral("拡張子なし")),
-                      new QStandardItem(QStringLiteral("/C")), new QStandardItem(QString())});
+    model->appendItem(RegisteredItem{QStringLiteral("点だけ"), {QStringLiteral("/N"), QStringLiteral(".")}});
+    model->appendItem(RegisteredItem{QStringLiteral("拡張子なし"), {QStringLiteral("/C"), QString()}});
     page->EditMacE->setText(QStringLiteral("old"));
 
     // "." alone: an empty extension format with the box checked.

@@ -15,8 +15,8 @@
 #include "widgets/scriptedit.h"
 
 #include <QApplication>
-#include <QClipboard>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
@@ -88,6 +88,8 @@ private slots:
     void pageSettingsThroughTheClipboard();
     void procedureThroughTheClipboard();
     void procedureThroughTheEditor();
+    void registeredListCommands();
+    void registeredProceduresAndRegisterPages();
     void grab();
 
 private:
@@ -99,6 +101,13 @@ private:
         QTest::mouseClick(page->pageButton(), Qt::LeftButton);
     }
     void showMulti() { form_->PageControlMain->setCurrentIndex(PageMulti); }
+
+    // The data file as the window wrote it.
+    IniDocument dataFile() const {
+        IniDocument data;
+        [&] { QVERIFY(data.load(form_->registeredLists().dataPath())); }();
+        return data;
+    }
 
     PageTestFolders folders_;
     std::unique_ptr<TFormMain> form_;
@@ -138,10 +147,11 @@ void MultiPageTest::recordRegisterReloadRunAndUndo() {
 
     form_->PageControlMain->setCurrentIndex(PageFilter);
     FilterPage* filter = form_->filterPage();
-    form_->registeredLists().table(RegFilter).appendItem(RegisteredItem{QStringLiteral("大"), {Upper, QStringLiteral("F")}});
-    filter->registeredList()->selectionModel()->select(
-        filter->registeredList()->model()->index(0, 0),
-        QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    form_->registeredLists().table(RegFilter).appendItem(
+        RegisteredItem{QStringLiteral("大"), {Upper, QStringLiteral("F")}});
+    filter->registeredList()->selectionModel()->select(filter->registeredList()->model()->index(0, 0),
+                                                       QItemSelectionModel::ClearAndSelect |
+                                                           QItemSelectionModel::Rows);
     filter->loadSelectedRow(filter->registeredList());
     apply(filter);
 
@@ -150,13 +160,17 @@ void MultiPageTest::recordRegisterReloadRunAndUndo() {
     QTest::keyClicks(macro->EditMacF, QStringLiteral("x/p<2,3>"));
     apply(macro);
     const QStringList single = currentNames(*form_);
-    QCOMPARE(single, (QStringList{QStringLiteral("xPPL.txt"), QStringLiteral("x___.jpg"), QStringLiteral("xH__")}));
+    QCOMPARE(single,
+             (QStringList{QStringLiteral("xPPL.txt"), QStringLiteral("x___.jpg"), QStringLiteral("xH__")}));
 
     // Three steps recorded in order, none done.
     QCOMPARE(multi->stepCount(), 3);
-    QCOMPARE(multi->step(0), replaceStep(QStringLiteral("r|e"), QStringLiteral("_"), QStringLiteral("F-OL00")));
-    QCOMPARE(multi->step(1), (makeStep(StepFilter, Upper, QStringLiteral("KALDRO-1"), QStringLiteral("F----"), QString())));
-    QCOMPARE(multi->step(2), (makeStep(StepMacro, QStringLiteral("x/p<2,3>"), QString(), QString(), QString())));
+    QCOMPARE(multi->step(0),
+             replaceStep(QStringLiteral("r|e"), QStringLiteral("_"), QStringLiteral("F-OL00")));
+    QCOMPARE(multi->step(1),
+             (makeStep(StepFilter, Upper, QStringLiteral("KALDRO-1"), QStringLiteral("F----"), QString())));
+    QCOMPARE(multi->step(2),
+             (makeStep(StepMacro, QStringLiteral("x/p<2,3>"), QString(), QString(), QString())));
     for (int row = 0; row < 3; ++row)
         QVERIFY(!multi->isDone(row));
     form_->MenuRec_Start->trigger();
@@ -167,7 +181,8 @@ void MultiPageTest::recordRegisterReloadRunAndUndo() {
     multi->LabeledEditMlt->setText(QStringLiteral("三段"));
     procedures.appendProcedure(multi->procedure());
     QVERIFY(form_->registeredLists().write(RegMulti));
-    QVERIFY(form_->registeredLists().read(RegMulti, form_->registeredLists().CurrentSection(RegMulti), false));
+    QVERIFY(
+        form_->registeredLists().read(RegMulti, form_->registeredLists().CurrentSection(RegMulti), false));
     QCOMPARE(procedures.count(), 1);
     form_->MenuRec_ClearClick(form_->MenuRec_Clear);
     QCOMPARE(multi->stepCount(), 0);
@@ -234,13 +249,14 @@ void MultiPageTest::doneStepsArePassedOver() {
     QVERIFY(multi);
     showMulti();
     for (const char16_t* letter : {u"a", u"b", u"c", u"e", u"h"})
-        multi->appendStep(replaceStep(QString::fromUtf16(letter), QStringLiteral("_"), QStringLiteral("B--L00")));
+        multi->appendStep(
+            replaceStep(QString::fromUtf16(letter), QStringLiteral("_"), QStringLiteral("B--L00")));
     form_->UpdateMltButtonEnabled();
     multi->setDone(1, true);
     QTest::mouseClick(multi->ButtonMlt, Qt::LeftButton);
     QCOMPARE(form_->workList().HistoryStep(), 4);
-    QCOMPARE(currentNames(*form_),
-             (QStringList{QStringLiteral("_ppl_.txt"), QStringLiteral("b_rry.jpg"), QStringLiteral("___rry")}));
+    QCOMPARE(currentNames(*form_), (QStringList{QStringLiteral("_ppl_.txt"), QStringLiteral("b_rry.jpg"),
+                                                QStringLiteral("___rry")}));
 }
 
 void MultiPageTest::failingScriptStopsTheRunUnmarked() {
@@ -249,10 +265,11 @@ void MultiPageTest::failingScriptStopsTheRunUnmarked() {
     showMulti();
     multi->appendStep(replaceStep(QStringLiteral("a"), QStringLiteral("A"), QStringLiteral("B--L00")));
     // Fails on "berry" only: the per-entry call stops the whole step.
-    multi->appendStep(makeStep(StepScript,
-                                     QStringLiteral("Function f(s)\n  If s = \"berry\" Then f = 1 / 0 Else f = s & \"!\"\n"
-                                                    "End Function\n"),
-                                     QString(), QStringLiteral("FC-"), QString()));
+    multi->appendStep(
+        makeStep(StepScript,
+                 QStringLiteral("Function f(s)\n  If s = \"berry\" Then f = 1 / 0 Else f = s & \"!\"\n"
+                                "End Function\n"),
+                 QString(), QStringLiteral("FC-"), QString()));
     multi->appendStep(replaceStep(QStringLiteral("e"), QStringLiteral("E"), QStringLiteral("B--L00")));
     form_->UpdateMltButtonEnabled();
     QTest::mouseClick(multi->ButtonMlt, Qt::LeftButton);
@@ -272,7 +289,7 @@ void MultiPageTest::failingScriptStopsTheRunUnmarked() {
 
     // A batch script whose function is missing also stops there.
     multi->updateStep(1, makeStep(StepScript, QStringLiteral("Sub nothing\nEnd Sub\n"), QString(),
-                                        QStringLiteral("BAP"), QString()));
+                                  QStringLiteral("BAP"), QString()));
     QTest::mouseClick(multi->ButtonMlt, Qt::LeftButton);
     QVERIFY(!multi->isDone(1));
     QCOMPARE(form_->workList().HistoryStep(), 1);
@@ -283,7 +300,8 @@ void MultiPageTest::failingRegularStepStopsTheRun() {
     MultiPage* multi = start();
     QVERIFY(multi);
     showMulti();
-    multi->appendStep(makeStep(StepRegular, QStringLiteral("s/(/x/"), QString(), QStringLiteral("B"), QString()));
+    multi->appendStep(
+        makeStep(StepRegular, QStringLiteral("s/(/x/"), QString(), QStringLiteral("B"), QString()));
     multi->appendStep(replaceStep(QStringLiteral("a"), QStringLiteral("A"), QString()));
     form_->UpdateMltButtonEnabled();
     QTest::mouseClick(multi->ButtonMlt, Qt::LeftButton);
@@ -302,14 +320,15 @@ void MultiPageTest::shortOptionTextsReadMissingLettersAsDashes() {
     // missing digits read as 0 (skip none, no limit).
     multi->appendStep(replaceStep(QStringLiteral("R"), QStringLiteral("#"), QStringLiteral("F--L")));
     // A regular step without options works on the whole name.
-    multi->appendStep(makeStep(StepRegular, QStringLiteral("s/\\.jpg$/.png/"), QString(), QString(), QString()));
+    multi->appendStep(
+        makeStep(StepRegular, QStringLiteral("s/\\.jpg$/.png/"), QString(), QString(), QString()));
     // A macro step without format 2 keeps every entry's extension.
     multi->appendStep(makeStep(StepMacro, QStringLiteral("/p<1,5>"), QString(), QString(), QString()));
     form_->UpdateMltButtonEnabled();
     QTest::mouseClick(multi->ButtonMlt, Qt::LeftButton);
     QCOMPARE(form_->workList().HistoryStep(), 3);
-    QCOMPARE(currentNames(*form_),
-             (QStringList{QStringLiteral("apple.txt"), QStringLiteral("be##y.png"), QStringLiteral("che##")}));
+    QCOMPARE(currentNames(*form_), (QStringList{QStringLiteral("apple.txt"), QStringLiteral("be##y.png"),
+                                                QStringLiteral("che##")}));
 }
 
 void MultiPageTest::loadAsksBeforeDroppingChanges() {
@@ -317,7 +336,8 @@ void MultiPageTest::loadAsksBeforeDroppingChanges() {
     QVERIFY(multi);
     showMulti();
     RegisteredTreeModel& procedures = form_->registeredLists().tree(RegMulti);
-    procedures.appendProcedure({QStringLiteral("一"), {replaceStep(QStringLiteral("a"), QStringLiteral("b"), {})}});
+    procedures.appendProcedure(
+        {QStringLiteral("一"), {replaceStep(QStringLiteral("a"), QStringLiteral("b"), {})}});
     procedures.appendProcedure({QStringLiteral("二"), {}});
     int asked = 0;
     bool answer = false;
@@ -358,7 +378,7 @@ void MultiPageTest::stepOpensOnItsPage() {
     showMulti();
     multi->appendStep(replaceStep(QStringLiteral("an"), QStringLiteral("AN"), QStringLiteral("FUOl12")));
     multi->appendStep(makeStep(StepScript, QStringLiteral("Function f(s)\n f = s\nEnd Function\n"), QString(),
-                                     QStringLiteral("EAp"), QString()));
+                               QStringLiteral("EAp"), QString()));
     multi->selectStep(0);
     multi->ListViewMltDblClick();
     QCOMPARE(form_->PageControlMain->currentIndex(), int(PageReplace));
@@ -394,7 +414,8 @@ void MultiPageTest::updateAndClearFromTheMenu() {
     QTest::keyClicks(form_->macroPage()->EditMacF, QStringLiteral("/N"));
     form_->MenuRec_Update->trigger();
     QCOMPARE(form_->PageControlMain->currentIndex(), int(PageMulti));
-    QCOMPARE(multi->step(0), (makeStep(StepMacro, QStringLiteral("/N"), QString(), QString(), QStringLiteral("備考"))));
+    QCOMPARE(multi->step(0),
+             (makeStep(StepMacro, QStringLiteral("/N"), QString(), QString(), QStringLiteral("備考"))));
     QVERIFY(!multi->isDone(0));
 
     // Add from the menu: the extension box checked with an empty format gives ".".
@@ -487,9 +508,10 @@ void MultiPageTest::procedureThroughTheClipboard() {
     MultiPage* multi = start();
     QVERIFY(multi);
     showMulti();
-    multi->appendStep(makeStep(StepMacro, QStringLiteral("/N"), QStringLiteral(".txt"), QString(), QStringLiteral("一")));
+    multi->appendStep(
+        makeStep(StepMacro, QStringLiteral("/N"), QStringLiteral(".txt"), QString(), QStringLiteral("一")));
     multi->appendStep(makeStep(StepScript, QStringLiteral("Function f(s)\n f = s\nEnd Function"), QString(),
-                                     QStringLiteral("BCp"), QString()));
+                               QStringLiteral("BCp"), QString()));
     multi->appendStep(replaceStep(QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("F")));
     multi->LabeledEditMlt->setText(QStringLiteral("名"));
     form_->MenuRec_Copy->trigger();
@@ -531,12 +553,147 @@ void MultiPageTest::procedureThroughTheEditor() {
     QCOMPARE(multi->step(0), replaceStep(QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("F--L00")));
 }
 
+void MultiPageTest::registeredListCommands() {
+    MultiPage* multi = start();
+    QVERIFY(multi);
+    QList<QString> asked;
+    bool answer = true;
+    form_->AskQuestion = [&](const QString& text) {
+        asked.append(text);
+        return answer;
+    };
+    RegisteredLists& lists = form_->registeredLists();
+    RegisteredTableModel& table = lists.table(RegReplace);
+    const QString section = lists.CurrentSection(RegReplace);
+    form_->PageControlMain->setCurrentIndex(PageReplace);
+    ReplacePage* replace = form_->replacePage();
+
+    // Nothing to register on an empty page.
+    form_->PopupR_RegClick();
+    QCOMPARE(table.count(), 0);
+
+    // A new item has no name; renaming it in place marks the list.
+    QTest::keyClicks(replace->EditRep1, QStringLiteral("a"));
+    QTest::keyClicks(replace->EditRep2, QStringLiteral("b"));
+    form_->PopupR_RegClick();
+    QCOMPARE(table.count(), 1);
+    QCOMPARE(
+        table.item(0),
+        (RegisteredItem{QString(), {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("F--L00")}}));
+    table.setChanged(false);
+    QVERIFY(table.setData(table.index(0, 0), QStringLiteral("名")));
+    QVERIFY(table.changed());
+    QVERIFY(lists.write(RegReplace));
+    QCOMPARE(ReadReplaceR(dataFile(), section), table.items());
+
+    // Update asks, then overwrites the values and keeps the name.
+    replace->EditRep2->setText(QStringLiteral("c"));
+    replace->registeredList()->setCurrentIndex(table.index(0, 0));
+    answer = false;
+    form_->PopupR_Upd->trigger();
+    QCOMPARE(table.item(0).values.at(1), QStringLiteral("b"));
+    answer = true;
+    form_->PopupR_Upd->trigger();
+    QCOMPARE(asked, (QList<QString>{QStringLiteral("更新しますか？"), QStringLiteral("更新しますか？")}));
+    QCOMPARE(table.item(0),
+             (RegisteredItem{QStringLiteral("名"),
+                             {QStringLiteral("a"), QStringLiteral("c"), QStringLiteral("F--L00")}}));
+    QVERIFY(lists.write(RegReplace));
+    QCOMPARE(ReadReplaceR(dataFile(), section).value(0).values.value(1), QStringLiteral("c"));
+
+    // A second item, then the first moved below it.
+    replace->EditRep1->setText(QStringLiteral("x"));
+    form_->PopupR_RegClick();
+    QVERIFY(table.moveRows(QModelIndex(), 0, 1, QModelIndex(), 2));
+    QCOMPARE(table.item(1).name, QStringLiteral("名"));
+    QVERIFY(lists.write(RegReplace));
+    QCOMPARE(ReadReplaceR(dataFile(), section), table.items());
+
+    // Delete asks; No keeps the item.
+    replace->registeredList()->setCurrentIndex(table.index(1, 0));
+    answer = false;
+    form_->PopupR_Del->trigger();
+    QCOMPARE(table.count(), 2);
+    answer = true;
+    form_->PopupR_Del->trigger();
+    QCOMPARE(table.count(), 1);
+    QVERIFY(lists.write(RegReplace));
+    QCOMPARE(ReadReplaceR(dataFile(), section), table.items());
+}
+
+void MultiPageTest::registeredProceduresAndRegisterPages() {
+    MultiPage* multi = start();
+    QVERIFY(multi);
+    form_->AskQuestion = [](const QString&) { return true; };
+    RegisteredLists& lists = form_->registeredLists();
+    RegisteredTreeModel& tree = lists.tree(RegMulti);
+    showMulti();
+
+    // Registering needs a name and steps.
+    multi->appendStep(replaceStep(QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("F--L00")));
+    form_->PopupR_RegClick();
+    QCOMPARE(tree.count(), 0);
+    multi->LabeledEditMlt->setText(QStringLiteral("一"));
+    form_->PopupR_RegClick();
+    QCOMPARE(tree.count(), 1);
+    QCOMPARE(multi->loadedProcedure(), 0);
+    QVERIFY(!multi->ButtonMltUpd->isEnabled());
+    const QString page0 = lists.CurrentSection(RegMulti);
+    QVERIFY(lists.write(RegMulti));
+    QCOMPARE(ReadMultiR(dataFile(), page0), tree.procedures());
+
+    // The update button overwrites it with the edited steps.
+    multi->appendStep(makeStep(StepRegular, QStringLiteral("s/x/y/"), QString(), QStringLiteral("B")));
+    multi->LabeledEditMlt->setText(QStringLiteral("一改"));
+    QVERIFY(multi->ButtonMltUpd->isEnabled());
+    QTest::mouseClick(multi->ButtonMltUpd, Qt::LeftButton);
+    QCOMPARE(tree.procedure(0).name, QStringLiteral("一改"));
+    QCOMPARE(tree.procedure(0).steps.size(), 2);
+    QVERIFY(lists.write(RegMulti));
+    QCOMPARE(ReadMultiR(dataFile(), page0), tree.procedures());
+
+    // A second one, reordered; deleting forgets the loaded procedure.
+    multi->LabeledEditMlt->setText(QStringLiteral("二"));
+    form_->PopupR_RegClick();
+    QCOMPARE(multi->loadedProcedure(), 1);
+    QVERIFY(tree.moveRows(QModelIndex(), 1, 1, QModelIndex(), 0));
+    QCOMPARE(tree.name(0), QStringLiteral("二"));
+    multi->TreeViewMltR->setCurrentIndex(tree.index(1, 0));
+    form_->PopupR_DelClick();
+    QCOMPARE(tree.count(), 1);
+    QCOMPARE(multi->loadedProcedure(), -1);
+    QVERIFY(lists.write(RegMulti));
+    QCOMPARE(ReadMultiR(dataFile(), page0), tree.procedures());
+
+    // Another register page: the shown one is written first, the new one read.
+    form_->Settings.pages.PageNames[size_t(RegMulti * 10 + 1)] = QStringLiteral("1別");
+    form_->PopupMenuRPopup();
+    QVERIFY(form_->PopupR_P[1]->isVisible());
+    QCOMPARE(form_->PopupR_P[1]->text(), QStringLiteral("1 : 別"));
+    QVERIFY(!form_->PopupR_C[0]->isEnabled());
+    form_->PopupR_P[1]->trigger();
+    QCOMPARE(lists.CurrentPage(RegMulti), 1);
+    QCOMPARE(tree.count(), 0);
+    QCOMPARE(ReadMultiR(dataFile(), page0).size(), 1);
+
+    // Copying from page 0 appends its procedures to the shown page.
+    form_->PopupMenuRPopup();
+    form_->PopupR_C[0]->trigger();
+    QCOMPARE(tree.count(), 1);
+    QCOMPARE(tree.name(0), QStringLiteral("二"));
+    QVERIFY(tree.changed());
+    QVERIFY(lists.write(RegMulti));
+    QCOMPARE(ReadMultiR(dataFile(), lists.CurrentSection(RegMulti)), tree.procedures());
+    QVERIFY(lists.CurrentSection(RegMulti) != page0);
+}
+
 void MultiPageTest::grab() {
     MultiPage* multi = start();
     QVERIFY(multi);
     showMulti();
     multi->appendStep(replaceStep(QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("B--L00")));
-    multi->appendStep(makeStep(StepMacro, QStringLiteral("/N"), QStringLiteral(".txt"), QString(), QStringLiteral("備考")));
+    multi->appendStep(
+        makeStep(StepMacro, QStringLiteral("/N"), QStringLiteral(".txt"), QString(), QStringLiteral("備考")));
     multi->LabeledEditMlt->setText(QStringLiteral("手順"));
     form_->registeredLists().tree(RegMulti).appendProcedure({QStringLiteral("登録済み"), {}});
     form_->resize(800, 560);

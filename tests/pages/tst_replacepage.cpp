@@ -6,6 +6,7 @@
 
 #include "engine/convert/convertstep.h"
 #include "engine/convert/replaceconverter.h"
+#include "engine/reglists/registeredlists.h"
 #include "pages/replacepage.h"
 
 #include <QAbstractItemView>
@@ -27,12 +28,9 @@ const QString Apply = QStringLiteral("↓ 変換");
 
 // A registered item in the page's list: name, search, replacement, options.
 void addRegisteredItem(QAbstractItemView* list, const QStringList& columns) {
-    auto* model = qobject_cast<QStandardItemModel*>(list->model());
+    auto* model = qobject_cast<RegisteredTableModel*>(list->model());
     QVERIFY(model);
-    QList<QStandardItem*> row;
-    for (const QString& text : columns)
-        row.append(new QStandardItem(text));
-    model->appendRow(row);
+    model->appendItem(RegisteredItem{columns.first(), columns.mid(1)});
 }
 
 void clickUpArrow(QSpinBox* box) {
