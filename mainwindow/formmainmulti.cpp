@@ -38,6 +38,7 @@ void TFormMain::buildMultiPage() {
     TreeViewMltR = multiPage_->TreeViewMltR;
     LabeledEditMlt = multiPage_->LabeledEditMlt;
     ListViewMlt = multiPage_->ListViewMlt;
+    EditListViewMlt = multiPage_->EditListViewMlt;
     multiPage_->openStep = [this](int kind) { openMultiStep(kind); };
     multiPage_->showError = [this](const QString& text) { statusBar()->showMessage(text); };
     // The update menu item follows the step selection.

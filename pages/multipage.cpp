@@ -16,10 +16,12 @@
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QSplitter>
 #include <QTreeView>
@@ -197,6 +199,12 @@ MultiPage::MultiPage(ConversionPageHost& host, EngineSession& session, Registere
         PopupMenuMPopup();
         PopupMenuM->exec(ListViewMlt->viewport()->mapToGlobal(pos));
     });
+    EditListViewMlt = new QLineEdit(ListViewMlt->viewport());
+    EditListViewMlt->setObjectName(QStringLiteral("EditListViewMlt"));
+    EditListViewMlt->hide();
+    EditListViewMlt->installEventFilter(this);
+    connect(EditListViewMlt, &QLineEdit::editingFinished, this, &MultiPage::EditListViewMltExit);
+    ListViewMlt->viewport()->installEventFilter(this);
     connect(&steps_, &QAbstractItemModel::rowsInserted, this, &MultiPage::stepsChanged);
     connect(&steps_, &QAbstractItemModel::rowsRemoved, this, &MultiPage::stepsChanged);
 }
@@ -456,6 +464,77 @@ void MultiPage::PopupM_DelClick() {
     steps_.removeRow(row);
     if (steps_.rowCount() == 0)
         ButtonMlt->setEnabled(false);
+}
+
+bool MultiPage::cellEditable(int kind, int column) {
+    switch (kind) {
+    case StepMacro:
+    case StepReplace:
+        return column == ColFormat1 || column == ColFormat2 || column == ColRemark;
+    case StepRegular:
+        return column == ColFormat1 || column == ColRemark;
+    case StepFilter:
+    case StepScript:
+        return column == ColRemark;
+    default:
+        return false;
+    }
+}
+
+void MultiPage::PopupM_EditClick(int column) {
+    const int row = selectedStep();
+    if (row < 0 || !cellEditable(step(row).kind, column))
+        return;
+    editRow_ = row;
+    editColumn_ = column;
+    const QModelIndex cell = steps_.index(row, column);
+    ListViewMlt->scrollTo(cell);
+    EditListViewMlt->setFont(column == ColRemark ? ListViewMlt->font() : FixedPitchFont(ListViewMlt->font()));
+    EditListViewMlt->setText(cell.data().toString());
+    EditListViewMlt->setGeometry(ListViewMlt->visualRect(cell));
+    EditListViewMlt->show();
+    EditListViewMlt->setFocus(Qt::OtherFocusReason);
+}
+
+void MultiPage::EditListViewMltExit() {
+    if (!EditListViewMlt->isVisible() || editRow_ < 0 || editRow_ >= steps_.rowCount())
+        return;
+    EditListViewMlt->hide();
+    QString text = EditListViewMlt->text();
+    if (step(editRow_).kind == StepMacro && editColumn_ == ColFormat2 && !text.isEmpty() &&
+        !text.startsWith(u'.'))
+        text.prepend(u'.');
+    QStandardItem* item = steps_.item(editRow_, editColumn_);
+    editRow_ = -1;
+    ListViewMlt->setFocus(Qt::OtherFocusReason);
+    if (item->text() == text)
+        return;
+    item->setText(text);
+    LabeledEditMltChange();
+}
+
+bool MultiPage::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == EditListViewMlt && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Escape) {
+            editRow_ = -1;
+            EditListViewMlt->hide();
+            ListViewMlt->setFocus(Qt::OtherFocusReason);
+            return true;
+        }
+    }
+    if (watched == ListViewMlt->viewport() && event->type() == QEvent::MouseButtonDblClick) {
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        if (mouse->modifiers() & Qt::ShiftModifier) {
+            const QModelIndex cell = ListViewMlt->indexAt(mouse->position().toPoint());
+            if (cell.isValid()) {
+                selectStep(cell.row());
+                PopupM_EditClick(cell.column());
+            }
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void MultiPage::ListViewMltDblClick() {

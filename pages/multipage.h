@@ -99,6 +99,16 @@ public:
     void PopupMenuMPopup();
     // Deletes the selected step after the question "削除しますか？".
     void PopupM_DelClick();
+
+    // The in-place editor of one cell of the selected step: format 1 and 2
+    // of macro and replace steps, format 1 of regular-expression steps and
+    // the remark of every step. Shift+double click opens it on the cell
+    // under the mouse. Enter or leaving the editor commits a changed text
+    // (a macro step's extension format gets its leading "."), Esc cancels.
+    QLineEdit* EditListViewMlt = nullptr;
+    static bool cellEditable(int kind, int column);
+    void PopupM_EditClick(int column);
+    void EditListViewMltExit();
     // The procedure as the page shows it.
     RegisteredProcedure procedure() const;
 
@@ -106,6 +116,7 @@ public:
     std::function<bool(const QString& text)> ask;
 
 private:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     bool runStep(int row, QString& error);
     void stepsChanged();
 
@@ -115,5 +126,7 @@ private:
     RegisteredTreeModel& procedures_;
     QStandardItemModel steps_;
     int loaded_ = -1;
+    int editRow_ = -1;
+    int editColumn_ = -1;
     bool running_ = false;
 };

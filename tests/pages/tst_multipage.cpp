@@ -90,6 +90,7 @@ private slots:
     void procedureThroughTheEditor();
     void registeredListCommands();
     void registeredProceduresAndRegisterPages();
+    void stepCellsEditedInPlace();
     void grab();
 
 private:
@@ -685,6 +686,52 @@ void MultiPageTest::registeredProceduresAndRegisterPages() {
     QVERIFY(lists.write(RegMulti));
     QCOMPARE(ReadMultiR(dataFile(), lists.CurrentSection(RegMulti)), tree.procedures());
     QVERIFY(lists.CurrentSection(RegMulti) != page0);
+}
+
+void MultiPageTest::stepCellsEditedInPlace() {
+    MultiPage* multi = start();
+    QVERIFY(multi);
+    showMulti();
+    multi->appendStep(makeStep(StepMacro, QStringLiteral("/N"), QString(), QString()));
+    multi->appendStep(replaceStep(QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("F--L00")));
+    QTreeView* list = multi->ListViewMlt;
+
+    // Shift+double click on a replace step's options cell does nothing; on its remark it edits.
+    const QPoint options = list->visualRect(list->model()->index(1, MultiPage::ColOptions)).center();
+    QTest::mouseDClick(list->viewport(), Qt::LeftButton, Qt::ShiftModifier, options);
+    QVERIFY(!multi->EditListViewMlt->isVisible());
+    const QPoint remark = list->visualRect(list->model()->index(1, MultiPage::ColRemark)).center();
+    QTest::mouseDClick(list->viewport(), Qt::LeftButton, Qt::ShiftModifier, remark);
+    QVERIFY(multi->EditListViewMlt->isVisible());
+    multi->EditListViewMlt->setText(QStringLiteral("備考"));
+    QTest::keyClick(multi->EditListViewMlt, Qt::Key_Return);
+    QVERIFY(!multi->EditListViewMlt->isVisible());
+    QCOMPARE(multi->step(1).remark, QStringLiteral("備考"));
+
+    // Esc leaves the cell as it was.
+    multi->selectStep(1);
+    multi->PopupM_EditClick(MultiPage::ColFormat1);
+    QTest::keyClicks(multi->EditListViewMlt, QStringLiteral("zzz"));
+    QTest::keyClick(multi->EditListViewMlt, Qt::Key_Escape);
+    QCOMPARE(multi->step(1).format1, QStringLiteral("a"));
+
+    // A macro step's extension format gets its leading ".".
+    multi->selectStep(0);
+    multi->PopupM_EditClick(MultiPage::ColFormat2);
+    QTest::keyClicks(multi->EditListViewMlt, QStringLiteral("txt"));
+    QTest::keyClick(multi->EditListViewMlt, Qt::Key_Return);
+    QCOMPARE(multi->step(0).format2, QStringLiteral(".txt"));
+
+    // Deleting the last steps disables the run button.
+    form_->AskQuestion = [](const QString&) { return true; };
+    form_->UpdateMltButtonEnabled();
+    QVERIFY(multi->ButtonMlt->isEnabled());
+    multi->selectStep(0);
+    multi->PopupM_DelClick();
+    multi->selectStep(0);
+    multi->PopupM_DelClick();
+    QCOMPARE(multi->stepCount(), 0);
+    QVERIFY(!multi->ButtonMlt->isEnabled());
 }
 
 void MultiPageTest::grab() {
