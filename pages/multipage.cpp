@@ -431,8 +431,16 @@ void MultiPage::TreeViewMltRDblClick() {
     LabeledEditMlt->setText(procedure.name);
     clearSteps();
     ButtonMlt->setText(RunCaption);
-    for (const RegisteredStep& s : procedure.steps)
-        appendStep(s);
+    // A stored step of an unknown kind is left out, and the user told so.
+    int skipped = 0;
+    for (const RegisteredStep& s : procedure.steps) {
+        if (s.kind == StepUnknown)
+            ++skipped;
+        else
+            appendStep(s);
+    }
+    if (skipped > 0 && showError)
+        showError(QStringLiteral("種別の分からない手順を %1 個読み飛ばしました").arg(skipped));
     UpdateMltButtonEnabled();
     setLoadedProcedure(row);
     FocusButton(ButtonMlt, host_.ctrlMouse());

@@ -366,6 +366,17 @@ void MultiPageTest::loadAsksBeforeDroppingChanges() {
     QCOMPARE(procedures.procedure(0).name, QStringLiteral("一改"));
     QVERIFY(!multi->ButtonMltUpd->isEnabled());
 
+    // A stored step of an unknown kind is left out and reported.
+    procedures.appendProcedure({QStringLiteral("三"),
+                                {makeStep(StepUnknown, QStringLiteral("?"), QString(), QString()),
+                                 replaceStep(QStringLiteral("c"), QStringLiteral("d"), {})}});
+    multi->TreeViewMltR->setCurrentIndex(procedures.index(2, 0));
+    multi->TreeViewMltRDblClick();
+    QCOMPARE(multi->stepCount(), 1);
+    QCOMPARE(multi->step(0).format1, QStringLiteral("c"));
+    QCOMPARE(form_->statusBar()->currentMessage(),
+             QStringLiteral("種別の分からない手順を 1 個読み飛ばしました"));
+
     // A procedure without steps loads as an empty list.
     multi->TreeViewMltR->setCurrentIndex(procedures.index(1, 0));
     multi->TreeViewMltRDblClick();
