@@ -222,8 +222,6 @@ public:
     void PopupR_DelClick();
     void PopupR_InpNewClick();
     void PopupR_InpUpdClick();
-    // The questions of those commands: a centred Yes/No box unless replaced.
-    std::function<bool(const QString& text)> AskQuestion;
     QMenu* PopupMenuR = nullptr;
     QMenu* PopupR_Page = nullptr;
     std::array<QAction*, 10> PopupR_P{};

@@ -7,14 +7,12 @@
 #include "pages/conversionpage.h"
 #include "pages/multipage.h"
 #include "pages/scriptpage.h"
-#include "widgets/windowroutines.h"
 
 #include <QActionGroup>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QMenu>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QStatusBar>
@@ -213,12 +211,7 @@ QStringList itemValues(const RegisteredStep& step) {
 } // namespace
 
 void TFormMain::buildPopupMenuR() {
-    AskQuestion = [this](const QString& text) {
-        const QRect bounds = geometry();
-        return MessageDlgCentered(text, MsgDlgType::Confirmation, bounds.left(), bounds.width(), bounds.top(),
-                                  bounds.height(), this) == QMessageBox::Yes;
-    };
-    multiPage_->ask = [this](const QString& text) { return AskQuestion(text); };
+    multiPage_->ask = [this](const QString& text) { return askQuestion(text); };
     PopupMenuR = new QMenu(this);
     PopupMenuR->setObjectName(QStringLiteral("PopupMenuR"));
     PopupR_Page = PopupMenuR->addMenu(QStringLiteral("ページ(&P)"));
@@ -361,14 +354,14 @@ void TFormMain::PopupR_UpdClick(QObject* sender) {
     if (kind == RegMulti) {
         const RegisteredProcedure procedure = multiPage_->procedure();
         if (sender && (procedure.name.isEmpty() || procedure.steps.isEmpty() ||
-                       !AskQuestion(QStringLiteral("更新しますか？"))))
+                       !askQuestion(QStringLiteral("更新しますか？"))))
             return;
         registeredLists_->tree(RegMulti).setProcedure(row, procedure);
         multiPage_->setLoadedProcedure(row);
         return;
     }
     const RegisteredStep step = conversionPage(PageControlMain->currentIndex())->recordStep();
-    if (step.kind == StepUnknown || !AskQuestion(QStringLiteral("更新しますか？")))
+    if (step.kind == StepUnknown || !askQuestion(QStringLiteral("更新しますか？")))
         return;
     registeredLists_->table(kind).setValues(row, itemValues(step));
 }
@@ -376,7 +369,7 @@ void TFormMain::PopupR_UpdClick(QObject* sender) {
 void TFormMain::PopupR_DelClick() {
     const int kind = activeRegKind();
     const int row = selectedRegisteredRow();
-    if (kind < 0 || row < 0 || !AskQuestion(QStringLiteral("削除しますか？")))
+    if (kind < 0 || row < 0 || !askQuestion(QStringLiteral("削除しますか？")))
         return;
     // The Script and Multi pages forget an item being edited themselves.
     registeredLists_->list(kind).removeItem(row);

@@ -570,7 +570,7 @@ void MultiPageTest::registeredListCommands() {
     QVERIFY(multi);
     QList<QString> asked;
     bool answer = true;
-    form_->AskQuestion = [&](const QString& text) {
+    form_->QuestionReporter = [&](const QString& text) {
         asked.append(text);
         return answer;
     };
@@ -636,7 +636,7 @@ void MultiPageTest::registeredListCommands() {
 void MultiPageTest::registeredProceduresAndRegisterPages() {
     MultiPage* multi = start();
     QVERIFY(multi);
-    form_->AskQuestion = [](const QString&) { return true; };
+    form_->QuestionReporter = [](const QString&) { return true; };
     RegisteredLists& lists = form_->registeredLists();
     RegisteredTreeModel& tree = lists.tree(RegMulti);
     showMulti();
@@ -734,7 +734,7 @@ void MultiPageTest::stepCellsEditedInPlace() {
     QCOMPARE(multi->step(0).format2, QStringLiteral(".txt"));
 
     // Deleting the last steps disables the run button.
-    form_->AskQuestion = [](const QString&) { return true; };
+    form_->QuestionReporter = [](const QString&) { return true; };
     form_->UpdateMltButtonEnabled();
     QVERIFY(multi->ButtonMlt->isEnabled());
     multi->selectStep(0);
