@@ -205,6 +205,8 @@ MultiPage::MultiPage(ConversionPageHost& host, EngineSession& session, Registere
     EditListViewMlt->installEventFilter(this);
     connect(EditListViewMlt, &QLineEdit::editingFinished, this, &MultiPage::EditListViewMltExit);
     ListViewMlt->viewport()->installEventFilter(this);
+    ListViewMltDrag = new ListDrag(ListViewMlt);
+    connect(ListViewMltDrag, &ListDrag::moved, this, &MultiPage::stepsChanged);
     connect(&steps_, &QAbstractItemModel::rowsInserted, this, &MultiPage::stepsChanged);
     connect(&steps_, &QAbstractItemModel::rowsRemoved, this, &MultiPage::stepsChanged);
 }

@@ -16,6 +16,7 @@
 
 class ConversionPageHost;
 class EngineSession;
+class ListDrag;
 class QCheckBox;
 class QAction;
 class QLineEdit;
@@ -111,6 +112,10 @@ public:
     void EditListViewMltExit();
     // The procedure as the page shows it.
     RegisteredProcedure procedure() const;
+
+    // Reorders the steps by dragging; a move counts as a change of the
+    // loaded procedure. Steps keep their done marks.
+    ListDrag* ListViewMltDrag = nullptr;
 
     // The question before a load drops unregistered changes.
     std::function<bool(const QString& text)> ask;

@@ -12,6 +12,7 @@
 #include "pages/regularpage.h"
 #include "pages/replacepage.h"
 #include "pages/scriptpage.h"
+#include "widgets/rowdrag.h"
 #include "widgets/scriptedit.h"
 
 #include <QApplication>
@@ -91,6 +92,7 @@ private slots:
     void registeredListCommands();
     void registeredProceduresAndRegisterPages();
     void stepCellsEditedInPlace();
+    void stepsReorderedByDragging();
     void grab();
 
 private:
@@ -743,6 +745,60 @@ void MultiPageTest::stepCellsEditedInPlace() {
     multi->PopupM_DelClick();
     QCOMPARE(multi->stepCount(), 0);
     QVERIFY(!multi->ButtonMlt->isEnabled());
+}
+
+void MultiPageTest::stepsReorderedByDragging() {
+    MultiPage* multi = start();
+    QVERIFY(multi);
+    showMulti();
+    RegisteredTreeModel& procedures = form_->registeredLists().tree(RegMulti);
+    procedures.appendProcedure({QStringLiteral("手順"),
+                                {replaceStep(QStringLiteral("a"), QStringLiteral("1"), {}),
+                                 replaceStep(QStringLiteral("b"), QStringLiteral("2"), {}),
+                                 replaceStep(QStringLiteral("c"), QStringLiteral("3"), {})}});
+    multi->TreeViewMltR->setCurrentIndex(procedures.index(0, 0));
+    multi->TreeViewMltRDblClick();
+    QVERIFY(!multi->ButtonMltUpd->isEnabled());
+    multi->setDone(0, true);
+    const auto order = [multi] {
+        QString text;
+        for (int row = 0; row < multi->stepCount(); ++row)
+            text += multi->step(row).format1;
+        return text;
+    };
+
+    // The last step dragged onto the first goes before it; the done mark
+    // stays with its step and the loaded procedure counts as changed.
+    QTreeView* list = multi->ListViewMlt;
+    const auto rowPoint = [list](int row) {
+        return list->visualRect(list->model()->index(row, MultiPage::ColFormat1)).center();
+    };
+    multi->selectStep(2);
+    QTest::mousePress(list->viewport(), Qt::LeftButton, {}, rowPoint(2));
+    QTest::mouseMove(list->viewport(), rowPoint(1));
+    QVERIFY(multi->ListViewMltDrag->isDragging());
+    QTest::mouseMove(list->viewport(), rowPoint(0));
+    QTest::mouseRelease(list->viewport(), Qt::LeftButton, {}, rowPoint(0));
+    QCOMPARE(order(), QStringLiteral("cab"));
+    QCOMPARE(multi->selectedStep(), 0);
+    QVERIFY(!multi->isDone(0));
+    QVERIFY(multi->isDone(1));
+    QVERIFY(multi->ButtonMltUpd->isEnabled());
+
+    // Updating stores the new order.
+    QTest::mouseClick(multi->ButtonMltUpd, Qt::LeftButton);
+    const RegisteredProcedure stored = procedures.procedure(0);
+    QCOMPARE(stored.steps.size(), 3);
+    QCOMPARE(stored.steps.at(0).format1, QStringLiteral("c"));
+    QCOMPARE(stored.steps.at(2).format1, QStringLiteral("b"));
+
+    // A drop on the dragged step itself changes nothing.
+    QTest::mousePress(list->viewport(), Qt::LeftButton, {}, rowPoint(0));
+    QTest::mouseMove(list->viewport(), rowPoint(1));
+    QTest::mouseMove(list->viewport(), rowPoint(0));
+    QTest::mouseRelease(list->viewport(), Qt::LeftButton, {}, rowPoint(0));
+    QCOMPARE(order(), QStringLiteral("cab"));
+    QVERIFY(!multi->ButtonMltUpd->isEnabled());
 }
 
 void MultiPageTest::grab() {
