@@ -205,6 +205,9 @@ MultiPage::MultiPage(ConversionPageHost& host, EngineSession& session, Registere
     EditListViewMlt->installEventFilter(this);
     connect(EditListViewMlt, &QLineEdit::editingFinished, this, &MultiPage::EditListViewMltExit);
     ListViewMlt->viewport()->installEventFilter(this);
+    for (QWidget* control : {static_cast<QWidget*>(ListViewMlt), static_cast<QWidget*>(TreeViewMltR),
+                             static_cast<QWidget*>(LabeledEditMlt), static_cast<QWidget*>(CheckBoxMltStep)})
+        control->installEventFilter(this);
     ListViewMltDrag = new ListDrag(ListViewMlt);
     connect(ListViewMltDrag, &ListDrag::moved, this, &MultiPage::stepsChanged);
     connect(&steps_, &QAbstractItemModel::rowsInserted, this, &MultiPage::stepsChanged);
@@ -523,13 +526,59 @@ void MultiPage::EditListViewMltExit() {
     LabeledEditMltChange();
 }
 
+void MultiPage::ListViewMltKeyDown(int& key, Qt::KeyboardModifiers modifiers) {
+    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+        if (modifiers & Qt::ShiftModifier)
+            PopupM_EditClick(ColRemark);
+        else
+            ListViewMltDblClick();
+        key = 0;
+        return;
+    }
+    host_.cmnButtonWorkKeyDown(ListViewMlt, key, modifiers);
+}
+
+void MultiPage::TreeViewMltRKeyDown(int& key, Qt::KeyboardModifiers modifiers) {
+    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+        TreeViewMltRDblClick();
+        key = 0;
+        return;
+    }
+    host_.cmnButtonWorkKeyDown(TreeViewMltR, key, modifiers);
+}
+
+void MultiPage::EtcMltKeyDown(int& key) {
+    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+        FocusButton(ButtonMlt, host_.ctrlMouse());
+        key = 0;
+    }
+}
+
 bool MultiPage::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress && watched != EditListViewMlt) {
+        const auto* press = static_cast<QKeyEvent*>(event);
+        int key = press->key();
+        if (watched == ListViewMlt)
+            ListViewMltKeyDown(key, press->modifiers());
+        else if (watched == TreeViewMltR)
+            TreeViewMltRKeyDown(key, press->modifiers());
+        else if (watched == LabeledEditMlt || watched == CheckBoxMltStep)
+            EtcMltKeyDown(key);
+        if (key == 0)
+            return true;
+    }
     if (watched == EditListViewMlt && event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
         if (key->key() == Qt::Key_Escape) {
             editRow_ = -1;
             EditListViewMlt->hide();
             ListViewMlt->setFocus(Qt::OtherFocusReason);
+            return true;
+        }
+        // Enter commits here: the line edit would pass it on to the list,
+        // where it opens the step.
+        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+            EditListViewMltExit();
             return true;
         }
     }

@@ -117,6 +117,16 @@ public:
     // loaded procedure. Steps keep their done marks.
     ListDrag* ListViewMltDrag = nullptr;
 
+    // The keys of the page's controls; a consumed key comes back as 0.
+    // The step list: Shift+Enter edits the remark in place, Enter opens the
+    // step on its page, other keys go to the shared work keys.
+    void ListViewMltKeyDown(int& key, Qt::KeyboardModifiers modifiers);
+    // The registered procedures: Enter loads the selected one, other keys go
+    // to the shared work keys.
+    void TreeViewMltRKeyDown(int& key, Qt::KeyboardModifiers modifiers);
+    // Enter in the name edit or on the step check focuses the run button.
+    void EtcMltKeyDown(int& key);
+
     // The question before a load drops unregistered changes.
     std::function<bool(const QString& text)> ask;
 

@@ -93,6 +93,7 @@ private slots:
     void registeredProceduresAndRegisterPages();
     void stepCellsEditedInPlace();
     void stepsReorderedByDragging();
+    void keysOfThePage();
     void grab();
 
 private:
@@ -720,6 +721,8 @@ void MultiPageTest::stepCellsEditedInPlace() {
     QTest::keyClick(multi->EditListViewMlt, Qt::Key_Return);
     QVERIFY(!multi->EditListViewMlt->isVisible());
     QCOMPARE(multi->step(1).remark, QStringLiteral("備考"));
+    // The committing Enter does not reach the list (which would open the step).
+    QCOMPARE(form_->PageControlMain->currentIndex(), int(PageMulti));
 
     // Esc leaves the cell as it was.
     multi->selectStep(1);
@@ -799,6 +802,57 @@ void MultiPageTest::stepsReorderedByDragging() {
     QTest::mouseRelease(list->viewport(), Qt::LeftButton, {}, rowPoint(0));
     QCOMPARE(order(), QStringLiteral("cab"));
     QVERIFY(!multi->ButtonMltUpd->isEnabled());
+}
+
+void MultiPageTest::keysOfThePage() {
+    MultiPage* multi = start();
+    QVERIFY(multi);
+    showMulti();
+    form_->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(form_.get()));
+    RegisteredTreeModel& procedures = form_->registeredLists().tree(RegMulti);
+    procedures.appendProcedure({QStringLiteral("手順"),
+                                {replaceStep(QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("F--L00")),
+                                 makeStep(StepMacro, QStringLiteral("/N"), QString(), QString())}});
+
+    // Enter in the registered procedures loads the selected one and goes to the run button.
+    multi->TreeViewMltR->setFocus();
+    multi->TreeViewMltR->setCurrentIndex(procedures.index(0, 0));
+    QTest::keyClick(multi->TreeViewMltR, Qt::Key_Return);
+    QCOMPARE(multi->LabeledEditMlt->text(), QStringLiteral("手順"));
+    QCOMPARE(multi->stepCount(), 2);
+    QVERIFY(multi->ButtonMlt->hasFocus());
+
+    // Enter in the name edit and on the step check goes to the run button.
+    for (QWidget* control : {static_cast<QWidget*>(multi->LabeledEditMlt),
+                             static_cast<QWidget*>(multi->CheckBoxMltStep)}) {
+        control->setFocus();
+        QTest::keyClick(control, Qt::Key_Return);
+        QVERIFY2(multi->ButtonMlt->hasFocus(), qPrintable(control->objectName()));
+    }
+    QVERIFY(!multi->CheckBoxMltStep->isChecked());
+
+    // Shift+Enter in the step list edits the remark in place; Enter opens
+    // the step on its page.
+    QTreeView* list = multi->ListViewMlt;
+    list->setFocus();
+    multi->selectStep(0);
+    QTest::keyClick(list, Qt::Key_Return, Qt::ShiftModifier);
+    QVERIFY(multi->EditListViewMlt->isVisible());
+    QCOMPARE(multi->EditListViewMlt->geometry(),
+             list->visualRect(list->model()->index(0, MultiPage::ColRemark)));
+    QTest::keyClick(multi->EditListViewMlt, Qt::Key_Escape);
+    QVERIFY(!multi->EditListViewMlt->isVisible());
+    QVERIFY(list->hasFocus());
+
+    // Ctrl+A runs the work list's select-check cycle: the ticks follow the selection.
+    QTest::keyClick(list, Qt::Key_A, Qt::ControlModifier);
+    QCOMPARE(form_->workList().at(0).state, 1);
+    QCOMPARE(form_->workList().at(1).state, 0);
+
+    QTest::keyClick(list, Qt::Key_Return);
+    QCOMPARE(form_->PageControlMain->currentIndex(), int(PageReplace));
+    QCOMPARE(form_->replacePage()->EditRep1->text(), QStringLiteral("a"));
 }
 
 void MultiPageTest::grab() {
