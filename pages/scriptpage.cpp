@@ -5,6 +5,7 @@
 #include "engine/convert/scriptconverter.h"
 #include "engine/reglists/registeredlists.h"
 #include "engine/text/appdirs.h"
+#include "engine/text/inidocument.h"
 #include "engine/text/paths.h"
 #include "mainwindow/settings/settingsfile.h"
 #include "pages/logic/scriptfile.h"
@@ -711,22 +712,57 @@ bool ScriptPage::updateScript() {
     if (row < 0 || row >= scripts_.count())
         return false;
     RegisteredItem script = scripts_.script(row);
-    const QString path = scriptPath(script.values.value(0));
-    if (path.isEmpty())
+    QString fileName = script.values.value(0);
+    if (scriptPath(fileName).isEmpty())
         return false;
+    if (fileShared(row, fileName)) {
+        const QString name = LabeledEditScr->text();
+        fileName = freeScriptFileName(ScriptFileNameValid(name + ScriptExtension)
+                                          ? name
+                                          : QFileInfo(fileName).completeBaseName());
+    }
     // The file first: the item changes only when its script was saved.
     QString error;
-    if (!WriteScriptFile(path, ScriptFileHeader(RadioButtonScrA->isChecked(), pathMode()),
-                         RichEditScr->toPlainText(), &error)) {
+    if (!WriteScriptFile(joinPath(DataDir(), fileName),
+                         ScriptFileHeader(RadioButtonScrA->isChecked(), pathMode()), RichEditScr->toPlainText(),
+                         &error)) {
         Dialogs.notify(QStringLiteral("スクリプトを保存できません\n") + error);
         return false;
     }
     script.name = LabeledEditScr->text();
-    script.values = QStringList{script.values.value(0), scrOptions()};
+    script.values = QStringList{fileName, scrOptions()};
     scripts_.setScript(row, script);
     RichEditScr->document()->setModified(false);
     ButtonScrUpd->setEnabled(false);
     return true;
+}
+
+bool ScriptPage::fileShared(int row, const QString& fileName) const {
+    for (int other = 0; other < scripts_.count(); ++other) {
+        if (other != row && scripts_.script(other).values.value(0) == fileName)
+            return true;
+    }
+    IniDocument data;
+    if (!data.load(lists_.dataPath()))
+        return QFileInfo::exists(lists_.dataPath()); // unreadable: rather a new file
+    const int shown = lists_.CurrentPage(RegScript);
+    for (int page = 0; page < RegisterPageCount; ++page) {
+        if (page == shown)
+            continue;
+        for (const RegisteredItem& item : ReadScriptR(data, RegSection(RegScript, page))) {
+            if (item.values.value(0) == fileName)
+                return true;
+        }
+    }
+    return false;
+}
+
+QString ScriptPage::freeScriptFileName(const QString& base) {
+    const QString dir = DataDir();
+    QString fileName = base + ScriptExtension;
+    for (int number = 2; QFileInfo::exists(joinPath(dir, fileName)); ++number)
+        fileName = base + QStringLiteral("(%1)").arg(number) + ScriptExtension;
+    return fileName;
 }
 
 bool ScriptPage::importScript() {

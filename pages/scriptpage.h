@@ -121,7 +121,9 @@ public:
     // in the data folder (the save dialog proposes the name + ".vbs").
     bool registerScript();
     // Saves the page's script over the loaded registered one; the item
-    // takes the page's name and options.
+    // takes the page's name and options. When another registered item
+    // (also on another register page) names the same file, the script goes
+    // into a new file for this item and the other's stays as it was.
     bool updateScript();
     // Imports a script file chosen by the user as a new registered item
     // (copied into the data folder) and loads it.
@@ -161,6 +163,12 @@ private:
 
     ScriptConverter& converter_;
     ScriptHost& scriptHost_;
+    // Whether an item other than `row` of the shown list, or an item on
+    // another register page, names the script file.
+    bool fileShared(int row, const QString& fileName) const;
+    // A file name in the data folder that no file has yet, from `base`.
+    static QString freeScriptFileName(const QString& base);
+
     RegisteredLists& lists_;
     RegisteredTreeModel& scripts_;
     QButtonGroup* targetGroup_ = nullptr;

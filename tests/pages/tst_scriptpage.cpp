@@ -8,6 +8,8 @@
 #include "pagetestsupport.h"
 
 #include "engine/reglists/registeredlists.h"
+#include "engine/reglists/regsections.h"
+#include "engine/text/inidocument.h"
 #include "engine/text/paths.h"
 #include "pages/logic/scriptfile.h"
 #include "pages/scriptpage.h"
@@ -72,6 +74,7 @@ private slots:
     void unsavedChangesAskFirst();
     void missingFileImportedOnce();
     void refusedNamesAndFiles();
+    void registerAndUpdateThroughTheCommands();
     void editorHelpers();
     void grab();
 
@@ -514,6 +517,102 @@ void ScriptPageTest::refusedNamesAndFiles() {
     QCOMPARE(notices_.size(), 4);
     QVERIFY(!QFile::exists(folders_.filePath(QStringLiteral("ok.vbs"))));
     QCOMPARE(page->registeredList()->model()->rowCount(), 2);
+}
+
+void ScriptPageTest::registerAndUpdateThroughTheCommands() {
+    ScriptPage* page = start();
+    QVERIFY(page);
+    form_->QuestionReporter = [](const QString&) { return true; };
+    RegisteredLists& lists = form_->registeredLists();
+    const auto stored = [&] {
+        IniDocument data;
+        [&] { QVERIFY(data.load(lists.dataPath())); }();
+        return ReadScriptR(data, lists.CurrentSection(RegScript));
+    };
+    const auto scriptOf = [](const QString& path) {
+        ScriptFileText text;
+        return ReadScriptFile(path, &text, nullptr) ? text.script : QString();
+    };
+
+    // Register records the file the save dialog actually wrote.
+    page->LabeledEditScr->setText(QStringLiteral("登録"));
+    page->RichEditScr->setPlainText(Upper);
+    page->Dialogs.saveFile = [](const QString& dir, const QString&) {
+        return joinPath(dir, QStringLiteral("保存先.vbs"));
+    };
+    form_->PopupR_RegClick();
+    QCOMPARE(scripts().count(), 1);
+    QCOMPARE(scripts().script(0).values.value(0), QStringLiteral("保存先.vbs"));
+    QCOMPARE(scriptOf(dataPath(QStringLiteral("保存先.vbs"))), Upper);
+    QVERIFY(!QFile::exists(dataPath(QStringLiteral("登録.vbs"))));
+    QVERIFY(lists.write(RegScript));
+    QCOMPARE(stored(), QList<RegisteredItem>{scripts().script(0)});
+
+    // Names that make no plain file name and saves into a sub-folder are
+    // refused; nothing is written.
+    QDir(folders_.exeDir()).mkdir(QStringLiteral("sub"));
+    const QString refusedNames[] = {QStringLiteral("a/b"), QStringLiteral("a") + QChar(0) + QStringLiteral("b")};
+    for (const QString& name : refusedNames) {
+        page->LabeledEditScr->setText(name);
+        form_->PopupR_RegClick();
+    }
+    page->LabeledEditScr->setText(QStringLiteral("下"));
+    page->Dialogs.saveFile = [](const QString& dir, const QString& name) {
+        return joinPath(dir, QStringLiteral("sub/") + name);
+    };
+    form_->PopupR_RegClick();
+    QCOMPARE(scripts().count(), 1);
+    QCOMPARE(notices_.size(), 3);
+    QVERIFY(!QFile::exists(dataPath(QStringLiteral("sub/下.vbs"))));
+
+    // A page copy shares the file: updating the copy writes a new file and
+    // leaves the original's script alone.
+    addScript(QStringLiteral("写し"), QStringLiteral("保存先.vbs"), QStringLiteral("BC-"));
+    loadRow(page, 1);
+    QCOMPARE(page->loadedScript(), 1);
+    page->RichEditScr->setPlainText(Batch);
+    form_->PopupR_UpdClick(form_->PopupR_Upd);
+    QCOMPARE(scriptOf(dataPath(QStringLiteral("保存先.vbs"))), Upper);
+    const QString copyFile = scripts().script(1).values.value(0);
+    QCOMPARE(copyFile, QStringLiteral("写し.vbs"));
+    QCOMPARE(scriptOf(dataPath(copyFile)), Batch);
+    QVERIFY(lists.write(RegScript));
+    QCOMPARE(stored().value(1).values.value(0), copyFile);
+
+    // A file named only by this item is saved over; one that an item on
+    // another register page names gets a new file.
+    page->RichEditScr->setPlainText(Batch + QStringLiteral("' 二"));
+    form_->PopupR_UpdClick(form_->PopupR_Upd);
+    QCOMPARE(scripts().script(1).values.value(0), copyFile);
+    QCOMPARE(scriptOf(dataPath(copyFile)), Batch + QStringLiteral("' 二"));
+    IniDocument data;
+    QVERIFY(data.load(lists.dataPath()));
+    WriteRegisteredItems(RegScript, data, RegSection(RegScript, 3),
+                         {RegisteredItem{QStringLiteral("別頁"), {copyFile, QStringLiteral("BC-")}}});
+    QVERIFY(data.save(lists.dataPath()));
+    page->RichEditScr->setPlainText(Upper + QStringLiteral("' 三"));
+    form_->PopupR_UpdClick(form_->PopupR_Upd);
+    QCOMPARE(scriptOf(dataPath(copyFile)), Batch + QStringLiteral("' 二"));
+    QCOMPARE(scripts().script(1).values.value(0), QStringLiteral("写し(2).vbs"));
+    QCOMPARE(scriptOf(dataPath(QStringLiteral("写し(2).vbs"))), Upper + QStringLiteral("' 三"));
+
+    // A failed save changes nothing in the tree: the item's file has
+    // become a folder since it was loaded.
+    const QString wall = dataPath(QStringLiteral("wall.vbs"));
+    addScript(QStringLiteral("壁"), QStringLiteral("wall.vbs"), QStringLiteral("BC-"));
+    QVERIFY(WriteScriptFile(wall, ScriptFileHeader(false, 0), Upper, nullptr));
+    loadRow(page, 2);
+    QCOMPARE(page->loadedScript(), 2);
+    QVERIFY(QFile::remove(wall));
+    QVERIFY(QDir().mkdir(wall));
+    page->LabeledEditScr->setText(QStringLiteral("壁改"));
+    page->RichEditScr->setPlainText(Batch);
+    const int before = notices_.size();
+    form_->PopupR_UpdClick(form_->PopupR_Upd);
+    QCOMPARE(notices_.size(), before + 1);
+    QCOMPARE(scripts().script(2),
+             (RegisteredItem{QStringLiteral("壁"), {QStringLiteral("wall.vbs"), QStringLiteral("BC-")}}));
+    QVERIFY(QFileInfo(wall).isDir());
 }
 
 void ScriptPageTest::editorHelpers() {
