@@ -18,6 +18,8 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QDir>
+#include <QFile>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
@@ -91,6 +93,7 @@ private slots:
     void procedureThroughTheEditor();
     void registeredListCommands();
     void registeredProceduresAndRegisterPages();
+    void failedWriteKeepsTheRegisterPage();
     void stepCellsEditedInPlace();
     void stepsReorderedByDragging();
     void keysOfThePage();
@@ -700,6 +703,51 @@ void MultiPageTest::registeredProceduresAndRegisterPages() {
     QVERIFY(lists.write(RegMulti));
     QCOMPARE(ReadMultiR(dataFile(), lists.CurrentSection(RegMulti)), tree.procedures());
     QVERIFY(lists.CurrentSection(RegMulti) != page0);
+}
+
+void MultiPageTest::failedWriteKeepsTheRegisterPage() {
+    MultiPage* multi = start();
+    QVERIFY(multi);
+    QStringList messages;
+    form_->MessageReporter = [&](const QString& text) { messages.append(text); };
+    RegisteredLists& lists = form_->registeredLists();
+    RegisteredTreeModel& tree = lists.tree(RegMulti);
+    showMulti();
+    multi->appendStep(replaceStep(QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("F--L00")));
+    multi->LabeledEditMlt->setText(QStringLiteral("一"));
+    form_->PopupR_RegClick();
+    QCOMPARE(tree.count(), 1);
+    QVERIFY(tree.changed());
+    const QString page0 = lists.CurrentSection(RegMulti);
+    const auto fileBytes = [](const QString& path) {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    const QByteArray before = fileBytes(lists.dataPath());
+    QVERIFY(!before.isEmpty());
+
+    // The data file cannot be saved (its temporary file is blocked by a
+    // folder): the switch is refused and the shown page stays as it was.
+    const QString blocker = lists.dataPath() + QStringLiteral(".___");
+    QVERIFY(QDir().mkdir(blocker));
+    form_->PopupMenuRPopup();
+    form_->PopupR_P[1]->trigger();
+    QCOMPARE(messages.size(), 1);
+    QVERIFY(messages.at(0).endsWith(QStringLiteral("ページを切り替えませんでした。")));
+    QCOMPARE(lists.CurrentPage(RegMulti), 0);
+    QCOMPARE(tree.count(), 1);
+    QVERIFY(tree.changed());
+    QCOMPARE(multi->loadedProcedure(), 0);
+    QCOMPARE(fileBytes(lists.dataPath()), before);
+
+    // Once the file can be saved, the switch writes the shown page first.
+    QVERIFY(QDir().rmdir(blocker));
+    form_->PopupMenuRPopup();
+    form_->PopupR_P[1]->trigger();
+    QCOMPARE(messages.size(), 1);
+    QCOMPARE(lists.CurrentPage(RegMulti), 1);
+    QCOMPARE(tree.count(), 0);
+    QCOMPARE(ReadMultiR(dataFile(), page0).size(), 1);
 }
 
 void MultiPageTest::stepCellsEditedInPlace() {
