@@ -717,15 +717,14 @@ bool ScriptPage::updateScript() {
         return false;
     if (fileShared(row, fileName)) {
         const QString name = LabeledEditScr->text();
-        fileName = freeScriptFileName(ScriptFileNameValid(name + ScriptExtension)
-                                          ? name
-                                          : QFileInfo(fileName).completeBaseName());
+        fileName = freeScriptFileName(
+            ScriptFileNameValid(name + ScriptExtension) ? name : QFileInfo(fileName).completeBaseName());
     }
     // The file first: the item changes only when its script was saved.
     QString error;
     if (!WriteScriptFile(joinPath(DataDir(), fileName),
-                         ScriptFileHeader(RadioButtonScrA->isChecked(), pathMode()), RichEditScr->toPlainText(),
-                         &error)) {
+                         ScriptFileHeader(RadioButtonScrA->isChecked(), pathMode()),
+                         RichEditScr->toPlainText(), &error)) {
         Dialogs.notify(QStringLiteral("スクリプトを保存できません\n") + error);
         return false;
     }

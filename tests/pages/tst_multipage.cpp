@@ -859,9 +859,10 @@ void MultiPageTest::keysOfThePage() {
     form_->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(form_.get()));
     RegisteredTreeModel& procedures = form_->registeredLists().tree(RegMulti);
-    procedures.appendProcedure({QStringLiteral("手順"),
-                                {replaceStep(QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("F--L00")),
-                                 makeStep(StepMacro, QStringLiteral("/N"), QString(), QString())}});
+    procedures.appendProcedure(
+        {QStringLiteral("手順"),
+         {replaceStep(QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("F--L00")),
+          makeStep(StepMacro, QStringLiteral("/N"), QString(), QString())}});
 
     // Enter in the registered procedures loads the selected one and goes to the run button.
     multi->TreeViewMltR->setFocus();
@@ -872,8 +873,8 @@ void MultiPageTest::keysOfThePage() {
     QVERIFY(multi->ButtonMlt->hasFocus());
 
     // Enter in the name edit and on the step check goes to the run button.
-    for (QWidget* control : {static_cast<QWidget*>(multi->LabeledEditMlt),
-                             static_cast<QWidget*>(multi->CheckBoxMltStep)}) {
+    for (QWidget* control :
+         {static_cast<QWidget*>(multi->LabeledEditMlt), static_cast<QWidget*>(multi->CheckBoxMltStep)}) {
         control->setFocus();
         QTest::keyClick(control, Qt::Key_Return);
         QVERIFY2(multi->ButtonMlt->hasFocus(), qPrintable(control->objectName()));

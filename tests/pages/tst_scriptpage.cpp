@@ -551,7 +551,8 @@ void ScriptPageTest::registerAndUpdateThroughTheCommands() {
     // Names that make no plain file name and saves into a sub-folder are
     // refused; nothing is written.
     QDir(folders_.exeDir()).mkdir(QStringLiteral("sub"));
-    const QString refusedNames[] = {QStringLiteral("a/b"), QStringLiteral("a") + QChar(0) + QStringLiteral("b")};
+    const QString refusedNames[] = {QStringLiteral("a/b"),
+                                    QStringLiteral("a") + QChar(0) + QStringLiteral("b")};
     for (const QString& name : refusedNames) {
         page->LabeledEditScr->setText(name);
         form_->PopupR_RegClick();
