@@ -1,38 +1,37 @@
-#!/bin/sh
-# Side by side: a replace step and a regular-expression step over 100,000
-# work entries against perl -pe applying the same substitution to the same
-# 100,000 names in one process. Also runs every step benchmark in a process
+#!/bin/bash
+# Side by side: each kind of conversion step over 100,000 work entries,
+# timed as the first step after the names were taken into a fresh list,
+# against perl -pe making the same change to the same 100,000 names in one
+# process (start-up included). The machine may be shared: the contenders
+# run in turns, in a new order every round, ROUNDS times (default 5), and
+# the medians count. Then every step benchmark runs once more in a process
 # of its own, so that each peak memory figure is the benchmark's own.
 #
-# Usage: bench/converters/compare_perl.sh [BUILD_DIR]   (default: build)
-set -eu
+# Usage: bench/converters/compare_perl.sh [BUILD_DIR]   (default: build; environment: ROUNDS)
+set -euo pipefail
 
 build=${1:-build}
+rounds=${ROUNDS:-5}
 bench="$build/bench/converters_bench"
-[ -x "$bench" ] || { echo "build the target converters_bench first ($bench)" >&2; exit 1; }
+[[ -x $bench ]] || { echo "build the target converters_bench first ($bench)" >&2; exit 1; }
 command -v perl >/dev/null || { echo "perl is needed" >&2; exit 1; }
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 "$bench" --write-names "$work/names.txt"
 
-# Best of seven wall-clock runs of a command, in milliseconds.
-best_ms() {
-    best=""
-    for _ in 1 2 3 4 5 6 7; do
-        start=$(date +%s%N)
-        "$@" >/dev/null
-        end=$(date +%s%N)
-        ms=$(( (end - start) / 1000 ))
-        if [ -z "$best" ] || [ "$ms" -lt "$best" ]; then best=$ms; fi
-    done
-    # microseconds -> milliseconds with three decimals
-    printf '%d.%03d' $((best / 1000)) $((best % 1000))
+# The wall-clock milliseconds of one perl run over the names.
+perl_ms() {
+    local start end
+    start=$(date +%s%N)
+    perl "$@" "$work/names.txt" >/dev/null
+    end=$(date +%s%N)
+    awk -v ns=$((end - start)) 'BEGIN { printf "%.3f", ns / 1e6 }'
 }
 
-# The mean time of one benchmark in milliseconds, and its peak memory.
-bench_ms() {
-    "$bench" --benchmark_filter="^$1\$" --benchmark_repetitions=1 --benchmark_min_time=1 \
+# One benchmark in a process of its own: "milliseconds list-MiB peak-MiB".
+bench_run() {
+    "$bench" --benchmark_filter="^$1\$" --benchmark_repetitions=1 --benchmark_min_time="${2:-0.5}" \
         --benchmark_format=json 2>/dev/null >"$work/$1.json"
     python3 - "$work/$1.json" <<'PY'
 import json, sys
@@ -44,23 +43,50 @@ else:
 PY
 }
 
-compare() { # benchmark name, perl substitution
-    set -- "$1" "$2" "$(bench_ms "$1")"
-    ours=${3%% *}
-    perl_bytes=$(best_ms perl -pe "$2" "$work/names.txt")
-    perl_chars=$(best_ms perl -CSD -pe "$2" "$work/names.txt")
-    printf '%-26s %10s ms   perl -pe %s: %s ms (bytes), %s ms (-CSD)   ratio perl/ours %s, %s\n' \
-        "$1" "$ours" "'$2'" "$perl_bytes" "$perl_chars" \
-        "$(python3 -c "print('%.2f' % ($perl_bytes / $ours))")" \
-        "$(python3 -c "print('%.2f' % ($perl_chars / $ours))")"
-}
+# Each step and the perl program that makes the same change (-CSD where the
+# change needs characters, not bytes).
+names=(BM_ReplaceStep BM_ReplaceStepWildcards BM_RegularStep BM_FilterStep BM_MacroStep BM_ScriptStep
+    BM_ScriptBatchStep)
+declare -A perl_args=(
+    [BM_ReplaceStep]="-pe|s/a/x/g"
+    [BM_ReplaceStepWildcards]="-pe|s/^(.*)_(.)/\$2-\$1/"
+    [BM_RegularStep]="-pe|s/(\\d+)/<\$1>/g"
+    [BM_FilterStep]="-CSD|-pe|s/\\b(\\w)/\\u\$1/g; tr/\\x{FF01}-\\x{FF5E}/\\x{21}-\\x{7E}/"
+    [BM_MacroStep]="-pe|\$_ = sprintf(\"%06d_%s\", \$., \$_)"
+    [BM_ScriptStep]="-CSD|-pe|\$_ = uc; tr/ /_/"
+    [BM_ScriptBatchStep]="-CSD|-pe|\$_ = uc; tr/ /_/"
+)
 
-echo "== side by side with perl (100,000 names; perl: best of 7 runs, whole process)"
-compare BM_ReplaceStep 's/a/x/g'
-compare BM_RegularStep 's/(\d+)/<$1>/g'
+declare -A samples
+echo "== first step after a take against perl (100,000 names), load average $(cut -d' ' -f1-3 /proc/loadavg)"
+for ((round = 0; round < rounds; ++round)); do
+    mapfile -t order < <(printf '%s\n' "${names[@]}" | shuf)
+    for name in "${order[@]}"; do
+        IFS='|' read -r -a args <<<"${perl_args[$name]}"
+        if ((RANDOM % 2)); then
+            ours=$(bench_run "$name")
+            theirs=$(perl_ms "${args[@]}")
+        else
+            theirs=$(perl_ms "${args[@]}")
+            ours=$(bench_run "$name")
+        fi
+        samples[$name.ours]+="${ours%% *} "
+        samples[$name.perl]+="$theirs "
+    done
+done
+echo "load average at the end: $(cut -d' ' -f1-3 /proc/loadavg)"
+
+median() { tr ' ' '\n' <<<"${samples[$1]}" | grep -v '^$' | sort -g | awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+printf '%-26s %10s %10s %8s   %s\n' "median of $rounds rounds" "ours ms" "perl ms" "ratio" "perl"
+for name in "${names[@]}"; do
+    ours=$(median "$name.ours")
+    theirs=$(median "$name.perl")
+    printf '%-26s %10s %10s %8s   perl %s\n' "$name" "$ours" "$theirs" \
+        "$(awk -v a="$ours" -v b="$theirs" 'BEGIN { if (a ~ /^[0-9.]+$/ && b > 0) printf "%.2f", a / b; else print "n/a" }')" \
+        "${perl_args[$name]//|/ }"
+done
 
 echo "== every step, one process each: time per step (ms), resident MiB with the list, peak MiB"
-for name in BM_ReplaceStep BM_ReplaceStepWildcards BM_RegularStep BM_FilterStep BM_MacroStep \
-    BM_ScriptStep BM_ScriptBatchStep BM_UndoRedoCycles; do
-    printf '%-26s %s\n' "$name" "$(bench_ms "$name")"
+for name in "${names[@]}" BM_UndoRedoCycles; do
+    printf '%-26s %s\n' "$name" "$(bench_run "$name" 1)"
 done

@@ -1,7 +1,8 @@
-// One conversion step of each kind over 100,000 work entries, and undo/redo
-// cycles over the same list. Each benchmark reports the resident memory of
-// the list before its first step and the peak of the process; run one
-// benchmark per process (compare_perl.sh does) for a peak of its own.
+// One conversion step of each kind over 100,000 work entries, each the
+// first step after the names were taken into a fresh list, and undo/redo
+// cycles over one list. Each benchmark reports the resident memory of the
+// list before its step and the peak of the process; run one benchmark per
+// process (compare_perl.sh does) for a peak of its own.
 //
 // converters_bench --write-names FILE writes the names, one per line in
 // UTF-8, for the side-by-side run with perl.
@@ -26,6 +27,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -91,16 +93,26 @@ struct Engine {
     StepDriver& driver;
 };
 
-// Runs the step once per iteration on the same list; the level it added is
-// taken back outside the timing.
-void runSteps(benchmark::State& state, Engine& engine, int kind) {
-    state.counters["list_MiB"] = double(residentMiB());
+// Sets the converter of the step up on a fresh engine; false (after
+// SkipWithError) when it cannot run here.
+using Configure = std::function<bool(Engine&, benchmark::State&)>;
+
+// Times the first step after a take: every iteration takes the names into a
+// fresh work list (not timed), then applies the step once, as a user does
+// after taking files. list_MiB is the resident memory with the list before
+// the last step.
+void runFirstStep(benchmark::State& state, int kind, const Configure& configure) {
     for (auto _ : state) {
-        if (!engine.driver.ApplyStep(kind))
+        state.PauseTiming();
+        auto engine = std::make_unique<Engine>();
+        if (!configure(*engine, state))
+            return;
+        state.counters["list_MiB"] = double(residentMiB());
+        state.ResumeTiming();
+        if (!engine->driver.ApplyStep(kind))
             state.SkipWithError("the step failed");
         state.PauseTiming();
-        engine.work.WorkUndoGlobal();
-        engine.work.WorkCommitHistory();
+        engine.reset();
         state.ResumeTiming();
     }
     state.counters["peak_MiB"] = double(peakMiB());
@@ -109,93 +121,100 @@ void runSteps(benchmark::State& state, Engine& engine, int kind) {
 
 // The substitutions that compare_perl.sh gives perl -pe.
 void BM_ReplaceStep(benchmark::State& state) {
-    Engine engine;
-    // s/a/x/g
-    engine.replace.ReplaceSet("a", "x", ReplaceOptions{.caseSensitive = true});
-    runSteps(state, engine, ckReplace);
+    runFirstStep(state, ckReplace, [](Engine& engine, benchmark::State&) {
+        // s/a/x/g
+        engine.replace.ReplaceSet("a", "x", ReplaceOptions{.caseSensitive = true});
+        return true;
+    });
 }
 BENCHMARK(BM_ReplaceStep)->Unit(benchmark::kMillisecond);
 
 void BM_ReplaceStepWildcards(benchmark::State& state) {
-    Engine engine;
-    // s/^(.*?)_(.)/\2-\1/ on the base name, from the right
-    engine.replace.ReplaceSet(
-        "*_?", "\\2-\\1", ReplaceOptions{.target = NamePart::Base, .position = ReplaceFromRight, .count = 1});
-    runSteps(state, engine, ckReplace);
+    runFirstStep(state, ckReplace, [](Engine& engine, benchmark::State&) {
+        // s/^(.*?)_(.)/\2-\1/ on the base name, from the right
+        engine.replace.ReplaceSet("*_?", "\\2-\\1",
+                                  ReplaceOptions{.target = NamePart::Base, .position = ReplaceFromRight, .count = 1});
+        return true;
+    });
 }
 BENCHMARK(BM_ReplaceStepWildcards)->Unit(benchmark::kMillisecond);
 
 void BM_RegularStep(benchmark::State& state) {
-    Engine engine;
-    engine.regular.RegularSet("s/(\\d+)/<$1>/g", RegularOptions{});
-    runSteps(state, engine, ckRegular);
+    runFirstStep(state, ckRegular, [](Engine& engine, benchmark::State&) {
+        engine.regular.RegularSet("s/(\\d+)/<$1>/g", RegularOptions{});
+        return true;
+    });
 }
 BENCHMARK(BM_RegularStep)->Unit(benchmark::kMillisecond);
 
 void BM_FilterStep(benchmark::State& state) {
-    Engine engine;
-    engine.filters.FilterLoad({QStringLiteral(KALDRO_BIN_DIR), QString(), nullptr});
-    const int standard = engine.filters.pluginPosition(QStringLiteral("KALDRO"));
-    if (standard < 0) {
-        state.SkipWithError("fil_KALDRO.so is not built");
-        return;
-    }
-    for (auto& filter : engine.filters.FilterPlugins[size_t(standard)]->functions)
-        filter.enable();
-    // Word capitals, then full width to half width, on the base name.
-    engine.filters.FilterSet(QStringLiteral("KALDRO-03>KALDRO-05"), QStringLiteral("F----"));
-    runSteps(state, engine, ckFilter);
+    runFirstStep(state, ckFilter, [](Engine& engine, benchmark::State& st) {
+        engine.filters.FilterLoad({QStringLiteral(KALDRO_BIN_DIR), QString(), nullptr});
+        const int standard = engine.filters.pluginPosition(QStringLiteral("KALDRO"));
+        if (standard < 0) {
+            st.SkipWithError("fil_KALDRO.so is not built");
+            return false;
+        }
+        for (auto& filter : engine.filters.FilterPlugins[size_t(standard)]->functions)
+            filter.enable();
+        // Word capitals, then full width to half width, on the base name.
+        engine.filters.FilterSet(QStringLiteral("KALDRO-03>KALDRO-05"), QStringLiteral("F----"));
+        return true;
+    });
 }
 BENCHMARK(BM_FilterStep)->Unit(benchmark::kMillisecond);
 
 void BM_MacroStep(benchmark::State& state) {
-    Engine engine;
-    engine.macros.MacroLoad({QStringLiteral(KALDRO_BIN_DIR), QString(), nullptr});
-    const int standard = engine.macros.pluginPosition(QStringLiteral("mac_KALDRO.so"));
-    if (standard < 0) {
-        state.SkipWithError("mac_KALDRO.so is not built");
-        return;
-    }
-    auto& functions = engine.macros.MacroPlugins[size_t(standard)]->functions;
-    functions[0].enable(); // the name without extension
-    functions[2].enable(); // serial number
-    engine.macros.MacroLetters[size_t(MacroHost::MacroLetterSlot(u'n'))] = {QStringLiteral("mac_KALDRO.so"),
-                                                                            0};
-    engine.macros.MacroLetters[size_t(MacroHost::MacroLetterSlot(u'N'))] = {QStringLiteral("mac_KALDRO.so"),
-                                                                            2};
-    engine.macros.MacroParse(QStringLiteral("/N<1,1,6>_/n"), 0);
-    engine.macros.MacroParse(QString(), 2);
-    runSteps(state, engine, ckMacro);
+    runFirstStep(state, ckMacro, [](Engine& engine, benchmark::State& st) {
+        engine.macros.MacroLoad({QStringLiteral(KALDRO_BIN_DIR), QString(), nullptr});
+        const int standard = engine.macros.pluginPosition(QStringLiteral("mac_KALDRO.so"));
+        if (standard < 0) {
+            st.SkipWithError("mac_KALDRO.so is not built");
+            return false;
+        }
+        auto& functions = engine.macros.MacroPlugins[size_t(standard)]->functions;
+        functions[0].enable(); // the name without extension
+        functions[2].enable(); // serial number
+        engine.macros.MacroLetters[size_t(MacroHost::MacroLetterSlot(u'n'))] = {
+            QStringLiteral("mac_KALDRO.so"), 0};
+        engine.macros.MacroLetters[size_t(MacroHost::MacroLetterSlot(u'N'))] = {
+            QStringLiteral("mac_KALDRO.so"), 2};
+        engine.macros.MacroParse(QStringLiteral("/N<1,1,6>_/n"), 0);
+        engine.macros.MacroParse(QString(), 2);
+        return true;
+    });
 }
 BENCHMARK(BM_MacroStep)->Unit(benchmark::kMillisecond);
 
 void BM_ScriptStep(benchmark::State& state) {
-    Engine engine;
-    if (!engine.script.ScriptSet(
-            ScriptOptions{.target = NamePart::Base},
-            "Function Ren(n)\r\n  Ren = Replace(UCase(n), \" \", \"_\")\r\nEnd Function\r\n")) {
-        state.SkipWithError("the script host rejected the script");
-        return;
-    }
-    runSteps(state, engine, ckScript);
+    runFirstStep(state, ckScript, [](Engine& engine, benchmark::State& st) {
+        if (!engine.script.ScriptSet(
+                ScriptOptions{.target = NamePart::Base},
+                "Function Ren(n)\r\n  Ren = Replace(UCase(n), \" \", \"_\")\r\nEnd Function\r\n")) {
+            st.SkipWithError("the script host rejected the script");
+            return false;
+        }
+        return true;
+    });
 }
 BENCHMARK(BM_ScriptStep)->Unit(benchmark::kMillisecond);
 
 void BM_ScriptBatchStep(benchmark::State& state) {
-    Engine engine;
-    if (!engine.script.ScriptSet(ScriptOptions{.target = NamePart::Base, .batch = true},
-                                 "Function Ren(names)\r\n"
-                                 "  Dim r(), i\r\n"
-                                 "  ReDim r(UBound(names))\r\n"
-                                 "  For i = 0 To UBound(names)\r\n"
-                                 "    r(i) = Replace(UCase(names(i)), \" \", \"_\")\r\n"
-                                 "  Next\r\n"
-                                 "  Ren = r\r\n"
-                                 "End Function\r\n")) {
-        state.SkipWithError("the script host rejected the script");
-        return;
-    }
-    runSteps(state, engine, ckScriptBatch);
+    runFirstStep(state, ckScriptBatch, [](Engine& engine, benchmark::State& st) {
+        if (!engine.script.ScriptSet(ScriptOptions{.target = NamePart::Base, .batch = true},
+                                     "Function Ren(names)\r\n"
+                                     "  Dim r(), i\r\n"
+                                     "  ReDim r(UBound(names))\r\n"
+                                     "  For i = 0 To UBound(names)\r\n"
+                                     "    r(i) = Replace(UCase(names(i)), \" \", \"_\")\r\n"
+                                     "  Next\r\n"
+                                     "  Ren = r\r\n"
+                                     "End Function\r\n")) {
+            st.SkipWithError("the script host rejected the script");
+            return false;
+        }
+        return true;
+    });
 }
 BENCHMARK(BM_ScriptBatchStep)->Unit(benchmark::kMillisecond);
 

@@ -1,7 +1,8 @@
 // Listing a folder of 100,000 files into the file list and taking them into
 // the work list, side by side with a bare getdents+statx loop over the same
 // folder. Set KALDRO_BENCH_FILES to use another count and TMPDIR to choose
-// the disk.
+// the disk. On a shared machine run it with --benchmark_repetitions=5
+// --benchmark_enable_random_interleaving=true and read the medians.
 
 #include "engine/listing/filelist.h"
 #include "engine/progress/progress.h"
@@ -168,6 +169,25 @@ void BM_TakeEveryRow(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * fileCount());
 }
 
+// What a user waits for: the folder listed, then every row taken.
+void BM_ListAndTake(benchmark::State& state) {
+    FileListEnvironment environment;
+    for (auto _ : state) {
+        FileListState files;
+        WorkListState work;
+        NullProgress progress;
+        files.OpenFolder(flatTree().folder(), -1, false, environment);
+        WorkTakeSelection(work, files, WorkTakeMode::Folder, FileFilter(), false, progress);
+        if (work.count() != fileCount())
+            state.SkipWithError("wrong count");
+        state.PauseTiming();
+        work.WorkClear(false);
+        files.FileListClear(false);
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * fileCount());
+}
+
 void BM_TakeSubfolders(benchmark::State& state) {
     FileListEnvironment environment;
     FileListState files;
@@ -190,6 +210,7 @@ BENCHMARK(BM_OpenFolderAllFiles)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_OpenFolderTwoMasks)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_SortByName)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_TakeEveryRow)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_ListAndTake)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_TakeSubfolders)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 BENCHMARK_MAIN();

@@ -2,17 +2,19 @@
 # Renaming N files (default 100,000) side by side, each run on a fresh folder
 # of the same empty files f0000001.txt ... renamed to g0000001.txt ...:
 #
-#   steps    kaldro_pipeline: list the folder, take the files, one regular-
-#            expression step (no check, nothing renamed)
-#   check    the same plus the check
-#   execute  the same plus check and execution (renames through renameat2)
-#   bare     pipeline_bare_rename: getdents64 + one renameat2 per file
+#   kaldro   kaldro_pipeline: list the folder, take the files, one regular-
+#            expression step, check, rename (renameat2, never replacing)
+#   bare     pipeline_bare_rename: getdents64 + one statx per entry, one
+#            fstatat per target, one renameat2 per file
 #   rename   Debian's rename command: rename 's/^f/g/' *
+#   mmv      mmv 'f*' 'g#1'
 #
-# Each is run ROUNDS times (default 3); the best time counts. The ratios at
-# the end compare the pipeline's check and execution (as its --timings
-# measures them inside the process) and its whole run (listing, take, step,
-# check, execution, exit) with the bare loop and with the rename command.
+# The machine may be shared: the four run in turns, in a new order every
+# round, ROUNDS times (default 5), and the medians count. Besides the whole
+# runs (wall time and peak resident memory of the process) it sets the
+# phases side by side: kaldro's list + take against the bare listing, its
+# check against the bare existence tests, its rename against the bare
+# renames.
 #
 # usage: compare_rename.sh [BUILD_DIR]   (environment: KALDRO_BENCH_FILES, ROUNDS, TMPDIR)
 
@@ -21,16 +23,21 @@ shopt -s inherit_errexit
 
 build=$(realpath "${1:-$(dirname "$0")/../../build}")
 files=${KALDRO_BENCH_FILES:-100000}
-rounds=${ROUNDS:-3}
+rounds=${ROUNDS:-5}
 pipeline=$build/bin/kaldro_pipeline
 bare=$build/bench/pipeline_bare_rename
 
 for tool in "$pipeline" "$bare"; do
     [[ -x $tool ]] || { echo "missing $tool (build the targets kaldro_pipeline and pipeline_bare_rename)" >&2; exit 2; }
 done
-if ! command -v rename >/dev/null || ! rename --version 2>&1 | grep -q File::Rename; then
-    echo "Debian's rename command is missing: apt-get install -y rename" >&2
-    exit 2
+# The tools to compare with come from Debian.
+if ! command -v mmv >/dev/null || ! rename --version 2>&1 | grep -q File::Rename; then
+    if [[ $(id -u) -eq 0 ]]; then
+        DEBIAN_FRONTEND=noninteractive apt-get install -y rename mmv >/dev/null
+    else
+        echo "Debian's rename and mmv are needed: apt-get install -y rename mmv" >&2
+        exit 2
+    fi
 fi
 
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/kaldro-rename-XXXXXX")
@@ -45,70 +52,96 @@ fresh() {
     echo "$folder"
 }
 
-now_ms() { echo $(( $(date +%s%N) / 1000000 )); }
+# Runs the command in the folder; prints "milliseconds peak-KiB" and the
+# command's stderr on one line.
+timed() {
+    python3 - "$@" <<'PY'
+import resource, subprocess, sys, time
+folder, args = sys.argv[1], sys.argv[2:]
+start = time.perf_counter()
+done = subprocess.run(args, cwd=folder, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+elapsed = (time.perf_counter() - start) * 1000
+peak = resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss
+if done.returncode != 0:
+    sys.stderr.write("%s failed: %s\n" % (args, done.stderr.decode(errors="replace")))
+    sys.exit(1)
+print("%.1f %d %s" % (elapsed, peak, done.stderr.decode(errors="replace").replace("\n", " ")))
+PY
+}
 
-# Runs "$@" inside a fresh folder (its path replaces @DIR@) and prints the
-# elapsed milliseconds, then what the command wrote to stderr on one line;
-# checks that the files were renamed when asked to.
-measure() {
-    local expect=$1
-    shift
-    local folder start end renamed args=()
+# One run of a contender on a fresh folder; checks that every file was renamed.
+run_one() {
+    local who=$1 folder line renamed
     folder=$(fresh)
-    for arg in "$@"; do args+=("${arg//@DIR@/$folder}"); done
-    start=$(now_ms)
-    (cd "$folder" && "${args[@]}" >/dev/null 2>"$scratch/stderr")
-    end=$(now_ms)
+    case $who in
+    kaldro) line=$(timed "$folder" "$pipeline" "$folder" --regex 's/^f/g/' B --execute --timings) ;;
+    bare) line=$(timed "$folder" "$bare" "$folder" f g) ;;
+    rename) line=$(timed "$folder" bash -c "ulimit -s unlimited 2>/dev/null || ulimit -s 1048576; exec rename 's/^f/g/' *") ;;
+    mmv) line=$(timed "$folder" mmv 'f*' 'g#1') ;;
+    esac
     renamed=$(find "$folder" -maxdepth 1 -name 'g*.txt' | wc -l)
-    if [[ $expect == renamed && $renamed -ne $files ]] || [[ $expect == kept && $renamed -ne 0 ]]; then
-        echo "wrong result: $renamed of $files renamed by $*" >&2
+    if [[ $renamed -ne $files ]]; then
+        echo "wrong result: $renamed of $files renamed by $who" >&2
         exit 1
     fi
     rm -rf "$folder"
-    echo "$((end - start)) $(tr '\n' ' ' <"$scratch/stderr")"
+    echo "$line"
 }
 
-# The best of the rounds: its milliseconds, then its stderr line.
-best() {
-    local expect=$1 best= line
-    shift
-    for ((round = 0; round < rounds; ++round)); do
-        line=$(measure "$expect" "$@")
-        if [[ -z $best || ${line%% *} -lt ${best%% *} ]]; then best=$line; fi
-    done
-    echo "$best"
-}
+# The milliseconds of one phase ("take", "check", ...) in a --timings line.
+phase() { sed -n "s/.*\b$1: \([0-9.]*\) ms.*/\1/p" <<<"$2"; }
 
-# The milliseconds of one phase ("check", "execute") in a --timings line.
-phase() { sed -n "s/.*$1: \([0-9]*\)\.[0-9]* ms.*/\1/p" <<<"$2"; }
+declare -A samples
+add() { samples[$1]+="$2 "; }
 
 echo "files: $files, rounds: $rounds, folder: $(df -T "$scratch" | awk 'NR == 2 { print $2 }') in $scratch"
+echo "load average at the start: $(cut -d' ' -f1-3 /proc/loadavg)"
+contenders=(kaldro bare rename mmv)
+for ((round = 0; round < rounds; ++round)); do
+    # A new order every round: the first of a round does not always get the quiet moment.
+    mapfile -t order < <(printf '%s\n' "${contenders[@]}" | shuf)
+    for who in "${order[@]}"; do
+        line=$(run_one "$who")
+        read -r ms kib rest <<<"$line"
+        add "$who.ms" "$ms"
+        add "$who.kib" "$kib"
+        case $who in
+        kaldro)
+            add kaldro.take "$(phase take "$rest")"
+            add kaldro.steps "$(phase steps "$rest")"
+            add kaldro.check "$(phase check "$rest")"
+            add kaldro.execute "$(phase execute "$rest")"
+            ;;
+        bare)
+            add bare.list "$(phase list "$rest")"
+            add bare.check "$(phase check "$rest")"
+            add bare.execute "$(phase execute "$rest")"
+            ;;
+        esac
+    done
+done
+echo "load average at the end:   $(cut -d' ' -f1-3 /proc/loadavg)"
 
-steps=$(best kept "$pipeline" @DIR@ --regex 's/^f/g/' B)
-steps=${steps%% *}
-echo "kaldro_pipeline, steps only:             ${steps} ms"
-check=$(best kept "$pipeline" @DIR@ --regex 's/^f/g/' B --check)
-check=${check%% *}
-echo "kaldro_pipeline, with check:             ${check} ms (printing every entry)"
-executed=$(best renamed "$pipeline" @DIR@ --regex 's/^f/g/' B --execute --timings)
-execute=${executed%% *}
-checkPhase=$(phase check "$executed")
-executePhase=$(phase execute "$executed")
-echo "kaldro_pipeline, with check and execute: ${execute} ms"
-echo "  phases of that run:                    take $(phase take "$executed") ms, steps $(phase steps "$executed") ms, check ${checkPhase} ms, execute ${executePhase} ms"
-bareTime=$(best renamed "$bare" @DIR@ f g)
-bareTime=${bareTime%% *}
-echo "bare renameat2 loop:                     ${bareTime} ms"
-# The glob is expanded by the shell inside the fresh folder; a larger stack
-# limit raises the kernel's limit on the size of the argument list.
-renameTime=$(best renamed bash -c "ulimit -s unlimited 2>/dev/null || ulimit -s 1048576; rename 's/^f/g/' *")
-renameTime=${renameTime%% *}
-echo "rename 's/^f/g/' *:                      ${renameTime} ms"
+median() { tr ' ' '\n' <<<"${samples[$1]}" | grep . | sort -g | awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+ratio() { awk -v a="$(median "$1")" -v b="$(median "$2")" 'BEGIN { if (b > 0) printf "%.2f", a / b; else print "n/a" }'; }
 
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2f", a / b; else print "n/a" }'; }
-checkExecute=$((checkPhase + executePhase))
 echo
-echo "check + execute (${checkExecute} ms) / bare loop:      $(ratio "$checkExecute" "$bareTime")"
-echo "check + execute / rename command:             $(ratio "$checkExecute" "$renameTime")"
-echo "whole pipeline (process) / bare loop:         $(ratio "$execute" "$bareTime")"
-echo "whole pipeline (process) / rename command:    $(ratio "$execute" "$renameTime")"
+printf '%-40s %10s %10s\n' "median of $rounds rounds" "ms" "peak MiB"
+for who in "${contenders[@]}"; do
+    printf '%-40s %10s %10s\n' "$who (whole process)" "$(median "$who.ms")" \
+        "$(awk -v k="$(median "$who.kib")" 'BEGIN { printf "%.1f", k / 1024 }')"
+done
+printf '%-40s %10s\n' "kaldro list + take" "$(median kaldro.take)"
+printf '%-40s %10s\n' "kaldro step" "$(median kaldro.steps)"
+printf '%-40s %10s\n' "kaldro check" "$(median kaldro.check)"
+printf '%-40s %10s\n' "kaldro rename" "$(median kaldro.execute)"
+printf '%-40s %10s\n' "bare getdents64 + statx" "$(median bare.list)"
+printf '%-40s %10s\n' "bare existence tests" "$(median bare.check)"
+printf '%-40s %10s\n' "bare renameat2" "$(median bare.execute)"
+echo
+echo "whole run / rename:                   $(ratio kaldro.ms rename.ms)"
+echo "whole run / mmv:                      $(ratio kaldro.ms mmv.ms)"
+echo "whole run / bare loop:                $(ratio kaldro.ms bare.ms)"
+echo "list + take / bare getdents64 + statx: $(ratio kaldro.take bare.list)"
+echo "check / bare existence tests:         $(ratio kaldro.check bare.check)"
+echo "rename / bare renameat2:              $(ratio kaldro.execute bare.execute)"

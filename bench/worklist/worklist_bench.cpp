@@ -1,9 +1,11 @@
-// The work list at 100,000 entries: taking them in, ten conversion steps,
-// undo and redo, sorting. Every benchmark reports the time per entry and the
-// peak resident memory per entry (VmHWM, reset before each run, above the
-// resident memory at its start, after the free heap was given back). The
-// heap is trimmed between runs, so the times include first touches of fresh
-// memory, as a real take of 100,000 files does.
+// The work list at 100,000 entries (KALDRO_BENCH_ENTRIES for another count):
+// taking them in, conversion steps, undo and redo, sorting. Every benchmark
+// reports the time per entry and the peak resident memory per entry (VmHWM,
+// reset before each run, above the resident memory at its start, after the
+// free heap was given back). The heap is trimmed between runs, so the times
+// include first touches of fresh memory, as a real take of 100,000 files
+// does. Names are 20 characters long, and every step gives every entry
+// another 20-character name.
 
 #include "engine/worklist/worklist.h"
 
@@ -13,6 +15,7 @@
 
 #include <malloc.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -20,8 +23,16 @@
 
 namespace {
 
-constexpr int EntryCount = 100000;
 constexpr int StepCount = 10;
+
+int entryCount() {
+    static const int count = [] {
+        const char* text = std::getenv("KALDRO_BENCH_ENTRIES");
+        const int value = text ? std::atoi(text) : 0;
+        return value > 0 ? value : 100000;
+    }();
+    return count;
+}
 
 // A field of /proc/self/status in kB ("VmHWM", "VmRSS"), 0 when unknown.
 long statusKb(const std::string& field) {
@@ -41,18 +52,23 @@ struct Input {
     QString size;
 };
 
+// Entry i of a list of `count`: the numbers are a permutation of 0 ..
+// count - 1 (7919 is prime), so that the names are unique and not in order.
+Input makeInput(int i, int count) {
+    const bool folder = i % 50 == 0;
+    const qint64 number = qint64(i) * 7919 % count;
+    return Input{folder ? 1 : -1,
+                 QStringLiteral("IMG_%1_photo%2").arg(number, 7, 10, QChar(u'0')).arg(folder ? "_dir" : ".JPG"),
+                 folder ? QStringLiteral("<DIR>") : FormatSizeText(qint64(i) * 7331 % 9000000)};
+}
+
 const std::vector<Input>& inputs() {
     static const std::vector<Input> all = [] {
+        const int count = entryCount();
         std::vector<Input> v;
-        v.reserve(EntryCount);
-        for (int i = 0; i < EntryCount; ++i) {
-            const bool folder = i % 50 == 0;
-            v.push_back(Input{folder ? 1 : -1,
-                              QStringLiteral("IMG_%1%2")
-                                  .arg(i * 7919 % EntryCount, 6, 10, QChar(u'0'))
-                                  .arg(folder ? "" : ".JPG"),
-                              folder ? QStringLiteral("<DIR>") : FormatSizeText(qint64(i) * 7331 % 9000000)});
-        }
+        v.reserve(static_cast<size_t>(count));
+        for (int i = 0; i < count; ++i)
+            v.push_back(makeInput(i, count));
         return v;
     }();
     return all;
@@ -77,21 +93,22 @@ void fill(WorkListState& work) {
 }
 
 // One conversion step as the step driver applies it: every checked entry
-// gets a new name (here: a different text per step for every entry).
+// gets a new name of the same length ("IMG_0001234_s03.JPG").
 void step(WorkListState& work, int number) {
-    const QString suffix = QStringLiteral("_s%1").arg(number);
+    const QString suffix = QStringLiteral("_s%1.JPG").arg(number, 2, 10, QChar(u'0'));
     work.WorkAppendLevel([&](int i) {
         QString name = work.currentName(i);
-        name.truncate(10);
+        name.truncate(12);
         return name + suffix;
     });
 }
 
 void report(benchmark::State& state, long baselineKb) {
-    const double peakBytes = double(statusKb("VmHWM") - baselineKb) * 1024.0;
-    state.counters["peak_bytes_per_entry"] = peakBytes / EntryCount;
+    const long peakKb = statusKb("VmHWM") - baselineKb;
+    state.counters["peak_bytes_per_entry"] = double(peakKb) * 1024.0 / entryCount();
+    state.counters["peak_MiB"] = double(peakKb) / 1024.0;
     state.counters["time_per_entry"] = benchmark::Counter(
-        EntryCount, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+        entryCount(), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 void BM_Add(benchmark::State& state) {
@@ -104,21 +121,35 @@ void BM_Add(benchmark::State& state) {
     report(state, baseline);
 }
 
+// A taken list with one step, then nine more: what the list holds after
+// the first step, and what each further step adds (resident memory, per
+// entry).
 void BM_TenSteps(benchmark::State& state) {
     const long baseline = resetPeak();
+    long oneStepKb = 0;
+    long tenStepsKb = 0;
     for (auto _ : state) {
         state.PauseTiming();
         auto work = std::make_unique<WorkListState>(QStringLiteral("en_US"));
         fill(*work);
         state.ResumeTiming();
-        for (int s = 1; s <= StepCount; ++s)
+        step(*work, 1);
+        state.PauseTiming();
+        oneStepKb = statusKb("VmRSS") - baseline;
+        state.ResumeTiming();
+        for (int s = 2; s <= StepCount; ++s)
             step(*work, s);
         benchmark::DoNotOptimize(work->HistoryStep());
         state.PauseTiming();
+        tenStepsKb = statusKb("VmRSS") - baseline;
         work.reset();
+        malloc_trim(0);
         state.ResumeTiming();
     }
     report(state, baseline);
+    state.counters["one_step_bytes_per_entry"] = double(oneStepKb) * 1024.0 / entryCount();
+    state.counters["further_step_bytes_per_entry"] =
+        double(tenStepsKb - oneStepKb) * 1024.0 / (StepCount - 1) / entryCount();
 }
 
 // Undo all ten steps one by one, then redo them, with every entry checked
@@ -141,7 +172,7 @@ void BM_UndoRedo(benchmark::State& state) {
     }
     report(state, baseline);
     state.counters["time_per_entry"] =
-        benchmark::Counter(EntryCount * 2 * StepCount,
+        benchmark::Counter(double(entryCount()) * 2 * StepCount,
                            benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
@@ -162,6 +193,33 @@ void BM_Sort(benchmark::State& state) {
         benchmark::DoNotOptimize(work.at(0).sortIndex);
     }
     report(state, baseline);
+}
+
+// Sorting by the new name after one step at growing sizes (1,000 to
+// 1,000,000 entries, whatever KALDRO_BENCH_ENTRIES says), to show how the
+// sort grows.
+void BM_SortByNewNameGrowth(benchmark::State& state) {
+    const int count = int(state.range(0));
+    WorkListState work{QStringLiteral("ja_JP")};
+    {
+        const QString folder = QStringLiteral("/home/user/photos/2024/");
+        const QString modified = QStringLiteral("2024/05/17 12:34:56");
+        const QString attributes = QStringLiteral("---A");
+        WorkListUpdate update(work);
+        for (int i = 0; i < count; ++i) {
+            const Input input = makeInput(i, count);
+            work.WorkAdd(folder, input.kind, 0, input.name, input.size, modified, attributes, false);
+        }
+    }
+    step(work, 1);
+    int direction = 0;
+    for (auto _ : state) {
+        work.setWorkSortCode(2 * 9 - 4 + direction);
+        work.WorkSort(false);
+        direction ^= 1;
+        benchmark::DoNotOptimize(work.at(0).sortIndex);
+    }
+    state.SetComplexityN(count);
 }
 
 // The whole road: take, ten steps, undo all and redo all, one sort.
@@ -190,6 +248,11 @@ BENCHMARK(BM_Add)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TenSteps)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_UndoRedo)->Arg(0)->Arg(1)->ArgName("perEntry")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Sort)->Arg(9)->Arg(3)->ArgName("column")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SortByNewNameGrowth)
+    ->RangeMultiplier(10)
+    ->Range(1000, 1000000)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oNLogN);
 BENCHMARK(BM_Scenario)->Unit(benchmark::kMillisecond);
 
 } // namespace
