@@ -672,17 +672,25 @@ int Checker::ExecCheckForce() {
 
 int Checker::ExecCheckExist() {
     label(QStringLiteral("同名ファイル存在チェック"));
-    int result = 0;
-    int position = 0;
+    if (stopRequested())
+        return 0;
+    std::vector<QString> targets;
+    std::vector<int> indexes;
     for (const PathItem& item : paths_) {
         if (item.kind != PathKind::Target || item.removed)
             continue;
-        if (stopRequested())
-            break;
-        progress_.step(std::min(++position, count()));
-        if (!FileSystem::exists(item.path))
+        targets.push_back(item.path);
+        indexes.push_back(item.index);
+    }
+    // One read per folder instead of one lookup per target; a name taken
+    // after this read is still refused by the rename, which never replaces.
+    const std::vector<bool> taken = FileSystem::existing(targets);
+    int result = 0;
+    for (size_t k = 0; k < indexes.size(); ++k) {
+        progress_.step(std::min(static_cast<int>(k) + 1, count()));
+        if (!taken[k])
             continue;
-        TLISTDATAEXEC& e = entry(item.index);
+        TLISTDATAEXEC& e = entry(indexes[k]);
         e.message = existMessage();
         e.state = ExecStateNotRun;
         e.status = FindingConflict;
@@ -791,9 +799,19 @@ int Checker::ExecCheckArcSortExist() {
 bool Checker::ExecCheckTempName(const QString& prefix) {
     label(QStringLiteral("仮リネームチェック"));
     bool taken = false;
+    auto fail = [&](TLISTDATAEXEC& e, bool tooLong) {
+        e.message =
+            tooLong ? QStringLiteral("強制変更失敗( ファイル名長超過 )") : QStringLiteral("強制変更失敗");
+        e.state = ExecStateNotRun;
+        e.status = FindingWarning;
+        taken = true;
+    };
+    // The temporary names to look for on disk, and their entries.
+    std::vector<QString> temporaries;
+    std::vector<int> indexes;
     for (int i = 0; i < count(); ++i) {
         if (stopRequested())
-            break;
+            return taken;
         progress_.step(i + 1);
         TLISTDATAEXEC& e = entry(i);
         // Only entries that are renamed pass through a temporary name.
@@ -812,13 +830,17 @@ bool Checker::ExecCheckTempName(const QString& prefix) {
         // taken one; a shorter prefix helps both.
         const bool tooLong =
             FileSystem::nameBytes(QStringView(temporary).mid(slash + 1)) > FileSystem::NameMax;
-        if (!tooLong && !wantedByAnother(key, i) && !FileSystem::exists(temporary))
+        if (tooLong || wantedByAnother(key, i)) {
+            fail(e, tooLong);
             continue;
-        e.message =
-            tooLong ? QStringLiteral("強制変更失敗( ファイル名長超過 )") : QStringLiteral("強制変更失敗");
-        e.state = ExecStateNotRun;
-        e.status = FindingWarning;
-        taken = true;
+        }
+        temporaries.push_back(std::move(temporary));
+        indexes.push_back(i);
+    }
+    const std::vector<bool> existing = FileSystem::existing(temporaries);
+    for (size_t k = 0; k < indexes.size(); ++k) {
+        if (existing[k])
+            fail(entry(indexes[k]), false);
     }
     return taken;
 }

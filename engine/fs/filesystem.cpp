@@ -12,11 +12,17 @@
 #include <numeric>
 #include <string>
 
+#include <string_view>
+#include <unordered_map>
+
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/fs.h>
+#include <linux/magic.h>
 #include <linux/msdos_fs.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 namespace FileSystem {
@@ -425,6 +431,85 @@ Status changeMode(const char* path, mode_t mode, bool readOnly) {
     return ::chmod(path, wanted) == 0 ? Status{} : lastErrno();
 }
 
+// The names of one folder, read with getdents64: a set of byte strings
+// for membership tests, kept in the read buffers themselves.
+class FolderNames {
+public:
+    // False when the folder could not be read to its end.
+    bool read(int dir) {
+        for (;;) {
+            chunks_.emplace_back(256 * 1024);
+            std::vector<char>& buffer = chunks_.back();
+            const ssize_t filled = ::getdents64(dir, buffer.data(), buffer.size());
+            if (filled < 0) {
+                return false;
+            }
+            if (filled == 0) {
+                break;
+            }
+            for (ssize_t offset = 0; offset < filled;) {
+                const auto* record = reinterpret_cast<const struct dirent64*>(buffer.data() + offset);
+                offset += record->d_reclen;
+                names_.emplace_back(record->d_name);
+            }
+        }
+        // Open addressing over a power of two at most half full.
+        std::size_t size = 16;
+        while (size < names_.size() * 2) {
+            size *= 2;
+        }
+        slots_.assign(size, 0);
+        for (std::size_t i = 0; i < names_.size(); ++i) {
+            std::size_t slot = std::hash<std::string_view>()(names_[i]) & (size - 1);
+            while (slots_[slot] != 0) {
+                slot = (slot + 1) & (size - 1);
+            }
+            slots_[slot] = static_cast<quint32>(i + 1);
+        }
+        return true;
+    }
+
+    bool contains(std::string_view name) const {
+        const std::size_t mask = slots_.size() - 1;
+        for (std::size_t slot = std::hash<std::string_view>()(name) & mask; slots_[slot] != 0;
+             slot = (slot + 1) & mask) {
+            if (names_[slots_[slot] - 1] == name) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+private:
+    std::vector<std::vector<char>> chunks_;
+    std::vector<std::string_view> names_;
+    std::vector<quint32> slots_;
+};
+
+// Whether the names of an open folder are told apart by letter case, so
+// that a name read from it answers exactly what a lookup would. File
+// systems that can fold case (FAT, NTFS, network shares, and folders of
+// ext4, F2FS or tmpfs marked to fold) answer no.
+bool foldsNoCase(int dir) {
+    struct statfs info {};
+    if (::fstatfs(dir, &info) != 0) {
+        return false;
+    }
+    const auto type = static_cast<unsigned long>(info.f_type);
+    if (type == XFS_SUPER_MAGIC || type == BTRFS_SUPER_MAGIC) {
+        return true;
+    }
+    if (type != EXT4_SUPER_MAGIC && type != F2FS_SUPER_MAGIC && type != TMPFS_MAGIC) {
+        return false;
+    }
+    int flags = 0;
+    if (::ioctl(dir, FS_IOC_GETFLAGS, &flags) != 0) {
+        // A tmpfs without folder flags has no folding either.
+        return type == TMPFS_MAGIC && (errno == ENOTTY || errno == EOPNOTSUPP);
+    }
+    return (flags & FS_CASEFOLD_FL) == 0;
+}
+
 } // namespace
 
 QString formatLocalTime(Time time) {
@@ -641,6 +726,87 @@ bool exists(const QString& path) {
     std::string encoded;
     struct stat info {};
     return encodePath(path, encoded) && ::lstat(encoded.c_str(), &info) == 0;
+}
+
+std::vector<bool> existing(const std::vector<QString>& paths) {
+    std::vector<bool> found(paths.size(), false);
+    // The encoded paths one after another, and for each its start, the end
+    // of its folder part (its last "/") and its end; -1 for a path that has
+    // no byte form (nothing can have that name).
+    std::string bytes;
+    struct Encoded {
+        std::size_t start = 0;
+        std::size_t slash = std::string::npos;
+        std::size_t end = 0;
+    };
+    std::vector<Encoded> encoded(paths.size());
+    std::unordered_map<std::string_view, std::vector<std::size_t>> byFolder;
+    std::string path;
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        if (!encodePath(paths[i], path)) {
+            encoded[i].start = std::string::npos;
+            continue;
+        }
+        encoded[i].start = bytes.size();
+        bytes += path;
+        bytes += '\0';
+        encoded[i].end = encoded[i].start + path.size();
+        const std::size_t slash = path.rfind('/');
+        if (slash != std::string::npos) {
+            encoded[i].slash = encoded[i].start + slash;
+        }
+    }
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        const Encoded& e = encoded[i];
+        if (e.start == std::string::npos) {
+            continue;
+        }
+        const std::string_view folder = e.slash == std::string::npos
+                                            ? std::string_view(".")
+                                            : e.slash == e.start ? std::string_view("/")
+                                                                 : std::string_view(bytes).substr(e.start, e.slash - e.start);
+        byFolder[folder].push_back(i);
+    }
+    for (const auto& [folder, members] : byFolder) {
+        auto nameOf = [&](std::size_t i) {
+            const Encoded& e = encoded[i];
+            const std::size_t from = e.slash == std::string::npos ? e.start : e.slash + 1;
+            return std::string_view(bytes).substr(from, e.end - from);
+        };
+        const UniqueFd dir(::open(std::string(folder).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (!dir.valid()) {
+            if (errno == ENOENT || errno == ENOTDIR) {
+                continue; // no folder, no names in it
+            }
+            for (std::size_t i : members) {
+                struct stat info {};
+                found[i] = ::lstat(bytes.c_str() + encoded[i].start, &info) == 0;
+            }
+            continue;
+        }
+        // Reading a name costs a small part of a lookup: a folder is read
+        // when it holds not too many names for each one asked about.
+        struct stat folderInfo {};
+        const bool many = ::fstat(dir.get(), &folderInfo) == 0 &&
+                          static_cast<std::size_t>(folderInfo.st_size) / 32 <= members.size() * 4;
+        FolderNames names;
+        const bool listed = many && foldsNoCase(dir.get()) && names.read(dir.get());
+        for (std::size_t i : members) {
+            const std::string_view name = nameOf(i);
+            if (name.empty()) {
+                found[i] = true; // the folder itself
+                continue;
+            }
+            if (listed && name != "." && name != "..") {
+                found[i] = names.contains(name);
+                continue;
+            }
+            struct stat info {};
+            found[i] = ::fstatat(dir.get(), bytes.c_str() + (name.data() - bytes.data()), &info,
+                                 AT_SYMLINK_NOFOLLOW) == 0;
+        }
+    }
+    return found;
 }
 
 bool isFolder(const QString& path) {

@@ -102,6 +102,12 @@ Status listFolder(const QString& folder, std::vector<Entry>& entries);
 
 // True when anything (file, folder, link, even a dangling one) has this name.
 bool exists(const QString& path);
+// exists() for many paths at once, answered in their order. Where many
+// paths share a folder that tells letter case apart, the folder is read
+// once and its names answer them, instead of one lookup per path; the
+// answer is what the folder held at the moment it was read (a name created
+// afterwards is only seen by a later call).
+std::vector<bool> existing(const std::vector<QString>& paths);
 // True when the path is a folder or a link to one.
 bool isFolder(const QString& path);
 

@@ -117,6 +117,63 @@ TEST_F(Check, CaseOnlyRenameOntoAnotherFileOfThatNameIsExisting) {
     EXPECT_EQ(row("x")->message, QStringLiteral("同名ファイル存在"));
 }
 
+// In a folder of many entries the check reads the folder instead of looking
+// up each target. What it reads is the folder at the time of the check: a
+// target made after the take is found, and so is a taken temporary name;
+// one made after the check stops the run at that entry, and nothing on
+// disk is lost or replaced.
+TEST_F(Check, ManyTargetsInOneFolderSeeTheFolderAsItIsAtTheCheck) {
+    QStringList names;
+    std::map<QString, QString> plan;
+    DiskImage expected;
+    for (int i = 0; i < 400; ++i) {
+        names << QStringLiteral("a%1").arg(i, 3, 10, QLatin1Char('0'));
+        write(names.last(), names.last().toUtf8());
+        plan[names.last()] = QStringLiteral("b%1").arg(i, 3, 10, QLatin1Char('0'));
+    }
+    // Two entries swap names: forced changes, so every renamed entry also
+    // needs its temporary name free.
+    plan["a000"] = "a001";
+    plan["a001"] = "a000";
+    take(names);
+    step(plan);
+    write("b123", "made after the take");
+    write("@a200", "leftover");
+    ExecCheckResult result = check(inPlace());
+    EXPECT_EQ(result.outcome, ExecCheckOutcome::Failed);
+    EXPECT_EQ(row("a123")->status, 6);
+    EXPECT_EQ(row("a123")->message, QStringLiteral("同名ファイル存在"));
+    EXPECT_EQ(row("a200")->status, 7);
+    EXPECT_EQ(row("a200")->message, QStringLiteral("強制変更失敗"));
+    int findings = 0;
+    for (const auto& e : exec.ExecList)
+        findings += e->status >= 6 ? 1 : 0;
+    EXPECT_EQ(findings, 2);
+
+    // Without the leftovers and the swap the check passes; then a target
+    // appears before the run.
+    ASSERT_TRUE(QFile::remove(path("b123")));
+    ASSERT_TRUE(QFile::remove(path("@a200")));
+    plan["a000"] = "b000";
+    plan["a001"] = "b001";
+    work.WorkUndoGlobal();
+    step(plan);
+    result = check(inPlace());
+    ASSERT_EQ(result.outcome, ExecCheckOutcome::Passed);
+    write("b300", "made after the check");
+    const ExecRunResult ran = run();
+    EXPECT_FALSE(ran.ok);
+    EXPECT_EQ(exec.at(ran.row).sourcePath, path("a300"));
+    const DiskImage after = disk();
+    EXPECT_EQ(after.size(), 401u);
+    EXPECT_EQ(after.at("a300"), "a300");
+    EXPECT_EQ(after.at("b300"), "made after the check");
+    for (int i = 0; i < 300; ++i) {
+        const QString number = QStringLiteral("%1").arg(i, 3, 10, QLatin1Char('0'));
+        EXPECT_EQ(after.count(("b" + number).toStdString()), 1u) << i;
+    }
+}
+
 // Two sources that differ only in case: the wanting entry is paired with
 // the source at exactly its target. "A" cannot move, but "z" wants the name
 // of "a", which can, so "z" still runs.

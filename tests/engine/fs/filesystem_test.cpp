@@ -422,6 +422,42 @@ TEST_F(FileSystemTest, NamesThatAreNotUtf8) {
     ::unlink(rawName.constData()); // Qt cannot name it to remove it with the folder
 }
 
+// existing() answers as exists() does, whether it reads a folder once (many
+// names asked about) or looks each name up (a few).
+TEST_F(FileSystemTest, ExistingAgreesWithExistsWhetherItReadsTheFolderOrNot) {
+    ASSERT_EQ(::mkdir(bytes("many").constData(), 0755), 0);
+    for (int i = 0; i < 300; i += 2) {
+        write(QStringLiteral("many/n%1").arg(i), "");
+    }
+    write("file", "");
+    write("caf\u00e9", "");
+    ASSERT_EQ(::mkdir(bytes("sub").constData(), 0755), 0);
+    ASSERT_EQ(::symlink("missing", bytes("dangling").constData()), 0);
+    ASSERT_EQ(::symlink("sub", bytes("many/linked").constData()), 0);
+    const QByteArray rawName = QFile::encodeName(path("many")) + "/caf\xe9";
+    const int fd = ::open(rawName.constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+    ASSERT_GE(fd, 0);
+    ::close(fd);
+
+    std::vector<QString> few{path("file"),        path("FILE"),     path("caf\u00e9"),  path("dangling"),
+                             path("sub"),         path("sub/"),     path("missing"),     path("missing/x"),
+                             path("file/x"),      path("."),        path(".."),          path(text(u"x\xd800")),
+                             path("many/linked"), path("many/n0"), path(text(u"many/caf\xdce9"))};
+    std::vector<QString> many = few;
+    for (int i = 0; i < 300; ++i) {
+        many.push_back(path(QStringLiteral("many/n%1").arg(i)));
+    }
+    for (const std::vector<QString>* paths : {&few, &many}) {
+        const std::vector<bool> found = FileSystem::existing(*paths);
+        ASSERT_EQ(found.size(), paths->size());
+        for (std::size_t i = 0; i < paths->size(); ++i) {
+            EXPECT_EQ(found[i], FileSystem::exists((*paths)[i])) << (*paths)[i].toStdString();
+        }
+    }
+    EXPECT_TRUE(FileSystem::existing({}).empty());
+    ::unlink(rawName.constData());
+}
+
 TEST(IsEncodableName, Table) {
     struct Case {
         QString name;
