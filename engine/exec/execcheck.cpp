@@ -296,18 +296,16 @@ private:
 
 void Checker::build(CheckMode mode, bool& dates, bool& attributes, bool& rename) {
     const bool everyEntry = mode == CheckMode::ArchiveSort || mode == CheckMode::ArchiveSortSjis;
-    const int step = work_.HistoryStep();
     for (int i = 0; i < work_.count(); ++i) {
         TLISTDATAWORK& w = work_.entry(i);
-        const WorkHistoryLevel& level = w.history[WorkListState::currentLevel(w, step)];
+        const bool nameChanged = work_.currentChanged(i);
         // Marks of an earlier check go; the entry is changed again when it
         // still carries a change.
         if (IsCheckFinding(w.status))
-            w.status = (w.hasChangeFlag() || level.changed) ? WorkStatusChanged : WorkStatusUnchanged;
+            w.status = (w.hasChangeFlag() || nameChanged) ? WorkStatusChanged : WorkStatusUnchanged;
         if (w.state > WorkStateChecked && !everyEntry)
             continue;
         const bool changed = w.status == WorkStatusChanged;
-        const bool nameChanged = level.changed;
         int state = ExecStateRun;
         int status = ExecStatusRename;
         switch (mode) {
@@ -357,7 +355,7 @@ void Checker::build(CheckMode mode, bool& dates, bool& attributes, bool& rename)
         e->modified = w.modified;
         e->accessed = w.accessed;
         e->attributes = w.attributes;
-        e->newName = level.name;
+        e->newName = work_.currentName(i);
         e->createdChanged = w.createdChanged;
         e->modifiedChanged = w.modifiedChanged;
         e->accessedChanged = w.accessedChanged;

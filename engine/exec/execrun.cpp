@@ -364,12 +364,6 @@ ExecRunResult ExecRun(ExecListState& exec, const WorkListState& work, const Exec
 
 namespace {
 
-// Every level of the entry becomes `name`, unchanged: it is the name on disk now.
-void settle(TLISTDATAWORK& w, const QString& name) {
-    for (WorkHistoryLevel& level : w.history)
-        level = WorkHistoryLevel{name, false};
-    w.diskName = name;
-}
 
 // The change flags of what the run wrote for the entry are no longer pending.
 void clearWritten(TLISTDATAWORK& w, const TLISTDATAEXEC& e) {
@@ -383,9 +377,10 @@ void clearWritten(TLISTDATAWORK& w, const TLISTDATAEXEC& e) {
 }
 
 // The status the marks give: 0 while a name or a change flag is pending, else -1.
-void statusFromMarks(WorkListState& work, TLISTDATAWORK& w) {
+void statusFromMarks(WorkListState& work, int index) {
+    TLISTDATAWORK& w = work.entry(index);
     const int level = WorkListState::currentLevel(w, work.HistoryStep());
-    const bool named = level >= 0 && level < w.history.size() && w.history[level].changed;
+    const bool named = level >= 0 && level < work.levelCount() && work.currentChanged(index);
     w.status = named || w.hasChangeFlag() ? WorkStatusChanged : WorkStatusUnchanged;
 }
 
@@ -424,7 +419,7 @@ ExecRebuildResult ExecRebuildWorkList(WorkListState& work, const ExecListState& 
                 continue;
             TLISTDATAWORK& w = work.entry(i);
             clearWritten(w, *e);
-            statusFromMarks(work, w);
+            statusFromMarks(work, i);
             ++result.counted;
         }
         result.total = work.count();
@@ -461,7 +456,7 @@ ExecRebuildResult ExecRebuildWorkList(WorkListState& work, const ExecListState& 
             w.state = WorkStateChecked;
         } else {
             if (e && e->nameDone && e->nameChanged != 0)
-                name = w.history[step].name;
+                name = work.historyLevel(i, step).name;
             if (w.state <= WorkStateChecked) {
                 // Entries the run carried out stay ticked; the others are
                 // unticked, so that the list shows what was done.
@@ -475,11 +470,11 @@ ExecRebuildResult ExecRebuildWorkList(WorkListState& work, const ExecListState& 
     // Every level becomes the kept name; undoing all steps and dropping the
     // redo levels then leaves level 0 alone and HistoryStep at 0.
     for (int i = 0; i < work.count(); ++i)
-        settle(work.entry(i), names[static_cast<size_t>(i)]);
+        work.WorkSetDiskName(i, names[static_cast<size_t>(i)], true);
     work.WorkUndoAllGlobal();
     work.WorkCommitHistory();
     for (int i = 0; i < work.count(); ++i)
-        statusFromMarks(work, work.entry(i));
+        statusFromMarks(work, i);
 
     if (!options.folderWorkList && !archiveNames.isEmpty()) {
         // The new listing numbers the entries anew. An entry no listed name
@@ -536,18 +531,17 @@ ExecRebuildResult ExecRebuildAfterFailure(WorkListState& work, const ExecListSta
         if (e->nameDone && e->nameChanged != 0) {
             // Renamed: the new name is the name on disk.
             w.path = ExecFolderPart(w.path) + e->newName;
-            settle(w, e->newName);
+            work.WorkSetDiskName(i, e->newName, true);
         } else if (e->sourcePath != w.path) {
             // Left under its temporary name: that is its name on disk now,
             // and its new name is still to be carried out.
             w.path = e->sourcePath;
-            w.diskName = fileNamePart(e->sourcePath);
-            w.history[0] = WorkHistoryLevel{w.diskName, false};
+            work.WorkSetDiskName(i, fileNamePart(e->sourcePath), false);
         } else if (!e->timesDone && !e->attributesDone) {
             continue;
         }
         clearWritten(w, *e);
-        statusFromMarks(work, w);
+        statusFromMarks(work, i);
         ++result.counted;
     }
     work.notifyChanged(WorkListState::Names | WorkListState::ChangeFlags | WorkListState::Status);

@@ -24,19 +24,14 @@ WorkReadBack WorkExternalReadBack(WorkListState& work, const QStringList& lines,
         return result;
     int line = 0;
     for (int i = 0; i < work.count(); ++i) {
-        TLISTDATAWORK& entry = work.entry(i);
+        const TLISTDATAWORK& entry = work.at(i);
         if (entry.state != 1)
             continue;
-        const int level = WorkListState::currentLevel(entry, work.HistoryStep());
-        const QString& current = entry.history[level].name;
         QString name = lines.at(line++);
         if (nameOnly && entry.kind == -1)
-            name += nameDottedExtension(current);
-        if (name == current)
-            continue;
-        entry.history[level] = WorkHistoryLevel{name, true};
-        entry.status = 0;
-        ++result.changed;
+            name += nameDottedExtension(work.currentName(i));
+        if (work.WorkReplaceCurrentName(i, name))
+            ++result.changed;
     }
     if (result.changed > 0)
         work.notifyChanged(WorkListState::Names | WorkListState::Status);

@@ -5,13 +5,113 @@
 #include "engine/text/paths.h"
 
 #include <algorithm>
+#include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
 const QString NewNameCaption = QStringLiteral("更新ファイル名");
 constexpr int LagColumnStep = 21;
 } // namespace
+
+// The name histories of all entries, level by level: per level one
+// reference for each entry slot, and the names that level brought in, kept
+// one after another in chunks that belong to the level. A level that keeps
+// the name of the level below copies its reference, so an unchanged name
+// costs 8 bytes a level and a new one its characters and a length; dropping
+// the top levels frees their names at once.
+class WorkNameHistory {
+public:
+    // Bit 63: the level is marked changed. Bits 40 to 62: the level whose
+    // chunks hold the name. Bits 0 to 39: the chunk (from bit 24) and the
+    // position in it, or DiskName for the entry's name on disk.
+    using Ref = quint64;
+    static constexpr Ref Changed = Ref(1) << 63;
+    static constexpr Ref DiskName = (Ref(1) << 40) - 1;
+
+    Ref ref(int level, quint32 slot) const { return levels_[static_cast<size_t>(level)].refs[slot]; }
+    void setRef(int level, quint32 slot, Ref ref) { levels_[static_cast<size_t>(level)].refs[slot] = ref; }
+    static bool changed(Ref ref) { return (ref & Changed) != 0; }
+    static bool sameName(Ref a, Ref b) { return (a & ~Changed) == (b & ~Changed); }
+
+    // A new slot whose every level holds the disk name, unchanged.
+    quint32 addSlot() {
+        for (Level& level : levels_)
+            level.refs.push_back(DiskName);
+        return slots_++;
+    }
+    // No slots any more; the number of levels stays.
+    void clearSlots() {
+        for (Level& level : levels_)
+            level = Level{};
+        slots_ = 0;
+    }
+    // No slots and level 0 alone.
+    void reset() {
+        levels_.clear();
+        slots_ = 0;
+        addLevel(-1);
+    }
+    // A new top level holding what level `from` holds for every slot, or
+    // with from -1 the disk names, unchanged.
+    void addLevel(int from) {
+        Level level;
+        if (from >= 0)
+            level.refs = levels_[static_cast<size_t>(from)].refs;
+        else
+            level.refs.assign(slots_, DiskName);
+        levels_.push_back(std::move(level));
+    }
+    void dropTopLevels(int count) { levels_.resize(levels_.size() - static_cast<size_t>(count)); }
+
+    // Keeps `name` in the chunks of `level`; the reference to it.
+    Ref store(int level, QStringView name, bool changed) {
+        Level& target = levels_[static_cast<size_t>(level)];
+        const auto length = static_cast<quint64>(name.size());
+        const qsizetype need = name.size() + (length < 0x8000 ? 1 : 2);
+        if (target.chunks.empty() || target.used + need > target.capacity) {
+            target.capacity = std::max(ChunkUnits, need);
+            target.chunks.push_back(std::make_unique_for_overwrite<char16_t[]>(static_cast<size_t>(target.capacity)));
+            target.used = 0;
+        }
+        char16_t* out = target.chunks.back().get() + target.used;
+        if (length < 0x8000) {
+            *out++ = static_cast<char16_t>(length);
+        } else {
+            *out++ = static_cast<char16_t>(0x8000 | (length >> 16));
+            *out++ = static_cast<char16_t>(length & 0xFFFF);
+        }
+        std::copy(name.utf16(), name.utf16() + name.size(), out);
+        const Ref position = (Ref(target.chunks.size() - 1) << 24) | Ref(target.used);
+        target.used += need;
+        return (Ref(level) << 40) | position | (changed ? Changed : 0);
+    }
+
+    // The name a reference stands for.
+    QStringView name(Ref ref, const QString& diskName) const {
+        const Ref position = ref & DiskName;
+        if (position == DiskName)
+            return diskName;
+        const Level& level = levels_[static_cast<size_t>((ref >> 40) & 0x7FFFFF)];
+        const char16_t* at = level.chunks[static_cast<size_t>(position >> 24)].get() + (position & 0xFFFFFF);
+        qsizetype length = *at++;
+        if (length & 0x8000)
+            length = ((length & 0x7FFF) << 16) | *at++;
+        return QStringView(at, length);
+    }
+
+private:
+    static constexpr qsizetype ChunkUnits = 64 * 1024;
+    struct Level {
+        std::vector<Ref> refs; // by slot
+        std::vector<std::unique_ptr<char16_t[]>> chunks;
+        qsizetype used = 0;     // units used in the last chunk
+        qsizetype capacity = 0; // units of the last chunk
+    };
+    std::vector<Level> levels_;
+    quint32 slots_ = 0;
+};
 
 QString FormatSizeText(qint64 bytes) {
     QString digits = QString::number(bytes < 0 ? -bytes : bytes);
@@ -37,13 +137,51 @@ WorkListUpdate::~WorkListUpdate() {
 
 WorkListState::WorkListState(const QString& collationLocale, QObject* parent)
     : QObject(parent)
-    , collation_(std::make_unique<NameCollation>(collationLocale)) {}
+    , names_(std::make_unique<WorkNameHistory>())
+    , collation_(std::make_unique<NameCollation>(collationLocale)) {
+    names_->reset();
+}
 
 WorkListState::~WorkListState() = default;
 
-const QString& WorkListState::currentName(int index) const {
+QString WorkListState::currentName(int index) const {
     const TLISTDATAWORK& e = at(index);
-    return e.history[currentLevel(e, historyStep_)].name;
+    return levelName(e, currentLevel(e, historyStep_));
+}
+
+bool WorkListState::currentChanged(int index) const {
+    const TLISTDATAWORK& e = at(index);
+    return levelChanged(e, currentLevel(e, historyStep_));
+}
+
+bool WorkListState::levelChanged(const TLISTDATAWORK& entry, int level) const {
+    return WorkNameHistory::changed(names_->ref(level, entry.historySlot));
+}
+
+QString WorkListState::levelName(const TLISTDATAWORK& entry, int level) const {
+    const WorkNameHistory::Ref ref = names_->ref(level, entry.historySlot);
+    // The disk name is handed out shared, any other as a copy of its own.
+    if ((ref & WorkNameHistory::DiskName) == WorkNameHistory::DiskName)
+        return entry.diskName;
+    return names_->name(ref, entry.diskName).toString();
+}
+
+WorkHistoryLevel WorkListState::historyLevel(int index, int level) const {
+    const TLISTDATAWORK& e = at(index);
+    return WorkHistoryLevel{levelName(e, level), levelChanged(e, level)};
+}
+
+QList<WorkHistoryLevel> WorkListState::history(int index) const {
+    QList<WorkHistoryLevel> levels;
+    levels.reserve(levelCount());
+    for (int level = 0; level < levelCount(); ++level)
+        levels.append(historyLevel(index, level));
+    return levels;
+}
+
+bool WorkListState::levelSharesName(int index, int level) const {
+    const quint32 slot = at(index).historySlot;
+    return level > 0 && WorkNameHistory::sameName(names_->ref(level, slot), names_->ref(level - 1, slot));
 }
 
 void WorkListState::notifyChanged(Changes changes) {
@@ -56,7 +194,7 @@ void WorkListState::notifyChanged(Changes changes) {
 }
 
 void WorkListState::revertLevelZero(TLISTDATAWORK& entry) {
-    entry.history[0] = WorkHistoryLevel{entry.diskName, false};
+    names_->setRef(0, entry.historySlot, WorkNameHistory::DiskName);
 }
 
 void WorkListState::clearStatusUnlessChanged(TLISTDATAWORK& entry) {
@@ -81,13 +219,14 @@ void WorkListState::WorkAdd(const QString& folder, int kind, int archiveIndex, c
     e->diskName = name;
     // Normally the list is empty and at level 0 when entries are added; an
     // entry added later still gets every level the others have.
-    e->history.fill(WorkHistoryLevel{name, false}, historyStep_ + redoSteps_ + 1);
+    e->historySlot = names_->addSlot();
     list_.push_back(std::move(e));
     notifyChanged(Membership);
 }
 
 void WorkListState::WorkClear(bool keepList) {
     list_.clear();
+    names_->clearSlots();
     if (keepList)
         notifyChanged(Membership);
 }
@@ -95,6 +234,7 @@ void WorkListState::WorkClear(bool keepList) {
 void WorkListState::WorkReset() {
     WorkListUpdate update(*this);
     WorkClear(true);
+    names_->reset();
     historyStep_ = 0;
     redoSteps_ = 0;
     pendingSteps_ = 0;
@@ -139,7 +279,7 @@ void WorkListState::WorkUndoGlobal() {
                 --e->lag;
                 --pendingSteps_;
             }
-            if (!e->history[currentLevel(*e, historyStep_)].changed && !e->hasChangeFlag())
+            if (!levelChanged(*e, currentLevel(*e, historyStep_)) && !e->hasChangeFlag())
                 e->status = WorkStatusUnchanged;
         }
     } else {
@@ -163,7 +303,7 @@ void WorkListState::WorkUndoItems() {
             continue;
         const int c = currentLevel(*e, historyStep_);
         if (historyStep_ > 0) {
-            if (!e->history[c].changed)
+            if (!levelChanged(*e, c))
                 continue; // nothing was changed up to here
             changed = true;
             if (c == 0) {
@@ -171,11 +311,11 @@ void WorkListState::WorkUndoItems() {
             } else {
                 ++e->lag;
                 ++pendingSteps_;
-                if (e->history[c - 1].changed)
+                if (levelChanged(*e, c - 1))
                     continue;
             }
             clearStatusUnlessChanged(*e);
-        } else if (e->history[0].changed) {
+        } else if (levelChanged(*e, 0)) {
             changed = true;
             revertLevelZero(*e);
             clearStatusUnlessChanged(*e);
@@ -210,11 +350,12 @@ void WorkListState::WorkUndoAllItems() {
     for (auto& e : list_) {
         if (e->state != WorkStateChecked)
             continue;
-        if (e->lag != historyStep_ || e->history[0].changed || e->status != WorkStatusUnchanged)
+        const bool changedAtZero = levelChanged(*e, 0);
+        if (e->lag != historyStep_ || changedAtZero || e->status != WorkStatusUnchanged)
             changed = true;
         pendingSteps_ += historyStep_ - e->lag;
         e->lag = historyStep_;
-        if (e->history[0].changed)
+        if (changedAtZero)
             revertLevelZero(*e);
         clearStatusUnlessChanged(*e);
     }
@@ -233,7 +374,7 @@ void WorkListState::WorkRedoGlobal() {
             ++e->lag;
             ++pendingSteps_;
         }
-        if (e->history[currentLevel(*e, historyStep_)].changed)
+        if (levelChanged(*e, currentLevel(*e, historyStep_)))
             e->status = WorkStatusChanged;
     }
     notifyChanged(Names | Status | Counters);
@@ -247,7 +388,7 @@ void WorkListState::WorkRedoItems() {
         changed = true;
         --e->lag;
         --pendingSteps_;
-        if (e->history[currentLevel(*e, historyStep_)].changed)
+        if (levelChanged(*e, currentLevel(*e, historyStep_)))
             e->status = WorkStatusChanged;
     }
     if (changed)
@@ -262,31 +403,56 @@ void WorkListState::WorkRevertEntry(int index) {
         return;
     if (IsCheckFinding(e.status)) {
         // A check mark goes back to what the entry's flags say.
-        const bool nameChanged = e.history[currentLevel(e, historyStep_)].changed;
+        const bool nameChanged = levelChanged(e, currentLevel(e, historyStep_));
         e.status = (nameChanged || e.hasChangeFlag()) ? WorkStatusChanged : WorkStatusUnchanged;
         notifyChanged(Status);
         return;
     }
     // Levels above HistoryStep stay for redo.
-    const WorkHistoryLevel disk{e.diskName, false};
     for (int level = 0; level <= historyStep_; ++level)
-        e.history[level] = disk;
+        names_->setRef(level, e.historySlot, WorkNameHistory::DiskName);
     clearStatusUnlessChanged(e);
     pendingSteps_ -= e.lag;
     e.lag = 0;
     notifyChanged(Names | Status | Counters);
 }
 
+bool WorkListState::WorkReplaceCurrentName(int index, const QString& name) {
+    TLISTDATAWORK& e = entry(index);
+    const int level = currentLevel(e, historyStep_);
+    if (name == names_->name(names_->ref(level, e.historySlot), e.diskName))
+        return false;
+    names_->setRef(level, e.historySlot, names_->store(level, name, true));
+    e.status = WorkStatusChanged;
+    return true;
+}
+
+void WorkListState::WorkSetDiskName(int index, const QString& name, bool everyLevel) {
+    TLISTDATAWORK& e = entry(index);
+    if (!everyLevel) {
+        // The levels above 0 that held the old disk name keep it.
+        for (int level = 1; level < levelCount(); ++level) {
+            const WorkNameHistory::Ref ref = names_->ref(level, e.historySlot);
+            if ((ref & WorkNameHistory::DiskName) == WorkNameHistory::DiskName)
+                names_->setRef(level, e.historySlot,
+                               names_->store(level, e.diskName, WorkNameHistory::changed(ref)));
+        }
+    }
+    e.diskName = name;
+    for (int level = 0; level < (everyLevel ? levelCount() : 1); ++level)
+        names_->setRef(level, e.historySlot, WorkNameHistory::DiskName);
+}
+
 void WorkListState::WorkCommitHistory() {
     if (redoSteps_ == 0 && pendingSteps_ == 0)
         return;
+    names_->dropTopLevels(redoSteps_);
     for (auto& e : list_) {
-        e->history.resize(e->history.size() - redoSteps_);
         if (e->lag > 0) {
             const int b = historyStep_ - e->lag;
-            const WorkHistoryLevel kept = e->history[b];
+            const WorkNameHistory::Ref kept = names_->ref(b, e->historySlot);
             for (int level = b + 1; level <= historyStep_; ++level)
-                e->history[level] = kept;
+                names_->setRef(level, e->historySlot, kept);
             e->lag = 0;
         }
     }
@@ -299,17 +465,19 @@ void WorkListState::WorkAppendLevel(const std::function<QString(int index)>& con
     WorkListUpdate update(*this);
     WorkCommitHistory();
     const int h = historyStep_;
+    // The new level starts as a copy of the current one; the names that
+    // change are kept in its own chunks.
+    names_->addLevel(h);
     for (int i = 0; i < count(); ++i) {
         TLISTDATAWORK& e = entry(i);
-        WorkHistoryLevel next = e.history[h];
-        if (e.state == WorkStateChecked) {
-            QString name = convert(i);
-            if (name != next.name) {
-                next = WorkHistoryLevel{std::move(name), true};
-                e.status = WorkStatusChanged;
-            }
+        if (e.state != WorkStateChecked)
+            continue;
+        const QString name = convert(i);
+        const WorkNameHistory::Ref current = names_->ref(h, e.historySlot);
+        if (name != names_->name(current, e.diskName)) {
+            names_->setRef(h + 1, e.historySlot, names_->store(h + 1, name, true));
+            e.status = WorkStatusChanged;
         }
-        e.history.append(std::move(next));
     }
     ++historyStep_;
     notifyChanged(Names | Status | Counters);
@@ -375,7 +543,7 @@ QString WorkListState::sortKey(const TLISTDATAWORK& entry) const {
         key = entry.accessed;
         break;
     default:
-        key = entry.history[currentLevel(entry, historyStep_)].name;
+        key = levelName(entry, currentLevel(entry, historyStep_));
         break;
     }
     if (k == 1) {
@@ -481,7 +649,7 @@ int WorkListState::WorkRemoveIf(const std::function<bool(const TLISTDATAWORK&)>&
 }
 
 QString WorkListState::WorkNameEditText(int index, bool editLvf) const {
-    const QString& name = currentName(index);
+    const QString name = currentName(index);
     if (editLvf && at(index).kind == -1) {
         const qsizetype dot = extensionDot(name);
         if (dot >= 0)
@@ -497,18 +665,16 @@ bool WorkListState::WorkNameEditCommit(int index, const QString& editorText, boo
     if (e.state > WorkStateChecked)
         return false;
     const int level = currentLevel(e, historyStep_);
-    const QString& current = e.history[level].name;
+    const QString current = historyLevel(index, level).name;
     QString text = editorText;
     if (editLvf && e.kind == -1) {
         const qsizetype dot = extensionDot(current);
         if (dot >= 0)
             text += current.mid(dot);
     }
-    if (text == current)
+    if (!WorkReplaceCurrentName(index, text))
         return false;
-    e.history[level] = WorkHistoryLevel{text, true};
     e.state = WorkStateChecked;
-    e.status = WorkStatusChanged;
     notifyChanged(Names | Checks | Status);
     return true;
 }

@@ -55,9 +55,12 @@ inline constexpr bool IsCheckFinding(int status) {
 // One level of an entry's name history: the name after some number of steps,
 // and whether the step that made it (or an earlier one) changed the name.
 class NameCollation;
+class WorkNameHistory;
 struct WorkHistoryLevel {
     QString name;
     bool changed = false;
+
+    friend bool operator==(const WorkHistoryLevel&, const WorkHistoryLevel&) = default;
 };
 
 // One work-list entry.
@@ -86,9 +89,9 @@ struct TLISTDATAWORK {
     int accessedChanged = 0;
     int attributesChanged = 0;
     int groupMark = -1; // -1 none, 3 group start
-    // Level i is the name after i steps; level 0 is the name on disk. Holds
-    // HistoryStep + RedoSteps + 1 levels.
-    QList<WorkHistoryLevel> history;
+    // Where the work list keeps this entry's name history (WorkListState::history):
+    // level i is the name after i steps, level 0 the name on disk.
+    quint32 historySlot = 0;
     // Levels by which this entry was undone on its own (0 <= lag <= HistoryStep).
     int lag = 0;
     // The name the entry was added with (for an archive entry its whole inner
@@ -175,9 +178,23 @@ public:
     int WorkSortCode() const { return sortCode_; }
     void setWorkSortCode(int code) { sortCode_ = code; }
 
-    // The entry's current name, history[HistoryStep - lag].
-    const QString& currentName(int index) const;
+    // The entry's current name, level HistoryStep - lag of its history, and
+    // whether that level is marked changed.
+    QString currentName(int index) const;
+    bool currentChanged(int index) const;
     static int currentLevel(const TLISTDATAWORK& entry, int historyStep) { return historyStep - entry.lag; }
+
+    // The name history of every entry holds HistoryStep + RedoSteps + 1 levels.
+    int levelCount() const { return historyStep_ + redoSteps_ + 1; }
+    // One level of an entry's history (0 <= level < levelCount()), and
+    // whether it is marked changed.
+    WorkHistoryLevel historyLevel(int index, int level) const;
+    bool levelChanged(int index, int level) const { return levelChanged(at(index), level); }
+    // Every level of an entry's history, oldest first.
+    QList<WorkHistoryLevel> history(int index) const;
+    // Whether the level keeps the name of the level below without a copy of
+    // its own (a step or a commit that left the name as it was).
+    bool levelSharesName(int index, int level) const;
 
     // Increases on every change of membership, order, names, checks or change
     // flags (not on status marks or selection): a check is valid for one revision.
@@ -216,6 +233,17 @@ public:
     // Gives one entry its name on disk again at every level up to
     // HistoryStep; on a check mark (status 4 or more) only clears the mark.
     void WorkRevertEntry(int index);
+
+    // Writes `name` into the entry's current level, marked changed, with
+    // status 0, when it differs from the current name; true when it did.
+    // The caller notifies (Names | Status).
+    bool WorkReplaceCurrentName(int index, const QString& name);
+
+    // The entry now has `name` on disk: its disk name and level 0 become that
+    // name, unchanged, and with everyLevel every other level too (the other
+    // levels otherwise keep their names). Its path, lag and status and the
+    // counters are the caller's (the rebuilds after an execution).
+    void WorkSetDiskName(int index, const QString& name, bool everyLevel);
 
     // Collapses per-entry undos and drops the redo levels: afterwards every
     // entry's current level is HistoryStep and nothing can be redone.
@@ -283,6 +311,8 @@ private:
     friend class WorkListUpdate;
     void revertLevelZero(TLISTDATAWORK& entry);
     void clearStatusUnlessChanged(TLISTDATAWORK& entry);
+    bool levelChanged(const TLISTDATAWORK& entry, int level) const;
+    QString levelName(const TLISTDATAWORK& entry, int level) const;
     QString sortKey(const TLISTDATAWORK& entry) const;
     int sortPrefix(const TLISTDATAWORK& entry, bool archiveFlag) const;
 
@@ -294,6 +324,7 @@ private:
     quint64 revision_ = 0;
     int batchDepth_ = 0;
     Changes pending_;
+    std::unique_ptr<WorkNameHistory> names_;
     std::unique_ptr<NameCollation> collation_;
 };
 

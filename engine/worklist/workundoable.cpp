@@ -7,9 +7,12 @@
 
 namespace {
 
-bool anyEntry(const WorkListState& work, const std::function<bool(const TLISTDATAWORK&)>& test) {
-    const WorkListState::List& list = work.WorkList();
-    return std::any_of(list.begin(), list.end(), [&test](const auto& entry) { return test(*entry); });
+bool anyEntry(const WorkListState& work, const std::function<bool(int index, const TLISTDATAWORK&)>& test) {
+    for (int i = 0; i < work.count(); ++i) {
+        if (test(i, work.at(i)))
+            return true;
+    }
+    return false;
 }
 
 } // namespace
@@ -17,9 +20,9 @@ bool anyEntry(const WorkListState& work, const std::function<bool(const TLISTDAT
 bool WorkCanUndo(const WorkListState& work) {
     const int step = work.HistoryStep();
     if (work.WorkAllChecked())
-        return step > 0 || anyEntry(work, [](const TLISTDATAWORK& e) { return e.status != -1; });
-    return anyEntry(work, [step](const TLISTDATAWORK& e) {
-        return e.state == 1 && e.status != -1 && e.history[WorkListState::currentLevel(e, step)].changed;
+        return step > 0 || anyEntry(work, [](int, const TLISTDATAWORK& e) { return e.status != -1; });
+    return anyEntry(work, [&work](int i, const TLISTDATAWORK& e) {
+        return e.state == 1 && e.status != -1 && work.currentChanged(i);
     });
 }
 
@@ -27,14 +30,14 @@ bool WorkCanUndoAll(const WorkListState& work) {
     const int step = work.HistoryStep();
     if (work.WorkAllChecked())
         return step > 0 || work.PendingSteps() > 0 ||
-               anyEntry(work, [](const TLISTDATAWORK& e) { return e.status != -1; });
-    return anyEntry(work, [step](const TLISTDATAWORK& e) {
-        return e.state == 1 && (e.lag != step || e.history[0].changed || e.status != -1);
+               anyEntry(work, [](int, const TLISTDATAWORK& e) { return e.status != -1; });
+    return anyEntry(work, [&work, step](int i, const TLISTDATAWORK& e) {
+        return e.state == 1 && (e.lag != step || work.levelChanged(i, 0) || e.status != -1);
     });
 }
 
 bool WorkCanRedo(const WorkListState& work) {
     if (work.WorkAllChecked() && work.RedoSteps() > 0)
         return true;
-    return anyEntry(work, [](const TLISTDATAWORK& e) { return e.state == 1 && e.lag > 0; });
+    return anyEntry(work, [](int, const TLISTDATAWORK& e) { return e.state == 1 && e.lag > 0; });
 }

@@ -226,8 +226,8 @@ TEST_F(ScriptTest, batchOverCheckedEntries) {
     EXPECT_EQ(currentNames(work),
               QStringList({"e0", "e1_3_/data", "e2", "e3", "e4_3_/data", "e5", "e6", "e7_3_/data"}));
     for (int i = 0; i < work.count(); ++i) {
-        EXPECT_EQ(work.at(i).history.size(), 2) << i;
-        EXPECT_EQ(work.at(i).history[1].changed, work.at(i).state == 1) << i;
+        EXPECT_EQ(work.history(i).size(), 2) << i;
+        EXPECT_EQ(work.historyLevel(i, 1).changed, work.at(i).state == 1) << i;
         EXPECT_EQ(work.at(i).status, work.at(i).state == 1 ? 0 : -1) << i;
     }
 }
@@ -243,8 +243,8 @@ TEST_F(ScriptTest, unchangedBatchResultKeepsItsMark) {
     ASSERT_TRUE(script.ScriptSet(ScriptOptions{.batch = true}, "Function B(n)\n B = n\nEnd Function"));
     ASSERT_EQ(script.ScriptConvertArray(0), QString());
     EXPECT_EQ(currentNames(work), QStringList({"a1", "b"}));
-    EXPECT_TRUE(work.at(0).history[2].changed);
-    EXPECT_FALSE(work.at(1).history[2].changed);
+    EXPECT_TRUE(work.historyLevel(0, 2).changed);
+    EXPECT_FALSE(work.historyLevel(1, 2).changed);
 }
 
 TEST_F(ScriptTest, failingBatchChangesNothing) {
@@ -267,7 +267,7 @@ TEST_F(ScriptTest, failingBatchChangesNothing) {
         script.ScriptConvertArray(ConvertResetRun);
         EXPECT_EQ(script.ScriptConvertArray(0), c.status) << c.title;
         EXPECT_EQ(work.HistoryStep(), 0) << c.title;
-        EXPECT_EQ(work.at(0).history.size(), 1) << c.title;
+        EXPECT_EQ(work.history(0).size(), 1) << c.title;
     }
 }
 

@@ -16,12 +16,6 @@
 #include <string>
 #include <vector>
 
-namespace {} // namespace
-
-inline bool operator==(const WorkHistoryLevel& a, const WorkHistoryLevel& b) {
-    return a.name == b.name && a.changed == b.changed;
-}
-
 namespace {
 
 // Records what the driver shows, in order.
@@ -90,7 +84,7 @@ protected:
     std::vector<QList<WorkHistoryLevel>> histories() const {
         std::vector<QList<WorkHistoryLevel>> all;
         for (int i = 0; i < work.count(); ++i)
-            all.push_back(work.at(i).history);
+            all.push_back(work.history(i));
         return all;
     }
 
@@ -117,8 +111,8 @@ TEST_F(StepDriverTest, convertsCheckedEntriesIntoOneLevel) {
     EXPECT_EQ(calls, (std::vector<Call>{{-1, "", false}, {0, "/data", true}, {2, "/data", true}}));
     EXPECT_EQ(work.at(0).status, 0);
     EXPECT_EQ(work.at(1).status, -1);
-    EXPECT_TRUE(work.at(0).history[1].changed);
-    EXPECT_FALSE(work.at(1).history[1].changed);
+    EXPECT_TRUE(work.historyLevel(0, 1).changed);
+    EXPECT_FALSE(work.historyLevel(1, 1).changed);
     EXPECT_EQ(recorder.events, (std::vector<std::string>{"begin", "label マクロ処理", "start 3", "step 1",
                                                          "step 2", "step 3", "end", "finish"}));
 }
@@ -130,7 +124,7 @@ TEST_F(StepDriverTest, everyKindCallsItsConverter) {
         ASSERT_TRUE(driver.ApplyStep(kind)) << kind;
     EXPECT_EQ(work.HistoryStep(), 6);
     EXPECT_EQ(work.currentName(0), "r+0+2+3+4+5");
-    EXPECT_EQ(work.at(0).history[1].name, "a+0");
+    EXPECT_EQ(work.historyLevel(0, 1).name, "a+0");
 }
 
 TEST_F(StepDriverTest, uncheckedListStillAddsALevel) {
@@ -150,9 +144,9 @@ TEST_F(StepDriverTest, caseOnlyChangeMarksTheEntry) {
     ASSERT_TRUE(driver.ApplyStep(ckReplace));
     EXPECT_EQ(work.currentName(0), "ABC.txt");
     EXPECT_EQ(work.at(0).status, 0);
-    EXPECT_TRUE(work.at(0).history[1].changed);
+    EXPECT_TRUE(work.historyLevel(0, 1).changed);
     EXPECT_EQ(work.at(1).status, -1);
-    EXPECT_FALSE(work.at(1).history[1].changed);
+    EXPECT_FALSE(work.historyLevel(1, 1).changed);
 }
 
 TEST_F(StepDriverTest, unchangedNameKeepsTheFlagOfTheLevelBefore) {
@@ -161,7 +155,7 @@ TEST_F(StepDriverTest, unchangedNameKeepsTheFlagOfTheLevelBefore) {
     ASSERT_TRUE(driver.ApplyStep(ckReplace));
     ASSERT_TRUE(driver.ApplyStep(ckReplace)); // "b.txt" has no "a" left
     EXPECT_EQ(work.currentName(0), "b.txt");
-    EXPECT_TRUE(work.at(0).history[2].changed);
+    EXPECT_TRUE(work.historyLevel(0, 2).changed);
 }
 
 TEST_F(StepDriverTest, excludedFoldersNeverReachTheConverter) {
@@ -170,7 +164,7 @@ TEST_F(StepDriverTest, excludedFoldersNeverReachTheConverter) {
     ASSERT_EQ(work.at(1).state, 4);
     ASSERT_TRUE(driver.ApplyStep(ckRegular));
     EXPECT_EQ(calls, (std::vector<Call>{{-1, "", false}, {0, "", false}}));
-    EXPECT_EQ(work.at(1).history.size(), 2);
+    EXPECT_EQ(work.history(1).size(), 2);
     EXPECT_EQ(work.currentName(1), "folder");
 }
 
@@ -184,7 +178,7 @@ TEST_F(StepDriverTest, redoLevelsAreDroppedFirst) {
     ASSERT_TRUE(driver.ApplyStep(ckScript));
     EXPECT_EQ(work.HistoryStep(), 2);
     EXPECT_EQ(work.RedoSteps(), 0);
-    EXPECT_EQ(work.at(0).history.size(), 3);
+    EXPECT_EQ(work.history(0).size(), 3);
     EXPECT_EQ(work.currentName(0), "a+0+4");
 }
 
@@ -211,7 +205,7 @@ TEST_F(StepDriverTest, combinedRunSharesProgressAndCommit) {
         EXPECT_TRUE(driver.InCombinedRun());
         // The history is collapsed once, when the run opens.
         EXPECT_EQ(work.RedoSteps(), 0);
-        EXPECT_EQ(work.at(0).history.size(), 1);
+        EXPECT_EQ(work.history(0).size(), 1);
         EXPECT_TRUE(driver.ApplyStep(ckMacro));
         EXPECT_TRUE(driver.ApplyStep(ckFilter));
         EXPECT_TRUE(driver.ApplyStep(ckScriptBatch));
@@ -326,7 +320,7 @@ TEST(StepDriverWithConverters, combinedRunOfRealSteps) {
     }
     EXPECT_EQ(work.HistoryStep(), 3);
     EXPECT_EQ(currentNames(work), QStringList({"PHOTO_1.jpg", "PHOTO_2.jpg", "notes.txt"}));
-    EXPECT_EQ(work.at(0).history[1].name, "photo_1.JPG");
+    EXPECT_EQ(work.historyLevel(0, 1).name, "photo_1.JPG");
     work.WorkUndoGlobal();
     EXPECT_EQ(work.currentName(0), "photo_1.jpg");
 }

@@ -506,9 +506,9 @@ TEST_F(RenameRun, RebuildAfterRenameInPlace) {
         EXPECT_EQ(w.path, path(expected[i].path)) << i;
         EXPECT_EQ(w.state, expected[i].state) << i;
         EXPECT_EQ(w.status, -1) << i;
-        ASSERT_EQ(w.history.size(), 1) << i;
-        EXPECT_EQ(w.history[0].name, fileNamePart(w.path)) << i;
-        EXPECT_FALSE(w.history[0].changed) << i;
+        ASSERT_EQ(work.history(i).size(), 1) << i;
+        EXPECT_EQ(work.historyLevel(i, 0).name, fileNamePart(w.path)) << i;
+        EXPECT_FALSE(work.historyLevel(i, 0).changed) << i;
     }
     // The rebuilt list checks clean: nothing is left to do.
     EXPECT_EQ(check(inPlace()).outcome, ExecCheckOutcome::NothingListed);

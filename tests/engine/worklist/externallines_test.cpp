@@ -71,9 +71,9 @@ TEST(ExternalLines, ReadBackChangesOnlyTheCurrentLevelOfChangedLines) {
     // The extension comes back after the edited base; the folder took its line whole.
     EXPECT_EQ(shown(work), QStringList({"a.tar.gz:-1", "B.txt:0", "c.txt:-1", "D:0"}));
     EXPECT_EQ(work.HistoryStep(), 1);
-    EXPECT_EQ(work.at(1).history[0].name, QStringLiteral("b.txt"));
-    EXPECT_TRUE(work.at(1).history[1].changed);
-    EXPECT_FALSE(work.at(0).history[1].changed);
+    EXPECT_EQ(work.historyLevel(1, 0).name, QStringLiteral("b.txt"));
+    EXPECT_TRUE(work.historyLevel(1, 1).changed);
+    EXPECT_FALSE(work.historyLevel(0, 1).changed);
     // One notification, and a passed check no longer stands.
     EXPECT_EQ(spy.count(), 1);
     EXPECT_GT(work.revision(), revision);
@@ -109,8 +109,8 @@ TEST(ExternalLines, ReadBackFollowsEntriesUndoneOnTheirOwn) {
     ASSERT_EQ(work.at(0).lag, 1);
     EXPECT_EQ(WorkExternalLines(work, false), QStringList({"a", "B1"}));
     WorkExternalReadBack(work, {"a2", "B1"}, false);
-    EXPECT_EQ(work.at(0).history[0].name, QStringLiteral("a2"));
-    EXPECT_EQ(work.at(0).history[1].name, QStringLiteral("A1"));
+    EXPECT_EQ(work.historyLevel(0, 0).name, QStringLiteral("a2"));
+    EXPECT_EQ(work.historyLevel(0, 1).name, QStringLiteral("A1"));
     EXPECT_EQ(shown(work), QStringList({"a2:0", "B1:0"}));
 }
 

@@ -85,7 +85,7 @@ protected:
 
     std::string levels(int index) const {
         QStringList out;
-        for (const WorkHistoryLevel& level : work.at(index).history)
+        for (const WorkHistoryLevel& level : work.history(index))
             out << (level.changed ? level.name + u'*' : level.name);
         return out.join(u'|').toStdString();
     }
@@ -420,11 +420,12 @@ TEST_F(WorkHistory, Scenarios) {
         int lags = 0;
         for (int i = 0; i < work.count(); ++i) {
             const TLISTDATAWORK& e = work.at(i);
-            EXPECT_EQ(e.history.size(), work.HistoryStep() + work.RedoSteps() + 1) << i;
+            const QList<WorkHistoryLevel> history = work.history(i);
+            EXPECT_EQ(history.size(), work.HistoryStep() + work.RedoSteps() + 1) << i;
             EXPECT_GE(e.lag, 0);
             EXPECT_LE(e.lag, work.HistoryStep());
             lags += e.lag;
-            const bool changed = e.history[e.history.size() - 1 - work.RedoSteps() - e.lag].changed;
+            const bool changed = history[history.size() - 1 - work.RedoSteps() - e.lag].changed;
             if (e.status < 4) {
                 EXPECT_EQ(e.status, changed || e.hasChangeFlag() ? 0 : -1) << i;
             }
@@ -471,10 +472,50 @@ TEST_F(WorkHistory, StepKeepsTheFlagOfAnUnchangedNameAndSharesIt) {
     // Second step gives every entry the name it already has.
     work.WorkAppendLevel(
         [this](int i) { return QString::fromStdU16String(work.currentName(i).toStdU16String()); });
-    EXPECT_TRUE(work.at(0).history[2].changed);
-    EXPECT_FALSE(work.at(2).history[2].changed);
-    EXPECT_TRUE(work.at(0).history[2].name.isSharedWith(work.at(0).history[1].name));
+    EXPECT_TRUE(work.historyLevel(0, 2).changed);
+    EXPECT_FALSE(work.historyLevel(2, 2).changed);
+    EXPECT_TRUE(work.levelSharesName(0, 2));
+    EXPECT_FALSE(work.levelSharesName(0, 1));
     EXPECT_EQ(work.at(2).status, -1);
+}
+
+// Names of every length come back from every level as they were given,
+// also when a step's names fill more than one block of storage and when a
+// name is longer than such a block.
+TEST(WorkHistoryStorage, NamesOfEveryLengthComeBackFromEveryLevel) {
+    WorkListState work{QStringLiteral("en_US")};
+    constexpr int count = 6000;
+    {
+        WorkListUpdate update(work);
+        for (int i = 0; i < count; ++i)
+            work.WorkAdd(QStringLiteral("/d/"), -1, 0, QStringLiteral("file%1.txt").arg(i), QStringLiteral("1"),
+                         {}, QStringLiteral("----"), false);
+    }
+    const int lengths[] = {0, 1, 0x7FFF, 0x8000, 70000, 200000};
+    auto named = [&](int step, int i) {
+        if (i < int(std::size(lengths)))
+            return QString(lengths[i] + step - 1, QChar(u'a' + step));
+        return QStringLiteral("step%1-entry%2-%3").arg(step).arg(i).arg(QString(i % 40, QChar(u'x')));
+    };
+    for (int step = 1; step <= 3; ++step)
+        work.WorkAppendLevel([&](int i) { return i % 7 == 3 ? work.currentName(i) : named(step, i); });
+    work.WorkNameEditCommit(5, QStringLiteral("edited"), false);
+    work.WorkUndoGlobal();
+    work.WorkRedoGlobal();
+    for (int i = 0; i < count; ++i) {
+        const QList<WorkHistoryLevel> history = work.history(i);
+        ASSERT_EQ(history.size(), 4);
+        EXPECT_EQ(history[0].name, QStringLiteral("file%1.txt").arg(i));
+        for (int step = 1; step <= 3; ++step) {
+            const bool kept = i % 7 == 3;
+            const QString expected = i == 5 && step == 3 ? QStringLiteral("edited")
+                                     : kept              ? history[step - 1].name
+                                                         : named(step, i);
+            ASSERT_EQ(history[step].name, expected) << i << " " << step;
+            EXPECT_EQ(history[step].changed, !kept) << i << " " << step;
+            EXPECT_EQ(work.levelSharesName(i, step), kept) << i << " " << step;
+        }
+    }
 }
 
 TEST_F(WorkHistory, CaseOnlyChangeMarksTheEntryChanged) {
@@ -520,7 +561,7 @@ TEST_F(WorkHistory, EntryAddedAfterStepsGetsEveryLevel) {
     work.WorkUndo();
     work.WorkAdd(QStringLiteral("/d/"), -1, 0, QStringLiteral("late.txt"), QStringLiteral("1"), {}, {},
                  false);
-    EXPECT_EQ(work.at(3).history.size(), 3);
+    EXPECT_EQ(work.history(3).size(), 3);
     work.WorkRedo();
     EXPECT_EQ(work.currentName(3), QStringLiteral("late.txt"));
 }
@@ -542,9 +583,9 @@ TEST(WorkRecord, WorkAddFillsTheRecord) {
     EXPECT_EQ(e.attributes, QStringLiteral("--R-"));
     EXPECT_EQ(e.groupMark, -1);
     EXPECT_FALSE(e.hasChangeFlag());
-    ASSERT_EQ(e.history.size(), 1);
-    EXPECT_EQ(e.history[0].name, QStringLiteral("x.txt"));
-    EXPECT_FALSE(e.history[0].changed);
+    ASSERT_EQ(work.history(0).size(), 1);
+    EXPECT_EQ(work.historyLevel(0, 0).name, QStringLiteral("x.txt"));
+    EXPECT_FALSE(work.historyLevel(0, 0).changed);
     EXPECT_EQ(e.lag, 0);
 }
 

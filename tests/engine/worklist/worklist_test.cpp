@@ -226,7 +226,7 @@ TEST_F(WorkNameEdit, CommitAppendsTheExtensionAndMarksTheEntry) {
     EXPECT_EQ(work.at(0).state, 0);
     EXPECT_TRUE(work.WorkNameEditCommit(0, QStringLiteral("summary"), true));
     EXPECT_EQ(work.currentName(0), QStringLiteral("summary.txt"));
-    EXPECT_TRUE(work.at(0).history[0].changed);
+    EXPECT_TRUE(work.historyLevel(0, 0).changed);
     EXPECT_EQ(work.at(0).state, 1);
     EXPECT_EQ(work.at(0).status, 0);
     // Folders are edited whole.
@@ -240,8 +240,8 @@ TEST_F(WorkNameEdit, CommitWritesTheLevelShownForALaggingEntry) {
     work.WorkUndo();
     ASSERT_EQ(work.at(0).lag, 1);
     EXPECT_TRUE(work.WorkNameEditCommit(0, QStringLiteral("edited.txt"), false));
-    EXPECT_EQ(work.at(0).history[0].name, QStringLiteral("edited.txt"));
-    EXPECT_EQ(work.at(0).history[1].name, QStringLiteral("step1.txt"));
+    EXPECT_EQ(work.historyLevel(0, 0).name, QStringLiteral("edited.txt"));
+    EXPECT_EQ(work.historyLevel(0, 1).name, QStringLiteral("step1.txt"));
 }
 
 TEST_F(WorkNameEdit, Keys) {
@@ -362,7 +362,7 @@ TEST(WorkArchive, RevertGivesTheWholeInnerPathBack) {
     work.WorkAppendLevel([](int) { return QStringLiteral("docs/2024/summary.txt"); });
     work.WorkRevertEntry(0);
     EXPECT_EQ(work.currentName(0), QStringLiteral("docs/2024/report.txt"));
-    EXPECT_EQ(work.at(0).history[0].name, QStringLiteral("docs/2024/report.txt"));
+    EXPECT_EQ(work.historyLevel(0, 0).name, QStringLiteral("docs/2024/report.txt"));
 
     // The same for an edit withdrawn at level 0.
     work.WorkUndoAll();
