@@ -12,7 +12,9 @@
 #include <numeric>
 #include <string>
 
+#include <exception>
 #include <string_view>
+#include <thread>
 #include <unordered_map>
 
 #include <dirent.h>
@@ -510,6 +512,112 @@ bool foldsNoCase(int dir) {
     return (flags & FS_CASEFOLD_FL) == 0;
 }
 
+// The number of parts forEachPart splits `count` items into.
+std::size_t partCount(std::size_t count) {
+    constexpr std::size_t PerThread = 4096;
+    return std::clamp<std::size_t>(count / PerThread, 1, std::clamp(std::thread::hardware_concurrency(), 1u, 4u));
+}
+
+// Runs body(part, from, to) over 0 .. count in partCount(count) parts, each
+// but the first in a thread of its own; an exception in any part is passed
+// on after all ended.
+template <typename Body> void forEachPart(std::size_t count, const Body& body) {
+    const std::size_t threads = partCount(count);
+    if (threads == 1) {
+        body(std::size_t(0), std::size_t(0), count);
+        return;
+    }
+    std::vector<std::exception_ptr> errors(threads);
+    auto part = [&](std::size_t k) {
+        try {
+            body(k, count * k / threads, count * (k + 1) / threads);
+        } catch (...) {
+            errors[k] = std::current_exception();
+        }
+    };
+    std::vector<std::thread> helpers;
+    for (std::size_t k = 1; k < threads; ++k) {
+        helpers.emplace_back(part, k);
+    }
+    part(0);
+    for (std::thread& helper : helpers) {
+        helper.join();
+    }
+    for (const std::exception_ptr& error : errors) {
+        if (error) {
+            std::rethrow_exception(error);
+        }
+    }
+}
+
+// Reads one listed entry: kind, size and time through a link (a dangling
+// link, or one we may not follow, as itself), the attributes. False when
+// the entry is gone or cannot be examined.
+bool readEntry(int dir, const struct dirent64& record, bool fat, LocalTimeFormatter& formatter, Entry& entry) {
+    const char* name = record.d_name;
+    bool isLink = record.d_type == DT_LNK;
+    struct statx info {};
+    if (record.d_type == DT_UNKNOWN) {
+        if (::statx(dir, name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, STATX_TYPE, &info) != 0) {
+            return false;
+        }
+        isLink = S_ISLNK(info.stx_mode);
+    }
+    if (::statx(dir, name, AT_NO_AUTOMOUNT, ListMask, &info) != 0) {
+        const int code = errno;
+        if (code == ENOENT && !isLink) {
+            return false; // removed while listing
+        }
+        // A dangling link, or an entry we may not examine: list it as itself.
+        if (::statx(dir, name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, ListMask, &info) != 0) {
+            return false;
+        }
+    }
+    entry.name = decodeName(name, std::strlen(name), entry.invalidName);
+    entry.isFolder = S_ISDIR(info.stx_mode);
+    entry.isLink = isLink;
+    entry.size = entry.isFolder ? 0 : static_cast<qint64>(info.stx_size);
+    entry.modified = toTime(info.stx_mtime);
+    entry.modifiedText = formatter.format(entry.modified.seconds);
+    quint8 attributes = plainAttributes(info.stx_mode, name[0] == '.');
+    if (fat && (S_ISREG(info.stx_mode) || S_ISDIR(info.stx_mode))) {
+        const UniqueFd fd(::openat(dir, name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | O_NOFOLLOW));
+        if (fd.valid()) {
+            if (const auto bits = fatAttributes(fd.get())) {
+                attributes = fromFatBits(*bits) | (name[0] == '.' ? Hidden : 0);
+            }
+        }
+    }
+    entry.attributes = attributeText(attributes);
+    return true;
+}
+
+// The order of toCaseFolded() texts compared by their units, without
+// making them: ASCII is folded on the way, the rest from the first unit
+// that is not ASCII.
+int compareCaseFolded(QStringView a, QStringView b) {
+    const qsizetype common = std::min(a.size(), b.size());
+    for (qsizetype i = 0; i < common; ++i) {
+        char16_t x = a[i].unicode();
+        char16_t y = b[i].unicode();
+        if (x >= 0x80 || y >= 0x80) {
+            const QString foldedA = a.mid(i).toString().toCaseFolded();
+            const QString foldedB = b.mid(i).toString().toCaseFolded();
+            return QStringView(foldedA).compare(QStringView(foldedB));
+        }
+        if (x >= u'A' && x <= u'Z') {
+            x += u'a' - u'A';
+        }
+        if (y >= u'A' && y <= u'Z') {
+            y += u'a' - u'A';
+        }
+        if (x != y) {
+            return x < y ? -1 : 1;
+        }
+    }
+    return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
+}
+
 } // namespace
 
 QString formatLocalTime(Time time) {
@@ -623,16 +731,14 @@ Status listFolder(const QString& folder, std::vector<Entry>& entries) {
         return lastErrno();
     }
     const bool fat = fatAttributes(dir.get()).has_value();
-    LocalTimeFormatter formatter;
-    std::vector<char> buffer(256 * 1024);
-    std::vector<Entry> found;
-    // Most folders report a size that grows with their entries: reserving from
-    // it spares the listing of a large folder its repeated regrowth.
-    struct stat folderInfo {};
-    if (::fstat(dir.get(), &folderInfo) == 0) {
-        found.reserve(static_cast<std::size_t>(std::clamp<off_t>(folderInfo.st_size / 24, 16, 1 << 18)));
-    }
+
+    // The names first, kept in the read buffers; then every entry is read,
+    // the statx calls of a large folder spread over a few threads.
+    std::vector<std::vector<char>> buffers;
+    std::vector<const struct dirent64*> records;
     for (;;) {
+        buffers.emplace_back(256 * 1024);
+        std::vector<char>& buffer = buffers.back();
         const ssize_t filled = ::getdents64(dir.get(), buffer.data(), buffer.size());
         if (filled < 0) {
             return lastErrno();
@@ -647,77 +753,49 @@ Status listFolder(const QString& folder, std::vector<Entry>& entries) {
             if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) {
                 continue;
             }
-            bool isLink = record->d_type == DT_LNK;
-            struct statx info {};
-            if (record->d_type == DT_UNKNOWN) {
-                if (::statx(dir.get(), name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, STATX_TYPE, &info) != 0) {
-                    continue;
-                }
-                isLink = S_ISLNK(info.stx_mode);
-            }
-            if (::statx(dir.get(), name, AT_NO_AUTOMOUNT, ListMask, &info) != 0) {
-                const int code = errno;
-                if (code == ENOENT && !isLink) {
-                    continue; // removed while listing
-                }
-                // A dangling link, or an entry we may not examine: list it as itself.
-                if (::statx(dir.get(), name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, ListMask, &info) != 0) {
-                    continue;
-                }
-            }
-            Entry entry;
-            entry.name = decodeName(name, std::strlen(name), entry.invalidName);
-            entry.isFolder = S_ISDIR(info.stx_mode);
-            entry.isLink = isLink;
-            entry.size = entry.isFolder ? 0 : static_cast<qint64>(info.stx_size);
-            entry.modified = toTime(info.stx_mtime);
-            entry.modifiedText = formatter.format(entry.modified.seconds);
-            quint8 attributes = plainAttributes(info.stx_mode, name[0] == '.');
-            if (fat && (S_ISREG(info.stx_mode) || S_ISDIR(info.stx_mode))) {
-                const UniqueFd fd(
-                    ::openat(dir.get(), name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | O_NOFOLLOW));
-                if (fd.valid()) {
-                    if (const auto bits = fatAttributes(fd.get())) {
-                        attributes = fromFatBits(*bits) | (name[0] == '.' ? Hidden : 0);
-                    }
-                }
-            }
-            entry.attributes = attributeText(attributes);
-            found.push_back(std::move(entry));
+            records.push_back(record);
         }
     }
 
-    // Case-folded order, ties broken by the units of the names.
-    std::vector<QString> folded;
-    folded.reserve(found.size());
-    for (const Entry& entry : found) {
-        folded.push_back(entry.name.toCaseFolded());
-    }
-    std::vector<std::size_t> order(found.size());
-    std::iota(order.begin(), order.end(), std::size_t(0));
-    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-        const int byFolded = QStringView(folded[a]).compare(QStringView(folded[b]));
+    // Case-folded order, ties broken by the units of the names. Each part
+    // is read and sorted in its thread, then the sorted parts are merged.
+    const auto before = [](const Entry& a, const Entry& b) {
+        const int byFolded = compareCaseFolded(a.name, b.name);
         if (byFolded != 0) {
             return byFolded < 0;
         }
-        return QStringView(found[a].name).compare(QStringView(found[b].name)) < 0;
+        return QStringView(a.name).compare(QStringView(b.name)) < 0;
+    };
+    std::vector<Entry> found(records.size());
+    std::vector<std::pair<std::size_t, std::size_t>> parts(partCount(records.size()));
+    forEachPart(records.size(), [&](std::size_t part, std::size_t from, std::size_t to) {
+        LocalTimeFormatter formatter;
+        std::size_t end = from;
+        for (std::size_t i = from; i < to; ++i) {
+            // An entry removed while listing leaves no gap.
+            if (readEntry(dir.get(), *records[i], fat, formatter, found[end])) {
+                ++end;
+            }
+        }
+        std::sort(found.begin() + static_cast<std::ptrdiff_t>(from), found.begin() + static_cast<std::ptrdiff_t>(end),
+                  before);
+        parts[part] = {from, end};
     });
-    // Put the entries in that order in place, one cycle of the permutation at a time.
-    for (std::size_t start = 0; start < order.size(); ++start) {
-        if (order[start] == start) {
+    std::vector<Entry> merged;
+    for (const auto& [from, end] : parts) {
+        const auto first = std::make_move_iterator(found.begin() + static_cast<std::ptrdiff_t>(from));
+        const auto last = std::make_move_iterator(found.begin() + static_cast<std::ptrdiff_t>(end));
+        if (merged.empty()) {
+            merged.assign(first, last);
             continue;
         }
-        Entry held = std::move(found[start]);
-        std::size_t current = start;
-        while (order[current] != start) {
-            const std::size_t next = order[current];
-            found[current] = std::move(found[next]);
-            order[current] = current;
-            current = next;
-        }
-        found[current] = std::move(held);
-        order[current] = current;
+        std::vector<Entry> next;
+        next.reserve(merged.size() + (end - from));
+        std::merge(std::make_move_iterator(merged.begin()), std::make_move_iterator(merged.end()), first, last,
+                   std::back_inserter(next), before);
+        merged = std::move(next);
     }
+    found = std::move(merged);
     entries = std::move(found);
     return {};
 }

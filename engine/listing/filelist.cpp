@@ -117,6 +117,11 @@ bool FileMask::matchesFolded(int piece, const QString& foldedName) const {
            globMatch(pattern.chopped(2), foldedName);
 }
 
+bool FileMask::matchesEveryName(int piece) const {
+    const QString& pattern = pieces_[static_cast<size_t>(piece)];
+    return pattern == u"*" || pattern == u"*.*";
+}
+
 bool FileMask::matches(const QString& name) const {
     const QString folded = name.toCaseFolded();
     for (int i = 0; i < pieceCount(); ++i) {
@@ -268,18 +273,25 @@ void FileListState::ListFolder(const QString& folder, const QString& reselect,
     const bool foldersWanted = filter.folders && !filter.subfolderMode;
 
     const FileMask mask(filter.mask);
+    // "*.*" first lists every name in order: no name needs folding then.
+    // Otherwise each name is folded once for all pieces.
+    const bool everyName = mask.pieceCount() > 0 && mask.matchesEveryName(0);
     std::vector<QString> folded;
-    folded.reserve(entries.size());
-    for (const FileSystem::Entry& entry : entries)
-        folded.push_back(entry.name.toCaseFolded());
+    if (!everyName) {
+        folded.reserve(entries.size());
+        for (const FileSystem::Entry& entry : entries)
+            folded.push_back(entry.name.toCaseFolded());
+    }
 
     // The listing holds each name once, so "already listed by an earlier
     // piece" is a mark per entry.
     std::vector<bool> listed(entries.size(), false);
     std::vector<size_t> taken;
-    for (int piece = 0; piece < mask.pieceCount(); ++piece) {
+    taken.reserve(entries.size());
+    const int pieces = everyName ? 1 : mask.pieceCount();
+    for (int piece = 0; piece < pieces; ++piece) {
         for (size_t i = 0; i < entries.size(); ++i) {
-            if (listed[i] || !mask.matchesFolded(piece, folded[i]))
+            if (listed[i] || (!everyName && !mask.matchesFolded(piece, folded[i])))
                 continue;
             const FileSystem::Entry& entry = entries[i];
             const quint8 attributes = FileSystem::attributesFromText(entry.attributes);

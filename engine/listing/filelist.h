@@ -67,6 +67,8 @@ public:
     int pieceCount() const { return static_cast<int>(pieces_.size()); }
     // Whether `name` (already case-folded with QString::toCaseFolded) matches piece i.
     bool matchesFolded(int piece, const QString& foldedName) const;
+    // Whether piece i matches every name ("*" and "*.*" do).
+    bool matchesEveryName(int piece) const;
     // Whether `name` matches any piece.
     bool matches(const QString& name) const;
 

@@ -55,6 +55,8 @@ bool WorkAddFolder(WorkListState& work, const QString& folder, const FileFilter&
         return false;
     const quint8 excluded = filter.excludedAttributes();
     const FileMask mask(filter.mask);
+    const bool everyName = mask.pieceCount() > 0 && mask.matchesEveryName(0);
+    const int pieces = everyName ? 1 : mask.pieceCount();
     WorkListUpdate batch(work);
 
     // Depth first in listing order, as a recursion would visit: a folder's
@@ -70,14 +72,17 @@ bool WorkAddFolder(WorkListState& work, const QString& folder, const FileFilter&
         if (!FileSystem::listFolder(current, entries))
             entries.clear(); // a folder that cannot be read contributes nothing
 
+        // "*.*" first takes every file in order, without folding a name.
         folded.clear();
-        for (const FileSystem::Entry& entry : entries)
-            folded.push_back(entry.isFolder ? QString() : entry.name.toCaseFolded());
+        if (!everyName) {
+            for (const FileSystem::Entry& entry : entries)
+                folded.push_back(entry.isFolder ? QString() : entry.name.toCaseFolded());
+        }
         listed.assign(entries.size(), false);
-        for (int piece = 0; piece < mask.pieceCount(); ++piece) {
+        for (int piece = 0; piece < pieces; ++piece) {
             for (size_t i = 0; i < entries.size(); ++i) {
                 const FileSystem::Entry& entry = entries[i];
-                if (entry.isFolder || listed[i] || !mask.matchesFolded(piece, folded[i]))
+                if (entry.isFolder || listed[i] || (!everyName && !mask.matchesFolded(piece, folded[i])))
                     continue;
                 if (FileSystem::attributesFromText(entry.attributes) & excluded)
                     continue;

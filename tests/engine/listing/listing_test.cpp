@@ -62,6 +62,8 @@ TEST(FileMaskTest, MatchesLikeAFolderSearch) {
         {"*.*", "readme", true}, // every name, with or without a dot
         {"*.*", ".profile", true},
         {"*.*", "a.b.c", true},
+        {"*", "readme", true},
+        {"*", ".profile", true},
         {"*.txt", "A.TXT", true}, // without regard to case, both ways
         {"*.TXT", "a.txt", true},
         {"*.txt", "a.txt.bak", false},
@@ -86,6 +88,12 @@ TEST(FileMaskTest, MatchesLikeAFolderSearch) {
     for (const Case& c : cases) {
         const FileMask mask(c.mask);
         EXPECT_EQ(mask.matches(c.name), c.matches) << c.mask.toStdString() << " / " << c.name.toStdString();
+        // A piece said to match every name is never asked.
+        for (int piece = 0; piece < mask.pieceCount(); ++piece) {
+            if (mask.matchesEveryName(piece)) {
+                EXPECT_TRUE(c.matches) << c.mask.toStdString() << " / " << c.name.toStdString();
+            }
+        }
     }
 }
 
