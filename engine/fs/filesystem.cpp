@@ -1,5 +1,7 @@
 #include "engine/fs/filesystem.h"
 
+#include "engine/parallel/parallel.h"
+
 #include <QRandomGenerator>
 
 #include <algorithm>
@@ -12,9 +14,7 @@
 #include <numeric>
 #include <string>
 
-#include <exception>
 #include <string_view>
-#include <thread>
 #include <unordered_map>
 
 #include <dirent.h>
@@ -512,48 +512,12 @@ bool foldsNoCase(int dir) {
     return (flags & FS_CASEFOLD_FL) == 0;
 }
 
-// The number of parts forEachPart splits `count` items into.
-std::size_t partCount(std::size_t count) {
-    constexpr std::size_t PerThread = 4096;
-    return std::clamp<std::size_t>(count / PerThread, 1, std::clamp(std::thread::hardware_concurrency(), 1u, 4u));
-}
-
-// Runs body(part, from, to) over 0 .. count in partCount(count) parts, each
-// but the first in a thread of its own; an exception in any part is passed
-// on after all ended.
-template <typename Body> void forEachPart(std::size_t count, const Body& body) {
-    const std::size_t threads = partCount(count);
-    if (threads == 1) {
-        body(std::size_t(0), std::size_t(0), count);
-        return;
-    }
-    std::vector<std::exception_ptr> errors(threads);
-    auto part = [&](std::size_t k) {
-        try {
-            body(k, count * k / threads, count * (k + 1) / threads);
-        } catch (...) {
-            errors[k] = std::current_exception();
-        }
-    };
-    std::vector<std::thread> helpers;
-    for (std::size_t k = 1; k < threads; ++k) {
-        helpers.emplace_back(part, k);
-    }
-    part(0);
-    for (std::thread& helper : helpers) {
-        helper.join();
-    }
-    for (const std::exception_ptr& error : errors) {
-        if (error) {
-            std::rethrow_exception(error);
-        }
-    }
-}
-
 // Reads one listed entry: kind, size and time through a link (a dangling
-// link, or one we may not follow, as itself), the attributes. False when
-// the entry is gone or cannot be examined.
-bool readEntry(int dir, const struct dirent64& record, bool fat, LocalTimeFormatter& formatter, Entry& entry) {
+// link, or one we may not follow, as itself), and its attribute bits (their
+// text is shared by all entries, and is given to them later in one thread).
+// False when the entry is gone or cannot be examined.
+bool readEntry(int dir, const struct dirent64& record, bool fat, LocalTimeFormatter& formatter, Entry& entry,
+               quint8& attributes) {
     const char* name = record.d_name;
     bool isLink = record.d_type == DT_LNK;
     struct statx info {};
@@ -579,7 +543,7 @@ bool readEntry(int dir, const struct dirent64& record, bool fat, LocalTimeFormat
     entry.size = entry.isFolder ? 0 : static_cast<qint64>(info.stx_size);
     entry.modified = toTime(info.stx_mtime);
     entry.modifiedText = formatter.format(entry.modified.seconds);
-    quint8 attributes = plainAttributes(info.stx_mode, name[0] == '.');
+    attributes = plainAttributes(info.stx_mode, name[0] == '.');
     if (fat && (S_ISREG(info.stx_mode) || S_ISDIR(info.stx_mode))) {
         const UniqueFd fd(::openat(dir, name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | O_NOFOLLOW));
         if (fd.valid()) {
@@ -588,7 +552,6 @@ bool readEntry(int dir, const struct dirent64& record, bool fat, LocalTimeFormat
             }
         }
     }
-    entry.attributes = attributeText(attributes);
     return true;
 }
 
@@ -616,6 +579,56 @@ int compareCaseFolded(QStringView a, QStringView b) {
         }
     }
     return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
+}
+
+// A listed name in the sort: the first sixteen units of its case-folded
+// form packed into two numbers (ASCII only: `valid` tells how many units
+// they hold before the first one that is not ASCII), and the entry.
+struct SortItem {
+    quint64 key[2] = {0, 0};
+    quint32 valid = 0;
+    quint32 index = 0;
+};
+
+SortItem sortItem(QStringView name, quint32 index) {
+    SortItem item;
+    item.index = index;
+    item.valid = 16;
+    for (qsizetype i = 0; i < 16; ++i) {
+        char16_t unit = i < name.size() ? name[i].unicode() : 0;
+        if (unit >= 0x80) {
+            item.valid = static_cast<quint32>(i);
+            break;
+        }
+        if (unit >= u'A' && unit <= u'Z') {
+            unit += u'a' - u'A';
+        }
+        item.key[i / 8] |= quint64(unit) << (56 - 8 * (i % 8));
+    }
+    return item;
+}
+
+// The listing order: case-folded names, then the names' units. The packed
+// units decide where they differ within what both items hold; past that
+// the names are compared from where the packed units agree.
+bool sortsBefore(const SortItem& a, const SortItem& b, const QString& nameA, const QString& nameB) {
+    const quint32 valid = std::min(a.valid, b.valid);
+    quint32 differing = 16;
+    for (int word = 0; word < 2; ++word) {
+        if (a.key[word] != b.key[word]) {
+            differing = static_cast<quint32>(8 * word + __builtin_clzll(a.key[word] ^ b.key[word]) / 8);
+            if (differing < valid) {
+                return a.key[word] < b.key[word];
+            }
+            break;
+        }
+    }
+    const qsizetype same = std::min<qsizetype>({qsizetype(std::min(valid, differing)), nameA.size(), nameB.size()});
+    const int byFolded = compareCaseFolded(QStringView(nameA).mid(same), QStringView(nameB).mid(same));
+    if (byFolded != 0) {
+        return byFolded < 0;
+    }
+    return QStringView(nameA).compare(QStringView(nameB)) < 0;
 }
 
 } // namespace
@@ -758,44 +771,66 @@ Status listFolder(const QString& folder, std::vector<Entry>& entries) {
     }
 
     // Case-folded order, ties broken by the units of the names. Each part
-    // is read and sorted in its thread, then the sorted parts are merged.
-    const auto before = [](const Entry& a, const Entry& b) {
-        const int byFolded = compareCaseFolded(a.name, b.name);
-        if (byFolded != 0) {
-            return byFolded < 0;
-        }
-        return QStringView(a.name).compare(QStringView(b.name)) < 0;
-    };
+    // is read and sorted in its thread, then the sorted parts are merged;
+    // what is sorted is a small item per entry, and the entries are moved
+    // into their order once at the end.
     std::vector<Entry> found(records.size());
-    std::vector<std::pair<std::size_t, std::size_t>> parts(partCount(records.size()));
-    forEachPart(records.size(), [&](std::size_t part, std::size_t from, std::size_t to) {
+    std::vector<quint8> attributes(records.size());
+    std::vector<SortItem> items(records.size());
+    constexpr std::size_t Chunk = 2048;
+    std::vector<std::pair<std::size_t, std::size_t>> parts((records.size() + Chunk - 1) / Chunk);
+    const auto before = [&found](const SortItem& a, const SortItem& b) {
+        return sortsBefore(a, b, found[a.index].name, found[b.index].name);
+    };
+    ForEachChunk(records.size(), Chunk, [&](std::size_t from, std::size_t to) {
         LocalTimeFormatter formatter;
         std::size_t end = from;
         for (std::size_t i = from; i < to; ++i) {
             // An entry removed while listing leaves no gap.
-            if (readEntry(dir.get(), *records[i], fat, formatter, found[end])) {
+            if (readEntry(dir.get(), *records[i], fat, formatter, found[end], attributes[end])) {
+                items[end] = sortItem(found[end].name, static_cast<quint32>(end));
                 ++end;
             }
         }
-        std::sort(found.begin() + static_cast<std::ptrdiff_t>(from), found.begin() + static_cast<std::ptrdiff_t>(end),
+        std::sort(items.begin() + static_cast<std::ptrdiff_t>(from), items.begin() + static_cast<std::ptrdiff_t>(end),
                   before);
-        parts[part] = {from, end};
+        parts[from / Chunk] = {from, end};
     });
-    std::vector<Entry> merged;
-    for (const auto& [from, end] : parts) {
-        const auto first = std::make_move_iterator(found.begin() + static_cast<std::ptrdiff_t>(from));
-        const auto last = std::make_move_iterator(found.begin() + static_cast<std::ptrdiff_t>(end));
-        if (merged.empty()) {
-            merged.assign(first, last);
-            continue;
+    // The sorted chunks merged pairwise, round by round.
+    std::vector<SortItem> order;
+    std::vector<SortItem> merged(items.size());
+    while (parts.size() > 1) {
+        std::vector<std::pair<std::size_t, std::size_t>> next;
+        for (std::size_t k = 0; k < parts.size(); k += 2) {
+            const auto [from, end] = parts[k];
+            auto out = merged.begin() + static_cast<std::ptrdiff_t>(from);
+            if (k + 1 == parts.size()) {
+                std::copy(items.begin() + static_cast<std::ptrdiff_t>(from),
+                          items.begin() + static_cast<std::ptrdiff_t>(end), out);
+                next.emplace_back(from, end);
+                continue;
+            }
+            const auto [from2, end2] = parts[k + 1];
+            const auto last = std::merge(items.begin() + static_cast<std::ptrdiff_t>(from),
+                                         items.begin() + static_cast<std::ptrdiff_t>(end),
+                                         items.begin() + static_cast<std::ptrdiff_t>(from2),
+                                         items.begin() + static_cast<std::ptrdiff_t>(end2), out, before);
+            next.emplace_back(from, static_cast<std::size_t>(last - merged.begin()));
         }
-        std::vector<Entry> next;
-        next.reserve(merged.size() + (end - from));
-        std::merge(std::make_move_iterator(merged.begin()), std::make_move_iterator(merged.end()), first, last,
-                   std::back_inserter(next), before);
-        merged = std::move(next);
+        items.swap(merged);
+        parts = std::move(next);
     }
-    found = std::move(merged);
+    if (!parts.empty()) {
+        order.assign(items.begin() + static_cast<std::ptrdiff_t>(parts[0].first),
+                     items.begin() + static_cast<std::ptrdiff_t>(parts[0].second));
+    }
+    std::vector<Entry> sorted;
+    sorted.reserve(order.size());
+    for (const SortItem& item : order) {
+        sorted.push_back(std::move(found[item.index]));
+        sorted.back().attributes = attributeText(attributes[item.index]);
+    }
+    found = std::move(sorted);
     entries = std::move(found);
     return {};
 }

@@ -3,6 +3,7 @@
 #include "engine/plugins/archost.h"
 #include "engine/text/collation.h"
 #include "engine/fs/filesystem.h"
+#include "engine/parallel/parallel.h"
 #include "engine/text/paths.h"
 #include "engine/progress/progress.h"
 
@@ -67,6 +68,47 @@ QStringList pathLevels(const QString& path) {
             levels.append(part);
     }
     return levels;
+}
+
+// The extension texts of one folder's rows: a folder holds few
+// extensions, and its rows share the text of each.
+class ExtensionTexts {
+public:
+    QString text(QStringView extension) {
+        for (const QString& known : known_) {
+            if (known == extension)
+                return known;
+        }
+        if (known_.size() >= 64)
+            return extension.toString();
+        known_.push_back(extension.toString());
+        return known_.back();
+    }
+
+private:
+    std::vector<QString> known_;
+};
+
+// The row of a listed entry, whose texts it takes over.
+std::unique_ptr<TLISTDATAFILE> makeRow(FileSystem::Entry& entry, ExtensionTexts& extensions) {
+    auto r = std::make_unique<TLISTDATAFILE>();
+    if (entry.isFolder) {
+        r->kind = 1;
+        r->name = std::move(entry.name);
+        r->size = FolderSize;
+    } else {
+        r->kind = -1;
+        const qsizetype dot = extensionDot(entry.name);
+        if (dot >= 0)
+            r->extension = extensions.text(QStringView(entry.name).mid(dot));
+        r->name = std::move(entry.name);
+        if (dot >= 0)
+            r->name.truncate(dot);
+        r->size = FormatSizeText(entry.size);
+    }
+    r->modified = std::move(entry.modifiedText);
+    r->attributes = std::move(entry.attributes);
+    return r;
 }
 
 bool waitLettingEventsThrough(std::chrono::milliseconds duration, ProgressSink* progress) {
@@ -310,22 +352,16 @@ void FileListState::ListFolder(const QString& folder, const QString& reselect,
     // Folders before files, each group in the order found.
     std::stable_partition(taken.begin(), taken.end(), [&](size_t i) { return entries[i].isFolder; });
 
-    list_.reserve(taken.size());
-    for (size_t i : taken) {
-        const FileSystem::Entry& entry = entries[i];
-        auto r = std::make_unique<TLISTDATAFILE>();
-        if (entry.isFolder) {
-            r->kind = 1;
-            r->name = entry.name;
-            r->size = FolderSize;
-        } else {
-            r->kind = -1;
-            r->name = nameBase(entry.name);
-            r->extension = nameDottedExtension(entry.name);
-            r->size = FormatSizeText(entry.size);
-        }
-        r->modified = entry.modifiedText;
-        r->attributes = entry.attributes;
+    // The rows of a large folder are made in a few threads; each entry is
+    // taken once, so its texts move into its row.
+    std::vector<std::unique_ptr<TLISTDATAFILE>> rows(taken.size());
+    ForEachChunk(taken.size(), 4096, [&](size_t from, size_t to) {
+        ExtensionTexts extensions;
+        for (size_t k = from; k < to; ++k)
+            rows[k] = makeRow(entries[taken[k]], extensions);
+    });
+    list_.reserve(rows.size());
+    for (auto& r : rows) {
         list_.push_back(std::move(r));
         if (environment.progress)
             environment.progress->step(count());

@@ -5,6 +5,7 @@
 #include "engine/text/paths.h"
 
 #include <algorithm>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -114,12 +115,21 @@ private:
 };
 
 QString FormatSizeText(qint64 bytes) {
-    QString digits = QString::number(bytes < 0 ? -bytes : bytes);
-    for (qsizetype at = digits.size() - 3; at > 0; at -= 3)
-        digits.insert(at, u',');
+    // Written from the right into a buffer that holds any count.
+    char16_t text[32];
+    char16_t* at = std::end(text);
+    quint64 value = bytes < 0 ? 0 - quint64(bytes) : quint64(bytes);
+    int digits = 0;
+    do {
+        if (digits > 0 && digits % 3 == 0)
+            *--at = u',';
+        *--at = static_cast<char16_t>(u'0' + value % 10);
+        value /= 10;
+        ++digits;
+    } while (value != 0);
     if (bytes < 0)
-        digits.prepend(u'-');
-    return digits;
+        *--at = u'-';
+    return QString(reinterpret_cast<const QChar*>(at), std::end(text) - at);
 }
 
 WorkListUpdate::WorkListUpdate(WorkListState& state)
@@ -205,22 +215,33 @@ void WorkListState::clearStatusUnlessChanged(TLISTDATAWORK& entry) {
 void WorkListState::WorkAdd(const QString& folder, int kind, int archiveIndex, const QString& name,
                             const QString& size, const QString& modified, const QString& attributes,
                             bool folderExclusion) {
+    WorkAddEntry(WorkMakeEntry(folder, kind, archiveIndex, name, size, modified, attributes, folderExclusion));
+}
+
+std::unique_ptr<TLISTDATAWORK> WorkListState::WorkMakeEntry(const QString& folder, int kind, int archiveIndex,
+                                                            const QString& name, const QString& size,
+                                                            const QString& modified, const QString& attributes,
+                                                            bool folderExclusion) {
+    static const QString unread = QString::fromUtf16(WorkUnreadTime);
     auto e = std::make_unique<TLISTDATAWORK>();
     e->state = (kind == 1 && folderExclusion) ? WorkStateExcludedChecked : WorkStateChecked;
     e->kind = kind;
     e->archiveIndex = archiveIndex;
     e->path = folder + name;
     e->size = size;
-    static const QString unread = QString::fromUtf16(WorkUnreadTime);
     e->created = unread;
     e->modified = modified;
-    e->accessed = e->created;
+    e->accessed = unread;
     e->attributes = attributes;
     e->diskName = name;
+    return e;
+}
+
+void WorkListState::WorkAddEntry(std::unique_ptr<TLISTDATAWORK> entry) {
     // Normally the list is empty and at level 0 when entries are added; an
     // entry added later still gets every level the others have.
-    e->historySlot = names_->addSlot();
-    list_.push_back(std::move(e));
+    entry->historySlot = names_->addSlot();
+    list_.push_back(std::move(entry));
     notifyChanged(Membership);
 }
 

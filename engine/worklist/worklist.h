@@ -210,6 +210,13 @@ public:
     // entries wraps its loop in a WorkListUpdate so that the view hears of it once.
     void WorkAdd(const QString& folder, int kind, int archiveIndex, const QString& name, const QString& size,
                  const QString& modified, const QString& attributes, bool folderExclusion);
+    // WorkAdd in two halves: the entry as WorkAdd makes it, outside any list,
+    // and appending such an entry.
+    static std::unique_ptr<TLISTDATAWORK> WorkMakeEntry(const QString& folder, int kind, int archiveIndex,
+                                                        const QString& name, const QString& size,
+                                                        const QString& modified, const QString& attributes,
+                                                        bool folderExclusion);
+    void WorkAddEntry(std::unique_ptr<TLISTDATAWORK> entry);
     // Empties the list and the history (Reset notification).
     void WorkReset();
     // Frees every entry; keepList true empties the list for reuse and notifies,

@@ -1,6 +1,7 @@
 #include "engine/worklist/worktake.h"
 
 #include "engine/fs/filesystem.h"
+#include "engine/parallel/parallel.h"
 #include "engine/progress/progress.h"
 #include "engine/worklist/worklist.h"
 
@@ -30,16 +31,27 @@ WorkTakeResult WorkTakeSelection(WorkListState& work, const FileListState& files
     const bool selectedOnly = mode == WorkTakeMode::Files;
     result.statusText =
         selectedOnly ? QStringLiteral("ファイル単位選択") : QStringLiteral("フォルダ単位選択");
-    // The rows to take are copied first: events go through between entries,
-    // and the file list must not be read while something else may relist it.
-    std::vector<TLISTDATAFILE> rows;
+    // The entries are made from the rows first, in one pass without events:
+    // events go through between the entries appended below, and the file
+    // list must not be read while something else may relist it.
+    // A large take makes them in a few threads.
+    std::vector<const TLISTDATAFILE*> chosen;
+    chosen.reserve(files.FileList().size());
     for (const auto& row : files.FileList()) {
         if (!selectedOnly || row->selected)
-            rows.push_back(*row);
+            chosen.push_back(row.get());
     }
-    for (const TLISTDATAFILE& row : rows) {
-        work.WorkAdd(result.folder, row.kind, result.archive ? row.archiveIndex : 0, row.fileName(), row.size,
-                     row.modified, row.attributes, folderExclusion);
+    std::vector<std::unique_ptr<TLISTDATAWORK>> made(chosen.size());
+    ForEachChunk(chosen.size(), 4096, [&](size_t from, size_t to) {
+        for (size_t i = from; i < to; ++i) {
+            const TLISTDATAFILE& row = *chosen[i];
+            made[i] = WorkListState::WorkMakeEntry(result.folder, row.kind, result.archive ? row.archiveIndex : 0,
+                                                   row.fileName(), row.size, row.modified, row.attributes,
+                                                   folderExclusion);
+        }
+    });
+    for (auto& entry : made) {
+        work.WorkAddEntry(std::move(entry));
         progress.step(++result.added);
         if (progress.cancelRequested()) {
             result.cancelled = true;

@@ -3,10 +3,12 @@
 
 #include <QByteArray>
 #include <QFile>
+#include <QStringList>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <ctime>
 #include <string>
@@ -388,6 +390,32 @@ TEST_F(FileSystemTest, ListingOrderAndMarks) {
     }
     EXPECT_EQ(FileSystem::listFolder(path("missing"), entries).error, Error::NotFound);
     EXPECT_TRUE(entries.empty());
+}
+
+// A folder large enough to be read in several parts lists every entry once,
+// in the order of the case-folded names and then of the names' units.
+TEST_F(FileSystemTest, LargeFolderListsEveryEntryInFoldedOrder) {
+    const QStringList stems{"file", "File", "FILE", "\u00e9t\u00e9", "\u00c9T\u00c9", "stra\u00dfe",
+                            "STRASSE", "a", "A_", "\u65e5\u672c", "Z", "\u212a"};
+    QStringList expected;
+    for (int i = 0; i < 12000; ++i) {
+        const QString name = stems[i % stems.size()] + QString::number(i % 1000) +
+                             (i / 1000 % 2 ? QStringLiteral(".txt") : QStringLiteral(".TXT")) +
+                             QString::number(i / 2000);
+        write(name, "");
+        expected << name;
+    }
+    std::sort(expected.begin(), expected.end(), [](const QString& a, const QString& b) {
+        const int folded = QStringView(a.toCaseFolded()).compare(QStringView(b.toCaseFolded()));
+        return folded != 0 ? folded < 0 : QStringView(a).compare(QStringView(b)) < 0;
+    });
+    std::vector<FileSystem::Entry> entries;
+    ASSERT_TRUE(FileSystem::listFolder(m_dir.folder(), entries));
+    QStringList names;
+    for (const FileSystem::Entry& entry : entries) {
+        names << entry.name;
+    }
+    EXPECT_EQ(names, expected);
 }
 
 // A name that is not UTF-8 is listed with its bad bytes as escapes; the

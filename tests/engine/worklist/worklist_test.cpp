@@ -352,6 +352,8 @@ TEST(WorkSize, FormatsWithCommaGroupingInEveryLocale) {
     EXPECT_EQ(FormatSizeText(1000), QStringLiteral("1,000"));
     EXPECT_EQ(FormatSizeText(1234567), QStringLiteral("1,234,567"));
     EXPECT_EQ(FormatSizeText(9223372036854775807LL), QStringLiteral("9,223,372,036,854,775,807"));
+    EXPECT_EQ(FormatSizeText(-1234), QStringLiteral("-1,234"));
+    EXPECT_EQ(FormatSizeText(-9223372036854775807LL - 1), QStringLiteral("-9,223,372,036,854,775,808"));
     QLocale::setDefault(saved);
 }
 

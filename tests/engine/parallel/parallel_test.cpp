@@ -1,0 +1,49 @@
+// Work shared with helper threads: every item once, whatever the count and
+// the chunk size, and an exception passed on after the rest is done.
+
+#include "engine/parallel/parallel.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <stdexcept>
+#include <vector>
+
+namespace {
+
+TEST(ForEachChunk, EveryItemOnce) {
+    struct Case {
+        std::size_t count;
+        std::size_t chunk;
+    };
+    const Case cases[] = {{0, 16}, {1, 16}, {15, 16}, {16, 16}, {17, 16}, {100000, 1000}, {99999, 4096}, {50, 0}};
+    for (const Case& c : cases) {
+        std::vector<std::atomic<int>> seen(c.count);
+        std::atomic<int> calls{0};
+        ForEachChunk(c.count, c.chunk, [&](std::size_t from, std::size_t to) {
+            ++calls;
+            EXPECT_LT(from, to);
+            EXPECT_LE(to - from, std::max<std::size_t>(c.chunk, 1));
+            for (std::size_t i = from; i < to; ++i)
+                ++seen[i];
+        });
+        for (std::size_t i = 0; i < c.count; ++i)
+            ASSERT_EQ(seen[i].load(), 1) << c.count << " " << c.chunk << " " << i;
+        const std::size_t chunk = std::max<std::size_t>(c.chunk, 1);
+        EXPECT_EQ(std::size_t(calls.load()), (c.count + chunk - 1) / chunk);
+    }
+}
+
+TEST(ForEachChunk, ExceptionIsPassedOnAfterEveryChunkRan) {
+    std::atomic<int> chunks{0};
+    EXPECT_THROW(ForEachChunk(64, 1,
+                              [&](std::size_t from, std::size_t) {
+                                  ++chunks;
+                                  if (from == 7)
+                                      throw std::runtime_error("chunk 7");
+                              }),
+                 std::runtime_error);
+    EXPECT_EQ(chunks.load(), 64);
+}
+
+} // namespace
