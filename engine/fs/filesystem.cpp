@@ -796,37 +796,10 @@ Status listFolder(const QString& folder, std::vector<Entry>& entries) {
                   before);
         parts[from / Chunk] = {from, end};
     });
-    // The sorted chunks merged pairwise, round by round.
-    std::vector<SortItem> order;
-    std::vector<SortItem> merged(items.size());
-    while (parts.size() > 1) {
-        std::vector<std::pair<std::size_t, std::size_t>> next;
-        for (std::size_t k = 0; k < parts.size(); k += 2) {
-            const auto [from, end] = parts[k];
-            auto out = merged.begin() + static_cast<std::ptrdiff_t>(from);
-            if (k + 1 == parts.size()) {
-                std::copy(items.begin() + static_cast<std::ptrdiff_t>(from),
-                          items.begin() + static_cast<std::ptrdiff_t>(end), out);
-                next.emplace_back(from, end);
-                continue;
-            }
-            const auto [from2, end2] = parts[k + 1];
-            const auto last = std::merge(items.begin() + static_cast<std::ptrdiff_t>(from),
-                                         items.begin() + static_cast<std::ptrdiff_t>(end),
-                                         items.begin() + static_cast<std::ptrdiff_t>(from2),
-                                         items.begin() + static_cast<std::ptrdiff_t>(end2), out, before);
-            next.emplace_back(from, static_cast<std::size_t>(last - merged.begin()));
-        }
-        items.swap(merged);
-        parts = std::move(next);
-    }
-    if (!parts.empty()) {
-        order.assign(items.begin() + static_cast<std::ptrdiff_t>(parts[0].first),
-                     items.begin() + static_cast<std::ptrdiff_t>(parts[0].second));
-    }
+    MergeSortedRuns(items, std::move(parts), before);
     std::vector<Entry> sorted;
-    sorted.reserve(order.size());
-    for (const SortItem& item : order) {
+    sorted.reserve(items.size());
+    for (const SortItem& item : items) {
         sorted.push_back(std::move(found[item.index]));
         sorted.back().attributes = attributeText(attributes[item.index]);
     }

@@ -182,25 +182,34 @@ FileListState::FileListState(const QString& collationLocale, QObject* parent)
 
 FileListState::~FileListState() = default;
 
-QString FileListState::sortKey(const TLISTDATAFILE& row) const {
+QStringView FileListState::sortText(const TLISTDATAFILE& row, QString& scratch) const {
+    QStringView text;
     switch (sortCode_ / 2) {
     case 0:
-        return QString(row.name).replace(u'-', u'/');
+        text = row.name;
+        break;
     case 1:
-        return QString(row.extension).replace(u'-', u'/');
-    case 2: {
+        text = row.extension;
+        break;
+    case 2:
         // Without the group separators and "<DIR>", padded to one width, the
         // keys order by the byte count.
-        QString key = row.size;
-        key.remove(u',');
-        key.remove(FolderSize);
-        return key.rightJustified(30, u'0');
-    }
+        scratch = row.size;
+        scratch.remove(u',');
+        scratch.remove(FolderSize);
+        scratch = scratch.rightJustified(30, u'0');
+        return scratch;
     case 3:
-        return QString(row.modified).replace(u'-', u'/');
+        text = row.modified;
+        break;
     default:
-        return QString(row.attributes).replace(u'-', u'/');
+        text = row.attributes;
+        break;
     }
+    if (!text.contains(u'-'))
+        return text;
+    scratch = text.toString().replace(u'-', u'/');
+    return scratch;
 }
 
 int FileListState::sortPrefix(const TLISTDATAFILE& row) const {
@@ -219,8 +228,11 @@ int FileListState::FileListCompare(const TLISTDATAFILE& a, const TLISTDATAFILE& 
         return result != 0 ? result : a.sortIndex - b.sortIndex;
     }
     int result = sortPrefix(a) - sortPrefix(b);
-    if (result == 0)
-        result = collation_->compare(sortKey(a), sortKey(b));
+    if (result == 0) {
+        QString scratchA;
+        QString scratchB;
+        result = collation_->compare(sortText(a, scratchA).toString(), sortText(b, scratchB).toString());
+    }
     if (sortCode_ & 1)
         result = -result;
     if (result == 0)
@@ -231,19 +243,19 @@ int FileListState::FileListCompare(const TLISTDATAFILE& a, const TLISTDATAFILE& 
 void FileListState::FileListSort() {
     const bool byKind = sortCode_ < 0;
     const bool descending = !byKind && (sortCode_ & 1);
-    std::vector<NameSortKey> keys;
-    keys.reserve(list_.size());
-    for (int i = 0; i < count(); ++i) {
-        TLISTDATAFILE& r = row(i);
-        r.sortIndex = i;
-        if (byKind)
-            keys.push_back(NameSortKey{r.kind == 1 ? 0 : 1, {}});
-        else
-            keys.push_back(NameSortKey{sortPrefix(r), collation_->key(sortKey(r))});
-    }
+    for (int i = 0; i < count(); ++i)
+        row(i).sortIndex = i;
+    const std::vector<int> order = collation_->sortOrder(
+        count(),
+        [&](int index) {
+            const TLISTDATAFILE& r = at(index);
+            return byKind ? (r.kind == 1 ? 0 : 1) : sortPrefix(r);
+        },
+        [&](int index, QString& scratch) { return byKind ? QStringView() : sortText(at(index), scratch); },
+        descending);
     List sorted;
     sorted.reserve(list_.size());
-    for (int index : NameSortOrder(keys, descending))
+    for (int index : order)
         sorted.push_back(std::move(list_[static_cast<size_t>(index)]));
     list_ = std::move(sorted);
     emit fileListChanged();

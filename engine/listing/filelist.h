@@ -194,7 +194,9 @@ private:
     void ListFolder(const QString& folder, const QString& reselect, const FileListEnvironment& environment);
     // False when a newer OpenFolder ran while waiting for a busy archive.
     bool ListArchive(const QString& archivePath, const FileListEnvironment& environment, quint64 generation);
-    QString sortKey(const TLISTDATAFILE& row) const;
+    // The text a sort by FileSortCode compares: the row's own text, or one
+    // made in scratch.
+    QStringView sortText(const TLISTDATAFILE& row, QString& scratch) const;
     int sortPrefix(const TLISTDATAFILE& row) const;
 
     List list_;

@@ -1,5 +1,7 @@
 #include "engine/text/collation.h"
 
+#include "engine/parallel/parallel.h"
+
 #include <QByteArray>
 #include <QLocale>
 
@@ -7,7 +9,9 @@
 #include <unicode/ustring.h>
 
 #include <algorithm>
-#include <numeric>
+#include <cstring>
+#include <new>
+#include <string_view>
 
 namespace {
 
@@ -88,18 +92,146 @@ std::string NameCollation::key(const QString& name) const {
     return buffer;
 }
 
-std::vector<int> NameSortOrder(const std::vector<NameSortKey>& keys, bool descending) {
-    std::vector<int> order(keys.size());
-    std::iota(order.begin(), order.end(), 0);
-    std::sort(order.begin(), order.end(), [&](int x, int y) {
-        const NameSortKey& a = keys[static_cast<size_t>(x)];
-        const NameSortKey& b = keys[static_cast<size_t>(y)];
-        int result = a.prefix - b.prefix;
-        if (result == 0)
-            result = a.collation.compare(b.collation);
-        if (descending)
-            result = -result;
-        return result != 0 ? result < 0 : x < y;
+namespace {
+
+// A row in the sort: its prefix and the first fifteen bytes of its key
+// packed into two numbers (a key never holds a zero byte, so the zeros
+// after a short key order it first), the rest of the key, and the row.
+struct SortItem {
+    quint64 head[2] = {0, 0};
+    const char* rest = nullptr;
+    quint32 restLength = 0;
+    int row = 0;
+};
+
+int compareItems(const SortItem& a, const SortItem& b) {
+    for (int word = 0; word < 2; ++word) {
+        if (a.head[word] != b.head[word])
+            return a.head[word] < b.head[word] ? -1 : 1;
+    }
+    const int rest = std::memcmp(a.rest, b.rest, std::min(a.restLength, b.restLength));
+    if (rest != 0)
+        return rest;
+    return a.restLength == b.restLength ? 0 : (a.restLength < b.restLength ? -1 : 1);
+}
+
+struct CloseCollator {
+    void operator()(UCollator* collator) const { ucol_close(collator); }
+};
+
+// Makes sort keys into reused buffers: the text folded, then its
+// collation key (the folded text's UTF-8 without a collator).
+class KeyMaker {
+public:
+    explicit KeyMaker(UCollator* collator)
+        : collator_(collator) {}
+
+    // The key of `text`, valid until the next call.
+    std::string_view key(QStringView text) {
+        fold(text);
+        if (!collator_) {
+            utf8_ = QStringView(folded_.data(), static_cast<qsizetype>(foldedLength_)).toUtf8();
+            return {utf8_.constData(), static_cast<size_t>(utf8_.size())};
+        }
+        const auto length = static_cast<int32_t>(foldedLength_);
+        int32_t size = ucol_getSortKey(collator_, folded_.data(), length, key_.data(), static_cast<int32_t>(key_.size()));
+        if (size > static_cast<int32_t>(key_.size())) {
+            key_.resize(static_cast<size_t>(size));
+            size = ucol_getSortKey(collator_, folded_.data(), length, key_.data(), static_cast<int32_t>(key_.size()));
+        }
+        // The key ends with a zero byte, which adds nothing to the order.
+        return {reinterpret_cast<const char*>(key_.data()), static_cast<size_t>(std::max(size - 1, 0))};
+    }
+
+private:
+    void fold(QStringView text) {
+        const auto* source = reinterpret_cast<const UChar*>(text.utf16());
+        const auto length = static_cast<int32_t>(text.size());
+        if (folded_.size() < static_cast<size_t>(length) + 16)
+            folded_.resize(static_cast<size_t>(length) + 16);
+        for (;;) {
+            UErrorCode status = U_ZERO_ERROR;
+            const int32_t size = u_strFoldCase(folded_.data(), static_cast<int32_t>(folded_.size()), source, length,
+                                               U_FOLD_CASE_DEFAULT, &status);
+            if (status == U_BUFFER_OVERFLOW_ERROR) {
+                folded_.resize(static_cast<size_t>(size));
+                continue;
+            }
+            if (U_FAILURE(status)) {
+                const QString simple = text.toString().toCaseFolded();
+                folded_.assign(simple.utf16(), simple.utf16() + simple.size());
+                foldedLength_ = static_cast<size_t>(simple.size());
+                return;
+            }
+            foldedLength_ = static_cast<size_t>(size);
+            return;
+        }
+    }
+
+    UCollator* collator_;
+    std::vector<UChar> folded_;
+    size_t foldedLength_ = 0;
+    std::vector<uint8_t> key_ = std::vector<uint8_t>(256);
+    QByteArray utf8_;
+};
+
+} // namespace
+
+std::vector<int> NameCollation::sortOrder(int count, const std::function<int(int row)>& prefix, const SortText& text,
+                                          bool descending) const {
+    const auto n = static_cast<size_t>(std::max(count, 0));
+    constexpr size_t Chunk = 8192;
+    std::vector<SortItem> items(n);
+    std::vector<std::string> rests((n + Chunk - 1) / Chunk);
+    std::vector<std::pair<size_t, size_t>> runs(rests.size());
+    const auto before = [descending](const SortItem& a, const SortItem& b) {
+        const int result = compareItems(a, b);
+        if (result != 0)
+            return descending ? result > 0 : result < 0;
+        return a.row < b.row;
+    };
+    ForEachChunk(n, Chunk, [&](size_t from, size_t to) {
+        // A collator of its own for each part: one is not to be shared
+        // between threads.
+        std::unique_ptr<UCollator, CloseCollator> collator;
+        if (collator_) {
+            UErrorCode status = U_ZERO_ERROR;
+            collator.reset(ucol_clone(collator_.get(), &status));
+            if (U_FAILURE(status))
+                collator.reset();
+            if (!collator)
+                throw std::bad_alloc();
+        }
+        KeyMaker maker(collator.get());
+        QString scratch;
+        std::string& rest = rests[from / Chunk];
+        std::vector<size_t> offsets(to - from);
+        for (size_t i = from; i < to; ++i) {
+            const int row = static_cast<int>(i);
+            const std::string_view key = maker.key(text(row, scratch));
+            SortItem& item = items[i];
+            item.row = row;
+            // Byte 0: the prefix; bytes 1 to 15: the start of the key.
+            unsigned char head[16] = {};
+            head[0] = static_cast<unsigned char>(std::clamp(prefix(row), 0, 255));
+            const size_t inHead = std::min<size_t>(key.size(), 15);
+            std::memcpy(head + 1, key.data(), inHead);
+            for (int b = 0; b < 16; ++b)
+                item.head[b / 8] |= quint64(head[b]) << (56 - 8 * (b % 8));
+            offsets[i - from] = rest.size();
+            item.restLength = static_cast<quint32>(key.size() - inHead);
+            rest.append(key.substr(inHead));
+        }
+        for (size_t i = from; i < to; ++i)
+            items[i].rest = rest.data() + offsets[i - from];
+        std::sort(items.begin() + static_cast<std::ptrdiff_t>(from), items.begin() + static_cast<std::ptrdiff_t>(to),
+                  before);
+        runs[from / Chunk] = {from, to};
     });
+    MergeSortedRuns(items, std::move(runs), before);
+    std::vector<int> order;
+    order.reserve(items.size());
+    for (const SortItem& item : items)
+        order.push_back(item.row);
     return order;
 }

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QString>
+#include <QStringView>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -23,20 +25,20 @@ public:
     int compare(const QString& a, const QString& b) const;
     std::string key(const QString& text) const;
 
+    // The text of a row for sortOrder: the row's text as it is held, or one
+    // made in `scratch` (which the caller keeps from row to row).
+    using SortText = std::function<QStringView(int row, QString& scratch)>;
+    // The order of `count` rows sorted by a prefix that puts kinds in order
+    // (0 to 255), then by the collation of each row's text, as compare()
+    // orders them; descending reverses both, and rows that are equal keep
+    // their order. The keys are made in a few threads at once, so prefix
+    // and text must only read.
+    std::vector<int> sortOrder(int count, const std::function<int(int row)>& prefix, const SortText& text,
+                               bool descending) const;
+
 private:
     struct Close {
         void operator()(UCollator* collator) const;
     };
     std::unique_ptr<UCollator, Close> collator_;
 };
-
-// A row's place in a sort by name: a prefix that puts kinds in order, then
-// the collation key (NameCollation::key) of the row's text.
-struct NameSortKey {
-    int prefix;
-    std::string collation;
-};
-
-// The order of the rows in a sort by their keys: prefix, then collation
-// key; descending reverses both, and rows with equal keys keep their order.
-std::vector<int> NameSortOrder(const std::vector<NameSortKey>& keys, bool descending);

@@ -544,37 +544,38 @@ QList<WorkRowRange> WorkListState::WorkRestoreSelection(int* focusedRow) const {
     return RestoreRowSelection(list_, focusedRow);
 }
 
-QString WorkListState::sortKey(const TLISTDATAWORK& entry) const {
+QStringView WorkListState::sortText(const TLISTDATAWORK& entry, QString& scratch) const {
     const int k = sortCode_ / 2;
-    QString key;
+    QStringView text;
     switch (k) {
     case 0:
-        key = entry.path;
+        text = entry.path;
         break;
     case 1:
-        key = entry.size;
-        break;
-    case 2:
-        key = entry.created;
-        break;
-    case 3:
-        key = entry.modified;
-        break;
-    case 4:
-        key = entry.accessed;
-        break;
-    default:
-        key = levelName(entry, currentLevel(entry, historyStep_));
-        break;
-    }
-    if (k == 1) {
         // Sizes are written with "," between digit groups: without them and
         // padded to one width, the keys order by the byte count.
-        key.remove(u',');
-        key.remove(QStringLiteral("<DIR>"));
-        return key.rightJustified(30, u'0');
+        scratch = entry.size;
+        scratch.remove(u',');
+        scratch.remove(QStringLiteral("<DIR>"));
+        scratch = scratch.rightJustified(30, u'0');
+        return scratch;
+    case 2:
+        text = entry.created;
+        break;
+    case 3:
+        text = entry.modified;
+        break;
+    case 4:
+        text = entry.accessed;
+        break;
+    default:
+        text = names_->name(names_->ref(currentLevel(entry, historyStep_), entry.historySlot), entry.diskName);
+        break;
     }
-    return key.replace(u'-', u'/');
+    if (!text.contains(u'-'))
+        return text;
+    scratch = text.toString().replace(u'-', u'/');
+    return scratch;
 }
 
 int WorkListState::sortPrefix(const TLISTDATAWORK& entry, bool archiveFlag) const {
@@ -590,8 +591,11 @@ int WorkListState::sortPrefix(const TLISTDATAWORK& entry, bool archiveFlag) cons
 
 int WorkListState::WorkListCompare(const TLISTDATAWORK& a, const TLISTDATAWORK& b, bool archiveFlag) const {
     int result = sortPrefix(a, archiveFlag) - sortPrefix(b, archiveFlag);
-    if (result == 0)
-        result = collation_->compare(sortKey(a), sortKey(b));
+    if (result == 0) {
+        QString scratchA;
+        QString scratchB;
+        result = collation_->compare(sortText(a, scratchA).toString(), sortText(b, scratchB).toString());
+    }
     if (sortCode_ & 1)
         result = -result;
     if (result == 0)
@@ -600,17 +604,15 @@ int WorkListState::WorkListCompare(const TLISTDATAWORK& a, const TLISTDATAWORK& 
 }
 
 void WorkListState::WorkSort(bool archiveFlag) {
-    std::vector<NameSortKey> keys;
-    keys.reserve(list_.size());
-    for (int i = 0; i < count(); ++i) {
-        TLISTDATAWORK& e = entry(i);
-        e.sortIndex = i;
-        keys.push_back(NameSortKey{sortPrefix(e, archiveFlag), collation_->key(sortKey(e))});
-    }
+    for (int i = 0; i < count(); ++i)
+        entry(i).sortIndex = i;
     const bool descending = sortCode_ & 1;
+    const std::vector<int> order = collation_->sortOrder(
+        count(), [&](int row) { return sortPrefix(at(row), archiveFlag); },
+        [&](int row, QString& scratch) { return sortText(at(row), scratch); }, descending);
     List sorted;
     sorted.reserve(list_.size());
-    for (int index : NameSortOrder(keys, descending))
+    for (int index : order)
         sorted.push_back(std::move(list_[static_cast<size_t>(index)]));
     list_ = std::move(sorted);
     notifyChanged(Order);

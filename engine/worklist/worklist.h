@@ -14,6 +14,7 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QStringView>
 
 #include <functional>
 #include <memory>
@@ -320,7 +321,9 @@ private:
     void clearStatusUnlessChanged(TLISTDATAWORK& entry);
     bool levelChanged(const TLISTDATAWORK& entry, int level) const;
     QString levelName(const TLISTDATAWORK& entry, int level) const;
-    QString sortKey(const TLISTDATAWORK& entry) const;
+    // The text a sort by WorkSortCode compares: the entry's own text, or one
+    // made in scratch.
+    QStringView sortText(const TLISTDATAWORK& entry, QString& scratch) const;
     int sortPrefix(const TLISTDATAWORK& entry, bool archiveFlag) const;
 
     List list_;

@@ -6,6 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <numeric>
+#include <vector>
+
 namespace {
 
 int sign(int value) {
@@ -49,13 +53,15 @@ TEST(NameCollationTest, SortOrdersJapaneseAndLatinNamesAndKeepsCasePairsInTakeOr
     const NameCollation collation(QStringLiteral("ja_JP"));
     const QStringList names = {u"b.txt"_qs, u"あ.txt"_qs, u"B.TXT"_qs, u"ｱ.txt"_qs, u"a.txt"_qs,
                                u"ア.txt"_qs, u"A.txt"_qs, u"10.txt"_qs, u"2.txt"_qs};
-    std::vector<NameSortKey> keys;
-    for (const QString& name : names)
-        keys.push_back(NameSortKey{0, collation.key(name)});
-
-    QStringList sorted;
-    for (int i : NameSortOrder(keys, false))
-        sorted.append(names.at(i));
+    auto sortedBy = [&](const QStringList& rows) {
+        QStringList sorted;
+        for (int i : collation.sortOrder(
+                 rows.size(), [](int) { return 0; }, [&](int row, QString&) { return QStringView(rows.at(row)); },
+                 false))
+            sorted.append(rows.at(i));
+        return sorted;
+    };
+    const QStringList sorted = sortedBy(names);
     // Digits, then Latin letters with case pairs in take order, then kana;
     // the three forms of "a" in kana each keep a place of their own.
     ASSERT_EQ(sorted.mid(0, 6),
@@ -66,11 +72,36 @@ TEST(NameCollationTest, SortOrdersJapaneseAndLatinNamesAndKeepsCasePairsInTakeOr
         EXPECT_TRUE(kana.contains(name)) << name.toStdString();
 
     // The same order whichever way round the kana forms were taken.
-    std::vector<NameSortKey> reversed(keys.rbegin(), keys.rend());
-    QStringList sortedReversed;
-    for (int i : NameSortOrder(reversed, false))
-        sortedReversed.append(names.at(names.size() - 1 - i));
-    EXPECT_EQ(sortedReversed.mid(6), kana);
+    QStringList reversed(names.rbegin(), names.rend());
+    EXPECT_EQ(sortedBy(reversed).mid(6), kana);
+}
+
+// A large sort (made in parts, with keys longer and shorter than what an
+// item holds, prefixes, both directions) gives the order of compare(),
+// equal rows in their order.
+TEST(NameCollationTest, LargeSortAgreesWithCompare) {
+    const NameCollation collation(QStringLiteral("ja_JP"));
+    QStringList rows;
+    for (int i = 0; i < 30000; ++i) {
+        const int n = (i * 7919) % 20011;
+        rows.append(QStringLiteral("%1%2_%3").arg(i % 3 ? u"IMG" : u"img").arg(QString(n % 9, QChar(u'a' + n % 5))).arg(n % 977));
+        if (i % 11 == 0)
+            rows.last() += u"ぁあアｱ";
+    }
+    auto prefixOf = [](int row) { return row % 5 == 0 ? 0 : 1; };
+    for (const bool descending : {false, true}) {
+        const std::vector<int> order = collation.sortOrder(
+            rows.size(), prefixOf, [&](int row, QString&) { return QStringView(rows.at(row)); }, descending);
+        std::vector<int> expected(static_cast<size_t>(rows.size()));
+        std::iota(expected.begin(), expected.end(), 0);
+        std::stable_sort(expected.begin(), expected.end(), [&](int a, int b) {
+            int result = prefixOf(a) - prefixOf(b);
+            if (result == 0)
+                result = collation.compare(rows.at(a), rows.at(b));
+            return descending ? result > 0 : result < 0;
+        });
+        EXPECT_EQ(order, expected) << descending;
+    }
 }
 
 } // namespace
