@@ -15,7 +15,7 @@ void RegularConverter::RegularSet(const QString& pattern, const RegularOptions& 
 QString RegularConverter::RegularConvert(int index, const QString&, bool) {
     if (index < 0 || index >= work_.count())
         return QString();
-    const QString& name = work_.currentName(index);
+    const QString name = work_.peekCurrentName(index);
     if (rejected_)
         return name;
     const QString part = namePart(name, target_);

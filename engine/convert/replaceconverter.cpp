@@ -206,7 +206,7 @@ void ReplaceConverter::addCommand(const QString& pattern, const QString& replace
 QString ReplaceConverter::ReplaceConvert(int index, const QString&, bool) {
     if (index < 0 || index >= work_.count())
         return QString();
-    const QString& name = work_.currentName(index);
+    const QString name = work_.peekCurrentName(index);
     QString part = namePart(name, target_);
     // An empty part is left alone: wildcards would otherwise make text out of nothing.
     if (part.isEmpty() || commands_.empty())

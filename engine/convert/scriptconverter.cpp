@@ -70,7 +70,7 @@ QString ScriptConverter::ScriptConvert(int index, const QString&, bool) {
     }
     if (index >= work_.count())
         return QString();
-    const QString& name = work_.currentName(index);
+    const QString name = work_.peekCurrentName(index);
     if (functionName_.isEmpty())
         return name;
     // Every entry is tried with a budget of its own: a function that runs

@@ -5,7 +5,6 @@
 #include "engine/worklist/worksource.h"
 
 #include <utility>
-#include <vector>
 
 namespace {
 
@@ -115,17 +114,19 @@ StepResult StepDriver::convertEntries(int kind) {
     const ConvertFunc& convert = converters_[static_cast<std::size_t>(kind)];
     convert(ConvertResetRun, QString(), false);
 
-    // Every new name is computed before the history changes, so that a
-    // converter that throws leaves the work list as it was.
+    // WorkAppendLevel computes every new name before the history changes,
+    // so that a converter that throws leaves the work list as it was. The
+    // bar steps over unchecked entries too.
     const int count = work_.count();
     StepProgress progress(progress_, alone, count);
-    std::vector<QString> names(static_cast<std::size_t>(count));
-    for (int i = 0; i < count; ++i) {
-        progress.step(i + 1);
-        if (work_.at(i).state == WorkStateChecked)
-            names[static_cast<std::size_t>(i)] = convert(i, source_.folderText, source_.archiveFlag);
-    }
-    work_.WorkAppendLevel([&names](int i) { return std::move(names[static_cast<std::size_t>(i)]); });
+    int shown = 0;
+    work_.WorkAppendLevel([&](int i) {
+        while (shown <= i)
+            progress.step(++shown);
+        return convert(i, source_.folderText, source_.archiveFlag);
+    });
+    while (shown < count)
+        progress.step(++shown);
     return {};
 }
 

@@ -152,7 +152,7 @@ QString FilterHost::FilterConvert(int index, const QString& folderText, bool arc
     }
 
     const TLISTDATAWORK& entry = work_.at(index);
-    const QString& name = work_.currentName(index);
+    const QString name = work_.peekCurrentName(index);
     const NamePart part = chosenPart(FilOptions[0]);
     QString text = namePart(name, part);
     const QString folder = archiveFlag ? folderText : ParentDir(entry.path);

@@ -252,7 +252,7 @@ QString MacroHost::MacroConvert(int index, const QString& folderText, bool archi
     const TLISTDATAWORK& entry = work_.at(index);
     const QString folder = archiveFlag ? folderText : ParentDir(entry.path);
     const QString fileName = fileNamePart(entry.path);
-    const QString name = work_.currentName(index);
+    const QString name = work_.peekCurrentName(index);
 
     // The function of a call token when it may still be called.
     const auto callable = [](const CnvData& call) -> std::pair<TMACPLUGIN*, TMACPLUGINEXEC*> {

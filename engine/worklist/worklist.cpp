@@ -30,6 +30,8 @@ public:
     using Ref = quint64;
     static constexpr Ref Changed = Ref(1) << 63;
     static constexpr Ref DiskName = (Ref(1) << 40) - 1;
+    // Units of a chunk of names (a longer name gets a chunk of its own).
+    static constexpr qsizetype ChunkUnits = 64 * 1024;
 
     Ref ref(int level, quint32 slot) const { return levels_[static_cast<size_t>(level)].refs[slot]; }
     void setRef(int level, quint32 slot, Ref ref) { levels_[static_cast<size_t>(level)].refs[slot] = ref; }
@@ -52,42 +54,55 @@ public:
     void reset() {
         levels_.clear();
         slots_ = 0;
-        addLevel(-1);
+        addLevel();
     }
-    // A new top level holding what level `from` holds for every slot, or
-    // with from -1 the disk names, unchanged.
-    void addLevel(int from) {
-        Level level;
-        if (from >= 0)
-            level.refs = levels_[static_cast<size_t>(from)].refs;
-        else
-            level.refs.assign(slots_, DiskName);
-        levels_.push_back(std::move(level));
-    }
+    // A new top level holding the disk names, unchanged.
+    void addLevel() { levels_.push_back(detachedLevel()); }
     void dropTopLevels(int count) { levels_.resize(levels_.size() - static_cast<size_t>(count)); }
+
+    // One level: a reference per slot, and the names it brought in.
+    struct Level {
+        std::vector<Ref> refs; // by slot
+        std::vector<std::unique_ptr<char16_t[]>> chunks;
+        qsizetype used = 0;     // units used in the last chunk
+        qsizetype capacity = 0; // units of the last chunk
+
+        // Keeps `name` in this level's chunks; the reference to it, for a
+        // level at `index`.
+        Ref store(int index, QStringView name, bool changed) {
+            const auto length = static_cast<quint64>(name.size());
+            const qsizetype need = name.size() + (length < 0x8000 ? 1 : 2);
+            if (chunks.empty() || used + need > capacity) {
+                capacity = std::max(ChunkUnits, need);
+                chunks.push_back(std::make_unique_for_overwrite<char16_t[]>(static_cast<size_t>(capacity)));
+                used = 0;
+            }
+            char16_t* out = chunks.back().get() + used;
+            if (length < 0x8000) {
+                *out++ = static_cast<char16_t>(length);
+            } else {
+                *out++ = static_cast<char16_t>(0x8000 | (length >> 16));
+                *out++ = static_cast<char16_t>(length & 0xFFFF);
+            }
+            std::copy(name.utf16(), name.utf16() + name.size(), out);
+            const Ref position = (Ref(chunks.size() - 1) << 24) | Ref(used);
+            used += need;
+            return (Ref(index) << 40) | position | (changed ? Changed : 0);
+        }
+    };
 
     // Keeps `name` in the chunks of `level`; the reference to it.
     Ref store(int level, QStringView name, bool changed) {
-        Level& target = levels_[static_cast<size_t>(level)];
-        const auto length = static_cast<quint64>(name.size());
-        const qsizetype need = name.size() + (length < 0x8000 ? 1 : 2);
-        if (target.chunks.empty() || target.used + need > target.capacity) {
-            target.capacity = std::max(ChunkUnits, need);
-            target.chunks.push_back(std::make_unique_for_overwrite<char16_t[]>(static_cast<size_t>(target.capacity)));
-            target.used = 0;
-        }
-        char16_t* out = target.chunks.back().get() + target.used;
-        if (length < 0x8000) {
-            *out++ = static_cast<char16_t>(length);
-        } else {
-            *out++ = static_cast<char16_t>(0x8000 | (length >> 16));
-            *out++ = static_cast<char16_t>(length & 0xFFFF);
-        }
-        std::copy(name.utf16(), name.utf16() + name.size(), out);
-        const Ref position = (Ref(target.chunks.size() - 1) << 24) | Ref(target.used);
-        target.used += need;
-        return (Ref(level) << 40) | position | (changed ? Changed : 0);
+        return levels_[static_cast<size_t>(level)].store(level, name, changed);
     }
+    // A level outside the history, every slot holding the disk name; it
+    // becomes the top level with push.
+    Level detachedLevel() const {
+        Level level;
+        level.refs.assign(slots_, DiskName);
+        return level;
+    }
+    void push(Level&& level) { levels_.push_back(std::move(level)); }
 
     // The name a reference stands for.
     QStringView name(Ref ref, const QString& diskName) const {
@@ -103,13 +118,6 @@ public:
     }
 
 private:
-    static constexpr qsizetype ChunkUnits = 64 * 1024;
-    struct Level {
-        std::vector<Ref> refs; // by slot
-        std::vector<std::unique_ptr<char16_t[]>> chunks;
-        qsizetype used = 0;     // units used in the last chunk
-        qsizetype capacity = 0; // units of the last chunk
-    };
     std::vector<Level> levels_;
     quint32 slots_ = 0;
 };
@@ -483,25 +491,53 @@ void WorkListState::WorkCommitHistory() {
 }
 
 void WorkListState::WorkAppendLevel(const std::function<QString(int index)>& convert) {
-    WorkListUpdate update(*this);
-    WorkCommitHistory();
-    const int h = historyStep_;
-    // The new level starts as a copy of the current one; the names that
-    // change are kept in its own chunks.
-    names_->addLevel(h);
+    // The new level is made beside the history first, from the current
+    // names (which collapsing the history leaves as they are): a converter
+    // that throws leaves the work list as it was.
+    const int level = historyStep_ + 1; // its place once the redo levels are gone
+    WorkNameHistory::Level next = names_->detachedLevel();
+    std::vector<int> changed;
+    struct Converting {
+        bool& flag;
+        explicit Converting(bool& converting)
+            : flag(converting) {
+            flag = true;
+        }
+        ~Converting() { flag = false; }
+    } converting(converting_);
     for (int i = 0; i < count(); ++i) {
-        TLISTDATAWORK& e = entry(i);
+        const TLISTDATAWORK& e = at(i);
+        const WorkNameHistory::Ref current = names_->ref(currentLevel(e, historyStep_), e.historySlot);
+        next.refs[e.historySlot] = current;
         if (e.state != WorkStateChecked)
             continue;
         const QString name = convert(i);
-        const WorkNameHistory::Ref current = names_->ref(h, e.historySlot);
-        if (name != names_->name(current, e.diskName)) {
-            names_->setRef(h + 1, e.historySlot, names_->store(h + 1, name, true));
-            e.status = WorkStatusChanged;
-        }
+        const QStringView old = names_->name(current, e.diskName);
+        // A converter mostly hands back the very text it read when it
+        // changes nothing.
+        if ((name.constData() == old.data() && name.size() == old.size()) || name == old)
+            continue;
+        next.refs[e.historySlot] = next.store(level, name, true);
+        changed.push_back(i);
     }
+    WorkListUpdate update(*this);
+    WorkCommitHistory();
+    names_->push(std::move(next));
+    for (int i : changed)
+        entry(i).status = WorkStatusChanged;
     ++historyStep_;
     notifyChanged(Names | Status | Counters);
+}
+
+QString WorkListState::peekCurrentName(int index) const {
+    const TLISTDATAWORK& e = at(index);
+    const WorkNameHistory::Ref ref = names_->ref(currentLevel(e, historyStep_), e.historySlot);
+    if ((ref & WorkNameHistory::DiskName) == WorkNameHistory::DiskName)
+        return e.diskName;
+    const QStringView name = names_->name(ref, e.diskName);
+    if (!converting_)
+        return name.toString();
+    return QString::fromRawData(reinterpret_cast<const QChar*>(name.utf16()), name.size());
 }
 
 QString WorkListState::WorkColumnCaption() const {

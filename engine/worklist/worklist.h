@@ -183,6 +183,11 @@ public:
     // whether that level is marked changed.
     QString currentName(int index) const;
     bool currentChanged(int index) const;
+    // The current name for a converter. While WorkAppendLevel converts, the
+    // text is not copied and stays valid only until that step is made (the
+    // step compares and keeps what the converter returns at once); at any
+    // other time it is currentName, a text of its own (a preview may keep it).
+    QString peekCurrentName(int index) const;
     static int currentLevel(const TLISTDATAWORK& entry, int historyStep) { return historyStep - entry.lag; }
 
     // The name history of every entry holds HistoryStep + RedoSteps + 1 levels.
@@ -262,6 +267,8 @@ public:
     // when it differs from the current name, else the flag of the level
     // before), for every other entry a copy of its current level; then
     // HistoryStep + 1. An unchanged name keeps sharing the level before.
+    // Every name is converted before anything changes: when convert throws,
+    // the work list stays as it was.
     void WorkAppendLevel(const std::function<QString(int index)>& convert);
 
     // Caption of the new-name column: "更新ファイル名", "更新ファイル名 ( 3-1* )", ...
@@ -333,6 +340,7 @@ private:
     int sortCode_ = 0;
     quint64 revision_ = 0;
     int batchDepth_ = 0;
+    bool converting_ = false; // WorkAppendLevel is converting names
     Changes pending_;
     std::unique_ptr<WorkNameHistory> names_;
     std::unique_ptr<NameCollation> collation_;

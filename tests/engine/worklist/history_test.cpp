@@ -518,6 +518,23 @@ TEST(WorkHistoryStorage, NamesOfEveryLengthComeBackFromEveryLevel) {
     }
 }
 
+// A converter reads names while a step is made; outside a step what it
+// reads is a text of its own, which outlives the list (a preview keeps it).
+TEST_F(WorkHistory, NamesReadOutsideAStepOutliveTheList) {
+    step();
+    QStringList seen;
+    work.WorkAppendLevel([&](int i) {
+        seen << work.peekCurrentName(i);
+        return work.peekCurrentName(i) + u'!';
+    });
+    const QString before = work.historyLevel(0, 1).name;
+    EXPECT_EQ(seen.front(), before);
+    const QString kept = work.peekCurrentName(0);
+    EXPECT_EQ(kept, before + u'!');
+    work.WorkReset();
+    EXPECT_EQ(kept, before + u'!');
+}
+
 TEST_F(WorkHistory, CaseOnlyChangeMarksTheEntryChanged) {
     work.WorkAppendLevel([this](int i) { return i == 0 ? QStringLiteral("A.txt") : work.currentName(i); });
     EXPECT_EQ(work.at(0).status, 0);
