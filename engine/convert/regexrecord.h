@@ -9,9 +9,10 @@
 
 #include <string>
 
-// The text of a QString as the library's UTF-16 units.
+// The text of a QString as the library's UTF-16 units, text.size() of them
+// (not followed by a zero when the text is not a copy of its own).
 inline const char16_t* utf16Units(const QString& text) {
-    return reinterpret_cast<const char16_t*>(text.utf16());
+    return reinterpret_cast<const char16_t*>(text.constData());
 }
 inline std::u16string toU16(const QString& text) {
     return std::u16string(utf16Units(text), static_cast<std::size_t>(text.size()));

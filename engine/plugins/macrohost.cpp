@@ -250,9 +250,26 @@ QString MacroHost::MacroConvert(int index, const QString& folderText, bool archi
     }
 
     const TLISTDATAWORK& entry = work_.at(index);
-    const QString folder = archiveFlag ? folderText : ParentDir(entry.path);
-    const QString fileName = fileNamePart(entry.path);
     const QString name = work_.peekCurrentName(index);
+    nameText_.assign(reinterpret_cast<const char16_t*>(name.constData()), static_cast<size_t>(name.size()));
+    // The folder and the name on disk, made for the first call that needs them.
+    bool located = false;
+    const auto locate = [&] {
+        if (located)
+            return;
+        located = true;
+        const QStringView path = entry.path;
+        const qsizetype slash = path.lastIndexOf(u'/');
+        // As ParentDir: the delimiter is kept only where the folder is the root.
+        const QStringView folder = archiveFlag ? QStringView(folderText)
+                                   : slash < 0  ? QStringView()
+                                   : slash == 0 ? path.left(1)
+                                                : path.left(slash);
+        folderText_.assign(reinterpret_cast<const char16_t*>(folder.utf16()), static_cast<size_t>(folder.size()));
+        const QStringView fileName = path.mid(slash + 1);
+        fileNameText_.assign(reinterpret_cast<const char16_t*>(fileName.utf16()),
+                             static_cast<size_t>(fileName.size()));
+    };
 
     // The function of a call token when it may still be called.
     const auto callable = [](const CnvData& call) -> std::pair<TMACPLUGIN*, TMACPLUGINEXEC*> {
@@ -275,37 +292,48 @@ QString MacroHost::MacroConvert(int index, const QString& folderText, bool archi
         }
     }
 
-    std::array<QString, 2> results;
+    // The name list straight into the result, the extension list into a
+    // text kept for the next entry; then name "." extension.
+    QString result;
+    result.reserve(name.size() + 32);
+    extension_.resize(0);
     for (size_t listNo = 0; listNo < MacroTokens.size(); ++listNo) {
-        QString& result = results[listNo];
+        QString& out = listNo == 0 ? result : extension_;
         for (const MacroToken& token : MacroTokens[listNo]) {
             switch (token.kind) {
             case MacroToken::Kind::Literal:
-                result += token.text;
+                out += token.text;
                 break;
-            case MacroToken::Kind::KeepExtension:
-                result += nameExtension(name);
+            case MacroToken::Kind::KeepExtension: {
+                const qsizetype dot = extensionDot(name);
+                if (dot >= 0)
+                    out += QStringView(name).mid(dot + 1);
                 break;
+            }
             case MacroToken::Kind::Call: {
                 const auto [plugin, function] = callable(token.call);
                 if (!function)
                     break;
+                locate();
                 MACPLUGINPARAM& block = *function->param;
                 block.index = function->number;
                 block.param = pluginText(token.call.param);
-                block.folder = pluginText(folder);
-                block.fileName = pluginText(fileName);
-                block.name = pluginText(name);
+                block.folder = folderText_.c_str();
+                block.fileName = fileNameText_.c_str();
+                block.name = nameText_.c_str();
                 block.archive = archiveFlag ? 1 : 0;
                 block.groupStart = entry.groupMark == 3 ? 1 : 0;
                 block.sequence = runCounter_;
                 block.callCount = PluginNextCallCount(block.callCount);
-                result += pluginResultText(plugin->macExecute(&block));
+                if (const char16_t* text = plugin->macExecute(&block))
+                    out += QStringView(text);
                 clearTexts(block);
                 break;
             }
             }
         }
     }
-    return joinNameParts(results[0], results[1]);
+    if (!extension_.isEmpty())
+        result.append(u'.').append(extension_);
+    return result;
 }

@@ -17,6 +17,7 @@
 #include <array>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 class WorkListState;
@@ -133,4 +134,11 @@ private:
     const WorkListState& work_;
     PluginEnvironment environment_;
     int runCounter_ = 0;
+    // Texts handed to the plug-ins for one entry, zero-terminated, and the
+    // extension list's result; kept from entry to entry so that a run does
+    // not allocate them for every name.
+    std::u16string nameText_;
+    std::u16string folderText_;
+    std::u16string fileNameText_;
+    QString extension_;
 };

@@ -70,7 +70,11 @@ QString replaceNamePart(const QString& name, NamePart part, const QString& conve
 }
 
 QString joinNameParts(const QString& base, const QString& extension) {
-    return extension.isEmpty() ? base : base + u'.' + extension;
+    if (extension.isEmpty())
+        return base;
+    QString joined;
+    joined.reserve(base.size() + 1 + extension.size());
+    return joined.append(base).append(u'.').append(extension);
 }
 
 QString fileNamePart(const QString& path) {
