@@ -17,6 +17,48 @@ QString fromU16(const std::u16string& text) {
     return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
 }
 
+std::u16string toU16(QStringView text) {
+    return std::u16string(text.utf16(), static_cast<std::size_t>(text.size()));
+}
+
+// namePart of the name, as the script engine's text, in one copy.
+std::u16string partText(const QString& name, NamePart part) {
+    const qsizetype dot = part == NamePart::Whole ? -1 : extensionDot(name);
+    switch (part) {
+    case NamePart::Base:
+        return toU16(dot < 0 ? QStringView(name) : QStringView(name).left(dot));
+    case NamePart::Extension:
+        return dot < 0 ? std::u16string() : toU16(QStringView(name).mid(dot + 1));
+    case NamePart::Whole:
+        break;
+    }
+    return toU16(QStringView(name));
+}
+
+// replaceNamePart with the script's result, made in one text.
+QString withPart(const QString& name, NamePart part, const std::u16string& converted) {
+    const QStringView text(converted.data(), static_cast<qsizetype>(converted.size()));
+    const qsizetype dot = part == NamePart::Whole ? -1 : extensionDot(name);
+    QString result;
+    switch (part) {
+    case NamePart::Base: {
+        const QStringView extension = dot < 0 ? QStringView() : QStringView(name).mid(dot);
+        result.reserve(text.size() + extension.size());
+        return result.append(text).append(extension);
+    }
+    case NamePart::Extension: {
+        const QStringView base = dot < 0 ? QStringView(name) : QStringView(name).left(dot);
+        if (text.isEmpty())
+            return base.toString();
+        result.reserve(base.size() + 1 + text.size());
+        return result.append(base).append(u'.').append(text);
+    }
+    case NamePart::Whole:
+        break;
+    }
+    return text.toString();
+}
+
 } // namespace
 
 ScriptConverter::ScriptConverter(WorkListState& work, ScriptHost& host)
@@ -44,6 +86,7 @@ bool ScriptConverter::ScriptSet(const ScriptOptions& options, const QString& scr
     lastError_ = ScriptError();
 
     functionName_ = ScriptFunctionName(script);
+    function_ = toU16(QStringView(functionName_));
     if (functionName_.isEmpty())
         return true;
     try {
@@ -53,6 +96,7 @@ bool ScriptConverter::ScriptSet(const ScriptOptions& options, const QString& scr
         // this one.
         lastError_ = e.error();
         functionName_.clear();
+        function_.clear();
         return false;
     }
     return true;
@@ -75,15 +119,15 @@ QString ScriptConverter::ScriptConvert(int index, const QString&, bool) {
         return name;
     // Every entry is tried with a budget of its own: a function that runs
     // away on one name may well end on the next.
-    std::vector<ScriptValue> arguments{ScriptValue(toU16(namePart(name, target_)))};
+    std::vector<ScriptValue> arguments{ScriptValue(partText(name, target_))};
     if (pathMode_ != ScriptNoPath)
         arguments.emplace_back(toU16(argumentPath(index)));
     try {
-        const ScriptValue result = host_.Run(toU16(functionName_), arguments);
+        const ScriptValue result = host_.Run(function_, arguments);
         if (!result.isArray())
-            return replaceNamePart(name, target_, fromU16(result.text()));
+            return withPart(name, target_, result.text());
         if (!result.items().empty())
-            return replaceNamePart(name, target_, fromU16(result.items().front()));
+            return withPart(name, target_, result.items().front());
     } catch (const ScriptException& e) {
         lastError_ = e.error();
         if (stopOnFailure_)
@@ -123,7 +167,7 @@ QString ScriptConverter::previewName(int index) {
     if (pathMode_ != ScriptNoPath)
         arguments.emplace_back(std::vector<std::u16string>{toU16(argumentPath(index))});
     try {
-        const ScriptValue result = host_.Run(toU16(functionName_), arguments);
+        const ScriptValue result = host_.Run(function_, arguments);
         if (!result.isArray())
             return name;
         if (result.items().empty())
@@ -148,7 +192,7 @@ QString ScriptConverter::runBatch() {
         if (work_.at(i).state != WorkStateChecked)
             continue;
         checked.push_back(i);
-        parts.push_back(toU16(namePart(work_.currentName(i), target_)));
+        parts.push_back(partText(work_.currentName(i), target_));
         if (pathMode_ != ScriptNoPath)
             paths.push_back(toU16(argumentPath(i)));
     }
@@ -158,7 +202,7 @@ QString ScriptConverter::runBatch() {
 
     ScriptValue result;
     try {
-        result = host_.Run(toU16(functionName_), arguments);
+        result = host_.Run(function_, arguments);
     } catch (const ScriptException& e) {
         lastError_ = e.error();
         return QString::fromUtf16(ScriptStatusScriptError);
@@ -172,8 +216,7 @@ QString ScriptConverter::runBatch() {
     std::vector<QString> names(static_cast<std::size_t>(work_.count()));
     for (std::size_t k = 0; k < checked.size(); ++k) {
         const int i = checked[k];
-        names[static_cast<std::size_t>(i)] =
-            replaceNamePart(work_.currentName(i), target_, fromU16(result.items()[k]));
+        names[static_cast<std::size_t>(i)] = withPart(work_.currentName(i), target_, result.items()[k]);
     }
     work_.WorkAppendLevel([&names](int i) { return std::move(names[static_cast<std::size_t>(i)]); });
     return QString();

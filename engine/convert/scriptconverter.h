@@ -11,6 +11,8 @@
 
 #include <QString>
 
+#include <string>
+
 class WorkListState;
 
 // The name of a per-entry call that failed.
@@ -84,6 +86,7 @@ private:
     bool batch_ = false;
     ScriptPathMode pathMode_ = ScriptNoPath;
     QString functionName_;
+    std::u16string function_; // functionName_ as the script engine takes it
     int batchMode_ = ConvertResetPreview;
     bool stopOnFailure_ = false;
     ScriptError lastError_;
