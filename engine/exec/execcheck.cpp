@@ -2,6 +2,7 @@
 
 #include "engine/plugins/archost.h"
 #include "engine/fs/filesystem.h"
+#include "engine/text/folding.h"
 #include "engine/text/paths.h"
 #include "engine/progress/progress.h"
 #include "engine/worklist/worklist.h"
@@ -39,10 +40,11 @@ enum class PathKind {
 
 // One string of the sorted path list: equal paths (without regard to case)
 // meet as neighbours, so that each check is one pass. The list is ordered by
-// a hash of the key first: equal keys still meet, and most comparisons of the
-// sort end at the hash instead of running along a folder that all paths share.
+// a hash of the case-folded path first: equal paths still meet, and most
+// comparisons of the sort end at the hash instead of running along a folder
+// that all paths share. Paths are compared folded as they go, never folded
+// into copies.
 struct PathItem {
-    QString key;  // the path case-folded: the comparison key
     QString path; // the path as it is
     size_t hash = 0;
     PathKind kind = PathKind::Target;
@@ -52,19 +54,22 @@ struct PathItem {
 
 PathItem makeItem(const QString& path, PathKind kind, int index) {
     PathItem item;
-    item.key = path.toCaseFolded();
     item.path = path;
-    item.hash = qHash(item.key, size_t(0));
+    item.hash = HashCaseFolded(path);
     item.kind = kind;
     item.index = index;
     return item;
 }
 
+bool samePath(const PathItem& a, const PathItem& b) {
+    return a.hash == b.hash && EqualCaseFolded(a.path, b.path);
+}
+
 bool pathLess(const PathItem& a, const PathItem& b) {
     if (a.hash != b.hash)
         return a.hash < b.hash;
-    if (a.key != b.key)
-        return a.key < b.key;
+    if (const int folded = CompareCaseFolded(a.path, b.path); folded != 0)
+        return folded < 0;
     if (a.kind != b.kind)
         return a.kind < b.kind;
     return a.index < b.index;
@@ -116,7 +121,7 @@ QString sjisFinding(const QString& name) {
 
 // The units of a name that cannot be written to disk (NUL, lone surrogates,
 // the escapes of names that were not valid UTF-8), each as "U+XXXX".
-void addUnwritable(const QString& name, QStringList& list) {
+void addUnwritable(QStringView name, QStringList& list) {
     const qsizetype length = name.size();
     for (qsizetype i = 0; i < length; ++i) {
         const char16_t unit = name[i].unicode();
@@ -186,7 +191,7 @@ QString forbiddenFinding(const QString& name, const QString& sourcePath, int lev
         list.append(QStringLiteral("."));
     addUnwritable(name, list);
     if (level == 1)
-        addUnwritable(fileNamePart(sourcePath), list);
+        addUnwritable(QStringView(sourcePath).mid(sourcePath.lastIndexOf(u'/') + 1), list);
     if (list.isEmpty() && !name.isEmpty())
         return QString();
     QString message = QStringLiteral("使用禁止文字( ");
@@ -276,7 +281,7 @@ private:
     bool listArchive(QStringList& names);
     int verifyArchiveIndexes(const QStringList& names);
     bool ExecCheckTempName(const QString& prefix);
-    bool wantedByAnother(const QString& key, int index) const;
+    bool wantedByAnother(const QString& path, int index) const;
     void propagateBlocks();
     bool exactNameOnDisk(const QString& path);
     void waitForArchive();
@@ -384,7 +389,7 @@ template <typename Visit> void Checker::forEachGroup(Visit visit) {
     size_t first = 0;
     while (first < n) {
         size_t last = first + 1;
-        while (last < n && paths_[last].hash == paths_[first].hash && paths_[last].key == paths_[first].key)
+        while (last < n && samePath(paths_[last], paths_[first]))
             ++last;
         visit(first, last);
         first = last;
@@ -546,7 +551,7 @@ int Checker::ExecCheckCopyFolders() {
             continue;
         const TLISTDATAEXEC& e = entry(item.index);
         if (e.state == ExecStateRun && (dummy || e.kind != 1))
-            files.insert(item.key, item.index);
+            files.insert(item.path.toCaseFolded(), item.index);
     }
     QHash<QString, bool> notFolders; // a level on disk that is something else than a folder
     int result = 0;
@@ -821,14 +826,13 @@ bool Checker::ExecCheckTempName(const QString& prefix) {
         temporary.append(QStringView(e.sourcePath).left(slash + 1));
         temporary.append(prefix);
         temporary.append(QStringView(e.sourcePath).mid(slash + 1));
-        const QString key = temporary.toCaseFolded();
-        if (key == e.sourcePath.toCaseFolded())
+        if (EqualCaseFolded(temporary, e.sourcePath))
             continue;
         // A temporary name longer than the file system holds fails like a
         // taken one; a shorter prefix helps both.
         const bool tooLong =
             FileSystem::nameBytes(QStringView(temporary).mid(slash + 1)) > FileSystem::NameMax;
-        if (tooLong || wantedByAnother(key, i)) {
+        if (tooLong || wantedByAnother(temporary, i)) {
             fail(e, tooLong);
             continue;
         }
@@ -845,12 +849,12 @@ bool Checker::ExecCheckTempName(const QString& prefix) {
 
 // Whether another entry of this run that is to be renamed has this target
 // (a temporary name there would stand in its way in the second pass).
-bool Checker::wantedByAnother(const QString& key, int index) const {
-    const size_t hash = qHash(key, size_t(0));
+bool Checker::wantedByAnother(const QString& path, int index) const {
+    const size_t hash = HashCaseFolded(path);
     auto it = std::partition_point(paths_.begin(), paths_.end(), [&](const PathItem& item) {
-        return item.hash != hash ? item.hash < hash : item.key < key;
+        return item.hash != hash ? item.hash < hash : CompareCaseFolded(item.path, path) < 0;
     });
-    for (; it != paths_.end() && it->hash == hash && it->key == key; ++it) {
+    for (; it != paths_.end() && it->hash == hash && EqualCaseFolded(it->path, path); ++it) {
         if (it->kind != PathKind::Target || it->index == index)
             continue;
         const TLISTDATAEXEC& e = exec_.at(it->index);

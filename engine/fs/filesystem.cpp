@@ -1,6 +1,7 @@
 #include "engine/fs/filesystem.h"
 
 #include "engine/parallel/parallel.h"
+#include "engine/text/folding.h"
 
 #include <QRandomGenerator>
 
@@ -555,32 +556,6 @@ bool readEntry(int dir, const struct dirent64& record, bool fat, LocalTimeFormat
     return true;
 }
 
-// The order of toCaseFolded() texts compared by their units, without
-// making them: ASCII is folded on the way, the rest from the first unit
-// that is not ASCII.
-int compareCaseFolded(QStringView a, QStringView b) {
-    const qsizetype common = std::min(a.size(), b.size());
-    for (qsizetype i = 0; i < common; ++i) {
-        char16_t x = a[i].unicode();
-        char16_t y = b[i].unicode();
-        if (x >= 0x80 || y >= 0x80) {
-            const QString foldedA = a.mid(i).toString().toCaseFolded();
-            const QString foldedB = b.mid(i).toString().toCaseFolded();
-            return QStringView(foldedA).compare(QStringView(foldedB));
-        }
-        if (x >= u'A' && x <= u'Z') {
-            x += u'a' - u'A';
-        }
-        if (y >= u'A' && y <= u'Z') {
-            y += u'a' - u'A';
-        }
-        if (x != y) {
-            return x < y ? -1 : 1;
-        }
-    }
-    return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
-}
-
 // A listed name in the sort: the first sixteen units of its case-folded
 // form packed into two numbers (ASCII only: `valid` tells how many units
 // they hold before the first one that is not ASCII), and the entry.
@@ -624,7 +599,7 @@ bool sortsBefore(const SortItem& a, const SortItem& b, const QString& nameA, con
         }
     }
     const qsizetype same = std::min<qsizetype>({qsizetype(std::min(valid, differing)), nameA.size(), nameB.size()});
-    const int byFolded = compareCaseFolded(QStringView(nameA).mid(same), QStringView(nameB).mid(same));
+    const int byFolded = CompareCaseFolded(QStringView(nameA).mid(same), QStringView(nameB).mid(same));
     if (byFolded != 0) {
         return byFolded < 0;
     }
@@ -842,6 +817,9 @@ std::vector<bool> existing(const std::vector<QString>& paths) {
             encoded[i].slash = encoded[i].start + slash;
         }
     }
+    // Paths of one folder mostly come one after another.
+    std::vector<std::size_t>* last = nullptr;
+    std::string_view lastFolder;
     for (std::size_t i = 0; i < paths.size(); ++i) {
         const Encoded& e = encoded[i];
         if (e.start == std::string::npos) {
@@ -851,7 +829,11 @@ std::vector<bool> existing(const std::vector<QString>& paths) {
                                             ? std::string_view(".")
                                             : e.slash == e.start ? std::string_view("/")
                                                                  : std::string_view(bytes).substr(e.start, e.slash - e.start);
-        byFolder[folder].push_back(i);
+        if (!last || folder != lastFolder) {
+            last = &byFolder[folder];
+            lastFolder = folder;
+        }
+        last->push_back(i);
     }
     for (const auto& [folder, members] : byFolder) {
         auto nameOf = [&](std::size_t i) {
@@ -924,8 +906,34 @@ bool isEncodableName(QStringView name) {
 }
 
 qsizetype nameBytes(QStringView name) {
-    std::string encoded;
-    return encodePath(name, encoded) ? static_cast<qsizetype>(encoded.size()) : -1;
+    // Counted as encodePath writes them.
+    qsizetype bytes = 0;
+    const qsizetype length = name.size();
+    for (qsizetype i = 0; i < length; ++i) {
+        const char16_t unit = name[i].unicode();
+        if (unit == 0) {
+            return -1;
+        }
+        if (unit < 0x80) {
+            bytes += 1;
+        } else if (unit < 0x800) {
+            bytes += 2;
+        } else if (QChar::isHighSurrogate(unit)) {
+            if (i + 1 >= length || !QChar::isLowSurrogate(name[i + 1].unicode())) {
+                return -1;
+            }
+            ++i;
+            bytes += 4;
+        } else if (QChar::isLowSurrogate(unit)) {
+            if (unit < EscapeBase + 0x80 || unit > EscapeBase + 0xFF) {
+                return -1;
+            }
+            bytes += 1;
+        } else {
+            bytes += 3;
+        }
+    }
+    return bytes;
 }
 
 Status createFolder(const QString& path) {

@@ -486,6 +486,32 @@ TEST_F(FileSystemTest, ExistingAgreesWithExistsWhetherItReadsTheFolderOrNot) {
     ::unlink(rawName.constData());
 }
 
+// The bytes a name takes on disk: UTF-8, an escaped byte one byte, and no
+// byte form at all for NUL and other lone surrogates.
+TEST(NameBytes, Table) {
+    struct Case {
+        QString name;
+        qsizetype bytes;
+    };
+    const Case cases[] = {
+        {"", 0},
+        {"plain.txt", 9},
+        {text(u"\u00e9"), 2},
+        {text(u"\u3042"), 3},
+        {text(u"\U0001F600"), 4},
+        {text(u"a\xdc80\xdcff"), 3},
+        {text(u"a\xdc7f"), -1},
+        {text(u"a\xd83d"), -1},
+        {text(u"\xde00"
+              "b"),
+         -1},
+        {QString(QChar(0)) + "a", -1},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(FileSystem::nameBytes(c.name), c.bytes) << c.name.size();
+    }
+}
+
 TEST(IsEncodableName, Table) {
     struct Case {
         QString name;
