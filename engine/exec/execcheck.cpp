@@ -143,7 +143,41 @@ void addUnwritable(QStringView name, QStringList& list) {
 // file system refuses are ASCII; their full-width forms are other characters
 // and always allowed. Path components that are empty, "." or ".." would leave
 // or miss the intended folder and count as forbidden too.
+// Whether a text holds none of the characters a finding is about: the
+// forbidden ones (delimiters among them), NUL and surrogates (which hold
+// the escapes of names that are not UTF-8). Most names are plain.
+bool plainText(QStringView text) {
+    for (const QChar c : text) {
+        const char16_t unit = c.unicode();
+        if (unit < 0x80) {
+            switch (unit) {
+            case u'\0':
+            case u'\\':
+            case u'/':
+            case u':':
+            case u'*':
+            case u'?':
+            case u'"':
+            case u'<':
+            case u'>':
+            case u'|':
+                return false;
+            default:
+                continue;
+            }
+        }
+        if (QChar::isSurrogate(unit))
+            return false;
+    }
+    return true;
+}
+
 QString forbiddenFinding(const QString& name, const QString& sourcePath, int level) {
+    // A plain name that is no "." or ".." has no finding; nor has a plain
+    // source name, the only other text looked at.
+    if (plainText(name) && !name.isEmpty() && name != u"." && name != u".." &&
+        (level != 1 || plainText(QStringView(sourcePath).mid(sourcePath.lastIndexOf(u'/') + 1))))
+        return QString();
     static constexpr char16_t order[] = {u'\\', u'/', u':', u'*', u'?', u'"', u'<', u'>', u'|'};
     bool found[std::size(order)] = {};
     const auto isDelimiter = [level](char16_t unit) {
