@@ -301,23 +301,31 @@ quint8 plainAttributes(mode_t mode, bool leadingDot) {
     return bits;
 }
 
-// Formats local times, remembering the last second it formatted: entries of
-// one folder often share their modification second.
+// Formats local times, remembering the last seconds it formatted: entries
+// of one folder often share a few modification seconds, and entries that
+// share one share its text.
 class LocalTimeFormatter {
 public:
     QString format(qint64 seconds) {
-        if (!m_valid || seconds != m_seconds) {
-            m_text = formatLocalTime(Time{seconds, 0});
-            m_seconds = seconds;
-            m_valid = true;
+        for (const Formatted& known : m_known) {
+            if (known.valid && known.seconds == seconds) {
+                return known.text;
+            }
         }
-        return m_text;
+        Formatted& slot = m_known[m_next];
+        m_next = (m_next + 1) % m_known.size();
+        slot = Formatted{seconds, formatLocalTime(Time{seconds, 0}), true};
+        return slot.text;
     }
 
 private:
-    QString m_text;
-    qint64 m_seconds = 0;
-    bool m_valid = false;
+    struct Formatted {
+        qint64 seconds = 0;
+        QString text;
+        bool valid = false;
+    };
+    std::array<Formatted, 8> m_known;
+    std::size_t m_next = 0;
 };
 
 // Renames without replacing; returns 0 or an errno value (EEXIST when the

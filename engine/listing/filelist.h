@@ -38,7 +38,13 @@ struct TLISTDATAFILE {
     QString modified;   // "yyyy/mm/dd hh:nn:ss" (archives: the plug-in's text)
     QString attributes; // "SHRA" letters (archives: the plug-in's text)
 
-    QString fileName() const { return name + extension; }
+    QString fileName() const {
+        if (extension.isEmpty())
+            return name;
+        QString whole;
+        whole.reserve(name.size() + extension.size());
+        return whole.append(name).append(extension);
+    }
 };
 
 // What the File page's filter controls ask for.

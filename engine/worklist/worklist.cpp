@@ -235,7 +235,8 @@ std::unique_ptr<TLISTDATAWORK> WorkListState::WorkMakeEntry(const QString& folde
     e->state = (kind == 1 && folderExclusion) ? WorkStateExcludedChecked : WorkStateChecked;
     e->kind = kind;
     e->archiveIndex = archiveIndex;
-    e->path = folder + name;
+    e->path.reserve(folder.size() + name.size());
+    e->path.append(folder).append(name);
     e->size = size;
     e->created = unread;
     e->modified = modified;
