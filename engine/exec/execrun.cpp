@@ -102,6 +102,7 @@ bool Runner::preflight() {
 bool Runner::ExecRename(bool forced, const QString& prefix) {
     if (!preflight())
         return false;
+    FileSystem::FolderRenamer renamer;
     if (forced) {
         progress_.setLabel(QStringLiteral("強制変更"));
         for (int i = 0; i < count(); ++i) {
@@ -109,7 +110,7 @@ bool Runner::ExecRename(bool forced, const QString& prefix) {
             if (!renames(e))
                 continue;
             const QString temporary = ExecFolderPart(e.sourcePath) + prefix + fileNamePart(e.sourcePath);
-            if (!FileSystem::rename(e.sourcePath, temporary))
+            if (!renamer.rename(e.sourcePath, temporary))
                 return fail(i, QStringLiteral("仮リネーム失敗"));
             e.sourcePath = temporary;
             stepped(i);
@@ -120,7 +121,7 @@ bool Runner::ExecRename(bool forced, const QString& prefix) {
         TLISTDATAEXEC& e = entry(i);
         if (!renames(e))
             continue;
-        if (!FileSystem::rename(e.sourcePath, ExecTargetPath(e, options_)))
+        if (!renamer.rename(e.sourcePath, ExecTargetPath(e, options_)))
             return fail(i, QStringLiteral("リネーム失敗"));
         e.nameDone = true;
         stepped(i);

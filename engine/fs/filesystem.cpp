@@ -1005,6 +1005,57 @@ Status rename(const QString& from, const QString& to) {
     return fromErrno(code);
 }
 
+FolderRenamer::FolderRenamer() = default;
+
+FolderRenamer::~FolderRenamer() {
+    if (folder_ >= 0) {
+        ::close(folder_);
+    }
+}
+
+Status FolderRenamer::rename(const QString& from, const QString& to) {
+    if (!isEncodableName(lastComponent(QStringView(from))) ||
+        !isEncodableName(lastComponent(QStringView(to)))) {
+        return fail(Error::InvalidName);
+    }
+    if (!encodePath(from, from_) || !encodePath(to, to_)) {
+        return fail(Error::InvalidName);
+    }
+    // Both names in one folder (paths without a trailing delimiter): the
+    // rename goes relative to that folder, opened once for all its entries.
+    const std::size_t slash = from_.rfind('/');
+    const bool oneFolder = slash != std::string::npos && slash + 1 < from_.size() && to_.size() > slash + 1 &&
+                           to_.compare(0, slash + 1, from_, 0, slash + 1) == 0 &&
+                           to_.find('/', slash + 1) == std::string::npos;
+    if (oneFolder) {
+        const std::string_view folder(from_.data(), slash == 0 ? 1 : slash);
+        if (folder_ < 0 || folder != folderPath_) {
+            if (folder_ >= 0) {
+                ::close(folder_);
+            }
+            folderPath_.assign(folder);
+            folder_ = ::open(folderPath_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        }
+        if (folder_ >= 0 &&
+            ::renameat2(folder_, from_.c_str() + slash + 1, folder_, to_.c_str() + slash + 1, RENAME_NOREPLACE) == 0) {
+            return {};
+        }
+    }
+    // Everything else, and every failure above (a taken target, a folder
+    // moved away since it was opened), as rename() does it.
+    const int code = renameNoReplace(from_.c_str(), to_.c_str());
+    if (code == 0) {
+        return {};
+    }
+    if (code == EEXIST && from_ != to_ && sameFile(from_.c_str(), to_.c_str())) {
+        return renameThroughTemporary(from_, to_);
+    }
+    if (code == EEXIST && from_ == to_) {
+        return {};
+    }
+    return fromErrno(code);
+}
+
 Status copyFile(const QString& from, const QString& to) {
     if (!isEncodableName(lastComponent(QStringView(to)))) {
         return fail(Error::InvalidName);

@@ -18,6 +18,7 @@
 
 #include <compare>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace FileSystem {
@@ -131,6 +132,27 @@ Status createFolderPath(const QString& path);
 // only (the target names the same file on a case-insensitive file system)
 // goes through a temporary name. Names that were not valid UTF-8 are refused.
 Status rename(const QString& from, const QString& to);
+
+// rename() for many entries, most of them renamed within the folder they
+// are in: that folder is opened once and the names are handed over relative
+// to it, so the kernel does not walk each path anew. Each call behaves as
+// rename() does; the folder is looked up again whenever an entry lies in
+// another one than the entry before.
+class FolderRenamer {
+public:
+    FolderRenamer();
+    ~FolderRenamer();
+    FolderRenamer(const FolderRenamer&) = delete;
+    FolderRenamer& operator=(const FolderRenamer&) = delete;
+
+    Status rename(const QString& from, const QString& to);
+
+private:
+    int folder_ = -1;        // the open folder, -1 none
+    std::string folderPath_; // its encoded path
+    std::string from_;
+    std::string to_;
+};
 
 // Copies a regular file's data and permission bits to a new file; fails with
 // Exists when the target is taken and with NotRegularFile for anything but a

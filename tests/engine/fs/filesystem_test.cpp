@@ -122,6 +122,57 @@ TEST_F(FileSystemTest, SameFileUnderAnotherNameIsNotReplaced) {
     ASSERT_EQ(entries.size(), 2u); // no temporary name left behind
 }
 
+// One renamer over a run of renames in one folder and others: every call
+// answers as rename() does, and nothing is replaced.
+TEST_F(FileSystemTest, FolderRenamerAnswersAsRename) {
+    write("a.txt", "A");
+    write("b.txt", "B");
+    write("taken.txt", "T");
+    ASSERT_EQ(::mkdir(bytes("dir").constData(), 0755), 0);
+    write("dir/inner", "I");
+    write("same", "S");
+    ASSERT_EQ(::link(bytes("same").constData(), bytes("SAME").constData()), 0);
+
+    struct Case {
+        QString from;
+        QString to;
+        Error expected;
+    };
+    const Case cases[] = {
+        {"a.txt", "a2.txt", Error::None},
+        {"b.txt", "taken.txt", Error::Exists},
+        {"dir/inner", "dir/inner2", Error::None}, // another folder
+        {"b.txt", "b2.txt", Error::None},         // back in the first
+        {"b2.txt", "dir/b2.txt", Error::None},    // into a sub-folder
+        {"gone", "x", Error::NotFound},
+        {"a2.txt", "a2.txt", Error::None},
+        {"a2.txt", "A2.txt", Error::None}, // letter case only
+        {"same", "SAME", Error::Exists},    // two names of one file
+        {"a", text(u"a\xdc80"), Error::InvalidName},
+        {"dir", "dir2", Error::None},
+        {"dir2/inner2", "dir2/inner3", Error::None},
+    };
+    FileSystem::FolderRenamer renamer;
+    for (const Case& c : cases) {
+        EXPECT_EQ(renamer.rename(path(c.from), path(c.to)).error, c.expected)
+            << c.from.toStdString() << " -> " << c.to.toStdString();
+    }
+    // A folder made anew under the name of one the renamer had open: a
+    // rename there that the old folder cannot do is done by the path.
+    ASSERT_EQ(::rename(bytes("dir2").constData(), bytes("old").constData()), 0);
+    ASSERT_EQ(::mkdir(bytes("dir2").constData(), 0755), 0);
+    write("dir2/fresh", "F");
+    EXPECT_TRUE(renamer.rename(path("dir2/fresh"), path("dir2/fresh2")));
+
+    EXPECT_EQ(read("A2.txt"), "A");
+    EXPECT_EQ(read("taken.txt"), "T");
+    EXPECT_EQ(read("old/inner3"), "I");
+    EXPECT_EQ(read("old/b2.txt"), "B");
+    EXPECT_EQ(read("same"), "S");
+    EXPECT_EQ(read("SAME"), "S");
+    EXPECT_EQ(read("dir2/fresh2"), "F");
+}
+
 TEST_F(FileSystemTest, CopyFileCopiesDataAndPermissions) {
     QByteArray content;
     for (int i = 0; i < 300000; ++i) {
