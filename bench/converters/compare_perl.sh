@@ -7,13 +7,18 @@
 # the medians count. Then every step benchmark runs once more in a process
 # of its own, so that each peak memory figure is the benchmark's own.
 #
-# Usage: bench/converters/compare_perl.sh [BUILD_DIR]   (default: build; environment: ROUNDS)
+# KALDRO_BASELINE=OTHER_BUILD_DIR times that build's steps too, in the same
+# rounds, to set two versions side by side.
+#
+# Usage: bench/converters/compare_perl.sh [BUILD_DIR]   (default: build; environment: ROUNDS, KALDRO_BASELINE)
 set -euo pipefail
 
 build=${1:-build}
 rounds=${ROUNDS:-5}
 bench="$build/bench/converters_bench"
 [[ -x $bench ]] || { echo "build the target converters_bench first ($bench)" >&2; exit 1; }
+baseline=${KALDRO_BASELINE:+$KALDRO_BASELINE/bench/converters_bench}
+[[ -z $baseline || -x $baseline ]] || { echo "no converters_bench in $KALDRO_BASELINE" >&2; exit 1; }
 command -v perl >/dev/null || { echo "perl is needed" >&2; exit 1; }
 
 work=$(mktemp -d)
@@ -29,9 +34,10 @@ perl_ms() {
     awk -v ns=$((end - start)) 'BEGIN { printf "%.3f", ns / 1e6 }'
 }
 
-# One benchmark in a process of its own: "milliseconds list-MiB peak-MiB".
+# One benchmark in a process of its own: "milliseconds list-MiB peak-MiB"
+# (BENCH: another converters_bench).
 bench_run() {
-    "$bench" --benchmark_filter="^$1\$" --benchmark_repetitions=1 --benchmark_min_time="${2:-0.5}" \
+    "${BENCH:-$bench}" --benchmark_filter="^$1\$" --benchmark_repetitions=1 --benchmark_min_time="${2:-0.5}" \
         --benchmark_format=json 2>/dev/null >"$work/$1.json"
     python3 - "$work/$1.json" <<'PY'
 import json, sys
@@ -72,21 +78,28 @@ for ((round = 0; round < rounds; ++round)); do
         fi
         samples[$name.ours]+="${ours%% *} "
         samples[$name.perl]+="$theirs "
+        if [[ -n $baseline ]]; then
+            before=$(BENCH=$baseline bench_run "$name")
+            samples[$name.baseline]+="${before%% *} "
+        fi
     done
 done
 echo "load average at the end: $(cut -d' ' -f1-3 /proc/loadavg)"
 
 median() { tr ' ' '\n' <<<"${samples[$1]}" | grep -v '^$' | sort -g | awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
-printf '%-26s %10s %10s %8s   %s\n' "median of $rounds rounds" "ours ms" "perl ms" "ratio" "perl"
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (a ~ /^[0-9.]+$/ && b > 0) printf "%.2f", a / b; else print "n/a" }'; }
+printf '%-26s %10s %10s %8s %12s %8s   %s\n' "median of $rounds rounds" "ours ms" "perl ms" "ratio" "baseline ms" "ratio" "perl"
 for name in "${names[@]}"; do
     ours=$(median "$name.ours")
     theirs=$(median "$name.perl")
-    printf '%-26s %10s %10s %8s   perl %s\n' "$name" "$ours" "$theirs" \
-        "$(awk -v a="$ours" -v b="$theirs" 'BEGIN { if (a ~ /^[0-9.]+$/ && b > 0) printf "%.2f", a / b; else print "n/a" }')" \
-        "${perl_args[$name]//|/ }"
+    before=-
+    [[ -n $baseline ]] && before=$(median "$name.baseline")
+    printf '%-26s %10s %10s %8s %12s %8s   perl %s\n' "$name" "$ours" "$theirs" "$(ratio "$ours" "$theirs")" \
+        "$before" "$(ratio "$before" "$theirs")" "${perl_args[$name]//|/ }"
 done
 
 echo "== every step, one process each: time per step (ms), resident MiB with the list, peak MiB"
 for name in "${names[@]}" BM_UndoRedoCycles; do
     printf '%-26s %s\n' "$name" "$(bench_run "$name" 1)"
+    [[ -z $baseline ]] || printf '%-26s %s\n' "  baseline" "$(BENCH=$baseline bench_run "$name" 1)"
 done

@@ -16,7 +16,10 @@
 # check against the bare existence tests, its rename against the bare
 # renames.
 #
-# usage: compare_rename.sh [BUILD_DIR]   (environment: KALDRO_BENCH_FILES, ROUNDS, TMPDIR)
+# KALDRO_BASELINE=OTHER_BUILD_DIR adds that build's kaldro_pipeline as a
+# fifth contender ("baseline"), to set two versions side by side.
+#
+# usage: compare_rename.sh [BUILD_DIR]   (environment: KALDRO_BENCH_FILES, ROUNDS, TMPDIR, KALDRO_BASELINE)
 
 set -euo pipefail
 shopt -s inherit_errexit
@@ -27,7 +30,8 @@ rounds=${ROUNDS:-5}
 pipeline=$build/bin/kaldro_pipeline
 bare=$build/bench/pipeline_bare_rename
 
-for tool in "$pipeline" "$bare"; do
+baseline=${KALDRO_BASELINE:+$(realpath "$KALDRO_BASELINE")/bin/kaldro_pipeline}
+for tool in "$pipeline" "$bare" ${baseline:+"$baseline"}; do
     [[ -x $tool ]] || { echo "missing $tool (build the targets kaldro_pipeline and pipeline_bare_rename)" >&2; exit 2; }
 done
 # The tools to compare with come from Debian.
@@ -75,6 +79,7 @@ run_one() {
     folder=$(fresh)
     case $who in
     kaldro) line=$(timed "$folder" "$pipeline" "$folder" --regex 's/^f/g/' B --execute --timings) ;;
+    baseline) line=$(timed "$folder" "$baseline" "$folder" --regex 's/^f/g/' B --execute --timings) ;;
     bare) line=$(timed "$folder" "$bare" "$folder" f g) ;;
     rename) line=$(timed "$folder" bash -c "ulimit -s unlimited 2>/dev/null || ulimit -s 1048576; exec rename 's/^f/g/' *") ;;
     mmv) line=$(timed "$folder" mmv 'f*' 'g#1') ;;
@@ -96,7 +101,7 @@ add() { samples[$1]+="$2 "; }
 
 echo "files: $files, rounds: $rounds, folder: $(df -T "$scratch" | awk 'NR == 2 { print $2 }') in $scratch"
 echo "load average at the start: $(cut -d' ' -f1-3 /proc/loadavg)"
-contenders=(kaldro bare rename mmv)
+contenders=(kaldro bare rename mmv ${baseline:+baseline})
 for ((round = 0; round < rounds; ++round)); do
     # A new order every round: the first of a round does not always get the quiet moment.
     mapfile -t order < <(printf '%s\n' "${contenders[@]}" | shuf)
@@ -106,11 +111,11 @@ for ((round = 0; round < rounds; ++round)); do
         add "$who.ms" "$ms"
         add "$who.kib" "$kib"
         case $who in
-        kaldro)
-            add kaldro.take "$(phase take "$rest")"
-            add kaldro.steps "$(phase steps "$rest")"
-            add kaldro.check "$(phase check "$rest")"
-            add kaldro.execute "$(phase execute "$rest")"
+        kaldro | baseline)
+            add "$who.take" "$(phase take "$rest")"
+            add "$who.steps" "$(phase steps "$rest")"
+            add "$who.check" "$(phase check "$rest")"
+            add "$who.execute" "$(phase execute "$rest")"
             ;;
         bare)
             add bare.list "$(phase list "$rest")"
@@ -131,10 +136,12 @@ for who in "${contenders[@]}"; do
     printf '%-40s %10s %10s\n' "$who (whole process)" "$(median "$who.ms")" \
         "$(awk -v k="$(median "$who.kib")" 'BEGIN { printf "%.1f", k / 1024 }')"
 done
-printf '%-40s %10s\n' "kaldro list + take" "$(median kaldro.take)"
-printf '%-40s %10s\n' "kaldro step" "$(median kaldro.steps)"
-printf '%-40s %10s\n' "kaldro check" "$(median kaldro.check)"
-printf '%-40s %10s\n' "kaldro rename" "$(median kaldro.execute)"
+for who in kaldro ${baseline:+baseline}; do
+    printf '%-40s %10s\n' "$who list + take" "$(median "$who.take")"
+    printf '%-40s %10s\n' "$who step" "$(median "$who.steps")"
+    printf '%-40s %10s\n' "$who check" "$(median "$who.check")"
+    printf '%-40s %10s\n' "$who rename" "$(median "$who.execute")"
+done
 printf '%-40s %10s\n' "bare getdents64 + statx" "$(median bare.list)"
 printf '%-40s %10s\n' "bare existence tests" "$(median bare.check)"
 printf '%-40s %10s\n' "bare renameat2" "$(median bare.execute)"
@@ -145,3 +152,12 @@ echo "whole run / bare loop:                $(ratio kaldro.ms bare.ms)"
 echo "list + take / bare getdents64 + statx: $(ratio kaldro.take bare.list)"
 echo "check / bare existence tests:         $(ratio kaldro.check bare.check)"
 echo "rename / bare renameat2:              $(ratio kaldro.execute bare.execute)"
+if [[ -n $baseline ]]; then
+    echo
+    echo "baseline: whole run / rename:         $(ratio baseline.ms rename.ms)"
+    echo "baseline: whole run / mmv:            $(ratio baseline.ms mmv.ms)"
+    echo "baseline: whole run / bare loop:      $(ratio baseline.ms bare.ms)"
+    echo "baseline: list + take / bare listing: $(ratio baseline.take bare.list)"
+    echo "baseline: check / bare existence:     $(ratio baseline.check bare.check)"
+    echo "baseline: rename / bare renameat2:    $(ratio baseline.execute bare.execute)"
+fi
