@@ -265,7 +265,9 @@ QString MacroHost::MacroConvert(int index, const QString& folderText, bool archi
                                    : slash < 0  ? QStringView()
                                    : slash == 0 ? path.left(1)
                                                 : path.left(slash);
-        folderText_.assign(reinterpret_cast<const char16_t*>(folder.utf16()), static_cast<size_t>(folder.size()));
+        // Entries of one folder follow each other: its text is mostly there.
+        if (QStringView(folderText_.data(), static_cast<qsizetype>(folderText_.size())) != folder)
+            folderText_.assign(reinterpret_cast<const char16_t*>(folder.utf16()), static_cast<size_t>(folder.size()));
         const QStringView fileName = path.mid(slash + 1);
         fileNameText_.assign(reinterpret_cast<const char16_t*>(fileName.utf16()),
                              static_cast<size_t>(fileName.size()));
