@@ -132,8 +132,9 @@ BENCHMARK(BM_ReplaceStep)->Unit(benchmark::kMillisecond);
 void BM_ReplaceStepWildcards(benchmark::State& state) {
     runFirstStep(state, ckReplace, [](Engine& engine, benchmark::State&) {
         // s/^(.*?)_(.)/\2-\1/ on the base name, from the right
-        engine.replace.ReplaceSet("*_?", "\\2-\\1",
-                                  ReplaceOptions{.target = NamePart::Base, .position = ReplaceFromRight, .count = 1});
+        engine.replace.ReplaceSet(
+            "*_?", "\\2-\\1",
+            ReplaceOptions{.target = NamePart::Base, .position = ReplaceFromRight, .count = 1});
         return true;
     });
 }

@@ -28,7 +28,8 @@ class PhaseClock {
 public:
     void phase(const char* name) {
         const auto now = std::chrono::steady_clock::now();
-        std::fprintf(stderr, "%s: %.1f ms\n", name, std::chrono::duration<double, std::milli>(now - last_).count());
+        std::fprintf(stderr, "%s: %.1f ms\n", name,
+                     std::chrono::duration<double, std::milli>(now - last_).count());
         last_ = now;
     }
 
@@ -76,8 +77,8 @@ int main(int argc, char** argv) {
                 (entry->d_name[1] == '\0' || (entry->d_name[1] == '.' && entry->d_name[2] == '\0')))
                 continue;
             struct statx info {};
-            if (::statx(dir, entry->d_name, AT_NO_AUTOMOUNT, STATX_TYPE | STATX_MODE | STATX_SIZE | STATX_MTIME,
-                        &info) == 0)
+            if (::statx(dir, entry->d_name, AT_NO_AUTOMOUNT,
+                        STATX_TYPE | STATX_MODE | STATX_SIZE | STATX_MTIME, &info) == 0)
                 listed.push_back({entry->d_name, info.stx_size, info.stx_mtime.tv_sec, info.stx_mode});
         }
     }

@@ -57,9 +57,10 @@ struct Input {
 Input makeInput(int i, int count) {
     const bool folder = i % 50 == 0;
     const qint64 number = qint64(i) * 7919 % count;
-    return Input{folder ? 1 : -1,
-                 QStringLiteral("IMG_%1_photo%2").arg(number, 7, 10, QChar(u'0')).arg(folder ? "_dir" : ".JPG"),
-                 folder ? QStringLiteral("<DIR>") : FormatSizeText(qint64(i) * 7331 % 9000000)};
+    return Input{
+        folder ? 1 : -1,
+        QStringLiteral("IMG_%1_photo%2").arg(number, 7, 10, QChar(u'0')).arg(folder ? "_dir" : ".JPG"),
+        folder ? QStringLiteral("<DIR>") : FormatSizeText(qint64(i) * 7331 % 9000000)};
 }
 
 const std::vector<Input>& inputs() {

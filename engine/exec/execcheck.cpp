@@ -1,10 +1,10 @@
 #include "engine/exec/execcheck.h"
 
-#include "engine/plugins/archost.h"
 #include "engine/fs/filesystem.h"
+#include "engine/plugins/archost.h"
+#include "engine/progress/progress.h"
 #include "engine/text/folding.h"
 #include "engine/text/paths.h"
-#include "engine/progress/progress.h"
 #include "engine/worklist/worklist.h"
 #include "platform/unicode/unicode.h"
 

@@ -365,7 +365,6 @@ ExecRunResult ExecRun(ExecListState& exec, const WorkListState& work, const Exec
 
 namespace {
 
-
 // The change flags of what the run wrote for the entry are no longer pending.
 void clearWritten(TLISTDATAWORK& w, const TLISTDATAEXEC& e) {
     if (e.timesDone) {

@@ -606,7 +606,8 @@ bool sortsBefore(const SortItem& a, const SortItem& b, const QString& nameA, con
             break;
         }
     }
-    const qsizetype same = std::min<qsizetype>({qsizetype(std::min(valid, differing)), nameA.size(), nameB.size()});
+    const qsizetype same =
+        std::min<qsizetype>({qsizetype(std::min(valid, differing)), nameA.size(), nameB.size()});
     const int byFolded = CompareCaseFolded(QStringView(nameA).mid(same), QStringView(nameB).mid(same));
     if (byFolded != 0) {
         return byFolded < 0;
@@ -775,8 +776,8 @@ Status listFolder(const QString& folder, std::vector<Entry>& entries) {
                 ++end;
             }
         }
-        std::sort(items.begin() + static_cast<std::ptrdiff_t>(from), items.begin() + static_cast<std::ptrdiff_t>(end),
-                  before);
+        std::sort(items.begin() + static_cast<std::ptrdiff_t>(from),
+                  items.begin() + static_cast<std::ptrdiff_t>(end), before);
         parts[from / Chunk] = {from, end};
     });
     MergeSortedRuns(items, std::move(parts), before);
@@ -833,10 +834,10 @@ std::vector<bool> existing(const std::vector<QString>& paths) {
         if (e.start == std::string::npos) {
             continue;
         }
-        const std::string_view folder = e.slash == std::string::npos
-                                            ? std::string_view(".")
-                                            : e.slash == e.start ? std::string_view("/")
-                                                                 : std::string_view(bytes).substr(e.start, e.slash - e.start);
+        const std::string_view folder = e.slash == std::string::npos ? std::string_view(".")
+                                        : e.slash == e.start
+                                            ? std::string_view("/")
+                                            : std::string_view(bytes).substr(e.start, e.slash - e.start);
         if (!last || folder != lastFolder) {
             last = &byFolder[folder];
             lastFolder = folder;
@@ -1036,8 +1037,8 @@ Status FolderRenamer::rename(const QString& from, const QString& to) {
             folderPath_.assign(folder);
             folder_ = ::open(folderPath_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         }
-        if (folder_ >= 0 &&
-            ::renameat2(folder_, from_.c_str() + slash + 1, folder_, to_.c_str() + slash + 1, RENAME_NOREPLACE) == 0) {
+        if (folder_ >= 0 && ::renameat2(folder_, from_.c_str() + slash + 1, folder_, to_.c_str() + slash + 1,
+                                        RENAME_NOREPLACE) == 0) {
             return {};
         }
     }

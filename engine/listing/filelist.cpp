@@ -1,11 +1,11 @@
 #include "engine/listing/filelist.h"
 
-#include "engine/plugins/archost.h"
-#include "engine/text/collation.h"
 #include "engine/fs/filesystem.h"
 #include "engine/parallel/parallel.h"
-#include "engine/text/paths.h"
+#include "engine/plugins/archost.h"
 #include "engine/progress/progress.h"
+#include "engine/text/collation.h"
+#include "engine/text/paths.h"
 
 #include <QHash>
 

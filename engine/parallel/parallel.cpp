@@ -43,7 +43,8 @@ struct Chunks {
 
 } // namespace
 
-void ForEachChunk(std::size_t count, std::size_t chunk, const std::function<void(std::size_t, std::size_t)>& body) {
+void ForEachChunk(std::size_t count, std::size_t chunk,
+                  const std::function<void(std::size_t, std::size_t)>& body) {
     if (count == 0)
         return;
     chunk = std::max<std::size_t>(chunk, 1);

@@ -18,7 +18,8 @@
 // together cover 0 .. count, in any order and on any of the threads, and
 // returns when every chunk is done. The first exception thrown by body is
 // passed on then (the other chunks still run).
-void ForEachChunk(std::size_t count, std::size_t chunk, const std::function<void(std::size_t, std::size_t)>& body);
+void ForEachChunk(std::size_t count, std::size_t chunk,
+                  const std::function<void(std::size_t, std::size_t)>& body);
 
 // Merges the sorted runs [first, second) of `items` (in order, each run
 // starting where the one before may have left room) round by round, two
@@ -26,7 +27,8 @@ void ForEachChunk(std::size_t count, std::size_t chunk, const std::function<void
 // `less` orders the items; runs are taken as given, without copying the
 // whole of `items` more than once per round.
 template <typename Item, typename Less>
-void MergeSortedRuns(std::vector<Item>& items, std::vector<std::pair<std::size_t, std::size_t>> runs, const Less& less) {
+void MergeSortedRuns(std::vector<Item>& items, std::vector<std::pair<std::size_t, std::size_t>> runs,
+                     const Less& less) {
     std::vector<Item> merged(items.size());
     while (runs.size() > 1) {
         std::vector<std::pair<std::size_t, std::size_t>> next;
@@ -54,7 +56,7 @@ void MergeSortedRuns(std::vector<Item>& items, std::vector<std::pair<std::size_t
     }
     const auto [from, end] = runs.front();
     if (from != 0)
-        std::copy(items.begin() + static_cast<std::ptrdiff_t>(from), items.begin() + static_cast<std::ptrdiff_t>(end),
-                  items.begin());
+        std::copy(items.begin() + static_cast<std::ptrdiff_t>(from),
+                  items.begin() + static_cast<std::ptrdiff_t>(end), items.begin());
     items.resize(end - from);
 }

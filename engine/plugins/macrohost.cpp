@@ -261,13 +261,14 @@ QString MacroHost::MacroConvert(int index, const QString& folderText, bool archi
         const QStringView path = entry.path;
         const qsizetype slash = path.lastIndexOf(u'/');
         // As ParentDir: the delimiter is kept only where the folder is the root.
-        const QStringView folder = archiveFlag ? QStringView(folderText)
+        const QStringView folder = archiveFlag  ? QStringView(folderText)
                                    : slash < 0  ? QStringView()
                                    : slash == 0 ? path.left(1)
                                                 : path.left(slash);
         // Entries of one folder follow each other: its text is mostly there.
         if (QStringView(folderText_.data(), static_cast<qsizetype>(folderText_.size())) != folder)
-            folderText_.assign(reinterpret_cast<const char16_t*>(folder.utf16()), static_cast<size_t>(folder.size()));
+            folderText_.assign(reinterpret_cast<const char16_t*>(folder.utf16()),
+                               static_cast<size_t>(folder.size()));
         const QStringView fileName = path.mid(slash + 1);
         fileNameText_.assign(reinterpret_cast<const char16_t*>(fileName.utf16()),
                              static_cast<size_t>(fileName.size()));

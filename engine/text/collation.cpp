@@ -134,10 +134,12 @@ public:
             return {utf8_.constData(), static_cast<size_t>(utf8_.size())};
         }
         const auto length = static_cast<int32_t>(foldedLength_);
-        int32_t size = ucol_getSortKey(collator_, folded_.data(), length, key_.data(), static_cast<int32_t>(key_.size()));
+        int32_t size = ucol_getSortKey(collator_, folded_.data(), length, key_.data(),
+                                       static_cast<int32_t>(key_.size()));
         if (size > static_cast<int32_t>(key_.size())) {
             key_.resize(static_cast<size_t>(size));
-            size = ucol_getSortKey(collator_, folded_.data(), length, key_.data(), static_cast<int32_t>(key_.size()));
+            size = ucol_getSortKey(collator_, folded_.data(), length, key_.data(),
+                                   static_cast<int32_t>(key_.size()));
         }
         // The key ends with a zero byte, which adds nothing to the order.
         return {reinterpret_cast<const char*>(key_.data()), static_cast<size_t>(std::max(size - 1, 0))};
@@ -151,8 +153,8 @@ private:
             folded_.resize(static_cast<size_t>(length) + 16);
         for (;;) {
             UErrorCode status = U_ZERO_ERROR;
-            const int32_t size = u_strFoldCase(folded_.data(), static_cast<int32_t>(folded_.size()), source, length,
-                                               U_FOLD_CASE_DEFAULT, &status);
+            const int32_t size = u_strFoldCase(folded_.data(), static_cast<int32_t>(folded_.size()), source,
+                                               length, U_FOLD_CASE_DEFAULT, &status);
             if (status == U_BUFFER_OVERFLOW_ERROR) {
                 folded_.resize(static_cast<size_t>(size));
                 continue;
@@ -177,8 +179,8 @@ private:
 
 } // namespace
 
-std::vector<int> NameCollation::sortOrder(int count, const std::function<int(int row)>& prefix, const SortText& text,
-                                          bool descending) const {
+std::vector<int> NameCollation::sortOrder(int count, const std::function<int(int row)>& prefix,
+                                          const SortText& text, bool descending) const {
     const auto n = static_cast<size_t>(std::max(count, 0));
     constexpr size_t Chunk = 8192;
     std::vector<SortItem> items(n);
@@ -224,8 +226,8 @@ std::vector<int> NameCollation::sortOrder(int count, const std::function<int(int
         }
         for (size_t i = from; i < to; ++i)
             items[i].rest = rest.data() + offsets[i - from];
-        std::sort(items.begin() + static_cast<std::ptrdiff_t>(from), items.begin() + static_cast<std::ptrdiff_t>(to),
-                  before);
+        std::sort(items.begin() + static_cast<std::ptrdiff_t>(from),
+                  items.begin() + static_cast<std::ptrdiff_t>(to), before);
         runs[from / Chunk] = {from, to};
     });
     MergeSortedRuns(items, std::move(runs), before);

@@ -36,9 +36,7 @@ int CompareCaseFolded(QStringView a, QStringView b) {
 std::size_t HashCaseFolded(QStringView text) {
     // FNV-1a over the folded units.
     std::size_t hash = 14695981039346656037ull;
-    const auto add = [&hash](char16_t unit) {
-        hash = (hash ^ unit) * 1099511628211ull;
-    };
+    const auto add = [&hash](char16_t unit) { hash = (hash ^ unit) * 1099511628211ull; };
     const qsizetype length = text.size();
     for (qsizetype i = 0; i < length; ++i) {
         const char16_t unit = text[i].unicode();

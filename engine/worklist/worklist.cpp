@@ -223,13 +223,14 @@ void WorkListState::clearStatusUnlessChanged(TLISTDATAWORK& entry) {
 void WorkListState::WorkAdd(const QString& folder, int kind, int archiveIndex, const QString& name,
                             const QString& size, const QString& modified, const QString& attributes,
                             bool folderExclusion) {
-    WorkAddEntry(WorkMakeEntry(folder, kind, archiveIndex, name, size, modified, attributes, folderExclusion));
+    WorkAddEntry(
+        WorkMakeEntry(folder, kind, archiveIndex, name, size, modified, attributes, folderExclusion));
 }
 
 std::unique_ptr<TLISTDATAWORK> WorkListState::WorkMakeEntry(const QString& folder, int kind, int archiveIndex,
                                                             const QString& name, const QString& size,
-                                                            const QString& modified, const QString& attributes,
-                                                            bool folderExclusion) {
+                                                            const QString& modified,
+                                                            const QString& attributes, bool folderExclusion) {
     static const QString unread = QString::fromUtf16(WorkUnreadTime);
     auto e = std::make_unique<TLISTDATAWORK>();
     e->state = (kind == 1 && folderExclusion) ? WorkStateExcludedChecked : WorkStateChecked;
@@ -606,7 +607,8 @@ QStringView WorkListState::sortText(const TLISTDATAWORK& entry, QString& scratch
         text = entry.accessed;
         break;
     default:
-        text = names_->name(names_->ref(currentLevel(entry, historyStep_), entry.historySlot), entry.diskName);
+        text =
+            names_->name(names_->ref(currentLevel(entry, historyStep_), entry.historySlot), entry.diskName);
         break;
     }
     if (!text.contains(u'-'))

@@ -45,9 +45,9 @@ WorkTakeResult WorkTakeSelection(WorkListState& work, const FileListState& files
     ForEachChunk(chosen.size(), 4096, [&](size_t from, size_t to) {
         for (size_t i = from; i < to; ++i) {
             const TLISTDATAFILE& row = *chosen[i];
-            made[i] = WorkListState::WorkMakeEntry(result.folder, row.kind, result.archive ? row.archiveIndex : 0,
-                                                   row.fileName(), row.size, row.modified, row.attributes,
-                                                   folderExclusion);
+            made[i] = WorkListState::WorkMakeEntry(result.folder, row.kind,
+                                                   result.archive ? row.archiveIndex : 0, row.fileName(),
+                                                   row.size, row.modified, row.attributes, folderExclusion);
         }
     });
     for (auto& entry : made) {

@@ -147,7 +147,7 @@ TEST_F(FileSystemTest, FolderRenamerAnswersAsRename) {
         {"gone", "x", Error::NotFound},
         {"a2.txt", "a2.txt", Error::None},
         {"a2.txt", "A2.txt", Error::None}, // letter case only
-        {"same", "SAME", Error::Exists},    // two names of one file
+        {"same", "SAME", Error::Exists},   // two names of one file
         {"a", text(u"a\xdc80"), Error::InvalidName},
         {"dir", "dir2", Error::None},
         {"dir2/inner2", "dir2/inner3", Error::None},
@@ -446,8 +446,9 @@ TEST_F(FileSystemTest, ListingOrderAndMarks) {
 // A folder large enough to be read in several parts lists every entry once,
 // in the order of the case-folded names and then of the names' units.
 TEST_F(FileSystemTest, LargeFolderListsEveryEntryInFoldedOrder) {
-    const QStringList stems{"file", "File", "FILE", "\u00e9t\u00e9", "\u00c9T\u00c9", "stra\u00dfe",
-                            "STRASSE", "a", "A_", "\u65e5\u672c", "Z", "\u212a"};
+    const QStringList stems{
+        "file", "File",         "FILE", "\u00e9t\u00e9", "\u00c9T\u00c9", "stra\u00dfe", "STRASSE", "a",
+        "A_",   "\u65e5\u672c", "Z",    "\u212a"};
     QStringList expected;
     for (int i = 0; i < 12000; ++i) {
         const QString name = stems[i % stems.size()] + QString::number(i % 1000) +
@@ -518,10 +519,11 @@ TEST_F(FileSystemTest, ExistingAgreesWithExistsWhetherItReadsTheFolderOrNot) {
     ASSERT_GE(fd, 0);
     ::close(fd);
 
-    std::vector<QString> few{path("file"),        path("FILE"),     path("caf\u00e9"),  path("dangling"),
-                             path("sub"),         path("sub/"),     path("missing"),     path("missing/x"),
-                             path("file/x"),      path("."),        path(".."),          path(text(u"x\xd800")),
-                             path("many/linked"), path("many/n0"), path(text(u"many/caf\xdce9"))};
+    std::vector<QString> few{path("file"),        path("FILE"),      path("caf\u00e9"),
+                             path("dangling"),    path("sub"),       path("sub/"),
+                             path("missing"),     path("missing/x"), path("file/x"),
+                             path("."),           path(".."),        path(text(u"x\xd800")),
+                             path("many/linked"), path("many/n0"),   path(text(u"many/caf\xdce9"))};
     std::vector<QString> many = few;
     for (int i = 0; i < 300; ++i) {
         many.push_back(path(QStringLiteral("many/n%1").arg(i)));

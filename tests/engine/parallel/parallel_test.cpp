@@ -16,7 +16,8 @@ TEST(ForEachChunk, EveryItemOnce) {
         std::size_t count;
         std::size_t chunk;
     };
-    const Case cases[] = {{0, 16}, {1, 16}, {15, 16}, {16, 16}, {17, 16}, {100000, 1000}, {99999, 4096}, {50, 0}};
+    const Case cases[] = {{0, 16},  {1, 16},        {15, 16},      {16, 16},
+                          {17, 16}, {100000, 1000}, {99999, 4096}, {50, 0}};
     for (const Case& c : cases) {
         std::vector<std::atomic<int>> seen(c.count);
         std::atomic<int> calls{0};

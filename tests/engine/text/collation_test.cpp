@@ -56,8 +56,8 @@ TEST(NameCollationTest, SortOrdersJapaneseAndLatinNamesAndKeepsCasePairsInTakeOr
     auto sortedBy = [&](const QStringList& rows) {
         QStringList sorted;
         for (int i : collation.sortOrder(
-                 rows.size(), [](int) { return 0; }, [&](int row, QString&) { return QStringView(rows.at(row)); },
-                 false))
+                 rows.size(), [](int) { return 0; },
+                 [&](int row, QString&) { return QStringView(rows.at(row)); }, false))
             sorted.append(rows.at(i));
         return sorted;
     };
@@ -84,7 +84,10 @@ TEST(NameCollationTest, LargeSortAgreesWithCompare) {
     QStringList rows;
     for (int i = 0; i < 30000; ++i) {
         const int n = (i * 7919) % 20011;
-        rows.append(QStringLiteral("%1%2_%3").arg(i % 3 ? u"IMG" : u"img").arg(QString(n % 9, QChar(u'a' + n % 5))).arg(n % 977));
+        rows.append(QStringLiteral("%1%2_%3")
+                        .arg(i % 3 ? u"IMG" : u"img")
+                        .arg(QString(n % 9, QChar(u'a' + n % 5)))
+                        .arg(n % 977));
         if (i % 11 == 0)
             rows.last() += u"ぁあアｱ";
     }

@@ -488,8 +488,8 @@ TEST(WorkHistoryStorage, NamesOfEveryLengthComeBackFromEveryLevel) {
     {
         WorkListUpdate update(work);
         for (int i = 0; i < count; ++i)
-            work.WorkAdd(QStringLiteral("/d/"), -1, 0, QStringLiteral("file%1.txt").arg(i), QStringLiteral("1"),
-                         {}, QStringLiteral("----"), false);
+            work.WorkAdd(QStringLiteral("/d/"), -1, 0, QStringLiteral("file%1.txt").arg(i),
+                         QStringLiteral("1"), {}, QStringLiteral("----"), false);
     }
     const int lengths[] = {0, 1, 0x7FFF, 0x8000, 70000, 200000};
     auto named = [&](int step, int i) {
