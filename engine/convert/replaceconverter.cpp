@@ -107,14 +107,30 @@ void ReplaceConverter::ReplaceFree(bool keepLists) {
 }
 
 QString ReplaceConverter::ReplaceReverse(const QString& text, int mode) {
-    QString reversed(text.size(), Qt::Uninitialized);
-    QChar* out = reversed.data() + text.size();
+    const qsizetype size = text.size();
+    QString reversed(size, Qt::Uninitialized);
+    QChar* out = reversed.data() + size;
+    const QChar* in = text.constData();
+    if (mode != 1) {
+        // Characters: single units, surrogate pairs kept in their order.
+        for (qsizetype at = 0; at < size;) {
+            if (at + 1 < size && in[at].isHighSurrogate() && in[at + 1].isLowSurrogate()) {
+                out -= 2;
+                out[0] = in[at];
+                out[1] = in[at + 1];
+                at += 2;
+            } else {
+                *--out = in[at++];
+            }
+        }
+        return reversed;
+    }
     // Cut the text into its groups from the start and write each one to the
     // front of what is still free at the end.
-    for (qsizetype at = 0; at < text.size();) {
-        const qsizetype length = mode == 1 ? termGroupLength(text, at) : characterLength(text, at);
+    for (qsizetype at = 0; at < size;) {
+        const qsizetype length = termGroupLength(text, at);
         out -= length;
-        std::copy_n(text.constData() + at, length, out);
+        std::copy_n(in + at, length, out);
         at += length;
     }
     return reversed;
