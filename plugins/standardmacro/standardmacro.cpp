@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <fcntl.h>
+#include <iterator>
 #include <string>
 #include <string_view>
 #include <sys/stat.h>
@@ -123,10 +124,20 @@ u16string serialNumber(u16string_view param, long long n) {
     if (!parseInts(param, values, 3) || values[2] < 0 || values[2] > 32)
         parseInts(Functions[2].defaultParam, values, 3);
     const long long number = values[0] + (n - 1) * values[1];
-    std::string digits = std::to_string(number < 0 ? -number : number);
-    if (digits.size() < std::size_t(values[2]))
-        digits.insert(0, std::size_t(values[2]) - digits.size(), '0');
-    return ascii(number < 0 ? "-" + digits : digits);
+    // Written from the right: the digits, the zeros up to the width, the sign.
+    char16_t text[64];
+    char16_t* at = std::end(text);
+    unsigned long long rest = number < 0 ? 0ull - static_cast<unsigned long long>(number)
+                                         : static_cast<unsigned long long>(number);
+    do {
+        *--at = char16_t(u'0' + rest % 10);
+        rest /= 10;
+    } while (rest != 0);
+    while (std::end(text) - at < values[2])
+        *--at = u'0';
+    if (number < 0)
+        *--at = u'-';
+    return u16string(at, std::end(text));
 }
 
 std::string pad2(int value) {
