@@ -884,12 +884,13 @@ bool Checker::ExecCheckTempName(const QString& prefix) {
 // Whether another entry of this run that is to be renamed has this target
 // (a temporary name there would stand in its way in the second pass).
 bool Checker::wantedByAnother(const QString& path, int index) const {
+    // The list is ordered by hash first: the items of this hash, and among
+    // them the ones of this path.
     const size_t hash = HashCaseFolded(path);
-    auto it = std::partition_point(paths_.begin(), paths_.end(), [&](const PathItem& item) {
-        return item.hash != hash ? item.hash < hash : CompareCaseFolded(item.path, path) < 0;
-    });
-    for (; it != paths_.end() && it->hash == hash && EqualCaseFolded(it->path, path); ++it) {
-        if (it->kind != PathKind::Target || it->index == index)
+    auto it = std::partition_point(paths_.begin(), paths_.end(),
+                                   [hash](const PathItem& item) { return item.hash < hash; });
+    for (; it != paths_.end() && it->hash == hash; ++it) {
+        if (it->kind != PathKind::Target || it->index == index || !EqualCaseFolded(it->path, path))
             continue;
         const TLISTDATAEXEC& e = exec_.at(it->index);
         if (e.state == ExecStateRun && e.nameChanged)
