@@ -22,14 +22,16 @@
 
 namespace {
 
-struct TabSpec {
+// What each tab offers: its caption, the text the key comes from, and its
+// modes (a null caption: the tab has no such mode).
+struct KeyTab {
     const char16_t* caption;
     KeySource source;
     std::array<const char16_t*, 3> modes;
     std::array<KeyMode, 3> keyModes;
 };
 
-const TabSpec Specs[TFormKeySet::TabCount] = {
+const KeyTab KeyTabs[TFormKeySet::TabCount] = {
     {u"ファイルパス", KeySource::Path, {u"部分参照", u"親フルパス", u"親フォルダ名"},
      {KeyMode::Part, KeyMode::ParentPath, KeyMode::ParentName}},
     {u"  サイズ  ", KeySource::Size, {u"部分参照", nullptr, nullptr}, {KeyMode::Part, KeyMode::Part, KeyMode::Part}},
@@ -100,11 +102,11 @@ TFormKeySet::TFormKeySet(QWidget* owner, WorkListState& work, int sampleRow, int
 
     const int sample = work_.count() == 0 ? -1 : std::clamp(sampleRow, 0, work_.count() - 1);
     for (int t = 0; t < TabCount; ++t) {
-        const TabSpec& spec = Specs[t];
+        const KeyTab& layout = KeyTabs[t];
         Tab& tab = tabs[size_t(t)];
-        tab.text = sample < 0 ? QString() : KeySourceText(work_, sample, spec.source);
+        tab.text = sample < 0 ? QString() : KeySourceText(work_, sample, layout.source);
         auto* page = new QWidget;
-        PageControl->addTab(page, QString::fromUtf16(spec.caption));
+        PageControl->addTab(page, QString::fromUtf16(layout.caption));
         auto* grid = new QGridLayout(page);
         auto* sampleLabel = new QLabel(QStringLiteral("サンプル(&S)"));
         tab.sample = new QLineEdit(tab.text);
@@ -136,9 +138,9 @@ TFormKeySet::TFormKeySet(QWidget* owner, WorkListState& work, int sampleRow, int
 
         auto* modeBox = new QVBoxLayout;
         for (int m = 0; m < 3; ++m) {
-            if (!spec.modes[size_t(m)])
+            if (!layout.modes[size_t(m)])
                 continue;
-            tab.modes[size_t(m)] = new QRadioButton(QString::fromUtf16(spec.modes[size_t(m)]));
+            tab.modes[size_t(m)] = new QRadioButton(QString::fromUtf16(layout.modes[size_t(m)]));
             modeBox->addWidget(tab.modes[size_t(m)]);
             connect(tab.modes[size_t(m)], &QRadioButton::toggled, this, [this, t](bool on) {
                 if (on)
@@ -187,10 +189,10 @@ KeyChoice TFormKeySet::choice() const {
     const int t = PageControl->currentIndex();
     const Tab& tab = tabs[size_t(t)];
     KeyChoice c;
-    c.source = Specs[t].source;
+    c.source = KeyTabs[t].source;
     for (int m = 0; m < 3; ++m) {
         if (tab.modes[size_t(m)] && tab.modes[size_t(m)]->isChecked())
-            c.mode = Specs[t].keyModes[size_t(m)];
+            c.mode = KeyTabs[t].keyModes[size_t(m)];
     }
     c.start = tab.start->value();
     c.length = tab.length->value();
@@ -227,7 +229,7 @@ void TFormKeySet::modeChanged(int t) {
     const KeyMode mode = [&] {
         for (int m = 0; m < 3; ++m) {
             if (tab.modes[size_t(m)] && tab.modes[size_t(m)]->isChecked())
-                return Specs[t].keyModes[size_t(m)];
+                return KeyTabs[t].keyModes[size_t(m)];
         }
         return KeyMode::Part;
     }();
