@@ -37,6 +37,7 @@
 #include <QValidator>
 
 #include <array>
+#include <memory>
 
 namespace {
 
@@ -695,30 +696,32 @@ void RenamePage::afterSuccessfulRun() {
     }
 
     // The File page shows where the entries are now: the destination of a
-    // copy, the folder, or the archive listed anew.
+    // copy, the folder, or the archive listed anew. The archive's new
+    // listing numbers the work list's entries; a folder is read while the
+    // work list is rebuilt and the check's list emptied.
     working_ = true;
     QStringList archiveNames;
-    if (host_.filePage) {
-        if (!options.folderWorkList) {
-            host_.filePage->OpenFolder(withTrailingSlash(options.folderText), OpenArchiveImage, false);
-            const FileListState& files = host_.filePage->files();
-            for (int i = 0; i < files.count(); ++i) {
-                const TLISTDATAFILE& row = files.at(i);
-                if (row.archiveIndex >= archiveNames.size())
-                    archiveNames.resize(row.archiveIndex + 1);
-                if (row.archiveIndex >= 0)
-                    archiveNames[row.archiveIndex] = row.fileName();
-            }
-        } else {
-            host_.filePage->OpenFolder(
-                withTrailingSlash(copied ? options.copyDestination : options.folderText), PathFolderImage,
-                false);
+    std::unique_ptr<FolderReadAhead> folderRead;
+    const QString listedFolder = withTrailingSlash(copied ? options.copyDestination : options.folderText);
+    if (host_.filePage && !options.folderWorkList) {
+        host_.filePage->OpenFolder(withTrailingSlash(options.folderText), OpenArchiveImage, false);
+        const FileListState& files = host_.filePage->files();
+        for (int i = 0; i < files.count(); ++i) {
+            const TLISTDATAFILE& row = files.at(i);
+            if (row.archiveIndex >= archiveNames.size())
+                archiveNames.resize(row.archiveIndex + 1);
+            if (row.archiveIndex >= 0)
+                archiveNames[row.archiveIndex] = row.fileName();
         }
+    } else if (host_.filePage) {
+        folderRead = host_.filePage->ReadFolderAhead(listedFolder);
     }
     const ExecRebuildResult rebuilt = ExecRebuildWorkList(work, exec, archiveNames);
     working_ = false;
 
     ButtonExeCheckClick(nullptr);
+    if (folderRead)
+        host_.filePage->OpenFolder(listedFolder, PathFolderImage, false, folderRead.get());
     if (host_.showFilePage)
         host_.showFilePage();
     if (host_.showWorkCount)

@@ -2,17 +2,21 @@
 // window (offscreen): the page's check button, its result list, "実 行", the
 // File page listing the folder again and the work list rebuilt afterwards;
 // against the same check and run through the engine alone, as
-// kaldro_pipeline does them. The counters give the check and the execution
-// apart, and the File page's listing of the renamed folder on its own.
+// kaldro_pipeline does them. Each round runs the engine and then the page,
+// so that both see the machine in the same state; the counters give the
+// check and the execution apart, what the page adds to the engine's whole
+// time in percent, and the File page's listing of the renamed folder on its
+// own.
 //
 // A plan in which every name collides shows what the page's list costs with
 // 100,000 findings, against the engine's check of the same plan; and the
 // window's progress display is measured over a loop of 100,000 steps.
 //
 // Each run renames a fresh folder of empty files f0000001.txt ... to
-// g0000001.txt ...; making the folder, taking it into the work list and
-// planning the names are not timed. The counters are the best of the runs,
-// as compare_rename.sh counts them: the machine's other work only ever adds.
+// g0000001.txt ...; making the folder (and writing it out), taking it into
+// the work list and planning the names are not timed. The counters are the
+// best of the runs, as compare_rename.sh counts them: the machine's other
+// work only ever adds.
 
 #include "engine/exec/execcheck.h"
 #include "engine/exec/execrun.h"
@@ -55,6 +59,9 @@ std::unique_ptr<QTemporaryDir> makeFolder() {
         if (fd >= 0)
             ::close(fd);
     }
+    // The journal of the new folder (and of the folder removed before it)
+    // is written out before the clock runs.
+    ::sync();
     return dir;
 }
 
@@ -95,35 +102,6 @@ struct EngineList {
     NullProgress progress;
 };
 
-void BM_EngineCheckExecute(benchmark::State& state) {
-    double check = 0;
-    double execute = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        const auto folder = makeFolder();
-        EngineList list(folder->path());
-        state.ResumeTiming();
-
-        QElapsedTimer timer;
-        timer.start();
-        const ExecCheckResult checked = ExecCheck(list.exec, list.work, list.options, list.progress);
-        keepBest(check, elapsedMs(timer));
-        timer.restart();
-        const ExecRunResult run =
-            ExecRun(list.exec, list.work, ExecTargets{false, false, true}, list.progress);
-        keepBest(execute, elapsedMs(timer));
-
-        state.PauseTiming();
-        if (checked.outcome != ExecCheckOutcome::Passed || !run.ok ||
-            renamedCount(folder->path()) != EntryCount)
-            state.SkipWithError("the engine did not rename every file");
-        state.ResumeTiming();
-    }
-    state.counters["check_ms"] = check;
-    state.counters["execute_ms"] = execute;
-}
-BENCHMARK(BM_EngineCheckExecute)->Unit(benchmark::kMillisecond)->Iterations(5);
-
 // The main window, made once: its settings live in a folder of their own.
 struct Window {
     Window() {
@@ -154,43 +132,71 @@ Window& window() {
     return shown;
 }
 
-void BM_PageCheckExecute(benchmark::State& state) {
-    Window& shown = window();
-    RenamePage* page = shown.form->renamePage();
-    double take = 0;
+// The best times of check and execute.
+struct CheckExecuteTimes {
     double check = 0;
     double execute = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        const auto folder = makeFolder();
-        QElapsedTimer taking;
-        taking.start();
-        shown.take(folder->path());
-        keepBest(take, elapsedMs(taking));
-        state.ResumeTiming();
+    double total() const { return check + execute; }
+};
 
-        QElapsedTimer timer;
-        timer.start();
-        page->ButtonExeCheckClick(page->ButtonExeCheck);
-        QCoreApplication::processEvents(); // the result list is painted
-        keepBest(check, elapsedMs(timer));
-        const bool passed = page->checkPhase() == RenamePage::CheckPhase::Passed;
-        timer.restart();
-        page->ButtonExeClick();
-        QCoreApplication::processEvents(); // the File page and the work list are painted
-        keepBest(execute, elapsedMs(timer));
-
-        state.PauseTiming();
-        if (!passed || renamedCount(folder->path()) != EntryCount)
-            state.SkipWithError("the page did not rename every file");
-        state.ResumeTiming();
-    }
-    // Taking the folder from the File page and planning the names, untimed.
-    state.counters["take_ms"] = take;
-    state.counters["check_ms"] = check;
-    state.counters["execute_ms"] = execute;
+// One check and execution through the engine alone; false when it did not
+// rename every file.
+bool engineRound(CheckExecuteTimes& best) {
+    const auto folder = makeFolder();
+    EngineList list(folder->path());
+    QElapsedTimer timer;
+    timer.start();
+    const ExecCheckResult checked = ExecCheck(list.exec, list.work, list.options, list.progress);
+    keepBest(best.check, elapsedMs(timer));
+    timer.restart();
+    const ExecRunResult run = ExecRun(list.exec, list.work, ExecTargets{false, false, true}, list.progress);
+    keepBest(best.execute, elapsedMs(timer));
+    return checked.outcome == ExecCheckOutcome::Passed && run.ok &&
+           renamedCount(folder->path()) == EntryCount;
 }
-BENCHMARK(BM_PageCheckExecute)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The same through the Rename page of the window.
+bool pageRound(CheckExecuteTimes& best, double& take) {
+    Window& shown = window();
+    RenamePage* page = shown.form->renamePage();
+    const auto folder = makeFolder();
+    QElapsedTimer timer;
+    timer.start();
+    shown.take(folder->path());
+    keepBest(take, elapsedMs(timer));
+
+    timer.restart();
+    page->ButtonExeCheckClick(page->ButtonExeCheck);
+    QCoreApplication::processEvents(); // the result list is painted
+    keepBest(best.check, elapsedMs(timer));
+    const bool passed = page->checkPhase() == RenamePage::CheckPhase::Passed;
+    timer.restart();
+    page->ButtonExeClick();
+    QCoreApplication::processEvents(); // the File page and the work list are painted
+    keepBest(best.execute, elapsedMs(timer));
+    return passed && renamedCount(folder->path()) == EntryCount;
+}
+
+void BM_CheckExecuteEngineThenPage(benchmark::State& state) {
+    CheckExecuteTimes engine;
+    CheckExecuteTimes page;
+    double take = 0;
+    for (auto _ : state) {
+        if (!engineRound(engine))
+            state.SkipWithError("the engine did not rename every file");
+        if (!pageRound(page, take))
+            state.SkipWithError("the page did not rename every file");
+    }
+    state.counters["engine_check_ms"] = engine.check;
+    state.counters["engine_execute_ms"] = engine.execute;
+    state.counters["page_check_ms"] = page.check;
+    state.counters["page_execute_ms"] = page.execute;
+    // What the page adds to the engine's check and execution together.
+    state.counters["page_adds_pct"] = engine.total() > 0 ? 100.0 * (page.total() / engine.total() - 1.0) : 0;
+    // Taking the folder from the File page and planning the names.
+    state.counters["page_take_ms"] = take;
+}
+BENCHMARK(BM_CheckExecuteEngineThenPage)->Unit(benchmark::kMillisecond)->Iterations(12);
 
 // The part of "実 行" that the File page's listing of the renamed folder takes.
 void BM_FilePageListsTheFolderAgain(benchmark::State& state) {

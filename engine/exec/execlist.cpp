@@ -9,7 +9,7 @@ void ExecListState::ExecClear(bool keepList) {
     // Both forms end with an empty list: the list object itself lives as long
     // as this state, so shut-down only differs in not being reused.
     Q_UNUSED(keepList);
-    ExecList.clear();
+    released_.release(ExecList);
     checked = false;
     options = ExecOptions{};
     revision = 0;

@@ -5,6 +5,7 @@
 // and carried out by ExecRun. The Rename page's list shows these records; the
 // page's choices reach the check and the run as an ExecOptions.
 
+#include "engine/parallel/parallel.h"
 #include "engine/worklist/worklist.h"
 
 #include <QList>
@@ -120,6 +121,9 @@ public:
     // What each entry got is marked on the entry (nameDone, timesDone,
     // attributesDone).
     bool ranNames = false;
+
+private:
+    BackgroundRelease released_; // the records of earlier checks, being freed
 };
 
 // The prefix of temporary names the check and the run use: "@" when the given

@@ -394,6 +394,22 @@ std::vector<const TLISTDATAEXEC*> plannedEntries(const WorkListState& work, cons
     return planned;
 }
 
+// Gives `path` the file name `name`: the folder part stays in a folder's
+// work list, an archive's entry path is the name itself. The path is
+// changed in place, and only when its name differs.
+void setPathName(QString& path, const QString& name, bool folderWorkList) {
+    if (!folderWorkList) {
+        if (path != name)
+            path = name;
+        return;
+    }
+    const qsizetype cut = path.lastIndexOf(u'/') + 1;
+    if (QStringView(path).sliced(cut) == name)
+        return;
+    path.truncate(cut);
+    path.append(name);
+}
+
 bool didAnything(const TLISTDATAEXEC* e) {
     return e && (e->nameDone || e->timesDone || e->attributesDone);
 }
@@ -428,23 +444,23 @@ ExecRebuildResult ExecRebuildWorkList(WorkListState& work, const ExecListState& 
     }
 
     result.folderText = copy ? options.copyDestination : options.folderText;
-    work.WorkCommitHistory();
-    const int step = work.HistoryStep();
     // The name every entry keeps, by index; entries of a copy that were not
     // copied are removed afterwards.
     std::vector<QString> names(static_cast<size_t>(work.count()));
     std::vector<bool> remove(static_cast<size_t>(work.count()), false);
+    bool removing = false;
     for (int i = 0; i < work.count(); ++i) {
         TLISTDATAWORK& w = work.entry(i);
         const TLISTDATAEXEC* e = planned[static_cast<size_t>(i)];
         QString& name = names[static_cast<size_t>(i)];
-        name = w.diskName;
         if (e)
             clearWritten(w, *e);
         if (copy) {
             // The entries of a copy are the copies made; the others go.
             if (!e || !e->nameDone) {
                 remove[static_cast<size_t>(i)] = true;
+                removing = true;
+                name = w.diskName;
                 continue;
             }
             w.path = ExecTargetPath(*e, options);
@@ -455,26 +471,21 @@ ExecRebuildResult ExecRebuildWorkList(WorkListState& work, const ExecListState& 
             }
             w.state = WorkStateChecked;
         } else {
-            if (e && e->nameDone && e->nameChanged != 0)
-                name = work.historyLevel(i, step).name;
+            // A renamed entry's new name is the one the check planned (the
+            // current name of the list it checked).
+            name = e && e->nameDone && e->nameChanged != 0 ? e->newName : w.diskName;
             if (w.state <= WorkStateChecked) {
                 // Entries the run carried out stay ticked; the others are
                 // unticked, so that the list shows what was done.
                 w.state = didAnything(e) ? WorkStateChecked : WorkStateUnchecked;
-                w.path = options.folderWorkList ? ExecFolderPart(w.path) + name : name;
+                setPathName(w.path, name, options.folderWorkList);
             }
         }
         if (w.state == WorkStateChecked)
             ++result.counted;
     }
-    // Every level becomes the kept name; undoing all steps and dropping the
-    // redo levels then leaves level 0 alone and HistoryStep at 0.
-    for (int i = 0; i < work.count(); ++i)
-        work.WorkSetDiskName(i, names[static_cast<size_t>(i)], true);
-    work.WorkUndoAllGlobal();
-    work.WorkCommitHistory();
-    for (int i = 0; i < work.count(); ++i)
-        statusFromMarks(work, i);
+    // Every level becomes the kept name: the history is level 0 alone.
+    work.WorkAdoptDiskNames(names);
 
     if (!options.folderWorkList && !archiveNames.isEmpty()) {
         // The new listing numbers the entries anew. An entry no listed name
@@ -500,12 +511,14 @@ ExecRebuildResult ExecRebuildWorkList(WorkListState& work, const ExecListState& 
             ++result.unmatched;
         }
     }
-    QSet<const TLISTDATAWORK*> removed;
-    for (int i = 0; i < work.count(); ++i) {
-        if (remove[static_cast<size_t>(i)])
-            removed.insert(&work.at(i));
+    if (removing) {
+        QSet<const TLISTDATAWORK*> removed;
+        for (int i = 0; i < work.count(); ++i) {
+            if (remove[static_cast<size_t>(i)])
+                removed.insert(&work.at(i));
+        }
+        work.WorkRemoveIf([&](const TLISTDATAWORK& w) { return removed.contains(&w); });
     }
-    work.WorkRemoveIf([&](const TLISTDATAWORK& w) { return removed.contains(&w); });
     work.notifyChanged(WorkListState::Membership | WorkListState::Names | WorkListState::Checks |
                        WorkListState::ChangeFlags | WorkListState::Status);
     result.total = copy ? result.counted : work.count();

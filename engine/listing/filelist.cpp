@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <string>
+#include <system_error>
 #include <thread>
 
 namespace {
@@ -68,6 +69,12 @@ QStringList pathLevels(const QString& path) {
             levels.append(part);
     }
     return levels;
+}
+
+// The listed folder of an OpenFolder path: "/" and every level, with its
+// trailing "/".
+QString listedFolder(const QStringList& levels) {
+    return levels.isEmpty() ? QStringLiteral("/") : u'/' + levels.join(u'/') + u'/';
 }
 
 // The extension texts of one folder's rows: a folder holds few
@@ -265,8 +272,8 @@ void FileListState::FileListSort() {
 // Listing
 
 void FileListState::FileListClear(bool keepList) {
-    list_.clear();
-    list_.shrink_to_fit();
+    // A new listing is made while the old rows are freed.
+    release_.release(list_);
     if (keepList)
         emit fileListChanged();
 }
@@ -279,7 +286,7 @@ void FileListState::OpenFolder(const QString& path, int mode, bool resetWork,
 
     const QStringList levels = pathLevels(path);
     const bool archive = mode > 1 && !levels.isEmpty();
-    const QString folder = levels.isEmpty() ? QStringLiteral("/") : u'/' + levels.join(u'/') + u'/';
+    const QString folder = listedFolder(levels);
 
     // Coming up from a sub-folder or an archive: the level below the new
     // folder on the previous path is selected again in the tree.
@@ -310,17 +317,16 @@ void FileListState::OpenFolder(const QString& path, int mode, bool resetWork,
     emit fileListChanged();
 }
 
-void FileListState::ListFolder(const QString& folder, const QString& reselect,
-                               const FileListEnvironment& environment) {
-    const FileFilter& filter = environment.filter;
-    std::vector<FileSystem::Entry> entries;
-    if (!FileSystem::listFolder(folder, entries))
-        entries.clear(); // a folder that cannot be read lists nothing
+namespace {
 
-    std::vector<FileTreeNode> subFolders;
+// The rows a filter lists of a folder's entries (whose texts they take
+// over), and the folder's sub-folders in the order read. Pure work on the
+// entries: any thread may make them.
+FolderRows makeFolderRows(std::vector<FileSystem::Entry>& entries, const FileFilter& filter) {
+    FolderRows made;
     for (const FileSystem::Entry& entry : entries) {
         if (entry.isFolder)
-            subFolders.push_back(FileTreeNode{entry.name, SubFolderImage});
+            made.subFolders.push_back(FileTreeNode{entry.name, SubFolderImage});
     }
 
     const quint8 excluded = filter.excludedAttributes();
@@ -366,18 +372,61 @@ void FileListState::ListFolder(const QString& folder, const QString& reselect,
 
     // The rows of a large folder are made in a few threads; each entry is
     // taken once, so its texts move into its row.
-    std::vector<std::unique_ptr<TLISTDATAFILE>> rows(taken.size());
+    made.rows.resize(taken.size());
     ForEachChunk(taken.size(), 4096, [&](size_t from, size_t to) {
         ExtensionTexts extensions;
         for (size_t k = from; k < to; ++k)
-            rows[k] = makeRow(entries[taken[k]], extensions);
+            made.rows[k] = makeRow(entries[taken[k]], extensions);
     });
-    list_.reserve(rows.size());
-    for (auto& r : rows) {
-        list_.push_back(std::move(r));
-        if (environment.progress)
-            environment.progress->step(count());
+    return made;
+}
+
+} // namespace
+
+FolderReadAhead::FolderReadAhead(const QString& path, const FileFilter& filter)
+    : folder_(listedFolder(pathLevels(path)))
+    , filter_(filter) {
+    const auto readFolder = [folder = folder_, filter] {
+        std::vector<FileSystem::Entry> entries;
+        const FileSystem::Status read = FileSystem::listFolder(folder, entries);
+        if (!read)
+            entries.clear(); // a folder that cannot be read lists nothing
+        return makeFolderRows(entries, filter);
+    };
+    try {
+        made_ = std::async(std::launch::async, readFolder);
+    } catch (const std::system_error&) {
+        // No thread to be had: the folder is read when its rows are taken.
+        made_ = std::async(std::launch::deferred, readFolder);
     }
+}
+
+FolderReadAhead::~FolderReadAhead() {
+    if (made_.valid())
+        made_.wait();
+}
+
+bool FolderReadAhead::take(const QString& folder, const FileFilter& filter, FolderRows& rows) {
+    if (folder != folder_ || !(filter == filter_) || !made_.valid())
+        return false;
+    rows = made_.get();
+    return true;
+}
+
+void FileListState::ListFolder(const QString& folder, const QString& reselect,
+                               const FileListEnvironment& environment) {
+    FolderRows made;
+    FolderReadAhead* ahead = environment.readAhead;
+    if (!ahead || !ahead->take(folder, environment.filter, made)) {
+        std::vector<FileSystem::Entry> entries;
+        if (!FileSystem::listFolder(folder, entries))
+            entries.clear(); // a folder that cannot be read lists nothing
+        made = makeFolderRows(entries, environment.filter);
+    }
+    std::vector<FileTreeNode> subFolders = std::move(made.subFolders);
+    list_ = std::move(made.rows);
+    if (environment.progress)
+        environment.progress->step(count());
 
     // Archive files of the folder: one node per plug-in that serves them.
     std::vector<FileTreeNode> archives;
@@ -421,8 +470,9 @@ bool FileListState::ListArchive(const QString& archivePath, const FileListEnviro
         const int result = find.findFirst(archivePath);
         if (result == KALDRO_ARC_BUSY && retries < ArchiveBusyRetries) {
             ++retries;
-            const bool waited = environment.wait ? environment.wait(ArchiveBusyWait)
-                                                 : waitLettingEventsThrough(ArchiveBusyWait, environment.progress);
+            const bool waited = environment.wait
+                                    ? environment.wait(ArchiveBusyWait)
+                                    : waitLettingEventsThrough(ArchiveBusyWait, environment.progress);
             if (generation != generation_)
                 return false;
             if (!waited) {

@@ -5,8 +5,11 @@
 // widgets only display what this module holds; they hand their choices in
 // as arguments (FileFilter) and show the FileTree it builds.
 //
-// Everything runs on the user-interface thread.
+// Everything runs on the user-interface thread, but for the reading of a
+// FolderReadAhead.
 
+#include "engine/fs/filesystem.h"
+#include "engine/parallel/parallel.h"
 #include "engine/worklist/worklist.h"
 
 #include <QList>
@@ -16,6 +19,7 @@
 
 #include <chrono>
 #include <functional>
+#include <future>
 #include <memory>
 #include <vector>
 
@@ -63,6 +67,8 @@ struct FileFilter {
 
     // The attribute bits (FileSystem::Attribute) of the unchecked boxes.
     quint8 excludedAttributes() const;
+
+    bool operator==(const FileFilter&) const = default;
 };
 
 // Masks of a filter, compiled once: the pieces in order, each folded for a
@@ -108,6 +114,37 @@ struct FileTree {
     int selectedChild = -1;
 };
 
+// What listing a folder makes of its entries: the rows the filter lets
+// through, and the sub-folders in the order read.
+struct FolderRows {
+    std::vector<std::unique_ptr<TLISTDATAFILE>> rows;
+    std::vector<FileTreeNode> subFolders;
+};
+
+// A folder read, and its rows made, on a thread of its own while the caller
+// goes on with other work (after a run, the work list is rebuilt while the
+// renamed folder is read); OpenFolder of the same folder with the same
+// filter then takes these rows instead of reading the folder itself. The
+// destructor waits for the thread.
+class FolderReadAhead {
+public:
+    // `path` as OpenFolder takes it.
+    FolderReadAhead(const QString& path, const FileFilter& filter);
+    ~FolderReadAhead();
+    FolderReadAhead(const FolderReadAhead&) = delete;
+    FolderReadAhead& operator=(const FolderReadAhead&) = delete;
+
+    // Waits for the rows of `folder` (as OpenFolder names it, with its
+    // trailing "/") listed with `filter`, and hands them over, once; false
+    // when this read is of another folder or filter, or was taken already.
+    bool take(const QString& folder, const FileFilter& filter, FolderRows& rows);
+
+private:
+    QString folder_;
+    FileFilter filter_;
+    std::future<FolderRows> made_;
+};
+
 // What OpenFolder works with besides the path.
 struct FileListEnvironment {
     FileFilter filter;
@@ -119,6 +156,9 @@ struct FileListEnvironment {
     // Emptied when resetWork is asked and archiveFlag is on.
     WorkListState* work = nullptr;
     bool archiveFlag = false; // the work list was taken from an archive
+    // The rows of the folder, made already; used when they are the rows of
+    // the folder being opened with this filter. May be null.
+    FolderReadAhead* readAhead = nullptr;
     // Waits for a busy archive and returns false when the user cancelled the
     // wait; null waits for real, letting events through `progress` about every
     // 30 ms. Tests pass their own.
@@ -206,6 +246,7 @@ private:
     int sortPrefix(const TLISTDATAFILE& row) const;
 
     List list_;
+    BackgroundRelease release_; // the rows of earlier listings, being freed
     QString panelPath_;
     QString folder_;
     bool archive_ = false;

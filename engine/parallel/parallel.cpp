@@ -54,7 +54,7 @@ void ForEachChunk(std::size_t count, std::size_t chunk,
     shared->total = (count + chunk - 1) / chunk;
     shared->body = &body;
     const std::size_t helpers =
-        std::min<std::size_t>(shared->total, std::clamp(std::thread::hardware_concurrency(), 1u, 4u)) - 1;
+        std::min<std::size_t>(shared->total, std::clamp(std::thread::hardware_concurrency(), 1u, 8u)) - 1;
     for (std::size_t i = 0; i < helpers; ++i) {
         try {
             std::thread([shared] { shared->work(); }).detach();

@@ -1,8 +1,8 @@
 #pragma once
 
 // Work over many items shared with a few helper threads: listing a large
-// folder, making the rows and entries of a large take, sort keys; and the
-// merge of the runs such work sorts.
+// folder, making the rows and entries of a large take, sort keys; the
+// merge of the runs such work sorts; and the freeing of large lists.
 //
 // The calling thread works through the chunks itself and never waits for a
 // helper that has not started: on a busy machine it may simply do all the
@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <cstddef>
 #include <functional>
+#include <future>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -20,6 +22,45 @@
 // passed on then (the other chunks still run).
 void ForEachChunk(std::size_t count, std::size_t chunk,
                   const std::function<void(std::size_t, std::size_t)>& body);
+
+// Frees lists on a helper thread: the rows of a large list are many small
+// blocks, and freeing 100,000 of them holds up the caller for tens of
+// milliseconds it need not wait. The items must be the list's alone (texts
+// they share with others are fine: their counts are atomic). A release
+// waits for the one before; the destructor waits for the last.
+class BackgroundRelease {
+public:
+    // Lists shorter than this are freed at once: a thread would cost more.
+    static constexpr std::size_t MinimumItems = 4096;
+
+    BackgroundRelease() = default;
+    ~BackgroundRelease() { wait(); }
+    BackgroundRelease(const BackgroundRelease&) = delete;
+    BackgroundRelease& operator=(const BackgroundRelease&) = delete;
+
+    // Takes the items of `list` (which is left empty) and frees them.
+    template <typename Item> void release(std::vector<Item>& list) {
+        wait();
+        std::vector<Item> items;
+        items.swap(list);
+        if (items.size() < MinimumItems)
+            return;
+        try {
+            freed_ = std::async(std::launch::async, [held = std::move(items)]() mutable { held.clear(); });
+        } catch (const std::system_error&) {
+            // No thread to be had: the items were freed here.
+        }
+    }
+
+    // Returns when everything released so far is freed.
+    void wait() {
+        if (freed_.valid())
+            freed_.get();
+    }
+
+private:
+    std::future<void> freed_;
+};
 
 // Merges the sorted runs [first, second) of `items` (in order, each run
 // starting where the one before may have left room) round by round, two

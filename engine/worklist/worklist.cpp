@@ -1,10 +1,11 @@
 #include "engine/worklist/worklist.h"
 
-#include "engine/worklist/blockmove.h"
 #include "engine/text/collation.h"
 #include "engine/text/paths.h"
+#include "engine/worklist/blockmove.h"
 
 #include <algorithm>
+#include <cassert>
 #include <iterator>
 #include <memory>
 #include <string>
@@ -472,6 +473,24 @@ void WorkListState::WorkSetDiskName(int index, const QString& name, bool everyLe
     e.diskName = name;
     for (int level = 0; level < (everyLevel ? levelCount() : 1); ++level)
         names_->setRef(level, e.historySlot, WorkNameHistory::DiskName);
+}
+
+void WorkListState::WorkAdoptDiskNames(std::vector<QString>& names) {
+    assert(names.size() == list_.size());
+    names_->dropTopLevels(levelCount() - 1);
+    WorkNameHistory::Level zero = names_->detachedLevel();
+    names_->dropTopLevels(1);
+    names_->push(std::move(zero));
+    for (size_t i = 0; i < list_.size(); ++i) {
+        TLISTDATAWORK& e = *list_[i];
+        e.diskName = std::move(names[i]);
+        e.lag = 0;
+        e.status = e.hasChangeFlag() ? WorkStatusChanged : WorkStatusUnchanged;
+    }
+    historyStep_ = 0;
+    redoSteps_ = 0;
+    pendingSteps_ = 0;
+    notifyChanged(Names | Status | Counters | SortMarkers);
 }
 
 void WorkListState::WorkCommitHistory() {

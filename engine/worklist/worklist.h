@@ -258,6 +258,13 @@ public:
     // counters are the caller's (the rebuilds after an execution).
     void WorkSetDiskName(int index, const QString& name, bool everyLevel);
 
+    // The names on disk are now the names: every entry's disk name becomes
+    // names[index] (moved from), the history collapses to level 0 holding
+    // the disk names, unchanged, with nothing to undo or redo, and each
+    // status follows the entry's change flags alone. Paths and states are
+    // the caller's (the rebuild after an execution).
+    void WorkAdoptDiskNames(std::vector<QString>& names);
+
     // Collapses per-entry undos and drops the redo levels: afterwards every
     // entry's current level is HistoryStep and nothing can be redone.
     void WorkCommitHistory();

@@ -444,7 +444,7 @@ void FilePage::DriveComboBoxChange(int index) {
 
 // --- opening ---------------------------------------------------------------------
 
-void FilePage::OpenFolder(const QString& path, int mode, bool resetWork) {
+void FilePage::OpenFolder(const QString& path, int mode, bool resetWork, FolderReadAhead* readAhead) {
     WaitCursor wait;
     PanelFileCount->setText(QStringLiteral("-"));
     PanelFileCount->repaint();
@@ -457,6 +457,7 @@ void FilePage::OpenFolder(const QString& path, int mode, bool resetWork) {
     environment.progress = countSink_;
     environment.work = &work_;
     environment.archiveFlag = session_.ArchiveFlag();
+    environment.readAhead = readAhead;
     {
         // An archive plug-in may answer "busy" for a while: the wait runs in
         // the busy state, so hand-overs and drops are queued and the user
@@ -474,6 +475,10 @@ void FilePage::OpenFolder(const QString& path, int mode, bool resetWork) {
     listedFilterIndex_ = FilterComboBox->currentIndex();
     rebuildTree();
     showFileCount();
+}
+
+std::unique_ptr<FolderReadAhead> FilePage::ReadFolderAhead(const QString& path) const {
+    return std::make_unique<FolderReadAhead>(path, currentFilter());
 }
 
 void FilePage::FileListChange() {

@@ -15,6 +15,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 
 class BusyState;
 class EngineSession;
@@ -113,8 +114,12 @@ public:
     std::function<bool()> confirmNewWork;
 
     // --- handlers the main window calls too -----------------------------------
-    // Shows a folder (mode <= 1) or an archive (mode > 1).
-    void OpenFolder(const QString& path, int mode, bool resetWork);
+    // Shows a folder (mode <= 1) or an archive (mode > 1); a folder already
+    // read by `readAhead` is not read again.
+    void OpenFolder(const QString& path, int mode, bool resetWork, FolderReadAhead* readAhead = nullptr);
+    // Starts reading a folder, and making its rows with the current filter,
+    // on a thread of its own, for an OpenFolder of it to come.
+    std::unique_ptr<FolderReadAhead> ReadFolderAhead(const QString& path) const;
     // Lists the current folder or archive again; focuses the file list.
     void FileListChange();
     // Selects the rows named by the paths (hand-overs, dropped files).

@@ -276,6 +276,11 @@ void DiskPagesTest::findingsThenFixAndExecute() {
     QCOMPARE(form_->PageControlMain->currentIndex(), int(PageFile));
     QCOMPARE(page()->checkPhase(), RenamePage::CheckPhase::NotChecked);
     QCOMPARE(page()->execModel()->rowCount(), 0);
+    // The File page lists the folder anew.
+    QStringList listed;
+    for (const auto& row : form_->fileList().FileList())
+        listed << row->fileName();
+    QCOMPARE(listed, QStringList({"a2.txt", "b2.txt", "c2.txt", "d2.txt", "taken.txt"}));
 }
 
 void DiskPagesTest::swapTwoNames() {
@@ -350,6 +355,8 @@ void DiskPagesTest::copyWithSubPathsIntoADestination() {
     QCOMPARE(work().at(0).path, path("dest/sub/in2.txt"));
     QCOMPARE(work().currentName(0), QStringLiteral("in2.txt"));
     QCOMPARE(form_->FolderText(), path("dest"));
+    QCOMPARE(form_->fileList().folder(), path("dest/"));
+    QCOMPARE(form_->fileList().tree().children.size(), size_t(1)); // "sub"
     QCOMPARE(page()->ComboBoxExeCopyPath->itemText(0), path("dest"));
     QCOMPARE(messages_.size(), 1);
 }

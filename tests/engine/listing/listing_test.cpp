@@ -1,11 +1,11 @@
 // The file list: masks, the attribute filter, order, duplicates, the tree,
 // archives through a plug-in (busy retries), sorting and selection by names.
 
-#include "engine/plugins/archost.h"
 #include "engine/listing/filelist.h"
+#include "engine/plugins/archost.h"
 #include "engine/worklist/worklist.h"
-#include "tests/support/fakearchive.h"
 #include "support.h"
+#include "tests/support/fakearchive.h"
 
 #include <QRegularExpression>
 
@@ -203,6 +203,59 @@ TEST_F(FileListTest, AttributeFilter) {
         open(tree.root());
         EXPECT_EQ(rowNames(files), c.names) << c.what;
     }
+}
+
+TEST_F(FileListTest, AFolderReadAheadListsAsAnOpenOfItsOwnAndOnlyForItsFolderAndFilter) {
+    tree.makeFolder("dir");
+    tree.makeFolder("other");
+    for (const char* name : {"a.txt", "b.doc", "c.txt"})
+        tree.file(name);
+    environment.filter.mask = QStringLiteral("*.txt");
+    open(tree.root());
+    const QStringList direct = rowNames(files);
+    const std::vector<FileTreeNode> directTree = files.tree().children;
+
+    // The open takes the rows read ahead (its path may be spelled with more
+    // delimiters).
+    {
+        FolderReadAhead ahead(tree.root(), environment.filter);
+        environment.readAhead = &ahead;
+        open(tree.root() + u'/');
+    }
+    EXPECT_EQ(rowNames(files), direct);
+    EXPECT_EQ(nodeTexts(files.tree().children), nodeTexts(directTree));
+    EXPECT_EQ(files.count(), progress.steps.back());
+
+    struct Case {
+        const char* what;
+        QString aheadPath;
+        QString aheadMask;
+        QStringList listed; // what the open of the root with "*.doc" lists
+    };
+    const Case cases[] = {
+        {"the same folder and filter", tree.root(), "*.doc", {"b.doc"}},
+        {"another filter: read again", tree.root(), "*.txt", {"b.doc"}},
+        {"another folder: read again", tree.path("other"), "*.doc", {"b.doc"}},
+    };
+    environment.filter.mask = QStringLiteral("*.doc");
+    for (const Case& c : cases) {
+        FileFilter aheadFilter = environment.filter;
+        aheadFilter.mask = c.aheadMask;
+        FolderReadAhead ahead(c.aheadPath, aheadFilter);
+        environment.readAhead = &ahead;
+        open(tree.root());
+        EXPECT_EQ(rowNames(files), c.listed) << c.what;
+        EXPECT_EQ(nodeTexts(files.tree().children), nodeTexts(directTree)) << c.what;
+    }
+
+    // Rows are handed over once: a second open reads the folder itself and
+    // sees what changed since.
+    FolderReadAhead ahead(tree.root(), environment.filter);
+    environment.readAhead = &ahead;
+    open(tree.root());
+    tree.file("d.doc");
+    open(tree.root());
+    EXPECT_EQ(rowNames(files), QStringList({"b.doc", "d.doc"}));
 }
 
 TEST_F(FileListTest, TreeShowsThePathSubFoldersAndArchivesAndReselectsOnTheWayUp) {

@@ -34,8 +34,10 @@ protected:
     }
 
     // One operation of a scenario: "step", "undo", "undoall", "redo",
+    // "undoitems" (the ticked entries one level back),
     // "commit", "uncheck N", "check N", "edit N TEXT", "revert N",
-    // "mark N" (a check mark, status 4), "dated N" (a new modification time).
+    // "mark N" (a check mark, status 4), "dated N" (a new modification time),
+    // "adopt" (the current names are on disk now, as after a run).
     void run(const std::string& op) {
         std::istringstream in(op);
         std::string verb;
@@ -50,9 +52,18 @@ protected:
             work.WorkUndoAll();
         else if (verb == "redo")
             work.WorkRedo();
+        else if (verb == "undoitems")
+            work.WorkUndoItems();
         else if (verb == "commit")
             work.WorkCommitHistory();
-        else if (verb == "uncheck")
+        else if (verb == "adopt") {
+            std::vector<QString> current;
+            for (int i = 0; i < work.count(); ++i)
+                current.push_back(work.currentName(i));
+            work.WorkAdoptDiskNames(current);
+            for (int i = 0; i < work.count(); ++i)
+                EXPECT_EQ(work.at(i).diskName, work.currentName(i)) << i;
+        } else if (verb == "uncheck")
             work.entry(index).state = 0;
         else if (verb == "check")
             work.entry(index).state = 1;
@@ -105,6 +116,24 @@ struct Scenario {
 
 const std::vector<Scenario> scenarios = {
     {"fresh list", {}, 0, 0, 0, "a.txt b.txt c.txt", "-1 -1 -1", "更新ファイル名", "a.txt"},
+    {"names adopted after steps, an undo and an edit: level 0 alone, flags kept",
+     {"step", "step", "step", "undo", "edit 1 x.txt", "dated 2", "adopt"},
+     0,
+     0,
+     0,
+     "a.txt++ x.txt c.txt",
+     "-1 -1 0",
+     "更新ファイル名",
+     "a.txt++"},
+    {"names adopted with an entry behind by a per-entry undo, then a step",
+     {"step", "step", "uncheck 1", "undoitems", "check 1", "adopt", "step"},
+     1,
+     0,
+     0,
+     "a.txt++ b.txt+++ c.txt",
+     "0 0 -1",
+     "更新ファイル名 ( 1 )",
+     "a.txt+|a.txt++*"},
     {"three steps",
      {"step", "step", "step"},
      3,
