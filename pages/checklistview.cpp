@@ -2,10 +2,12 @@
 
 #include "mainwindow/views/worklistview.h"
 
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QStyle>
+#include <QVBoxLayout>
 
 CheckListView::CheckListView(QAbstractItemModel* model, QWidget* parent)
     : QTableView(parent) {
@@ -72,4 +74,24 @@ void CheckListView::keyPressEvent(QKeyEvent* event) {
         return;
     }
     QTableView::keyPressEvent(event);
+}
+
+PanelRows LayOutListOverPanel(QWidget* page, CheckListView* list) {
+    auto* layout = new QVBoxLayout(page);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(list, 1);
+
+    PanelRows made;
+    made.panel = new QWidget(page);
+    made.panel->setFixedHeight(61);
+    layout->addWidget(made.panel);
+    auto* rows = new QVBoxLayout(made.panel);
+    rows->setContentsMargins(4, 3, 4, 3);
+    rows->setSpacing(3);
+    made.top = new QHBoxLayout;
+    made.bottom = new QHBoxLayout;
+    rows->addLayout(made.top);
+    rows->addLayout(made.bottom);
+    return made;
 }

@@ -10,6 +10,8 @@
 #include <QList>
 #include <QTableView>
 
+class QHBoxLayout;
+
 class CheckListView : public QTableView {
     Q_OBJECT
 public:
@@ -39,3 +41,14 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 };
+
+// The two rows of controls of a page that shows a list over a panel.
+struct PanelRows {
+    QWidget* panel = nullptr;
+    QHBoxLayout* top = nullptr;
+    QHBoxLayout* bottom = nullptr;
+};
+
+// Lays `list` out over a new panel of two rows (61 pixels high) that fill
+// `page` together; the list takes what the panel leaves.
+PanelRows LayOutListOverPanel(QWidget* page, CheckListView* list);

@@ -156,25 +156,14 @@ DatePage::DatePage(const DiskPageHost& host, QWidget* parent)
 DatePage::~DatePage() = default;
 
 void DatePage::buildControls() {
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
     ListViewDTAT = new CheckListView(model_, this);
     ListViewDTAT->setAccessibleName(QStringLiteral("日時/属性"));
     for (int column = 0; column < DtatListModel::ColumnCount; ++column)
         ListViewDTAT->setColumnWidth(column, DefaultWidths[column]);
-    layout->addWidget(ListViewDTAT, 1);
-
-    PanelDTAT = new QWidget(this);
-    PanelDTAT->setFixedHeight(61);
-    layout->addWidget(PanelDTAT);
-    auto* rows = new QVBoxLayout(PanelDTAT);
-    rows->setContentsMargins(4, 3, 4, 3);
-    rows->setSpacing(3);
-    auto* top = new QHBoxLayout;
-    auto* bottom = new QHBoxLayout;
-    rows->addLayout(top);
-    rows->addLayout(bottom);
+    const PanelRows rows = LayOutListOverPanel(this, ListViewDTAT);
+    PanelDTAT = rows.panel;
+    QHBoxLayout* top = rows.top;
+    QHBoxLayout* bottom = rows.bottom;
 
     ButtonDTATSel = new QPushButton(TakeCaption, PanelDTAT);
     ButtonDTATSel->setMinimumWidth(80);

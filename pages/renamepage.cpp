@@ -180,25 +180,14 @@ RenamePage::RenamePage(const DiskPageHost& host, QWidget* parent)
 RenamePage::~RenamePage() = default;
 
 void RenamePage::buildControls() {
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
     ListViewExec = new CheckListView(model_, this);
     ListViewExec->setAccessibleName(QStringLiteral("チェック結果"));
     for (int column = 0; column < ExecListModel::ColumnCount; ++column)
         ListViewExec->setColumnWidth(column, DefaultWidths[column]);
-    layout->addWidget(ListViewExec, 1);
-
-    PanelExec = new QWidget(this);
-    PanelExec->setFixedHeight(61);
-    layout->addWidget(PanelExec);
-    auto* rows = new QVBoxLayout(PanelExec);
-    rows->setContentsMargins(4, 3, 4, 3);
-    rows->setSpacing(3);
-    auto* top = new QHBoxLayout;
-    auto* bottom = new QHBoxLayout;
-    rows->addLayout(top);
-    rows->addLayout(bottom);
+    const PanelRows rows = LayOutListOverPanel(this, ListViewExec);
+    PanelExec = rows.panel;
+    QHBoxLayout* top = rows.top;
+    QHBoxLayout* bottom = rows.bottom;
 
     ButtonExeCheck = new QPushButton(CheckCaption, PanelExec);
     ButtonExeCheck->setMinimumWidth(80);
