@@ -140,11 +140,20 @@ bool BusyBinding::cancelRequested() {
 void BusyBinding::applyMeter() {
     if (!bar_)
         return;
-    // A bar paints itself at once when its value moves; it is painted with
-    // the rest of the status bar instead.
-    bar_->setUpdatesEnabled(false);
-    bar_->setRange(0, meter_.maximum());
-    bar_->setValue(std::clamp(meter_.barPosition(), 0, meter_.maximum()));
-    bar_->setUpdatesEnabled(true);
+    const int maximum = meter_.maximum();
+    const int value = std::clamp(meter_.barPosition(), 0, maximum);
+    // Every new value paints the bar and the label over it again; over a
+    // long list most values fill the same pixels, so the bar only gets the
+    // values that show (and its ends).
+    const auto filled = [&](int position) { return qint64(position) * bar_->width() / std::max(1, maximum); };
+    if (bar_->maximum() != maximum || value == 0 || value == maximum ||
+        filled(value) != filled(bar_->value())) {
+        // A bar paints itself at once when its value moves; it is painted
+        // with the rest of the status bar instead.
+        bar_->setUpdatesEnabled(false);
+        bar_->setRange(0, maximum);
+        bar_->setValue(value);
+        bar_->setUpdatesEnabled(true);
+    }
     bar_->setVisible(meter_.isShown());
 }
