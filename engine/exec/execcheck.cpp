@@ -1,6 +1,7 @@
 #include "engine/exec/execcheck.h"
 
 #include "engine/fs/filesystem.h"
+#include "engine/parallel/parallel.h"
 #include "engine/plugins/archost.h"
 #include "engine/progress/progress.h"
 #include "engine/text/folding.h"
@@ -13,8 +14,15 @@
 #include <QThread>
 
 #include <algorithm>
+#include <array>
+#include <atomic>
+#include <future>
+#include <limits>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <system_error>
+#include <thread>
 #include <utility>
 
 namespace {
@@ -38,6 +46,9 @@ enum class PathKind {
     Unchanged, // an archive entry that keeps its name (sorted archive rename)
 };
 
+// Entries and paths are checked in chunks of this many, on several threads.
+constexpr std::size_t EntryChunk = 2048;
+
 // One string of the sorted path list: equal paths (without regard to case)
 // meet as neighbours, so that each check is one pass. The list is ordered by
 // a hash of the case-folded path first: equal paths still meet, and most
@@ -45,12 +56,20 @@ enum class PathKind {
 // that all paths share. Paths are compared folded as they go, never folded
 // into copies.
 struct PathItem {
-    QString path; // the path as it is
+    QString path; // the path as it is, mostly a view of a text the check keeps (see viewOf)
     size_t hash = 0;
     PathKind kind = PathKind::Target;
     int index = -1; // the execution entry, -1 for archive names
     bool removed = false;
 };
+
+// A path that views a text held elsewhere, without a block of its own or a
+// count of references to share: the text must stay as it is while the view
+// is in use. Paths view the texts of the entries, which the check leaves
+// unchanged, and the texts the check keeps its target paths in.
+QString viewOf(QStringView text) {
+    return QString::fromRawData(reinterpret_cast<const QChar*>(text.data()), text.size());
+}
 
 PathItem makeItem(const QString& path, PathKind kind, int index) {
     PathItem item;
@@ -76,7 +95,7 @@ bool pathLess(const PathItem& a, const PathItem& b) {
 }
 
 std::u16string_view units(const QString& text) {
-    return {reinterpret_cast<const char16_t*>(text.utf16()), static_cast<size_t>(text.size())};
+    return {reinterpret_cast<const char16_t*>(text.constData()), static_cast<size_t>(text.size())};
 }
 
 QString codeText(char16_t unit) {
@@ -265,6 +284,31 @@ QString lengthFinding(const QString& name, int level) {
     return QString();
 }
 
+// The time and attribute texts of most entries are one of a few texts that
+// the whole list shares (an unread time, the attribute letters). Threads
+// that all copied the same text would all count its references together,
+// each waiting for the others: the entries of one chunk share a copy of
+// such a text made for the chunk instead.
+class ChunkTexts {
+public:
+    QString operator()(const QString& text) {
+        if (!text.data_ptr().isMutable() || text.isDetached())
+            return text; // no count of references, or one that no other entry shares
+        for (const auto& [shared, copy] : copies_) {
+            if (shared.isSharedWith(text))
+                return copy;
+        }
+        if (copies_.size() == Limit)
+            return text;
+        copies_.emplace_back(text, QString(text.constData(), text.size()));
+        return copies_.back().second;
+    }
+
+private:
+    static constexpr size_t Limit = 8;
+    std::vector<std::pair<QString, QString>> copies_; // a shared text and the chunk's copy
+};
+
 const QString& duplicateMessage() {
     static const QString text = QStringLiteral("ファイル名重複");
     return text;
@@ -298,6 +342,8 @@ private:
     }
     void label(const QString& text) { progress_.setLabel(text); }
 
+    template <typename Body> void forEachEntry(Body body);
+    std::unique_ptr<TLISTDATAEXEC> makeEntry(CheckMode mode, int i, ChunkTexts& texts);
     void build(CheckMode mode, bool& dates, bool& attributes, bool& rename);
     void addPaths(std::vector<PathItem>&& items);
     template <typename Visit> void forEachGroup(Visit visit);
@@ -309,13 +355,14 @@ private:
     int ExecCheckDuplicate();
     int ExecCheckCopyFolders();
     int ExecCheckForce();
+    void lookUpTargets(const std::vector<PathItem>& items);
     int ExecCheckExist();
     int ExecCheckArcExist();
     int ExecCheckArcSortExist();
     bool listArchive(QStringList& names);
     int verifyArchiveIndexes(const QStringList& names);
     bool ExecCheckTempName(const QString& prefix);
-    bool wantedByAnother(const QString& path, int index) const;
+    void targetsAt(const QString& path, int index, std::vector<int>& entries) const;
     void propagateBlocks();
     bool exactNameOnDisk(const QString& path);
     void waitForArchive();
@@ -328,106 +375,215 @@ private:
     const ExecArcWait& wait_;
     bool cancelled_ = false;
     std::vector<PathItem> paths_;
+    std::vector<QString> pathTexts_;  // the target paths of each chunk, one after another
+    std::vector<size_t> groupStarts_; // where each run of equal paths starts, once found
     // Forced changes: (entry whose current name is wanted, entry that wants it).
     std::vector<std::pair<int, int>> wants_;
     QHash<QString, QSet<QString>> folderNames_;
+    // Targets on disk: the entries looked up, and whether each is taken, as
+    // a helper thread finds out (its paths view pathTexts_, declared before:
+    // on the way out it is waited for first).
+    std::vector<int> lookedUp_;
+    std::future<std::vector<bool>> taken_;
 };
 
-void Checker::build(CheckMode mode, bool& dates, bool& attributes, bool& rename) {
+// Runs body(i) for every execution entry, in chunks on several threads;
+// body touches entry i and nothing else that another entry's call does.
+// Progress and cancel requests stay on this thread: after each chunk it
+// works through itself, it steps to the number of entries done so far and
+// asks whether to stop. Once stopped, the chunks not yet begun are skipped.
+template <typename Body> void Checker::forEachEntry(Body body) {
+    const std::thread::id caller = std::this_thread::get_id();
+    std::atomic<bool> stop = cancelled_;
+    std::atomic<int> done = 0;
+    ForEachChunk(static_cast<size_t>(count()), EntryChunk, [&](size_t from, size_t to) {
+        if (stop)
+            return;
+        for (size_t i = from; i < to; ++i)
+            body(static_cast<int>(i));
+        const int finished = done += static_cast<int>(to - from);
+        if (std::this_thread::get_id() != caller)
+            return;
+        progress_.step(finished);
+        if (stopRequested())
+            stop = true;
+    });
+}
+
+// The execution entry of work entry i, or none when the check leaves the
+// entry out. Touches no other work entry than i.
+std::unique_ptr<TLISTDATAEXEC> Checker::makeEntry(CheckMode mode, int i, ChunkTexts& texts) {
     const bool everyEntry = mode == CheckMode::ArchiveSort || mode == CheckMode::ArchiveSortSjis;
-    for (int i = 0; i < work_.count(); ++i) {
-        TLISTDATAWORK& w = work_.entry(i);
-        const bool nameChanged = work_.currentChanged(i);
-        // Marks of an earlier check go; the entry is changed again when it
-        // still carries a change.
-        if (IsCheckFinding(w.status))
-            w.status = (w.hasChangeFlag() || nameChanged) ? WorkStatusChanged : WorkStatusUnchanged;
-        if (w.state > WorkStateChecked && !everyEntry)
-            continue;
-        const bool changed = w.status == WorkStatusChanged;
-        int state = ExecStateRun;
-        int status = ExecStatusRename;
-        switch (mode) {
-        case CheckMode::Changed:
-            if (!changed)
-                continue;
-            break;
-        case CheckMode::CopySjis:
-            if (!changed)
-                continue;
-            status = nameChanged ? ExecStatusRename : ExecStatusNoRename;
-            break;
-        case CheckMode::Checked:
-            if (w.state != WorkStateChecked)
-                continue;
-            break;
-        case CheckMode::CopyCheckedSjis:
-            if (w.state != WorkStateChecked)
-                continue;
-            status = changed && nameChanged ? ExecStatusRename : ExecStatusNoRename;
-            break;
-        case CheckMode::RenameSjis:
-        case CheckMode::ArchiveSjis:
-            if (changed) {
-                status =
-                    (mode == CheckMode::ArchiveSjis || nameChanged) ? ExecStatusRename : ExecStatusNoRename;
-            } else if (w.state == WorkStateChecked) {
-                state = ExecStateSjisOnly;
-                status = ExecStatusSjisOnly;
-            } else {
-                continue;
-            }
-            break;
-        case CheckMode::ArchiveSort:
-            break;
-        case CheckMode::ArchiveSortSjis:
-            status = changed ? ExecStatusRename : ExecStatusNoRename;
-            break;
+    TLISTDATAWORK& w = work_.entry(i);
+    const bool nameChanged = work_.currentChanged(i);
+    // Marks of an earlier check go; the entry is changed again when it
+    // still carries a change.
+    if (IsCheckFinding(w.status))
+        w.status = (w.hasChangeFlag() || nameChanged) ? WorkStatusChanged : WorkStatusUnchanged;
+    if (w.state > WorkStateChecked && !everyEntry)
+        return nullptr;
+    const bool changed = w.status == WorkStatusChanged;
+    int state = ExecStateRun;
+    int status = ExecStatusRename;
+    switch (mode) {
+    case CheckMode::Changed:
+        if (!changed)
+            return nullptr;
+        break;
+    case CheckMode::CopySjis:
+        if (!changed)
+            return nullptr;
+        status = nameChanged ? ExecStatusRename : ExecStatusNoRename;
+        break;
+    case CheckMode::Checked:
+        if (w.state != WorkStateChecked)
+            return nullptr;
+        break;
+    case CheckMode::CopyCheckedSjis:
+        if (w.state != WorkStateChecked)
+            return nullptr;
+        status = changed && nameChanged ? ExecStatusRename : ExecStatusNoRename;
+        break;
+    case CheckMode::RenameSjis:
+    case CheckMode::ArchiveSjis:
+        if (changed) {
+            status = (mode == CheckMode::ArchiveSjis || nameChanged) ? ExecStatusRename : ExecStatusNoRename;
+        } else if (w.state == WorkStateChecked) {
+            state = ExecStateSjisOnly;
+            status = ExecStatusSjisOnly;
+        } else {
+            return nullptr;
         }
-        auto e = std::make_unique<TLISTDATAEXEC>();
-        e->state = state;
-        e->status = status;
-        e->kind = w.kind;
-        e->archiveIndex = w.archiveIndex;
-        e->sourcePath = w.path;
-        e->created = w.created;
-        e->modified = w.modified;
-        e->accessed = w.accessed;
-        e->attributes = w.attributes;
-        e->newName = work_.currentName(i);
-        e->createdChanged = w.createdChanged;
-        e->modifiedChanged = w.modifiedChanged;
-        e->accessedChanged = w.accessedChanged;
-        e->attributesChanged = w.attributesChanged;
-        e->nameChanged = nameChanged ? 1 : 0;
-        e->workIndex = i;
-        dates = dates || e->hasTimeChange();
-        attributes = attributes || e->attributesChanged != 0;
-        rename = rename || nameChanged;
-        exec_.ExecList.push_back(std::move(e));
+        break;
+    case CheckMode::ArchiveSort:
+        break;
+    case CheckMode::ArchiveSortSjis:
+        status = changed ? ExecStatusRename : ExecStatusNoRename;
+        break;
     }
+    auto e = std::make_unique<TLISTDATAEXEC>();
+    e->state = state;
+    e->status = status;
+    e->kind = w.kind;
+    e->archiveIndex = w.archiveIndex;
+    e->sourcePath = w.path;
+    e->created = texts(w.created);
+    e->modified = texts(w.modified);
+    e->accessed = texts(w.accessed);
+    e->attributes = texts(w.attributes);
+    e->newName = work_.currentName(i);
+    e->createdChanged = w.createdChanged;
+    e->modifiedChanged = w.modifiedChanged;
+    e->accessedChanged = w.accessedChanged;
+    e->attributesChanged = w.attributesChanged;
+    e->nameChanged = nameChanged ? 1 : 0;
+    e->workIndex = i;
+    return e;
+}
+
+// The entries are made in chunks on several threads, each into its own
+// place of the list; the places of entries left out are closed up after.
+void Checker::build(CheckMode mode, bool& dates, bool& attributes, bool& rename) {
+    auto& list = exec_.ExecList;
+    list.resize(static_cast<size_t>(work_.count()));
+    std::atomic<bool> anyDates = false;
+    std::atomic<bool> anyAttributes = false;
+    std::atomic<bool> anyRename = false;
+    ForEachChunk(list.size(), EntryChunk, [&](size_t from, size_t to) {
+        bool chunkDates = false;
+        bool chunkAttributes = false;
+        bool chunkRename = false;
+        ChunkTexts texts;
+        for (size_t i = from; i < to; ++i) {
+            list[i] = makeEntry(mode, static_cast<int>(i), texts);
+            if (const TLISTDATAEXEC* e = list[i].get()) {
+                chunkDates = chunkDates || e->hasTimeChange();
+                chunkAttributes = chunkAttributes || e->attributesChanged != 0;
+                chunkRename = chunkRename || e->nameChanged != 0;
+            }
+        }
+        if (chunkDates)
+            anyDates = true;
+        if (chunkAttributes)
+            anyAttributes = true;
+        if (chunkRename)
+            anyRename = true;
+    });
+    std::erase(list, nullptr);
+    dates = dates || anyDates;
+    attributes = attributes || anyAttributes;
+    rename = rename || anyRename;
     work_.notifyChanged(WorkListState::Status);
 }
 
+// The list is ordered by hash first: the top bits of an item's hash tell
+// the range of the list it falls in. The items are spread into their ranges
+// and each range is sorted on its own, both on several threads.
 void Checker::addPaths(std::vector<PathItem>&& items) {
-    std::sort(items.begin(), items.end(), pathLess);
-    const auto middle = static_cast<std::ptrdiff_t>(paths_.size());
-    paths_.insert(paths_.end(), std::make_move_iterator(items.begin()), std::make_move_iterator(items.end()));
-    std::inplace_merge(paths_.begin(), paths_.begin() + middle, paths_.end(), pathLess);
+    groupStarts_.clear();
+    constexpr int RangeBits = 8;
+    constexpr size_t Ranges = size_t{1} << RangeBits;
+    const auto rangeOf = [](const PathItem& item) {
+        return item.hash >> (std::numeric_limits<size_t>::digits - RangeBits);
+    };
+    if (paths_.empty())
+        paths_ = std::move(items);
+    else
+        paths_.insert(paths_.end(), std::make_move_iterator(items.begin()),
+                      std::make_move_iterator(items.end()));
+    const size_t n = paths_.size();
+    // For each chunk the number of its items in each range, then where the
+    // chunk's next item of that range goes.
+    std::vector<std::array<size_t, Ranges>> next((n + EntryChunk - 1) / EntryChunk);
+    ForEachChunk(n, EntryChunk, [&](size_t from, size_t to) {
+        std::array<size_t, Ranges>& counts = next[from / EntryChunk];
+        counts.fill(0);
+        for (size_t k = from; k < to; ++k)
+            ++counts[rangeOf(paths_[k])];
+    });
+    std::vector<size_t> starts(Ranges + 1);
+    size_t position = 0;
+    for (size_t range = 0; range < Ranges; ++range) {
+        starts[range] = position;
+        for (std::array<size_t, Ranges>& counts : next) {
+            const size_t inRange = counts[range];
+            counts[range] = position;
+            position += inRange;
+        }
+    }
+    starts[Ranges] = position;
+    std::vector<PathItem> spread(n);
+    ForEachChunk(n, EntryChunk, [&](size_t from, size_t to) {
+        std::array<size_t, Ranges>& positions = next[from / EntryChunk];
+        for (size_t k = from; k < to; ++k)
+            spread[positions[rangeOf(paths_[k])]++] = std::move(paths_[k]);
+    });
+    ForEachChunk(Ranges, 8, [&](size_t from, size_t to) {
+        for (size_t range = from; range < to; ++range)
+            std::sort(spread.begin() + static_cast<std::ptrdiff_t>(starts[range]),
+                      spread.begin() + static_cast<std::ptrdiff_t>(starts[range + 1]), pathLess);
+    });
+    paths_ = std::move(spread);
 }
 
-// Calls visit(first, last) for every run of items with equal keys that are
-// still in the list.
+// Calls visit(first, last) for every run of items with equal keys. The
+// runs are found once for the list as it is, comparing neighbours on
+// several threads.
 template <typename Visit> void Checker::forEachGroup(Visit visit) {
     const size_t n = paths_.size();
-    size_t first = 0;
-    while (first < n) {
-        size_t last = first + 1;
-        while (last < n && samePath(paths_[last], paths_[first]))
-            ++last;
-        visit(first, last);
-        first = last;
+    if (groupStarts_.empty() && n > 0) {
+        std::vector<char> starts(n);
+        ForEachChunk(n, EntryChunk, [&](size_t from, size_t to) {
+            for (size_t k = from; k < to; ++k)
+                starts[k] = k == 0 || !samePath(paths_[k - 1], paths_[k]);
+        });
+        for (size_t k = 0; k < n; ++k) {
+            if (starts[k])
+                groupStarts_.push_back(k);
+        }
     }
+    for (size_t g = 0; g < groupStarts_.size(); ++g)
+        visit(groupStarts_[g], g + 1 < groupStarts_.size() ? groupStarts_[g + 1] : n);
 }
 
 // Marks every target still in the list whose name is also held by a path of
@@ -459,46 +615,36 @@ int Checker::ExecCheckShiftJis() {
     if (options_.chkSjis == 0)
         return 0;
     label(QStringLiteral("ShiftJIS表示不可チェック"));
-    int result = 0;
+    std::atomic<int> result = 0;
     auto& list = exec_.ExecList;
-    size_t kept = 0;
-    bool stopped = false;
-    for (size_t i = 0; i < list.size(); ++i) {
-        std::unique_ptr<TLISTDATAEXEC> e = std::move(list[i]);
-        stopped = stopped || stopRequested();
-        if (!stopped) {
-            progress_.step(static_cast<int>(i) + 1);
-            if (e->status == ExecStatusNoRename || e->status == ExecStatusSjisOnly || e->nameChanged) {
-                const QString message = sjisFinding(e->newName);
-                if (!message.isEmpty()) {
-                    e->message = message;
-                    if (options_.chkSjis == 1) {
-                        e->state = ExecStateNotRun;
-                        e->status = FindingConflict;
-                    } else {
-                        e->status = FindingWarning;
-                    }
-                    result = 1;
-                } else if (e->status == ExecStatusSjisOnly) {
-                    continue; // listed for this check only, and it passed
-                } else {
-                    e->status = ExecStatusRename;
-                }
+    forEachEntry([&](int i) {
+        std::unique_ptr<TLISTDATAEXEC>& e = list[static_cast<size_t>(i)];
+        if (e->status != ExecStatusNoRename && e->status != ExecStatusSjisOnly && !e->nameChanged)
+            return;
+        QString message = sjisFinding(e->newName);
+        if (!message.isEmpty()) {
+            e->message = std::move(message);
+            if (options_.chkSjis == 1) {
+                e->state = ExecStateNotRun;
+                e->status = FindingConflict;
+            } else {
+                e->status = FindingWarning;
             }
+            result = 1;
+        } else if (e->status == ExecStatusSjisOnly) {
+            e.reset(); // listed for this check only, and it passed
+        } else {
+            e->status = ExecStatusRename;
         }
-        list[kept++] = std::move(e);
-    }
-    list.resize(kept);
+    });
+    std::erase(list, nullptr);
     return result;
 }
 
 int Checker::ExecCheckChars(int level) {
     label(QStringLiteral("使用禁止文字チェック"));
-    int result = 0;
-    for (int i = 0; i < count(); ++i) {
-        if (stopRequested())
-            break;
-        progress_.step(i + 1);
+    std::atomic<int> result = 0;
+    forEachEntry([&](int i) {
         TLISTDATAEXEC& e = entry(i);
         // A copy writes every name it takes, a kept one too; archive names
         // are no names on disk.
@@ -508,31 +654,65 @@ int Checker::ExecCheckChars(int level) {
         else if (level == 2)
             message = unwritableFinding(e.newName);
         else
-            continue;
+            return;
         if (message.isEmpty() && level != 3)
             message = lengthFinding(e.newName, e.nameChanged ? level : 1);
         if (message.isEmpty())
-            continue;
-        e.message = message;
+            return;
+        e.message = std::move(message);
         e.state = ExecStateNotRun;
         e.status = FindingError;
         result = 1;
-    }
+    });
     return result;
 }
 
+// The target paths of a chunk are written one after another into a text of
+// the chunk, which their items view: a few large blocks instead of one for
+// every path. A rename in place lists the current path of every renamed
+// entry too, for the forced-change check.
 void Checker::ExecMakePathList() {
     const bool copy = options_.folderWorkList && options_.copyMode != ExecCopyMode::None;
-    std::vector<PathItem> items;
-    items.reserve(static_cast<size_t>(count()));
-    // Room for the sources that the forced-change check adds.
-    paths_.reserve(static_cast<size_t>(count()) * 2);
-    for (int i = 0; i < count(); ++i) {
-        const TLISTDATAEXEC& e = entry(i);
-        if (e.status == FindingError || (!copy && !e.nameChanged))
-            continue;
-        items.push_back(makeItem(ExecTargetPath(e, options_), PathKind::Target, i));
-    }
+    const bool sources = options_.folderWorkList && !copy;
+    const size_t n = static_cast<size_t>(count());
+    std::vector<PathItem> items(sources ? 2 * n : n);
+    pathTexts_.assign((n + EntryChunk - 1) / EntryChunk, QString());
+    ForEachChunk(n, EntryChunk, [&](size_t from, size_t to) {
+        QString& text = pathTexts_[from / EntryChunk];
+        std::vector<qsizetype> ends(to - from, -1); // where each entry's target ends in the text
+        for (size_t i = from; i < to; ++i) {
+            const TLISTDATAEXEC& e = entry(static_cast<int>(i));
+            if (e.status != FindingError && (copy || e.nameChanged)) {
+                text += ExecTargetPath(e, options_);
+                ends[i - from] = text.size();
+            }
+        }
+        qsizetype start = 0;
+        for (size_t i = from; i < to; ++i) {
+            const qsizetype end = ends[i - from];
+            if (end < 0)
+                continue;
+            items[i].path = viewOf(QStringView(text).mid(start, end - start));
+            items[i].index = static_cast<int>(i);
+            start = end;
+        }
+    });
+    // The targets are looked up on disk as soon as they are known; their
+    // hashes and the sources are made meanwhile.
+    if (options_.folderWorkList)
+        lookUpTargets(items);
+    ForEachChunk(n, EntryChunk, [&](size_t from, size_t to) {
+        for (size_t i = from; i < to; ++i) {
+            if (items[i].index >= 0)
+                items[i].hash = HashCaseFolded(items[i].path);
+        }
+        for (size_t i = from; sources && i < to; ++i) {
+            const TLISTDATAEXEC& e = entry(static_cast<int>(i));
+            if (e.nameChanged)
+                items[n + i] = makeItem(viewOf(e.sourcePath), PathKind::Source, static_cast<int>(i));
+        }
+    });
+    std::erase_if(items, [](const PathItem& item) { return item.index < 0; });
     addPaths(std::move(items));
 }
 
@@ -541,13 +721,18 @@ int Checker::ExecCheckDuplicate() {
     int result = 0;
     int position = 0;
     forEachGroup([&](size_t first, size_t last) {
-        if (stopRequested())
-            return;
-        position += static_cast<int>(last - first);
-        progress_.step(std::min(position, count()));
+        int listed = 0;
         int targets = 0;
-        for (size_t k = first; k < last; ++k)
-            targets += (paths_[k].kind == PathKind::Target && !paths_[k].removed) ? 1 : 0;
+        for (size_t k = first; k < last; ++k) {
+            if (paths_[k].kind == PathKind::Target) {
+                ++listed;
+                targets += paths_[k].removed ? 0 : 1;
+            }
+        }
+        if (listed == 0 || stopRequested())
+            return; // the current paths of entries, no targets
+        position += listed;
+        progress_.step(std::min(position, count()));
         if (targets < 2)
             return;
         for (size_t k = first; k < last; ++k) {
@@ -642,14 +827,6 @@ bool Checker::exactNameOnDisk(const QString& path) {
 
 int Checker::ExecCheckForce() {
     label(QStringLiteral("強制変更チェック"));
-    std::vector<PathItem> sources;
-    sources.reserve(static_cast<size_t>(count()));
-    for (int i = 0; i < count(); ++i) {
-        const TLISTDATAEXEC& e = entry(i);
-        if (e.nameChanged)
-            sources.push_back(makeItem(e.sourcePath, PathKind::Source, i));
-    }
-    addPaths(std::move(sources));
     int result = 0;
     int position = 0;
     forEachGroup([&](size_t first, size_t last) {
@@ -707,27 +884,50 @@ int Checker::ExecCheckForce() {
     return result;
 }
 
+// Starts looking up on disk every target among the items (a place not
+// filled has entry -1), on a helper thread, so that reading the folders
+// overlaps the work up to ExecCheckExist, which only takes targets out of
+// the list. One read per folder instead of one lookup per target; a name
+// taken after this read is still refused by the rename, which never
+// replaces.
+void Checker::lookUpTargets(const std::vector<PathItem>& items) {
+    if (cancelled_)
+        return;
+    auto targets = std::make_shared<std::vector<QString>>();
+    targets->reserve(items.size());
+    lookedUp_.reserve(items.size());
+    for (const PathItem& item : items) {
+        if (item.kind != PathKind::Target || item.index < 0)
+            continue;
+        targets->push_back(item.path);
+        lookedUp_.push_back(item.index);
+    }
+    const auto lookUp = [targets] { return FileSystem::existing(*targets); };
+    try {
+        taken_ = std::async(std::launch::async, lookUp);
+    } catch (const std::system_error&) {
+        taken_ = std::async(std::launch::deferred, lookUp); // no thread to be had
+    }
+}
+
 int Checker::ExecCheckExist() {
     label(QStringLiteral("同名ファイル存在チェック"));
+    // Waited for even when stopped: the lookup's paths view the check's texts.
+    const std::vector<bool> answers = taken_.valid() ? taken_.get() : std::vector<bool>();
     if (stopRequested())
         return 0;
-    std::vector<QString> targets;
-    std::vector<int> indexes;
+    std::vector<char> taken(static_cast<size_t>(count()), 0);
+    for (size_t k = 0; k < lookedUp_.size(); ++k)
+        taken[static_cast<size_t>(lookedUp_[k])] = answers[k] ? 1 : 0;
+    int result = 0;
+    int position = 0;
     for (const PathItem& item : paths_) {
         if (item.kind != PathKind::Target || item.removed)
             continue;
-        targets.push_back(item.path);
-        indexes.push_back(item.index);
-    }
-    // One read per folder instead of one lookup per target; a name taken
-    // after this read is still refused by the rename, which never replaces.
-    const std::vector<bool> taken = FileSystem::existing(targets);
-    int result = 0;
-    for (size_t k = 0; k < indexes.size(); ++k) {
-        progress_.step(std::min(static_cast<int>(k) + 1, count()));
-        if (!taken[k])
+        progress_.step(std::min(++position, count()));
+        if (!taken[static_cast<size_t>(item.index)])
             continue;
-        TLISTDATAEXEC& e = entry(indexes[k]);
+        TLISTDATAEXEC& e = entry(item.index);
         e.message = existMessage();
         e.state = ExecStateNotRun;
         e.status = FindingConflict;
@@ -826,7 +1026,7 @@ int Checker::ExecCheckArcSortExist() {
     for (int i = 0; i < count(); ++i) {
         const TLISTDATAEXEC& e = entry(i);
         if (e.status != FindingError && !e.nameChanged)
-            kept.push_back(makeItem(e.newName, PathKind::Unchanged, i));
+            kept.push_back(makeItem(viewOf(e.newName), PathKind::Unchanged, i));
     }
     addPaths(std::move(kept));
     const int taken = markTargetsTakenBy(PathKind::Unchanged);
@@ -843,17 +1043,20 @@ bool Checker::ExecCheckTempName(const QString& prefix) {
         e.status = FindingWarning;
         taken = true;
     };
-    // The temporary names to look for on disk, and their entries.
-    std::vector<QString> temporaries;
-    std::vector<int> indexes;
-    for (int i = 0; i < count(); ++i) {
-        if (stopRequested())
-            return taken;
-        progress_.step(i + 1);
-        TLISTDATAEXEC& e = entry(i);
+    // Each entry's temporary name and what it meets, found in chunks on
+    // several threads.
+    struct Temporary {
+        bool used = false; // the entry passes through this temporary name
+        QString path;
+        bool tooLong = false;
+        std::vector<int> wanting; // the other entries whose target it is
+    };
+    std::vector<Temporary> found(static_cast<size_t>(count()));
+    forEachEntry([&](int i) {
+        const TLISTDATAEXEC& e = entry(i);
         // Only entries that are renamed pass through a temporary name.
         if (!e.nameChanged || e.status == FindingError || e.status == FindingConflict)
-            continue;
+            return;
         const qsizetype slash = e.sourcePath.lastIndexOf(u'/');
         QString temporary;
         temporary.reserve(e.sourcePath.size() + prefix.size());
@@ -861,16 +1064,36 @@ bool Checker::ExecCheckTempName(const QString& prefix) {
         temporary.append(prefix);
         temporary.append(QStringView(e.sourcePath).mid(slash + 1));
         if (EqualCaseFolded(temporary, e.sourcePath))
-            continue;
+            return;
+        Temporary& t = found[static_cast<size_t>(i)];
+        t.used = true;
         // A temporary name longer than the file system holds fails like a
         // taken one; a shorter prefix helps both.
-        const bool tooLong =
-            FileSystem::nameBytes(QStringView(temporary).mid(slash + 1)) > FileSystem::NameMax;
-        if (tooLong || wantedByAnother(temporary, i)) {
-            fail(e, tooLong);
+        t.tooLong = FileSystem::nameBytes(QStringView(temporary).mid(slash + 1)) > FileSystem::NameMax;
+        if (!t.tooLong)
+            targetsAt(temporary, i, t.wanting);
+        t.path = std::move(temporary);
+    });
+    if (cancelled_)
+        return taken;
+    // Decided in the order of the entries: the target of an entry that
+    // failed before no longer stands in the way of a temporary name (it is
+    // not renamed in the second pass).
+    std::vector<QString> temporaries;
+    std::vector<int> indexes;
+    for (int i = 0; i < count(); ++i) {
+        Temporary& t = found[static_cast<size_t>(i)];
+        if (!t.used)
+            continue;
+        const bool wanted = std::any_of(t.wanting.begin(), t.wanting.end(), [this](int other) {
+            const TLISTDATAEXEC& e = entry(other);
+            return e.state == ExecStateRun && e.nameChanged;
+        });
+        if (t.tooLong || wanted) {
+            fail(entry(i), t.tooLong);
             continue;
         }
-        temporaries.push_back(std::move(temporary));
+        temporaries.push_back(std::move(t.path));
         indexes.push_back(i);
     }
     const std::vector<bool> existing = FileSystem::existing(temporaries);
@@ -881,22 +1104,18 @@ bool Checker::ExecCheckTempName(const QString& prefix) {
     return taken;
 }
 
-// Whether another entry of this run that is to be renamed has this target
-// (a temporary name there would stand in its way in the second pass).
-bool Checker::wantedByAnother(const QString& path, int index) const {
+// The other entries than `index` whose target is this path (a temporary
+// name there would stand in their way in the second pass).
+void Checker::targetsAt(const QString& path, int index, std::vector<int>& entries) const {
     // The list is ordered by hash first: the items of this hash, and among
     // them the ones of this path.
     const size_t hash = HashCaseFolded(path);
     auto it = std::partition_point(paths_.begin(), paths_.end(),
                                    [hash](const PathItem& item) { return item.hash < hash; });
     for (; it != paths_.end() && it->hash == hash; ++it) {
-        if (it->kind != PathKind::Target || it->index == index || !EqualCaseFolded(it->path, path))
-            continue;
-        const TLISTDATAEXEC& e = exec_.at(it->index);
-        if (e.state == ExecStateRun && e.nameChanged)
-            return true;
+        if (it->kind == PathKind::Target && it->index != index && EqualCaseFolded(it->path, path))
+            entries.push_back(it->index);
     }
-    return false;
 }
 
 // An entry that wants the current name of an entry that does not run cannot
@@ -1012,6 +1231,8 @@ ExecCheckResult Checker::run() {
             failed |= (options_.archiveSort ? ExecCheckArcSortExist() : ExecCheckArcExist()) != 0;
         }
         paths_.clear();
+        groupStarts_.clear();
+        pathTexts_.clear();
         if (exec_.ExecList.empty())
             return result;
     }

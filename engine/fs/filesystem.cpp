@@ -3,6 +3,7 @@
 #include "engine/parallel/parallel.h"
 #include "engine/text/folding.h"
 
+#include <QHash>
 #include <QRandomGenerator>
 
 #include <algorithm>
@@ -12,11 +13,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <deque>
+#include <future>
 #include <numeric>
+#include <optional>
 #include <string>
 
 #include <string_view>
-#include <unordered_map>
+#include <system_error>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -88,43 +92,44 @@ Status lastErrno() {
 
 constexpr char16_t EscapeBase = 0xDC00; // a byte b that is not UTF-8 reads as U+DC00 + b
 
-// Converts a path to the bytes the kernel sees: UTF-8, with escaped bytes
-// (U+DC80..U+DCFF) turned back into the byte they stand for. False for a
-// path that has no byte form (NUL, any other lone surrogate).
-bool encodePath(QStringView path, std::string& out) {
-    out.clear();
-    out.reserve(static_cast<std::size_t>(path.size()) * 3);
+// Writes the bytes the kernel sees for a path that has a byte form (see
+// nameBytes, which counts them): UTF-8, with escaped bytes (U+DC80..U+DCFF)
+// turned back into the byte they stand for.
+void writeBytes(QStringView path, char* out) {
     const qsizetype length = path.size();
     for (qsizetype i = 0; i < length; ++i) {
         const char16_t unit = path[i].unicode();
         if (unit < 0x80) {
-            if (unit == 0) {
-                return false;
-            }
-            out.push_back(static_cast<char>(unit));
+            *out++ = static_cast<char>(unit);
         } else if (unit < 0x800) {
-            out.push_back(static_cast<char>(0xC0 | (unit >> 6)));
-            out.push_back(static_cast<char>(0x80 | (unit & 0x3F)));
+            *out++ = static_cast<char>(0xC0 | (unit >> 6));
+            *out++ = static_cast<char>(0x80 | (unit & 0x3F));
         } else if (QChar::isHighSurrogate(unit)) {
-            if (i + 1 >= length || !QChar::isLowSurrogate(path[i + 1].unicode())) {
-                return false;
-            }
             const char32_t codePoint = QChar::surrogateToUcs4(unit, path[++i].unicode());
-            out.push_back(static_cast<char>(0xF0 | (codePoint >> 18)));
-            out.push_back(static_cast<char>(0x80 | ((codePoint >> 12) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | (codePoint & 0x3F)));
+            *out++ = static_cast<char>(0xF0 | (codePoint >> 18));
+            *out++ = static_cast<char>(0x80 | ((codePoint >> 12) & 0x3F));
+            *out++ = static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F));
+            *out++ = static_cast<char>(0x80 | (codePoint & 0x3F));
         } else if (QChar::isLowSurrogate(unit)) {
-            if (unit < EscapeBase + 0x80 || unit > EscapeBase + 0xFF) {
-                return false;
-            }
-            out.push_back(static_cast<char>(unit - EscapeBase));
+            *out++ = static_cast<char>(unit - EscapeBase);
         } else {
-            out.push_back(static_cast<char>(0xE0 | (unit >> 12)));
-            out.push_back(static_cast<char>(0x80 | ((unit >> 6) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | (unit & 0x3F)));
+            *out++ = static_cast<char>(0xE0 | (unit >> 12));
+            *out++ = static_cast<char>(0x80 | ((unit >> 6) & 0x3F));
+            *out++ = static_cast<char>(0x80 | (unit & 0x3F));
         }
     }
+}
+
+// Converts a path to the bytes the kernel sees. False for a path that has
+// no byte form (NUL, any other lone surrogate).
+bool encodePath(QStringView path, std::string& out) {
+    const qsizetype bytes = nameBytes(path);
+    if (bytes < 0) {
+        out.clear();
+        return false;
+    }
+    out.resize(static_cast<std::size_t>(bytes));
+    writeBytes(path, out.data());
     return true;
 }
 
@@ -799,91 +804,145 @@ bool exists(const QString& path) {
 }
 
 std::vector<bool> existing(const std::vector<QString>& paths) {
-    std::vector<bool> found(paths.size(), false);
-    // The encoded paths one after another, and for each its start, the end
-    // of its folder part (its last "/") and its end; -1 for a path that has
-    // no byte form (nothing can have that name).
-    std::string bytes;
-    struct Encoded {
-        std::size_t start = 0;
-        std::size_t slash = std::string::npos;
-        std::size_t end = 0;
-    };
-    std::vector<Encoded> encoded(paths.size());
-    std::unordered_map<std::string_view, std::vector<std::size_t>> byFolder;
-    std::string path;
-    for (std::size_t i = 0; i < paths.size(); ++i) {
-        if (!encodePath(paths[i], path)) {
-            encoded[i].start = std::string::npos;
-            continue;
+    // Paths are encoded and looked up in chunks of this many, on several
+    // threads.
+    constexpr std::size_t Chunk = 4096;
+    const std::size_t count = paths.size();
+    // Each path's folder part ends at its last "/"; the paths of one folder
+    // mostly come one after another.
+    std::vector<qsizetype> slashes(count);
+    ForEachChunk(count, Chunk, [&](std::size_t from, std::size_t to) {
+        for (std::size_t i = from; i < to; ++i) {
+            slashes[i] = paths[i].lastIndexOf(u'/');
         }
-        encoded[i].start = bytes.size();
-        bytes += path;
-        bytes += '\0';
-        encoded[i].end = encoded[i].start + path.size();
-        const std::size_t slash = path.rfind('/');
-        if (slash != std::string::npos) {
-            encoded[i].slash = encoded[i].start + slash;
-        }
-    }
-    // Paths of one folder mostly come one after another.
-    std::vector<std::size_t>* last = nullptr;
-    std::string_view lastFolder;
-    for (std::size_t i = 0; i < paths.size(); ++i) {
-        const Encoded& e = encoded[i];
-        if (e.start == std::string::npos) {
-            continue;
-        }
-        const std::string_view folder = e.slash == std::string::npos ? std::string_view(".")
-                                        : e.slash == e.start
-                                            ? std::string_view("/")
-                                            : std::string_view(bytes).substr(e.start, e.slash - e.start);
-        if (!last || folder != lastFolder) {
-            last = &byFolder[folder];
-            lastFolder = folder;
-        }
-        last->push_back(i);
-    }
-    for (const auto& [folder, members] : byFolder) {
-        auto nameOf = [&](std::size_t i) {
-            const Encoded& e = encoded[i];
-            const std::size_t from = e.slash == std::string::npos ? e.start : e.slash + 1;
-            return std::string_view(bytes).substr(from, e.end - from);
-        };
-        const UniqueFd dir(::open(std::string(folder).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-        if (!dir.valid()) {
-            if (errno == ENOENT || errno == ENOTDIR) {
-                continue; // no folder, no names in it
-            }
-            for (std::size_t i : members) {
-                struct stat info {};
-                found[i] = ::lstat(bytes.c_str() + encoded[i].start, &info) == 0;
-            }
-            continue;
-        }
-        // Reading a name costs a small part of a lookup: a folder is read
-        // when it holds not too many names for each one asked about.
-        struct stat folderInfo {};
-        const bool many = ::fstat(dir.get(), &folderInfo) == 0 &&
-                          static_cast<std::size_t>(folderInfo.st_size) / 32 <= members.size() * 4;
+    });
+    // A folder paths are asked about, as opened and read.
+    struct Folder {
+        QStringView path;
+        std::vector<std::size_t> members;
+        bool encodable = true;
+        int openError = 0; // 0 when open
+        std::optional<UniqueFd> dir;
+        bool listed = false; // its names answer for its members
         FolderNames names;
-        const bool listed = many && foldsNoCase(dir.get()) && names.read(dir.get());
-        for (std::size_t i : members) {
-            const std::string_view name = nameOf(i);
-            if (name.empty()) {
-                found[i] = true; // the folder itself
+    };
+    std::deque<Folder> folders;
+    {
+        QHash<QStringView, Folder*> byPath;
+        Folder* last = nullptr;
+        for (std::size_t i = 0; i < count; ++i) {
+            const qsizetype slash = slashes[i];
+            const QStringView folder = slash < 0    ? QStringView(u".")
+                                       : slash == 0 ? QStringView(u"/")
+                                                    : QStringView(paths[i]).left(slash);
+            if (!last || folder != last->path) {
+                Folder*& found = byPath[folder];
+                if (!found) {
+                    found = &folders.emplace_back();
+                    found->path = folder;
+                }
+                last = found;
+            }
+            last->members.push_back(i);
+        }
+    }
+    // The folders are opened and read on a helper thread while the names
+    // are encoded. Reading a name costs a small part of a lookup: a folder
+    // is read when it holds not too many names for each one asked about.
+    const auto open = [&folders] {
+        std::string encoded;
+        for (Folder& folder : folders) {
+            folder.encodable = encodePath(folder.path, encoded);
+            if (!folder.encodable) {
                 continue;
             }
-            if (listed && name != "." && name != "..") {
-                found[i] = names.contains(name);
+            const UniqueFd& dir =
+                folder.dir.emplace(::open(encoded.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+            if (!dir.valid()) {
+                folder.openError = errno;
                 continue;
             }
             struct stat info {};
-            found[i] = ::fstatat(dir.get(), bytes.c_str() + (name.data() - bytes.data()), &info,
-                                 AT_SYMLINK_NOFOLLOW) == 0;
+            const bool many = ::fstat(dir.get(), &info) == 0 &&
+                              static_cast<std::size_t>(info.st_size) / 32 <= folder.members.size() * 4;
+            folder.listed = many && foldsNoCase(dir.get()) && folder.names.read(dir.get());
+        }
+    };
+    std::future<void> opened;
+    try {
+        opened = std::async(std::launch::async, open);
+    } catch (const std::system_error&) {
+        opened = std::async(std::launch::deferred, open); // no thread to be had
+    }
+    // The encoded names one after another, each ended by a NUL, and where
+    // each starts and ends; npos as start for a name that has no byte form
+    // (nothing can have that name). The bytes of each name are counted
+    // first, then written.
+    struct Encoded {
+        std::size_t start = std::string::npos;
+        std::size_t end = 0;
+    };
+    const auto nameOf = [&](std::size_t i) { return QStringView(paths[i]).mid(slashes[i] + 1); };
+    std::vector<Encoded> encoded(count);
+    std::vector<qsizetype> lengths(count);
+    ForEachChunk(count, Chunk, [&](std::size_t from, std::size_t to) {
+        for (std::size_t i = from; i < to; ++i) {
+            lengths[i] = nameBytes(nameOf(i));
+        }
+    });
+    std::size_t total = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        if (lengths[i] >= 0) {
+            encoded[i].start = total;
+            encoded[i].end = total + static_cast<std::size_t>(lengths[i]);
+            total = encoded[i].end + 1;
         }
     }
-    return found;
+    std::string bytes(total, '\0');
+    ForEachChunk(count, Chunk, [&](std::size_t from, std::size_t to) {
+        for (std::size_t i = from; i < to; ++i) {
+            if (encoded[i].start != std::string::npos) {
+                writeBytes(nameOf(i), bytes.data() + encoded[i].start);
+            }
+        }
+    });
+    opened.get();
+    // One flag a byte: the lookups of one folder write theirs from several
+    // threads.
+    std::vector<char> found(count, 0);
+    for (const Folder& folder : folders) {
+        if (!folder.encodable || folder.openError == ENOENT || folder.openError == ENOTDIR) {
+            continue; // no folder, no names in it
+        }
+        if (folder.openError != 0) {
+            for (std::size_t i : folder.members) {
+                std::string path;
+                struct stat info {};
+                found[i] = encodePath(paths[i], path) && ::lstat(path.c_str(), &info) == 0;
+            }
+            continue;
+        }
+        ForEachChunk(folder.members.size(), Chunk, [&](std::size_t from, std::size_t to) {
+            for (std::size_t k = from; k < to; ++k) {
+                const std::size_t i = folder.members[k];
+                const Encoded& e = encoded[i];
+                if (e.start == std::string::npos) {
+                    continue;
+                }
+                const std::string_view name = std::string_view(bytes).substr(e.start, e.end - e.start);
+                if (name.empty()) {
+                    found[i] = true; // the folder itself
+                } else if (folder.listed && name != "." && name != "..") {
+                    found[i] = folder.names.contains(name);
+                } else {
+                    struct stat info {};
+                    found[i] = ::fstatat(folder.dir->get(), bytes.c_str() + e.start, &info,
+                                         AT_SYMLINK_NOFOLLOW) == 0;
+                }
+            }
+        });
+    }
+    return std::vector<bool>(found.begin(), found.end());
 }
 
 bool isFolder(const QString& path) {
@@ -915,7 +974,7 @@ bool isEncodableName(QStringView name) {
 }
 
 qsizetype nameBytes(QStringView name) {
-    // Counted as encodePath writes them.
+    // Counted as writeBytes writes them.
     qsizetype bytes = 0;
     const qsizetype length = name.size();
     for (qsizetype i = 0; i < length; ++i) {

@@ -242,6 +242,21 @@ TEST_F(Check, TemporaryNameThatIsATargetOfThisRunIsTaken) {
     EXPECT_EQ(row("b")->message, QStringLiteral("強制変更失敗"));
 }
 
+// Entries are decided in their order: p's temporary name "@p" is where r is
+// going, so p fails; then p's own target "@q" no longer stands in the way of
+// q's temporary name, as p is not renamed.
+TEST_F(Check, TargetOfAnEntryThatFailedEarlierFreesATemporaryName) {
+    for (const char* name : {"p", "q", "r"})
+        write(name, name);
+    take({"p", "q", "r"});
+    step({{"p", "@q"}, {"q", "r"}, {"r", "@p"}});
+    const ExecCheckResult result = check(inPlace());
+    EXPECT_EQ(result.outcome, ExecCheckOutcome::Failed);
+    EXPECT_EQ(row("p")->message, QStringLiteral("強制変更失敗"));
+    EXPECT_EQ(row("q")->message, QStringLiteral("強制変更"));
+    EXPECT_TRUE(row("r")->message.isEmpty());
+}
+
 TEST_F(Check, UnusablePrefixFallsBackToAt) {
     for (const QString& prefix : {QString(), QStringLiteral("x/"), QStringLiteral(".."),
                                   QStringLiteral("a\\"), QStringLiteral("?"), QStringLiteral("\t")})

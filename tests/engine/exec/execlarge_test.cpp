@@ -57,4 +57,98 @@ TEST_F(LargePlan, TenThousandRandomRenamesWithCycles) {
     EXPECT_TRUE(actual == expected);
 }
 
+// A check over many entries works through them in parts, on several
+// threads: findings of every kind, spread over all parts, must come out as
+// one pass in order would give them, on the right entries and in the order
+// of the work list.
+TEST_F(LargePlan, FindingsOverManyEntriesLandOnTheirEntriesInOrder) {
+    constexpr int count = 9000;
+    const auto number = [](int i) { return QStringLiteral("%1").arg(i, 5, 10, QLatin1Char('0')); };
+    QStringList names;
+    std::map<QString, QString> plan;
+    for (int i = 0; i < count; ++i) {
+        const int r = i % 1000;
+        names << QChar(r == 80 ? u'한' : u'f') + number(i);
+        write(names.last(), "");
+        switch (r) {
+        case 10:
+            plan[names.last()] = QStringLiteral("bad:") + number(i);
+            break;
+        case 20:
+        case 21:
+            plan[names.last()] = QStringLiteral("dup%1").arg(i / 1000);
+            break;
+        case 30:
+            plan[names.last()] = u'x' + number(i);
+            write(plan[names.last()], "there");
+            break;
+        case 40:
+            plan[names.last()] = QString(300, u'L');
+            break;
+        case 50:
+            plan[names.last()] = u'f' + number(i + 1);
+            break;
+        case 51:
+            plan[names.last()] = u'f' + number(i - 1);
+            break;
+        case 60:
+            plan[names.last()] = u'한' + number(i);
+            break;
+        case 70:
+        case 80:
+            break; // unchanged: listed for the Shift-JIS check only
+        default:
+            plan[names.last()] = u'g' + number(i);
+        }
+    }
+    take(names);
+    step(plan);
+    ExecOptions options = inPlace();
+    options.chkSjis = 1;
+    const ExecCheckResult result = check(options);
+    EXPECT_EQ(result.outcome, ExecCheckOutcome::Failed);
+    EXPECT_TRUE(result.forceEnabled);
+    EXPECT_EQ(result.row, 10); // the first error
+
+    struct Finding {
+        QString message;
+        int status;
+        int state;
+    };
+    const auto expected = [](int i) -> Finding {
+        switch (i % 1000) {
+        case 10:
+            return {QStringLiteral("使用禁止文字( : )"), 4, -1};
+        case 20:
+        case 21:
+            return {QStringLiteral("ファイル名重複"), 4, -1};
+        case 30:
+            return {QStringLiteral("同名ファイル存在"), 6, -1};
+        case 40:
+            return {QStringLiteral("ファイル名長超過( 300バイト )"), 4, -1};
+        case 50:
+        case 51:
+            return {QStringLiteral("強制変更"), 5, 1};
+        case 60:
+        case 80:
+            return {QStringLiteral("ShiftJIS表示不可( 한 )"), 6, -1};
+        default:
+            return {QString(), -1, 1};
+        }
+    };
+    // Unchanged entries that pass the Shift-JIS check leave the list.
+    ASSERT_EQ(exec.count(), count - count / 1000);
+    int previous = -1;
+    for (const auto& e : exec.ExecList) {
+        const int i = e->workIndex;
+        ASSERT_GT(i, previous);
+        previous = i;
+        EXPECT_NE(i % 1000, 70) << i;
+        const Finding finding = expected(i);
+        EXPECT_EQ(e->message, finding.message) << i;
+        EXPECT_EQ(e->status, finding.status) << i;
+        EXPECT_EQ(e->state, finding.state) << i;
+    }
+}
+
 } // namespace
