@@ -3,7 +3,9 @@
 #include "engine/convert/regexrecord.h"
 #include "engine/worklist/worklist.h"
 
+#include <algorithm>
 #include <exception>
+#include <initializer_list>
 #include <vector>
 
 namespace {
@@ -21,9 +23,13 @@ std::u16string toU16(QStringView text) {
     return std::u16string(text.utf16(), static_cast<std::size_t>(text.size()));
 }
 
-// namePart of the name, as the script engine's text, in one copy.
-std::u16string partText(const QString& name, NamePart part) {
-    const qsizetype dot = part == NamePart::Whole ? -1 : extensionDot(name);
+// The dot before the extension where the part depends on it, else -1.
+qsizetype partDot(const QString& name, NamePart part) {
+    return part == NamePart::Whole ? -1 : extensionDot(name);
+}
+
+// namePart of the name (dot from partDot), as the script engine's text, in one copy.
+std::u16string partText(const QString& name, NamePart part, qsizetype dot) {
     switch (part) {
     case NamePart::Base:
         return toU16(dot < 0 ? QStringView(name) : QStringView(name).left(dot));
@@ -35,28 +41,38 @@ std::u16string partText(const QString& name, NamePart part) {
     return toU16(QStringView(name));
 }
 
-// replaceNamePart with the script's result, made in one text.
-QString withPart(const QString& name, NamePart part, const std::u16string& converted) {
+// The texts one after another in `out`, which is handed back. While the
+// caller does not keep what it got, out is the only holder of its buffer
+// and the next name is written into the same memory; a caller that keeps a
+// name keeps it whole, as out then detaches before it is written again.
+QString joined(QString& out, std::initializer_list<QStringView> texts) {
+    qsizetype size = 0;
+    for (QStringView text : texts)
+        size += text.size();
+    out.resize(size);
+    QChar* at = out.data();
+    for (QStringView text : texts)
+        at = std::copy(text.begin(), text.end(), at);
+    return out;
+}
+
+// replaceNamePart with the script's result (dot from partDot), made in out.
+QString withPart(QString& out, const QString& name, NamePart part, qsizetype dot,
+                 const std::u16string& converted) {
     const QStringView text(converted.data(), static_cast<qsizetype>(converted.size()));
-    const qsizetype dot = part == NamePart::Whole ? -1 : extensionDot(name);
-    QString result;
     switch (part) {
-    case NamePart::Base: {
-        const QStringView extension = dot < 0 ? QStringView() : QStringView(name).mid(dot);
-        result.reserve(text.size() + extension.size());
-        return result.append(text).append(extension);
-    }
+    case NamePart::Base:
+        return joined(out, {text, dot < 0 ? QStringView() : QStringView(name).mid(dot)});
     case NamePart::Extension: {
         const QStringView base = dot < 0 ? QStringView(name) : QStringView(name).left(dot);
         if (text.isEmpty())
-            return base.toString();
-        result.reserve(base.size() + 1 + text.size());
-        return result.append(base).append(u'.').append(text);
+            return joined(out, {base});
+        return joined(out, {base, u".", text});
     }
     case NamePart::Whole:
         break;
     }
-    return text.toString();
+    return joined(out, {text});
 }
 
 } // namespace
@@ -119,15 +135,18 @@ QString ScriptConverter::ScriptConvert(int index, const QString&, bool) {
         return name;
     // Every entry is tried with a budget of its own: a function that runs
     // away on one name may well end on the next.
-    std::vector<ScriptValue> arguments{ScriptValue(partText(name, target_))};
+    const qsizetype dot = partDot(name, target_);
+    std::vector<ScriptValue> arguments;
+    arguments.reserve(2);
+    arguments.emplace_back(partText(name, target_, dot));
     if (pathMode_ != ScriptNoPath)
         arguments.emplace_back(toU16(argumentPath(index)));
     try {
-        const ScriptValue result = host_.Run(function_, arguments);
+        const ScriptValue result = host_.Run(function_, std::move(arguments));
         if (!result.isArray())
-            return withPart(name, target_, result.text());
+            return withPart(nameBuffer_, name, target_, dot, result.text());
         if (!result.items().empty())
-            return withPart(name, target_, result.items().front());
+            return withPart(nameBuffer_, name, target_, dot, result.items().front());
     } catch (const ScriptException& e) {
         lastError_ = e.error();
         if (stopOnFailure_)
@@ -162,12 +181,13 @@ QString ScriptConverter::previewName(int index) {
     const QString& name = work_.currentName(index);
     if (functionName_.isEmpty())
         return name;
-    std::vector<ScriptValue> arguments{
-        ScriptValue(std::vector<std::u16string>{toU16(namePart(name, target_))})};
+    std::vector<ScriptValue> arguments;
+    arguments.reserve(2);
+    arguments.emplace_back(std::vector<std::u16string>{toU16(namePart(name, target_))});
     if (pathMode_ != ScriptNoPath)
         arguments.emplace_back(std::vector<std::u16string>{toU16(argumentPath(index))});
     try {
-        const ScriptValue result = host_.Run(function_, arguments);
+        const ScriptValue result = host_.Run(function_, std::move(arguments));
         if (!result.isArray())
             return name;
         if (result.items().empty())
@@ -185,24 +205,30 @@ QString ScriptConverter::runBatch() {
     if (functionName_.isEmpty())
         return QString::fromUtf16(ScriptStatusNoFunction);
 
-    std::vector<int> checked;
+    std::size_t checked = 0;
     std::vector<std::u16string> parts;
     std::vector<std::u16string> paths;
+    parts.reserve(static_cast<std::size_t>(work_.count()));
+    if (pathMode_ != ScriptNoPath)
+        paths.reserve(static_cast<std::size_t>(work_.count()));
     for (int i = 0; i < work_.count(); ++i) {
         if (work_.at(i).state != WorkStateChecked)
             continue;
-        checked.push_back(i);
-        parts.push_back(partText(work_.currentName(i), target_));
+        ++checked;
+        const QString name = work_.currentName(i);
+        parts.push_back(partText(name, target_, partDot(name, target_)));
         if (pathMode_ != ScriptNoPath)
             paths.push_back(toU16(argumentPath(i)));
     }
-    std::vector<ScriptValue> arguments{ScriptValue(std::move(parts))};
+    std::vector<ScriptValue> arguments;
+    arguments.reserve(2);
+    arguments.emplace_back(std::move(parts));
     if (pathMode_ != ScriptNoPath)
         arguments.emplace_back(std::move(paths));
 
     ScriptValue result;
     try {
-        result = host_.Run(function_, arguments);
+        result = host_.Run(function_, std::move(arguments));
     } catch (const ScriptException& e) {
         lastError_ = e.error();
         return QString::fromUtf16(ScriptStatusScriptError);
@@ -210,14 +236,16 @@ QString ScriptConverter::runBatch() {
         return QString::fromUtf16(ScriptStatusOtherError);
     }
     // Every checked entry needs its element; with too few nothing changes.
-    if (!result.isArray() || result.items().size() < checked.size())
+    if (!result.isArray() || result.items().size() < checked)
         return QString::fromUtf16(ScriptStatusBadResult);
 
-    std::vector<QString> names(static_cast<std::size_t>(work_.count()));
-    for (std::size_t k = 0; k < checked.size(); ++k) {
-        const int i = checked[k];
-        names[static_cast<std::size_t>(i)] = withPart(work_.currentName(i), target_, result.items()[k]);
-    }
-    work_.WorkAppendLevel([&names](int i) { return std::move(names[static_cast<std::size_t>(i)]); });
+    // The level converts the checked entries in the order they were handed
+    // to the script: the k-th call takes the k-th element.
+    const std::vector<std::u16string> items = result.takeItems();
+    std::size_t k = 0;
+    work_.WorkAppendLevel([&](int i) {
+        const QString name = work_.peekCurrentName(i);
+        return withPart(nameBuffer_, name, target_, partDot(name, target_), items[k++]);
+    });
     return QString();
 }

@@ -90,4 +90,5 @@ private:
     int batchMode_ = ConvertResetPreview;
     bool stopOnFailure_ = false;
     ScriptError lastError_;
+    QString nameBuffer_; // where new names are made, one after another
 };

@@ -219,6 +219,23 @@ Value fnReplace(Engine& e, Value** a, int n) {
     const std::u16string_view src = std::u16string_view(*s).substr(static_cast<std::size_t>(start) - 1);
     if (find->empty() || count == 0)
         return Value::str(src);
+    e.chargeCopy(src.size());
+    if (!text && with->size() == find->size()) {
+        // The text keeps its length: it is overwritten where the text is found, in the
+        // argument itself when the call made it and nothing else holds it, else in a copy.
+        // What is left to search lies after the last replacement, as it was.
+        std::u16string* own = start == 1 ? e.ownedText(a, 0) : nullptr;
+        std::u16string out = own ? std::move(*own) : std::u16string(src);
+        std::size_t pos = 0;
+        for (std::int32_t done = 0; count < 0 || done < count; ++done) {
+            const std::size_t hit = findText(out, *find, pos);
+            if (hit == std::u16string_view::npos)
+                break;
+            std::copy(with->begin(), with->end(), out.begin() + static_cast<std::ptrdiff_t>(hit));
+            pos = hit + find->size();
+        }
+        return Value::str(std::move(out));
+    }
     std::u16string out;
     out.reserve(src.size());
     std::u16string folded, foldedFind;
@@ -230,7 +247,6 @@ Value fnReplace(Engine& e, Value** a, int n) {
         hay = folded;
         needle = foldedFind;
     }
-    e.chargeCopy(src.size());
     std::size_t pos = 0;
     std::int32_t done = 0;
     while (count < 0 || done < count) {

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 
 namespace vbs {
 
@@ -69,6 +70,28 @@ public:
         if (count > 0 && args[0]->isString() && args[0]->rawStr().size() >= longArguments)
             checkTime();
     }
+    // The arguments of the built-in function being called that its call made (not variables):
+    // a function may take the text of such an argument over.
+    struct CallTemporaries {
+        Value* values = nullptr;
+        int count = 0;
+    };
+    // Marks the temporaries of the call about to be made and returns the marks it replaces.
+    CallTemporaries markCallTemporaries(CallTemporaries temporaries) {
+        std::swap(temporaries, m_callTemporaries);
+        return temporaries;
+    }
+    // The text of argument i of the built-in function being called when the function may
+    // change it in place: a string the call made that nothing else holds; null otherwise.
+    std::u16string* ownedText(Value** args, int i) const {
+        const std::less<const Value*> before;
+        Value* v = args[i];
+        if (before(v, m_callTemporaries.values) ||
+            !before(v, m_callTemporaries.values + m_callTemporaries.count) || !v->isString() ||
+            v->strObj()->refs != 1)
+            return nullptr;
+        return &v->strObj()->s;
+    }
     // Raises errOutOfStack when the native stack is nearly used up; every recursion of the
     // interpreter (blocks, calls, operators, arguments) passes here.
     void checkStack() const {
@@ -95,6 +118,7 @@ private:
     std::size_t m_copied = 0;      // copied units not yet counted as a step
     std::chrono::nanoseconds m_started{};
     std::uintptr_t m_stackFloor = 0;
+    CallTemporaries m_callTemporaries;
     Value m_errObject;
 };
 

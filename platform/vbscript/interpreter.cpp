@@ -10,8 +10,11 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <ctime>
+#include <memory>
+#include <new>
 
 namespace vbs {
 
@@ -25,11 +28,21 @@ constexpr int maxCallDepth = 1000;
 
 struct Interpreter::Args {
     static constexpr int inlineCount = 8;
-    Value temps[inlineCount];
+    Args() = default;
+    Args(const Args&) = delete;
+    Args& operator=(const Args&) = delete;
+    ~Args() { std::destroy_n(inlineTemps(), inlineMade); }
+    Value* inlineTemps() { return std::launder(reinterpret_cast<Value*>(inlineStorage)); }
+
+    // Room for the values of up to inlineCount arguments, made only as far as a call has
+    // arguments (calls come by the million).
+    alignas(Value) std::byte inlineStorage[inlineCount * sizeof(Value)];
+    int inlineMade = 0;
     Value* ptrs[inlineCount];
     std::vector<Value> bigTemps;
     std::vector<Value*> bigPtrs;
     Value** data = ptrs;
+    Value* tempData = nullptr; // where the values the arguments' expressions made are
     int count = 0;
 };
 
@@ -109,23 +122,34 @@ void Interpreter::addCode(const std::u16string& code) {
     execBlock(unit->globalCode, f);
 }
 
-Value Interpreter::run(const std::u16string& name, std::vector<Value> args) {
+Value Interpreter::run(const std::u16string& name, Value* args, int count) {
     startBudget();
     m_depth = 0;
     err = ErrState();
-    const auto it = m_globals.find(lowerAscii(name));
-    if (it == m_globals.end() || it->second->kind != GlobalEntry::Proc) {
+    // A host calls one function over and over: its entry is looked up once (entries stay
+    // where they are while the interpreter lives).
+    if (!m_runEntry || name != m_runName) {
+        const auto it = m_globals.find(lowerAscii(name));
+        m_runEntry = it == m_globals.end() ? nullptr : it->second.get();
+        m_runName = name;
+    }
+    if (!m_runEntry || m_runEntry->kind != GlobalEntry::Proc) {
         VbError e;
         e.number = errUndefinedProcedure;
         e.name = name;
         e.line = 0;
         throw e;
     }
-    std::vector<Value*> ptrs;
-    for (Value& v : args)
-        ptrs.push_back(&v);
+    Args call;
+    call.count = count;
+    if (count > Args::inlineCount) {
+        call.bigPtrs.resize(static_cast<std::size_t>(count));
+        call.data = call.bigPtrs.data();
+    }
+    for (int i = 0; i < count; ++i)
+        call.data[i] = &args[i];
     try {
-        return callProc(it->second->proc, nullptr, ptrs.data(), static_cast<int>(ptrs.size()));
+        return callProc(m_runEntry->proc, nullptr, call.data, count);
     } catch (VbError& e) {
         if (e.line < 0)
             e.line = 0;
@@ -198,13 +222,18 @@ Value Interpreter::callProc(ProcDef* p, Object* me, Value** args, int count) {
 void Interpreter::evalArgs(const std::vector<Expr*>& exprs, Frame& f, Args& out) {
     const int n = static_cast<int>(exprs.size());
     out.count = n;
-    Value* temps = out.temps;
+    Value* temps;
     if (n > Args::inlineCount) {
         out.bigTemps.resize(static_cast<std::size_t>(n));
         out.bigPtrs.resize(static_cast<std::size_t>(n));
         temps = out.bigTemps.data();
         out.data = out.bigPtrs.data();
+    } else {
+        temps = out.inlineTemps();
+        std::uninitialized_default_construct_n(temps, n);
+        out.inlineMade = n;
     }
+    out.tempData = temps;
     for (int i = 0; i < n; ++i) {
         const Expr* e = exprs[static_cast<std::size_t>(i)];
         Value* var = nullptr;
@@ -464,6 +493,11 @@ Value Interpreter::callOuter(const EName* n, const std::vector<Expr*>& argExprs,
             if (args.data[i]->isMissing())
                 raise(errArgumentNotOptional, n->name);
         }
+        struct Temporaries {
+            Engine& engine;
+            CallTemporaries outer;
+            ~Temporaries() { engine.markCallTemporaries(outer); }
+        } temporaries{*this, markCallTemporaries({args.tempData, args.count})};
         Value result = b->fn(*this, args.data, args.count);
         afterBuiltin(result, args.data, args.count);
         return result;

@@ -40,7 +40,8 @@ public:
 
     // Parses and runs the global code; VbError on failure (with its position).
     void addCode(const std::u16string& code);
-    Value run(const std::u16string& name, std::vector<Value> args);
+    // Calls the procedure with the arguments; a parameter passed by reference changes them.
+    Value run(const std::u16string& name, Value* args, int count);
 
     // The array of the variable, copied first when others share it.
     ArrayObj* uniqueArray(Value& v);
@@ -83,6 +84,9 @@ private:
     void evalArgs(const std::vector<Expr*>& exprs, Frame& f, Args& out);
 
     std::unordered_map<std::u16string, std::unique_ptr<GlobalEntry>> m_globals;
+    // The entry the last run looked up, by the name it was called with.
+    std::u16string m_runName;
+    GlobalEntry* m_runEntry = nullptr;
     std::uint64_t m_generation = 1;
     const Node* m_errAt = nullptr;
     int m_depth = 0;

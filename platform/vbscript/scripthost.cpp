@@ -23,15 +23,16 @@ std::u16string lineText(const std::u16string& source, int line) {
     return source.substr(start, end == std::u16string::npos ? std::u16string::npos : end - start);
 }
 
-vbs::Value toValue(const ScriptValue& v) {
+vbs::Value toValue(ScriptValue&& v) {
     switch (v.kind()) {
     case ScriptValue::Kind::String:
-        return vbs::Value::str(v.text());
+        return vbs::Value::str(v.takeText());
     case ScriptValue::Kind::Array: {
+        std::vector<std::u16string> texts = v.takeItems();
         std::vector<vbs::Value> items;
-        items.reserve(v.items().size());
-        for (const auto& s : v.items())
-            items.push_back(vbs::Value::str(s));
+        items.reserve(texts.size());
+        for (auto& s : texts)
+            items.push_back(vbs::Value::str(std::move(s)));
         return vbs::Value::array(vbs::ArrayObj::vector(std::move(items)));
     }
     default:
@@ -39,9 +40,10 @@ vbs::Value toValue(const ScriptValue& v) {
     }
 }
 
-std::u16string itemText(vbs::Engine& engine, const vbs::Value& v) {
+// The text of a returned value; taken from the value when `own` and nothing else holds it.
+std::u16string itemText(vbs::Engine& engine, vbs::Value& v, bool own) {
     if (v.isString())
-        return v.rawStr();
+        return own && v.strObj()->refs == 1 ? std::move(v.strObj()->s) : v.rawStr();
     if (v.isNull() || v.isEmpty())
         return {};
     if (v.isArray())
@@ -115,23 +117,35 @@ void ScriptHost::AddCode(const std::u16string& code) {
 }
 
 ScriptValue ScriptHost::Run(const std::u16string& name, const std::vector<ScriptValue>& args) {
+    return Run(name, std::vector<ScriptValue>(args));
+}
+
+ScriptValue ScriptHost::Run(const std::u16string& name, std::vector<ScriptValue>&& args) {
     m_error = ScriptError();
     try {
-        std::vector<vbs::Value> values;
-        values.reserve(args.size());
-        for (const auto& a : args)
-            values.push_back(toValue(a));
-        const vbs::Value result = m_engine->run(name, std::move(values));
+        // The arguments go as soon as the run ends, so that a result made of them is
+        // the result's alone.
+        struct Arguments {
+            std::vector<vbs::Value>& values;
+            ~Arguments() { values.clear(); }
+        } arguments{m_arguments};
+        for (auto& a : args)
+            m_arguments.push_back(toValue(std::move(a)));
+        vbs::Value result = m_engine->run(name, m_arguments.data(), static_cast<int>(m_arguments.size()));
+        m_arguments.clear();
         if (result.isArray()) {
+            // Elements of an array that nothing else holds give their texts away.
+            vbs::ArrayObj* array = result.rawArray();
+            const bool own = array->refs == 1;
             std::vector<std::u16string> items;
-            items.reserve(result.rawArray()->data.size());
-            for (const auto& v : result.rawArray()->data)
-                items.push_back(itemText(*m_engine, v));
+            items.reserve(array->data.size());
+            for (auto& v : array->data)
+                items.push_back(itemText(*m_engine, v, own));
             return ScriptValue(std::move(items));
         }
         if (result.isEmpty() || result.isNull())
             return ScriptValue();
-        return ScriptValue(itemText(*m_engine, result));
+        return ScriptValue(itemText(*m_engine, result, true));
     } catch (const vbs::VbError& e) {
         m_error = makeError(e, m_source);
         throw ScriptException(m_error);

@@ -12,11 +12,13 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace vbs {
 class Interpreter;
-}
+class Value;
+} // namespace vbs
 
 // A value passed to or returned from Run: Empty, a string, or a one-dimensional array of
 // strings with lower bound 0.
@@ -35,6 +37,9 @@ public:
     const std::u16string& text() const { return m_text; }
     // The elements of an array in index order.
     const std::vector<std::u16string>& items() const { return m_items; }
+    // The texts themselves, for a value that is moved from.
+    std::u16string&& takeText() { return std::move(m_text); }
+    std::vector<std::u16string>&& takeItems() { return std::move(m_items); }
 
 private:
     Kind m_kind = Kind::Empty;
@@ -88,6 +93,8 @@ public:
     // Calls the function or sub `name` with the arguments (passed by value) and returns its
     // result. Throws ScriptException.
     ScriptValue Run(const std::u16string& name, const std::vector<ScriptValue>& args);
+    // The same, handing the arguments' texts to the script without copying them.
+    ScriptValue Run(const std::u16string& name, std::vector<ScriptValue>&& args);
 
     // The last error (Number 0 when the last AddCode or Run succeeded).
     const ScriptError& Error() const;
@@ -120,6 +127,7 @@ public:
 
 private:
     std::unique_ptr<vbs::Interpreter> m_engine;
+    std::vector<vbs::Value> m_arguments; // of the Run going on; kept for its capacity
     ScriptError m_error;
     std::u16string m_source;
 };

@@ -12,37 +12,43 @@ namespace vbs {
 
 namespace {
 
+// Characters of the scripts without case: from the CJK symbols through Yi, Lisu and Vai,
+// and the Hangul syllables. Japanese, Chinese and Korean names pass them by.
+bool caseless(char16_t c) {
+    return (c >= 0x3000 && c < 0xA640) || (c >= 0xAC00 && c < 0xD800);
+}
+
+// Maps every character with f, a case mapping. A mapping that changes the number of code
+// units of a character is not used: the text keeps its length and is written in place of a
+// copy.
 template <class F> std::u16string mapCodePoints(std::u16string_view s, F f) {
-    std::u16string out;
-    out.reserve(s.size());
-    for (std::size_t i = 0; i < s.size();) {
-        const char16_t c = s[i];
+    std::u16string out(s);
+    char16_t* p = out.data();
+    const std::size_t n = out.size();
+    for (std::size_t i = 0; i < n;) {
+        const char16_t c = p[i];
         if (c < 0x80) {
-            out += static_cast<char16_t>(f(c));
+            p[i] = static_cast<char16_t>(f(c));
             ++i;
             continue;
         }
-        UChar32 cp;
-        const std::size_t start = i;
-        if (U16_IS_LEAD(c) && i + 1 < s.size() && U16_IS_TRAIL(s[i + 1])) {
-            cp = U16_GET_SUPPLEMENTARY(c, s[i + 1]);
-            i += 2;
-        } else {
-            cp = c;
+        if (caseless(c)) {
             ++i;
+            continue;
         }
-        const UChar32 m = f(cp);
-        // Keep the length: a mapping that changes the number of code units is not used.
-        if ((m > 0xFFFF) == (i - start == 2)) {
+        if (U16_IS_LEAD(c) && i + 1 < n && U16_IS_TRAIL(p[i + 1])) {
+            const UChar32 m = f(U16_GET_SUPPLEMENTARY(c, p[i + 1]));
             if (m > 0xFFFF) {
-                out += U16_LEAD(m);
-                out += U16_TRAIL(m);
-            } else {
-                out += static_cast<char16_t>(m);
+                p[i] = U16_LEAD(m);
+                p[i + 1] = U16_TRAIL(m);
             }
-        } else {
-            out.append(s.substr(start, i - start));
+            i += 2;
+            continue;
         }
+        const UChar32 m = f(c);
+        if (m <= 0xFFFF)
+            p[i] = static_cast<char16_t>(m);
+        ++i;
     }
     return out;
 }

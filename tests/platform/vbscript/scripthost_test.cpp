@@ -74,6 +74,33 @@ TEST(ScriptHost, BatchFunctionTakesAndReturnsArrays) {
     EXPECT_EQ(r.items(), (std::vector<std::u16string>{u"0_a", u"1_b", u"2_c"}));
 }
 
+// Results come out of the interpreter without copies where nothing else holds them: what a
+// script keeps (globals, literals, arrays it shares) must stay whole for the next run.
+TEST(ScriptHost, ResultsTheScriptStillHoldsStayWholeForTheNextRun) {
+    ScriptHost host;
+    host.AddCode(u"Dim kept, list\n"
+                 u"Function Keep(s) : kept = UCase(s) : Keep = kept : End Function\n"
+                 u"Function Again(s) : Again = kept & s : End Function\n"
+                 u"Function Same(s) : Same = s : End Function\n"
+                 u"Function Literal(s) : Literal = \"fixed\" : End Function\n"
+                 u"Function Share(names) : list = names : Share = list : End Function\n"
+                 u"Function Shared(names) : Shared = list : End Function\n");
+    for (int round = 0; round < 2; ++round) {
+        EXPECT_EQ(host.Run(u"Keep", {ScriptValue(u"ab")}).text(), u"AB");
+        EXPECT_EQ(host.Run(u"Again", {ScriptValue(u"!")}).text(), u"AB!");
+        EXPECT_EQ(host.Run(u"Same", {ScriptValue(u"as given")}).text(), u"as given");
+        EXPECT_EQ(host.Run(u"Literal", {ScriptValue(u"x")}).text(), u"fixed");
+    }
+    const std::vector<std::u16string> names{u"one", u"two"};
+    EXPECT_EQ(host.Run(u"Share", {ScriptValue(names)}).items(), names);
+    EXPECT_EQ(host.Run(u"Shared", {ScriptValue(std::vector<std::u16string>{})}).items(), names);
+
+    // A function added after a call that found none is found then.
+    EXPECT_EQ(runFailure(host, u"Later", {ScriptValue(u"x")}).Number, 35);
+    host.AddCode(u"Function Later(s) : Later = s & s : End Function\n");
+    EXPECT_EQ(host.Run(u"Later", {ScriptValue(u"x")}).text(), u"xx");
+}
+
 TEST(ScriptHost, ResultsOfOtherTypesComeBackAsText) {
     ScriptHost host;
     host.AddCode(u"Function N() : N = 6 * 7 : End Function\n"

@@ -29,6 +29,17 @@ Function Appends()
     Appends = s & " " & t & " " & log & " " & u
 End Function
 
+Function Kept()
+    Kept = log
+End Function
+
+' Replace may write into a text the call made; what a variable holds stays as it was.
+Function ReplacesInPlace()
+    log = "a-b-c"
+    ReplacesInPlace = Replace(Kept(), "-", "+") & " " & Replace(log & "", "-", "+", 1, 1) & " " & log & " " & _
+        Replace(UCase(log), "-", "_") & " " & Replace(Mid(log, 2), "-", "+", 2)
+End Function
+
 Function Main()
     Dim s, parts, item, joined
     P "appending", Appends()
@@ -61,6 +72,10 @@ Function Main()
     P "Replace empty find", Replace(s, "", "x")
     P "UCase", UCase("abcａｂｃäö")
     P "LCase", LCase("ÀBC")
+    P "UCase kana and pairs", UCase("写真 é" & ChrW(&HD801) & ChrW(&HDC28) & "ｚx")
+    P "LCase Hangul and Greek", LCase("한국 ΣΑ")
+    P "Replace in place", ReplacesInPlace()
+    P "Replace overlapping", Replace("aaaa", "aa", "bb") & " " & Replace("abab", "ab", "ba", 2)
     P "Trim", Trim("  a b  ")
     P "LTrim", LTrim("  a ")
     P "RTrim", RTrim(" a  ")
