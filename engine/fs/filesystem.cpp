@@ -786,14 +786,14 @@ Status listFolder(const QString& folder, std::vector<Entry>& entries) {
         parts[from / Chunk] = {from, end};
     });
     MergeSortedRuns(items, std::move(parts), before);
-    std::vector<Entry> sorted;
-    sorted.reserve(items.size());
-    for (const SortItem& item : items) {
-        sorted.push_back(std::move(found[item.index]));
-        sorted.back().attributes = attributeText(attributes[item.index]);
-    }
-    found = std::move(sorted);
-    entries = std::move(found);
+    std::vector<Entry> sorted(items.size());
+    ForEachChunk(items.size(), Chunk, [&](std::size_t from, std::size_t to) {
+        for (std::size_t k = from; k < to; ++k) {
+            sorted[k] = std::move(found[items[k].index]);
+            sorted[k].attributes = attributeText(attributes[items[k].index]);
+        }
+    });
+    entries = std::move(sorted);
     return {};
 }
 

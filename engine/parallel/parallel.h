@@ -65,29 +65,38 @@ private:
 // Merges the sorted runs [first, second) of `items` (in order, each run
 // starting where the one before may have left room) round by round, two
 // at a time, and leaves the merged items in `items`, from its start.
-// `less` orders the items; runs are taken as given, without copying the
-// whole of `items` more than once per round.
+// `less` orders the items and is called from several threads: it must only
+// read. Runs are taken as given, without copying the whole of `items` more
+// than once per round; the pairs of a round are merged on several threads.
 template <typename Item, typename Less>
 void MergeSortedRuns(std::vector<Item>& items, std::vector<std::pair<std::size_t, std::size_t>> runs,
                      const Less& less) {
     std::vector<Item> merged(items.size());
     while (runs.size() > 1) {
+        // Each pair's merge fills its own part of `merged`, from where its
+        // first run starts.
         std::vector<std::pair<std::size_t, std::size_t>> next;
         for (std::size_t k = 0; k < runs.size(); k += 2) {
-            const auto [from, end] = runs[k];
-            const auto first = items.begin() + static_cast<std::ptrdiff_t>(from);
-            const auto last = items.begin() + static_cast<std::ptrdiff_t>(end);
-            const auto out = merged.begin() + static_cast<std::ptrdiff_t>(from);
-            if (k + 1 == runs.size()) {
-                std::copy(first, last, out);
-                next.emplace_back(from, end);
-                continue;
-            }
-            const auto [from2, end2] = runs[k + 1];
-            const auto stop = std::merge(first, last, items.begin() + static_cast<std::ptrdiff_t>(from2),
-                                         items.begin() + static_cast<std::ptrdiff_t>(end2), out, less);
-            next.emplace_back(from, static_cast<std::size_t>(stop - merged.begin()));
+            const std::size_t length = runs[k].second - runs[k].first +
+                                       (k + 1 < runs.size() ? runs[k + 1].second - runs[k + 1].first : 0);
+            next.emplace_back(runs[k].first, runs[k].first + length);
         }
+        ForEachChunk(next.size(), 1, [&](std::size_t first, std::size_t last) {
+            for (std::size_t pair = first; pair < last; ++pair) {
+                const std::size_t k = 2 * pair;
+                const auto [from, end] = runs[k];
+                const auto begin = items.begin() + static_cast<std::ptrdiff_t>(from);
+                const auto stop = items.begin() + static_cast<std::ptrdiff_t>(end);
+                const auto out = merged.begin() + static_cast<std::ptrdiff_t>(from);
+                if (k + 1 == runs.size()) {
+                    std::copy(begin, stop, out);
+                    continue;
+                }
+                const auto [from2, end2] = runs[k + 1];
+                std::merge(begin, stop, items.begin() + static_cast<std::ptrdiff_t>(from2),
+                           items.begin() + static_cast<std::ptrdiff_t>(end2), out, less);
+            }
+        });
         items.swap(merged);
         runs = std::move(next);
     }

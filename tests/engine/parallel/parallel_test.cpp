@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <thread>
@@ -49,6 +51,34 @@ TEST(ForEachChunk, ExceptionIsPassedOnAfterEveryChunkRan) {
                               }),
                  std::runtime_error);
     EXPECT_EQ(chunks.load(), 64);
+}
+
+TEST(MergeSortedRuns, MergesRunsWithRoomBetweenThemIntoOneSortedList) {
+    // Runs of several lengths (some empty), each sorted, with unused room
+    // after some of them; an odd number of runs leaves one alone per round.
+    for (const std::size_t runCount :
+         {std::size_t(0), std::size_t(1), std::size_t(2), std::size_t(5), std::size_t(37)}) {
+        std::vector<int> items;
+        std::vector<std::pair<std::size_t, std::size_t>> runs;
+        std::vector<int> expected;
+        unsigned seed = 7;
+        for (std::size_t r = 0; r < runCount; ++r) {
+            const std::size_t from = items.size();
+            std::vector<int> run((r * 37) % 11);
+            for (int& value : run) {
+                seed = seed * 1103515245u + 12345u;
+                value = int(seed >> 16) % 100;
+            }
+            std::sort(run.begin(), run.end());
+            items.insert(items.end(), run.begin(), run.end());
+            expected.insert(expected.end(), run.begin(), run.end());
+            runs.emplace_back(from, items.size());
+            items.resize(items.size() + r % 3, -1); // room nobody sorts
+        }
+        std::sort(expected.begin(), expected.end());
+        MergeSortedRuns(items, runs, std::less<int>());
+        EXPECT_EQ(items, expected) << runCount << " runs";
+    }
 }
 
 // An item that counts its destruction and the threads it was destroyed on.
