@@ -543,7 +543,7 @@ ExecRebuildResult ExecRebuildAfterFailure(WorkListState& work, const ExecListSta
         TLISTDATAWORK& w = work.entry(i);
         if (e->nameDone && e->nameChanged != 0) {
             // Renamed: the new name is the name on disk.
-            w.path = ExecFolderPart(w.path) + e->newName;
+            setPathName(w.path, e->newName, true);
             work.WorkSetDiskName(i, e->newName, true);
         } else if (e->sourcePath != w.path) {
             // Left under its temporary name: that is its name on disk now,
