@@ -764,11 +764,7 @@ QString ScriptPage::freeScriptFileName(const QString& base) {
     return fileName;
 }
 
-bool ScriptPage::importScript() {
-    const QString chosen = Dialogs.openFile(DataDir(), QString());
-    if (chosen.isEmpty())
-        return false;
-    QString fileName;
+bool ScriptPage::importChosen(const QString& chosen, QString& options, QString& fileName) {
     QString error;
     const auto confirm = [this](const QString& name) {
         return Dialogs.ask(name + QStringLiteral(" は既にあります\n置き換えますか？"));
@@ -783,13 +779,23 @@ bool ScriptPage::importScript() {
         Dialogs.notify(QStringLiteral("スクリプトファイルを読み込めません\n") + error);
         return false;
     }
-    // The header's letters, else the page's.
+    // The header's letters, else the options given.
     const ScriptHeaderLetters letters = ReadScriptHeaderLetters(text.firstLine);
-    QString options = scrOptions();
     if (!letters.call.isNull())
         options[1] = letters.call;
     if (!letters.argument.isNull())
         options[2] = letters.argument;
+    return true;
+}
+
+bool ScriptPage::importScript() {
+    const QString chosen = Dialogs.openFile(DataDir(), QString());
+    if (chosen.isEmpty())
+        return false;
+    QString options = scrOptions();
+    QString fileName;
+    if (!importChosen(chosen, options, fileName))
+        return false;
     const int row =
         scripts_.appendScript(RegisteredItem{QFileInfo(fileName).completeBaseName(), {fileName, options}});
     selectItem(row);
@@ -804,27 +810,10 @@ bool ScriptPage::importOver(int row) {
     const QString chosen = Dialogs.openFile(DataDir(), script.values.value(0));
     if (chosen.isEmpty())
         return false;
-    QString fileName;
-    QString error;
-    const auto confirm = [this](const QString& name) {
-        return Dialogs.ask(name + QStringLiteral(" は既にあります\n置き換えますか？"));
-    };
-    if (!ImportScriptFile(chosen, DataDir(), confirm, &fileName, &error)) {
-        if (!error.isEmpty())
-            Dialogs.notify(QStringLiteral("スクリプトを取り込めません\n") + error);
-        return false;
-    }
-    ScriptFileText text;
-    if (!ReadScriptFile(joinPath(DataDir(), fileName), &text, &error)) {
-        Dialogs.notify(QStringLiteral("スクリプトファイルを読み込めません\n") + error);
-        return false;
-    }
-    const ScriptHeaderLetters letters = ReadScriptHeaderLetters(text.firstLine);
     QString options = script.values.value(1).leftJustified(3, u'-', true);
-    if (!letters.call.isNull())
-        options[1] = letters.call;
-    if (!letters.argument.isNull())
-        options[2] = letters.argument;
+    QString fileName;
+    if (!importChosen(chosen, options, fileName))
+        return false;
     script.values = QStringList{fileName, options};
     scripts_.setScript(row, script);
     loadScript(row, false);

@@ -144,6 +144,12 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Copies a chosen script file into the data folder (asking before it
+    // replaces one) and reads it: the file's name there, and `options`
+    // (three letters) with the letters its header names. False, with the
+    // user told why, when it could not be imported or read.
+    bool importChosen(const QString& chosen, QString& options, QString& fileName);
+
     void buildControls();
     void buildPopup();
     void selectItem(int row);
