@@ -4,7 +4,7 @@
 // execute, and the disk is read back afterwards.
 //
 // With KALDRO_GRAB_DIR set, the window is saved as a picture before and
-// after a check with findings, on each page.
+// after a check with findings, on each page, and after a run.
 
 #include "engine/exec/execlist.h"
 #include "engine/fs/filesystem.h"
@@ -281,6 +281,7 @@ void DiskPagesTest::findingsThenFixAndExecute() {
     for (const auto& row : form_->fileList().FileList())
         listed << row->fileName();
     QCOMPARE(listed, QStringList({"a2.txt", "b2.txt", "c2.txt", "d2.txt", "taken.txt"}));
+    grab(QStringLiteral("rename-after-execute"));
 }
 
 void DiskPagesTest::swapTwoNames() {
