@@ -94,7 +94,7 @@ void BusyBinding::step(int position) {
     // the texts for) every entry of a long list would cost more than the
     // work: after it, a loop that lets events through shows its position
     // when it does (cancelRequested), in the same pass that paints the rest;
-    // a loop that does not is painted at most every ~30 ms.
+    // a loop that does not is painted at most every ~50 ms.
     if (stepShown_) {
         stepPending_ = true;
         if (pumping_ || !repaintPacer_.due())

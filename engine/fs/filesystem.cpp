@@ -722,6 +722,15 @@ quint8 attributesFromText(QStringView text) {
     return attributes;
 }
 
+// The entries read from a run of consecutive records of a folder, sorted
+// among themselves.
+struct ListedBatch {
+    std::vector<const struct dirent64*> records;
+    std::vector<Entry> found;
+    std::vector<quint8> attributes;
+    std::vector<SortItem> items; // indices into `found`
+};
+
 Status listFolder(const QString& folder, std::vector<Entry>& entries) {
     entries.clear();
     std::string path;
@@ -734,63 +743,110 @@ Status listFolder(const QString& folder, std::vector<Entry>& entries) {
     }
     const bool fat = fatAttributes(dir.get()).has_value();
 
-    // The names first, kept in the read buffers; then every entry is read,
-    // the statx calls of a large folder spread over a few threads.
+    // The names are read in the calling thread; every batch of them is
+    // examined (statx) and sorted by a helper while the next is read. The
+    // read buffers hold the records until the end; each batch is touched
+    // only by the job that reads it.
+    constexpr std::size_t Batch = 2048;
     std::vector<std::vector<char>> buffers;
-    std::vector<const struct dirent64*> records;
-    for (;;) {
-        buffers.emplace_back(256 * 1024);
-        std::vector<char>& buffer = buffers.back();
-        const ssize_t filled = ::getdents64(dir.get(), buffer.data(), buffer.size());
-        if (filled < 0) {
-            return lastErrno();
-        }
-        if (filled == 0) {
-            break;
-        }
-        for (ssize_t offset = 0; offset < filled;) {
-            const auto* record = reinterpret_cast<const struct dirent64*>(buffer.data() + offset);
-            offset += record->d_reclen;
-            const char* name = record->d_name;
-            if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) {
-                continue;
-            }
-            records.push_back(record);
-        }
-    }
-
-    // Case-folded order, ties broken by the units of the names. Each part
-    // is read and sorted in its thread, then the sorted parts are merged;
-    // what is sorted is a small item per entry, and the entries are moved
-    // into their order once at the end.
-    std::vector<Entry> found(records.size());
-    std::vector<quint8> attributes(records.size());
-    std::vector<SortItem> items(records.size());
-    constexpr std::size_t Chunk = 2048;
-    std::vector<std::pair<std::size_t, std::size_t>> parts((records.size() + Chunk - 1) / Chunk);
-    const auto before = [&found](const SortItem& a, const SortItem& b) {
-        return sortsBefore(a, b, found[a.index].name, found[b.index].name);
-    };
-    ForEachChunk(records.size(), Chunk, [&](std::size_t from, std::size_t to) {
+    std::deque<ListedBatch> batches;
+    const auto readBatch = [&dir, fat](ListedBatch& batch) {
+        const std::size_t count = batch.records.size();
+        batch.found.resize(count);
+        batch.attributes.resize(count);
+        batch.items.resize(count);
         LocalTimeFormatter formatter;
-        std::size_t end = from;
-        for (std::size_t i = from; i < to; ++i) {
+        std::size_t end = 0;
+        for (const struct dirent64* record : batch.records) {
             // An entry removed while listing leaves no gap.
-            if (readEntry(dir.get(), *records[i], fat, formatter, found[end], attributes[end])) {
-                items[end] = sortItem(found[end].name, static_cast<quint32>(end));
+            if (readEntry(dir.get(), *record, fat, formatter, batch.found[end], batch.attributes[end])) {
+                batch.items[end] = sortItem(batch.found[end].name, static_cast<quint32>(end));
                 ++end;
             }
         }
-        std::sort(items.begin() + static_cast<std::ptrdiff_t>(from),
-                  items.begin() + static_cast<std::ptrdiff_t>(end), before);
-        parts[from / Chunk] = {from, end};
+        batch.found.resize(end);
+        batch.attributes.resize(end);
+        batch.items.resize(end);
+        std::sort(batch.items.begin(), batch.items.end(), [&batch](const SortItem& a, const SortItem& b) {
+            return sortsBefore(a, b, batch.found[a.index].name, batch.found[b.index].name);
+        });
+    };
+    {
+        JobStream jobs;
+        batches.emplace_back();
+        for (;;) {
+            buffers.emplace_back(256 * 1024);
+            std::vector<char>& buffer = buffers.back();
+            const ssize_t filled = ::getdents64(dir.get(), buffer.data(), buffer.size());
+            if (filled < 0) {
+                const Status failed = lastErrno();
+                jobs.finish();
+                return failed;
+            }
+            if (filled == 0) {
+                break;
+            }
+            for (ssize_t offset = 0; offset < filled;) {
+                const auto* record = reinterpret_cast<const struct dirent64*>(buffer.data() + offset);
+                offset += record->d_reclen;
+                const char* name = record->d_name;
+                if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) {
+                    continue;
+                }
+                batches.back().records.push_back(record);
+                if (batches.back().records.size() == Batch) {
+                    jobs.add([&readBatch, &batch = batches.back()] { readBatch(batch); });
+                    batches.emplace_back();
+                }
+            }
+        }
+        jobs.add([&readBatch, &batch = batches.back()] { readBatch(batch); });
+        jobs.finish();
+    }
+
+    // Case-folded order, ties broken by the units of the names: the sorted
+    // batches are merged, and the entries moved into their order once at
+    // the end. An item's index counts the entries of all batches.
+    std::vector<std::size_t> starts(batches.size() + 1, 0);
+    for (std::size_t b = 0; b < batches.size(); ++b) {
+        starts[b + 1] = starts[b] + batches[b].found.size();
+    }
+    const std::size_t total = starts.back();
+    std::vector<Entry*> found(total);
+    std::vector<const quint8*> attributes(total);
+    std::vector<SortItem> items(total);
+    std::vector<std::pair<std::size_t, std::size_t>> parts(batches.size());
+    ForEachChunk(batches.size(), 1, [&](std::size_t from, std::size_t to) {
+        for (std::size_t b = from; b < to; ++b) {
+            ListedBatch& batch = batches[b];
+            for (std::size_t i = 0; i < batch.found.size(); ++i) {
+                found[starts[b] + i] = &batch.found[i];
+                attributes[starts[b] + i] = &batch.attributes[i];
+                SortItem item = batch.items[i];
+                item.index += static_cast<quint32>(starts[b]);
+                items[starts[b] + i] = item;
+            }
+            parts[b] = {starts[b], starts[b + 1]};
+        }
     });
-    MergeSortedRuns(items, std::move(parts), before);
+    MergeSortedRuns(items, std::move(parts), [&found](const SortItem& a, const SortItem& b) {
+        return sortsBefore(a, b, found[a.index]->name, found[b.index]->name);
+    });
     std::vector<Entry> sorted(items.size());
+    constexpr std::size_t Chunk = 2048;
     ForEachChunk(items.size(), Chunk, [&](std::size_t from, std::size_t to) {
+        // The attribute texts are shared by the entries; each chunk shares
+        // copies of its own, so that the threads do not all count
+        // references on the same few texts.
+        std::array<QString, 16> texts;
         for (std::size_t k = from; k < to; ++k) {
-            sorted[k] = std::move(found[items[k].index]);
-            sorted[k].attributes = attributeText(attributes[items[k].index]);
+            sorted[k] = std::move(*found[items[k].index]);
+            QString& text = texts[*attributes[items[k].index] & 0x0F];
+            if (text.isNull()) {
+                const QString shared = attributeText(*attributes[items[k].index]);
+                text = QString(shared.constData(), shared.size());
+            }
+            sorted[k].attributes = text;
         }
     });
     entries = std::move(sorted);

@@ -161,7 +161,7 @@ struct FileListEnvironment {
     FolderReadAhead* readAhead = nullptr;
     // Waits for a busy archive and returns false when the user cancelled the
     // wait; null waits for real, letting events through `progress` about every
-    // 30 ms. Tests pass their own.
+    // 50 ms. Tests pass their own.
     std::function<bool(std::chrono::milliseconds)> wait;
 };
 

@@ -12,7 +12,9 @@
 #include <cstddef>
 #include <functional>
 #include <future>
+#include <memory>
 #include <system_error>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -22,6 +24,31 @@
 // passed on then (the other chunks still run).
 void ForEachChunk(std::size_t count, std::size_t chunk,
                   const std::function<void(std::size_t, std::size_t)>& body);
+
+// Jobs handed to helper threads while the calling thread is still finding
+// them (reading a large folder, say): the helpers start on the first job
+// and run jobs as they come; finish() runs on the calling thread whatever no
+// helper has taken yet, waits for the rest and passes on the first
+// exception a job threw (the other jobs still run). A stream that only
+// ever gets one job runs it on the calling thread in finish() and starts no
+// thread. Jobs must not touch what the calling thread changes meanwhile.
+class JobStream {
+public:
+    JobStream();
+    ~JobStream();
+    JobStream(const JobStream&) = delete;
+    JobStream& operator=(const JobStream&) = delete;
+
+    void add(std::function<void()> job);
+    void finish();
+
+private:
+    struct Shared;
+    std::shared_ptr<Shared> shared_;
+    std::vector<std::thread> helpers_;
+    std::size_t maximumHelpers_;
+    std::size_t added_ = 0;
+};
 
 // Frees lists on a helper thread: the rows of a large list are many small
 // blocks, and freeing 100,000 of them holds up the caller for tens of

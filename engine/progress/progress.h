@@ -35,7 +35,7 @@ public:
     virtual void end() = 0;
     // The name of the running operation, shown over the bar.
     virtual void setLabel(const QString& text) = 0;
-    // Lets waiting events through (at most every ~30 ms, see EventPacer) so
+    // Lets waiting events through (at most every ~50 ms, see EventPacer) so
     // that the user can ask to stop, then tells whether they did.
     virtual bool cancelRequested() = 0;
 };
@@ -150,7 +150,7 @@ private:
 class EventPacer {
 public:
     using Clock = std::function<std::chrono::milliseconds()>;
-    static constexpr std::chrono::milliseconds Interval{30};
+    static constexpr std::chrono::milliseconds Interval{50};
 
     // Without a clock the steady clock is used.
     explicit EventPacer(Clock clock = {});

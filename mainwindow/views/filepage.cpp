@@ -106,7 +106,7 @@ public:
         , busy_(busy) {}
     void start(int) override {}
     void step(int position) override {
-        // The running count, at most every ~30 ms: setting the text for every
+        // The running count, at most every ~50 ms: setting the text for every
         // row of a long listing would cost more than the listing.
         if (!repaintPacer_.due())
             return;

@@ -1,8 +1,9 @@
-#include "tests/support/tempfolder.h"
 #include "engine/fs/filesystem.h"
+#include "tests/support/tempfolder.h"
 
 #include <QByteArray>
 #include <QFile>
+#include <QFileInfo>
 #include <QStringList>
 #include <QTemporaryDir>
 
@@ -444,7 +445,8 @@ TEST_F(FileSystemTest, ListingOrderAndMarks) {
 }
 
 // A folder large enough to be read in several parts lists every entry once,
-// in the order of the case-folded names and then of the names' units.
+// with its own size and attributes, in the order of the case-folded names
+// and then of the names' units.
 TEST_F(FileSystemTest, LargeFolderListsEveryEntryInFoldedOrder) {
     const QStringList stems{
         "file", "File",         "FILE", "\u00e9t\u00e9", "\u00c9T\u00c9", "stra\u00dfe", "STRASSE", "a",
@@ -454,7 +456,11 @@ TEST_F(FileSystemTest, LargeFolderListsEveryEntryInFoldedOrder) {
         const QString name = stems[i % stems.size()] + QString::number(i % 1000) +
                              (i / 1000 % 2 ? QStringLiteral(".txt") : QStringLiteral(".TXT")) +
                              QString::number(i / 2000);
-        write(name, "");
+        // Sizes and attributes tell whether each entry kept its own.
+        write(name, QByteArray(i % 7, 'x'));
+        if (i % 5 == 0) {
+            ASSERT_EQ(::chmod(bytes(name).constData(), 0444), 0);
+        }
         expected << name;
     }
     std::sort(expected.begin(), expected.end(), [](const QString& a, const QString& b) {
@@ -466,6 +472,10 @@ TEST_F(FileSystemTest, LargeFolderListsEveryEntryInFoldedOrder) {
     QStringList names;
     for (const FileSystem::Entry& entry : entries) {
         names << entry.name;
+        quint8 attributes = 0;
+        ASSERT_TRUE(FileSystem::readAttributes(path(entry.name), attributes));
+        EXPECT_EQ(entry.attributes, FileSystem::attributeText(attributes)) << entry.name.toStdString();
+        EXPECT_EQ(entry.size, QFileInfo(path(entry.name)).size()) << entry.name.toStdString();
     }
     EXPECT_EQ(names, expected);
 }

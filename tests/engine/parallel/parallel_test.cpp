@@ -1,7 +1,7 @@
 // Work shared with helper threads: every item once, whatever the count and
-// the chunk size, and an exception passed on after the rest is done; lists
-// freed in the background, each item once, and all of them by the time the
-// releaser says so.
+// the chunk size (or however the jobs come), and an exception passed on
+// after the rest is done; lists freed in the background, each item once,
+// and all of them by the time the releaser says so.
 
 #include "engine/parallel/parallel.h"
 
@@ -51,6 +51,45 @@ TEST(ForEachChunk, ExceptionIsPassedOnAfterEveryChunkRan) {
                               }),
                  std::runtime_error);
     EXPECT_EQ(chunks.load(), 64);
+}
+
+// Jobs added while earlier ones run: each runs once, a lone job runs on the
+// calling thread, and an exception reaches finish() after the other jobs.
+TEST(JobStream, RunsEveryJobOnceWhileMoreAreAdded) {
+    for (const int count : {0, 1, 2, 500}) {
+        std::vector<std::atomic<int>> runs(static_cast<std::size_t>(count));
+        std::atomic<int> elsewhere{0};
+        const std::thread::id caller = std::this_thread::get_id();
+        JobStream jobs;
+        for (int i = 0; i < count; ++i) {
+            jobs.add([&, i] {
+                ++runs[static_cast<std::size_t>(i)];
+                if (std::this_thread::get_id() != caller)
+                    ++elsewhere;
+            });
+        }
+        jobs.finish();
+        for (int i = 0; i < count; ++i)
+            ASSERT_EQ(runs[static_cast<std::size_t>(i)].load(), 1) << count << " " << i;
+        if (count == 1) {
+            EXPECT_EQ(elsewhere.load(), 0);
+        }
+    }
+}
+
+TEST(JobStream, ExceptionReachesFinishAfterTheOtherJobs) {
+    std::atomic<int> ran{0};
+    JobStream jobs;
+    for (int i = 0; i < 64; ++i) {
+        jobs.add([&ran, i] {
+            ++ran;
+            if (i == 7)
+                throw std::runtime_error("job 7");
+        });
+    }
+    EXPECT_THROW(jobs.finish(), std::runtime_error);
+    EXPECT_EQ(ran.load(), 64);
+    jobs.finish(); // the exception was passed on once
 }
 
 TEST(MergeSortedRuns, MergesRunsWithRoomBetweenThemIntoOneSortedList) {

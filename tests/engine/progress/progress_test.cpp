@@ -152,7 +152,7 @@ TEST(EventPacerTest, DueAtMostOncePerInterval) {
     std::chrono::milliseconds now{1000};
     EventPacer pacer([&] { return now; });
     EXPECT_FALSE(pacer.due()); // not at once
-    now += std::chrono::milliseconds(29);
+    now += EventPacer::Interval - std::chrono::milliseconds(1);
     EXPECT_FALSE(pacer.due());
     now += std::chrono::milliseconds(1);
     EXPECT_TRUE(pacer.due());

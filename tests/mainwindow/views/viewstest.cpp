@@ -24,7 +24,10 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QScreen>
 #include <QSignalSpy>
+#include <QStyle>
+#include <QStyleFactory>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTreeWidget>
@@ -225,6 +228,7 @@ private slots:
     void openingAFileNoApplicationOpensSaysSo();
     void listsMoveByRowsAndTabLeavesThem();
     void sizeAndTimeColumnsFitTheirTexts();
+    void statusBarRepaintsWhatChangedAndShowsItAll();
 
 private:
     std::unique_ptr<QTemporaryDir> dir_;
@@ -1045,6 +1049,60 @@ void ViewsTest::sizeAndTimeColumnsFitTheirTexts() {
     for (const int column : {WorkListModel::ColumnSize, WorkListModel::ColumnCreated,
                              WorkListModel::ColumnModified, WorkListModel::ColumnAccessed})
         QVERIFY2(fits(w.view, column), qPrintable(QString::number(column)));
+}
+
+// A new count in panel 0 repaints that panel and not the others; a change
+// that moves the panels repaints the status bar (with a style that frames
+// each panel). Either way the screen shows what the status bar would paint
+// afresh.
+void ViewsTest::statusBarRepaintsWhatChangedAndShowsItAll() {
+    Window& w = *w_;
+    QVERIFY(w.ready());
+    WorkStatusBar* bar = w.statusBar;
+    // The style outlives the window, also when a check below fails.
+    QStyle* framing = QStyleFactory::create(QStringLiteral("Windows"));
+    QVERIFY(framing);
+    framing->setParent(qApp);
+    bar->setStyle(framing);
+    struct PaintCounter : QObject {
+        QMap<QObject*, int> paints;
+        bool eventFilter(QObject* watched, QEvent* event) override {
+            if (event->type() == QEvent::Paint)
+                ++paints[watched];
+            return false;
+        }
+    } counter;
+    for (int i = 0; i < WorkStatusBar::PanelCount; ++i)
+        bar->panel(i)->installEventFilter(&counter);
+    const auto onScreen = [&] {
+        const QPoint at = bar->mapTo(&w.window, QPoint(0, 0));
+        return bar->screen()
+            ->grabWindow(w.window.winId(), at.x(), at.y(), bar->width(), bar->height())
+            .toImage()
+            .convertToFormat(QImage::Format_RGB32);
+    };
+    const auto painted = [&] { return bar->grab().toImage().convertToFormat(QImage::Format_RGB32); };
+    QCoreApplication::processEvents();
+
+    for (const QString& count :
+         {QStringLiteral("7"), QStringLiteral("12345/100000"), QStringLiteral("0/0")}) {
+        counter.paints.clear();
+        bar->panel(0)->setText(count);
+        QCoreApplication::processEvents();
+        QVERIFY(counter.paints.value(bar->panel(0)) > 0);
+        QCOMPARE(counter.paints.value(bar->panel(2)), 0);
+        QCOMPARE(counter.paints.value(bar->panel(3)), 0);
+        QCOMPARE(onScreen(), painted());
+    }
+
+    // The archive mark moves panel 2 to the right.
+    const QPoint folderAt = bar->panel(2)->pos();
+    counter.paints.clear();
+    w.session.setWorkSource(QStringLiteral("/tmp/a.zip"), true);
+    QCoreApplication::processEvents();
+    QVERIFY(bar->panel(2)->pos() != folderAt);
+    QVERIFY(counter.paints.value(bar->panel(2)) > 0);
+    QCOMPARE(onScreen(), painted());
 }
 
 QTEST_MAIN(ViewsTest)
