@@ -5,8 +5,8 @@
 // kaldro_pipeline does them. Each round runs the engine and then the page,
 // so that both see the machine in the same state; the counters give the
 // check and the execution apart, what the page adds to the engine's whole
-// time in percent, and the File page's listing of the renamed folder on its
-// own.
+// time in percent (best against best, and the median over the rounds), and
+// the File page's listing of the renamed folder on its own.
 //
 // A plan in which every name collides shows what the page's list costs with
 // 100,000 findings, against the engine's check of the same plan; and the
@@ -43,7 +43,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -132,10 +134,11 @@ Window& window() {
     return shown;
 }
 
-// The best times of check and execute.
+// The best times of check and execute, and the whole of each round.
 struct CheckExecuteTimes {
     double check = 0;
     double execute = 0;
+    std::vector<double> rounds;
     double total() const { return check + execute; }
 };
 
@@ -147,10 +150,12 @@ bool engineRound(CheckExecuteTimes& best) {
     QElapsedTimer timer;
     timer.start();
     const ExecCheckResult checked = ExecCheck(list.exec, list.work, list.options, list.progress);
-    keepBest(best.check, elapsedMs(timer));
+    const double check = elapsedMs(timer);
+    keepBest(best.check, check);
     timer.restart();
     const ExecRunResult run = ExecRun(list.exec, list.work, ExecTargets{false, false, true}, list.progress);
     keepBest(best.execute, elapsedMs(timer));
+    best.rounds.push_back(check + elapsedMs(timer));
     return checked.outcome == ExecCheckOutcome::Passed && run.ok &&
            renamedCount(folder->path()) == EntryCount;
 }
@@ -168,12 +173,14 @@ bool pageRound(CheckExecuteTimes& best, double& take) {
     timer.restart();
     page->ButtonExeCheckClick(page->ButtonExeCheck);
     QCoreApplication::processEvents(); // the result list is painted
-    keepBest(best.check, elapsedMs(timer));
+    const double check = elapsedMs(timer);
+    keepBest(best.check, check);
     const bool passed = page->checkPhase() == RenamePage::CheckPhase::Passed;
     timer.restart();
     page->ButtonExeClick();
     QCoreApplication::processEvents(); // the File page and the work list are painted
     keepBest(best.execute, elapsedMs(timer));
+    best.rounds.push_back(check + elapsedMs(timer));
     return passed && renamedCount(folder->path()) == EntryCount;
 }
 
@@ -191,8 +198,18 @@ void BM_CheckExecuteEngineThenPage(benchmark::State& state) {
     state.counters["engine_execute_ms"] = engine.execute;
     state.counters["page_check_ms"] = page.check;
     state.counters["page_execute_ms"] = page.execute;
-    // What the page adds to the engine's check and execution together.
+    // What the page adds to the engine's check and execution together:
+    // best against best, and the median of what it adds in each round
+    // (the engine and the page one after the other, on a machine in the
+    // same state: the renames' own time drifts by tens of percent over a
+    // run on a shared machine).
     state.counters["page_adds_pct"] = engine.total() > 0 ? 100.0 * (page.total() / engine.total() - 1.0) : 0;
+    std::vector<double> added;
+    for (std::size_t i = 0; i < engine.rounds.size() && i < page.rounds.size(); ++i)
+        added.push_back(100.0 * (page.rounds[i] / engine.rounds[i] - 1.0));
+    std::sort(added.begin(), added.end());
+    state.counters["page_adds_median_pct"] =
+        added.empty() ? 0 : (added[(added.size() - 1) / 2] + added[added.size() / 2]) / 2;
     // Taking the folder from the File page and planning the names.
     state.counters["page_take_ms"] = take;
 }

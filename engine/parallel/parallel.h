@@ -26,8 +26,9 @@ void ForEachChunk(std::size_t count, std::size_t chunk,
                   const std::function<void(std::size_t, std::size_t)>& body);
 
 // Jobs handed to helper threads while the calling thread is still finding
-// them (reading a large folder, say): the helpers start on the first job
-// and run jobs as they come; finish() runs on the calling thread whatever no
+// them (reading a large folder, say): from the second job on, each job
+// brings a helper (up to two fewer than the cores), and the helpers run
+// jobs as they come; finish() runs on the calling thread whatever no
 // helper has taken yet, waits for the rest and passes on the first
 // exception a job threw (the other jobs still run). A stream that only
 // ever gets one job runs it on the calling thread in finish() and starts no
