@@ -850,6 +850,17 @@ Status listFolder(const QString& folder, std::vector<Entry>& entries) {
         }
     });
     entries = std::move(sorted);
+    // The batches were made on the helpers, and freeing their blocks gives
+    // memory back to the system a piece at a time: that is done on several
+    // threads too.
+    ForEachChunk(std::max(batches.size(), buffers.size()), 1, [&](std::size_t from, std::size_t to) {
+        for (std::size_t k = from; k < to; ++k) {
+            if (k < batches.size())
+                batches[k] = ListedBatch();
+            if (k < buffers.size())
+                std::vector<char>().swap(buffers[k]);
+        }
+    });
     return {};
 }
 

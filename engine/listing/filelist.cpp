@@ -336,33 +336,40 @@ FolderRows makeFolderRows(std::vector<FileSystem::Entry>& entries, const FileFil
     // "*.*" first lists every name in order: no name needs folding then.
     // Otherwise each name is folded once for all pieces.
     const bool everyName = mask.pieceCount() > 0 && mask.matchesEveryName(0);
-    std::vector<QString> folded;
-    if (!everyName) {
-        folded.reserve(entries.size());
-        for (const FileSystem::Entry& entry : entries)
-            folded.push_back(entry.name.toCaseFolded());
-    }
+    std::vector<QString> folded(everyName ? 0 : entries.size());
+    // Whether the filter's attributes let an entry be listed at all.
+    std::vector<char> allowed(entries.size());
+    ForEachChunk(entries.size(), 4096, [&](size_t from, size_t to) {
+        for (size_t i = from; i < to; ++i) {
+            const FileSystem::Entry& entry = entries[i];
+            if (!everyName)
+                folded[i] = entry.name.toCaseFolded();
+            const quint8 attributes = FileSystem::attributesFromText(entry.attributes);
+            // An entry with no attribute at all (and not a folder) is always listed.
+            allowed[i] = (attributes == 0 && !entry.isFolder) ||
+                         (!(attributes & excluded) && (!entry.isFolder || foldersWanted));
+        }
+    });
 
     // The listing holds each name once, so "already listed by an earlier
-    // piece" is a mark per entry.
-    std::vector<bool> listed(entries.size(), false);
+    // piece" is a mark per entry. Each piece matches on several threads;
+    // what it lists is then taken in order.
+    std::vector<char> listed(entries.size(), 0);
+    std::vector<char> matched(everyName ? 0 : entries.size());
     std::vector<size_t> taken;
     taken.reserve(entries.size());
     const int pieces = everyName ? 1 : mask.pieceCount();
     for (int piece = 0; piece < pieces; ++piece) {
+        if (!everyName) {
+            ForEachChunk(entries.size(), 4096, [&](size_t from, size_t to) {
+                for (size_t i = from; i < to; ++i)
+                    matched[i] = !listed[i] && allowed[i] && mask.matchesFolded(piece, folded[i]);
+            });
+        }
         for (size_t i = 0; i < entries.size(); ++i) {
-            if (listed[i] || (!everyName && !mask.matchesFolded(piece, folded[i])))
+            if (everyName ? !allowed[i] : !matched[i])
                 continue;
-            const FileSystem::Entry& entry = entries[i];
-            const quint8 attributes = FileSystem::attributesFromText(entry.attributes);
-            // An entry with no attribute at all (and not a folder) is always listed.
-            if (attributes != 0 || entry.isFolder) {
-                if (attributes & excluded)
-                    continue;
-                if (entry.isFolder && !foldersWanted)
-                    continue;
-            }
-            listed[i] = true;
+            listed[i] = 1;
             taken.push_back(i);
         }
     }

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 
 #include <cassert>
+#include <ctime>
 
 ProgressScope::ProgressScope(ProgressSink& sink, int count)
     : sink_(sink) {
@@ -33,7 +34,8 @@ void ProgressMeter::ProgressStart(int count) {
 
 void ProgressMeter::ProgressStep(int position) {
     stepPosition_ = position;
-    stepSuffix_ = suffix_;
+    if (!stepSuffix_.isSharedWith(suffix_))
+        stepSuffix_ = suffix_;
     textPending_ = true;
     barPosition_ = position * multiplier_ + addend_;
 }
@@ -103,9 +105,13 @@ BusyGuard::~BusyGuard() {
 
 namespace {
 
+// A long loop asks after every entry whether events are due. The coarse
+// clock answers in a few nanoseconds and is exact to a few milliseconds,
+// which is plenty for a pace of 50.
 std::chrono::milliseconds steadyNow() {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(
-        std::chrono::steady_clock::now().time_since_epoch());
+    timespec now{};
+    ::clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
+    return std::chrono::milliseconds(qint64(now.tv_sec) * 1000 + now.tv_nsec / 1000000);
 }
 
 } // namespace
