@@ -18,6 +18,7 @@
 #include <QComboBox>
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QFile>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -397,6 +398,14 @@ void FilePage::ComboBoxFileSelChange() {
 // --- volumes ---------------------------------------------------------------------
 
 void FilePage::refreshDrives() {
+    // Asking every mounted volume about itself costs a few milliseconds,
+    // on every folder opened; the volumes are asked again only when the
+    // mount table has changed.
+    QFile table(QStringLiteral("/proc/self/mounts"));
+    const QByteArray mounts = table.open(QIODevice::ReadOnly) ? table.readAll() : QByteArray();
+    if (!mounts.isEmpty() && mounts == mountTable_ && DriveComboBox->count() > 0)
+        return;
+    mountTable_ = mounts;
     const QStringList roots = MountedVolumeRoots();
     QStringList shown;
     for (int i = 0; i < DriveComboBox->count(); ++i)

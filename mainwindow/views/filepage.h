@@ -10,6 +10,7 @@
 #include "engine/listing/filelist.h"
 #include "engine/worklist/worktake.h"
 
+#include <QByteArray>
 #include <QStringList>
 #include <QTimer>
 #include <QWidget>
@@ -181,6 +182,7 @@ private:
     QTimer idleCount_;
     bool ctrlMouse_ = false;
     bool driveTag_ = false;
+    QByteArray mountTable_; // the mount table the volume box was filled from
     bool selectionHandlerOff_ = false;
     int listedFilterIndex_ = 0;
     Qt::KeyboardModifiers buttonModifiers_;
