@@ -21,7 +21,6 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <system_error>
 #include <thread>
 #include <utility>
 
@@ -902,12 +901,7 @@ void Checker::lookUpTargets(const std::vector<PathItem>& items) {
         targets->push_back(item.path);
         lookedUp_.push_back(item.index);
     }
-    const auto lookUp = [targets] { return FileSystem::existing(*targets); };
-    try {
-        taken_ = std::async(std::launch::async, lookUp);
-    } catch (const std::system_error&) {
-        taken_ = std::async(std::launch::deferred, lookUp); // no thread to be had
-    }
+    taken_ = RunAhead([targets] { return FileSystem::existing(*targets); });
 }
 
 int Checker::ExecCheckExist() {

@@ -20,7 +20,6 @@
 #include <string>
 
 #include <string_view>
-#include <system_error>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -935,12 +934,7 @@ std::vector<bool> existing(const std::vector<QString>& paths) {
             folder.listed = many && foldsNoCase(dir.get()) && folder.names.read(dir.get());
         }
     };
-    std::future<void> opened;
-    try {
-        opened = std::async(std::launch::async, open);
-    } catch (const std::system_error&) {
-        opened = std::async(std::launch::deferred, open); // no thread to be had
-    }
+    std::future<void> opened = RunAhead(open);
     // The encoded names one after another, each ended by a NUL, and where
     // each starts and ends; npos as start for a name that has no byte form
     // (nothing can have that name). The bytes of each name are counted

@@ -11,7 +11,6 @@
 
 #include <algorithm>
 #include <string>
-#include <system_error>
 #include <thread>
 
 namespace {
@@ -393,19 +392,14 @@ FolderRows makeFolderRows(std::vector<FileSystem::Entry>& entries, const FileFil
 FolderReadAhead::FolderReadAhead(const QString& path, const FileFilter& filter)
     : folder_(listedFolder(pathLevels(path)))
     , filter_(filter) {
-    const auto readFolder = [folder = folder_, filter] {
+    // Without a thread to be had, the folder is read when its rows are taken.
+    made_ = RunAhead([folder = folder_, filter] {
         std::vector<FileSystem::Entry> entries;
         const FileSystem::Status read = FileSystem::listFolder(folder, entries);
         if (!read)
             entries.clear(); // a folder that cannot be read lists nothing
         return makeFolderRows(entries, filter);
-    };
-    try {
-        made_ = std::async(std::launch::async, readFolder);
-    } catch (const std::system_error&) {
-        // No thread to be had: the folder is read when its rows are taken.
-        made_ = std::async(std::launch::deferred, readFolder);
-    }
+    });
 }
 
 FolderReadAhead::~FolderReadAhead() {

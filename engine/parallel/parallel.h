@@ -25,6 +25,17 @@
 void ForEachChunk(std::size_t count, std::size_t chunk,
                   const std::function<void(std::size_t, std::size_t)>& body);
 
+// Starts `work` on a thread of its own and gives its result through the
+// future; when no thread is to be had, `work` runs when the result is asked
+// for.
+template <typename Work> auto RunAhead(Work work) -> std::future<decltype(work())> {
+    try {
+        return std::async(std::launch::async, work);
+    } catch (const std::system_error&) {
+        return std::async(std::launch::deferred, std::move(work));
+    }
+}
+
 // Jobs handed to helper threads while the calling thread is still finding
 // them (reading a large folder, say): from the second job on, each job
 // brings a helper (up to two fewer than the cores), and the helpers run
