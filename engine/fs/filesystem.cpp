@@ -446,27 +446,36 @@ Status changeMode(const char* path, mode_t mode, bool readOnly) {
     return ::chmod(path, wanted) == 0 ? Status{} : lastErrno();
 }
 
+// Reads every record of a folder with getdents64 and hands each to `each`.
+// The records live in the read buffers, which `buffers` keeps. False when
+// the folder could not be read to its end (errno tells why).
+template <typename Each> bool readRecords(int dir, std::vector<std::vector<char>>& buffers, Each&& each) {
+    for (;;) {
+        std::vector<char>& buffer = buffers.emplace_back(256 * 1024);
+        const ssize_t filled = ::getdents64(dir, buffer.data(), buffer.size());
+        if (filled < 0) {
+            return false;
+        }
+        if (filled == 0) {
+            return true;
+        }
+        for (ssize_t offset = 0; offset < filled;) {
+            const auto* record = reinterpret_cast<const struct dirent64*>(buffer.data() + offset);
+            offset += record->d_reclen;
+            each(*record);
+        }
+    }
+}
+
 // The names of one folder, read with getdents64: a set of byte strings
 // for membership tests, kept in the read buffers themselves.
 class FolderNames {
 public:
     // False when the folder could not be read to its end.
     bool read(int dir) {
-        for (;;) {
-            chunks_.emplace_back(256 * 1024);
-            std::vector<char>& buffer = chunks_.back();
-            const ssize_t filled = ::getdents64(dir, buffer.data(), buffer.size());
-            if (filled < 0) {
-                return false;
-            }
-            if (filled == 0) {
-                break;
-            }
-            for (ssize_t offset = 0; offset < filled;) {
-                const auto* record = reinterpret_cast<const struct dirent64*>(buffer.data() + offset);
-                offset += record->d_reclen;
-                names_.emplace_back(record->d_name);
-            }
+        if (!readRecords(dir, chunks_,
+                         [this](const struct dirent64& record) { names_.emplace_back(record.d_name); })) {
+            return false;
         }
         // Open addressing over a power of two at most half full.
         std::size_t size = 16;
@@ -773,31 +782,21 @@ Status listFolder(const QString& folder, std::vector<Entry>& entries) {
     {
         JobStream jobs;
         batches.emplace_back();
-        for (;;) {
-            buffers.emplace_back(256 * 1024);
-            std::vector<char>& buffer = buffers.back();
-            const ssize_t filled = ::getdents64(dir.get(), buffer.data(), buffer.size());
-            if (filled < 0) {
-                const Status failed = lastErrno();
-                jobs.finish();
-                return failed;
+        const bool read = readRecords(dir.get(), buffers, [&](const struct dirent64& record) {
+            const char* name = record.d_name;
+            if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) {
+                return;
             }
-            if (filled == 0) {
-                break;
+            batches.back().records.push_back(&record);
+            if (batches.back().records.size() == Batch) {
+                jobs.add([&readBatch, &batch = batches.back()] { readBatch(batch); });
+                batches.emplace_back();
             }
-            for (ssize_t offset = 0; offset < filled;) {
-                const auto* record = reinterpret_cast<const struct dirent64*>(buffer.data() + offset);
-                offset += record->d_reclen;
-                const char* name = record->d_name;
-                if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) {
-                    continue;
-                }
-                batches.back().records.push_back(record);
-                if (batches.back().records.size() == Batch) {
-                    jobs.add([&readBatch, &batch = batches.back()] { readBatch(batch); });
-                    batches.emplace_back();
-                }
-            }
+        });
+        if (!read) {
+            const Status failed = lastErrno();
+            jobs.finish();
+            return failed;
         }
         jobs.add([&readBatch, &batch = batches.back()] { readBatch(batch); });
         jobs.finish();
