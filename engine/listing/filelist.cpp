@@ -387,19 +387,22 @@ FolderRows makeFolderRows(std::vector<FileSystem::Entry>& entries, const FileFil
     return made;
 }
 
+// Reads a folder and makes its rows; a folder that cannot be read lists
+// nothing.
+FolderRows readFolderRows(const QString& folder, const FileFilter& filter) {
+    std::vector<FileSystem::Entry> entries;
+    if (!FileSystem::listFolder(folder, entries))
+        entries.clear();
+    return makeFolderRows(entries, filter);
+}
+
 } // namespace
 
 FolderReadAhead::FolderReadAhead(const QString& path, const FileFilter& filter)
     : folder_(listedFolder(pathLevels(path)))
     , filter_(filter) {
     // Without a thread to be had, the folder is read when its rows are taken.
-    made_ = RunAhead([folder = folder_, filter] {
-        std::vector<FileSystem::Entry> entries;
-        const FileSystem::Status read = FileSystem::listFolder(folder, entries);
-        if (!read)
-            entries.clear(); // a folder that cannot be read lists nothing
-        return makeFolderRows(entries, filter);
-    });
+    made_ = RunAhead([folder = folder_, filter] { return readFolderRows(folder, filter); });
 }
 
 FolderReadAhead::~FolderReadAhead() {
@@ -418,12 +421,8 @@ void FileListState::ListFolder(const QString& folder, const QString& reselect,
                                const FileListEnvironment& environment) {
     FolderRows made;
     FolderReadAhead* ahead = environment.readAhead;
-    if (!ahead || !ahead->take(folder, environment.filter, made)) {
-        std::vector<FileSystem::Entry> entries;
-        if (!FileSystem::listFolder(folder, entries))
-            entries.clear(); // a folder that cannot be read lists nothing
-        made = makeFolderRows(entries, environment.filter);
-    }
+    if (!ahead || !ahead->take(folder, environment.filter, made))
+        made = readFolderRows(folder, environment.filter);
     std::vector<FileTreeNode> subFolders = std::move(made.subFolders);
     list_ = std::move(made.rows);
     if (environment.progress)
