@@ -195,9 +195,10 @@ void TFormMain::MenuClick() {
 void TFormMain::updateEditMenu() {
     const WorkListState& work = workList();
     const bool any = work.count() > 0;
-    MenuEdit_Undo->setEnabled(any && WorkCanUndo(work));
-    MenuEdit_UndoAll->setEnabled(any && WorkCanUndoAll(work));
-    MenuEdit_Redo->setEnabled(any && WorkCanRedo(work));
+    const WorkUndoOffer offer = any ? WorkUndoOffers(work) : WorkUndoOffer{};
+    MenuEdit_Undo->setEnabled(offer.undo);
+    MenuEdit_UndoAll->setEnabled(offer.undoAll);
+    MenuEdit_Redo->setEnabled(offer.redo);
     MenuEdit_AutoKeySet->setEnabled(any);
     MenuEdit_Editor->setEnabled(any);
     MenuEdit_Clear->setEnabled(any);

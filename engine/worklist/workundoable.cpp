@@ -2,42 +2,50 @@
 
 #include "engine/worklist/worklist.h"
 
-#include <algorithm>
-#include <functional>
-
-namespace {
-
-bool anyEntry(const WorkListState& work, const std::function<bool(int index, const TLISTDATAWORK&)>& test) {
-    for (int i = 0; i < work.count(); ++i) {
-        if (test(i, work.at(i)))
-            return true;
+WorkUndoOffer WorkUndoOffers(const WorkListState& work) {
+    // One pass over the entries answers all three; it stops once every
+    // command is offered. The menu asks after every change of a list that
+    // may hold 100,000 entries.
+    WorkUndoOffer offer;
+    const int step = work.HistoryStep();
+    const auto allOffered = [&offer] { return offer.undo && offer.undoAll && offer.redo; };
+    if (work.WorkAllChecked()) {
+        offer.undo = step > 0;
+        offer.undoAll = step > 0 || work.PendingSteps() > 0;
+        offer.redo = work.RedoSteps() > 0;
+        for (int i = 0; i < work.count() && !allOffered(); ++i) {
+            const TLISTDATAWORK& e = work.at(i);
+            if (e.status != -1) {
+                offer.undo = true;
+                offer.undoAll = true;
+            }
+            if (e.state == 1 && e.lag > 0)
+                offer.redo = true;
+        }
+        return offer;
     }
-    return false;
+    for (int i = 0; i < work.count() && !allOffered(); ++i) {
+        const TLISTDATAWORK& e = work.at(i);
+        if (e.state != 1)
+            continue;
+        if (!offer.undo && e.status != -1 && work.currentChanged(i))
+            offer.undo = true;
+        if (!offer.undoAll && (e.lag != step || e.status != -1 || work.levelChanged(i, 0)))
+            offer.undoAll = true;
+        if (e.lag > 0)
+            offer.redo = true;
+    }
+    return offer;
 }
 
-} // namespace
-
 bool WorkCanUndo(const WorkListState& work) {
-    const int step = work.HistoryStep();
-    if (work.WorkAllChecked())
-        return step > 0 || anyEntry(work, [](int, const TLISTDATAWORK& e) { return e.status != -1; });
-    return anyEntry(work, [&work](int i, const TLISTDATAWORK& e) {
-        return e.state == 1 && e.status != -1 && work.currentChanged(i);
-    });
+    return WorkUndoOffers(work).undo;
 }
 
 bool WorkCanUndoAll(const WorkListState& work) {
-    const int step = work.HistoryStep();
-    if (work.WorkAllChecked())
-        return step > 0 || work.PendingSteps() > 0 ||
-               anyEntry(work, [](int, const TLISTDATAWORK& e) { return e.status != -1; });
-    return anyEntry(work, [&work, step](int i, const TLISTDATAWORK& e) {
-        return e.state == 1 && (e.lag != step || work.levelChanged(i, 0) || e.status != -1);
-    });
+    return WorkUndoOffers(work).undoAll;
 }
 
 bool WorkCanRedo(const WorkListState& work) {
-    if (work.WorkAllChecked() && work.RedoSteps() > 0)
-        return true;
-    return anyEntry(work, [](int, const TLISTDATAWORK& e) { return e.state == 1 && e.lag > 0; });
+    return WorkUndoOffers(work).redo;
 }

@@ -5,6 +5,14 @@
 
 class WorkListState;
 
+// The three answers below at once.
+struct WorkUndoOffer {
+    bool undo = false;
+    bool undoAll = false;
+    bool redo = false;
+};
+WorkUndoOffer WorkUndoOffers(const WorkListState& work);
+
 // WorkUndo: with every entry checked, a level to step back to or a name
 // edited at level 0 (any status other than -1); otherwise a checked entry
 // whose current level is a changed name.
