@@ -45,6 +45,21 @@ WorkStatusBar::WorkStatusBar(QWidget* parent)
     progressBar_ = new StatusProgressBar(panels_[3]);
     progressBar_->hide();
     panels_[3]->installEventFilter(this);
+    panels_[0]->installEventFilter(this);
+    pinCountHeight();
+}
+
+void WorkStatusBar::pinCountHeight() {
+    // Panel 0's count changes many times a second during a long run. With
+    // its width fixed and its height pinned to what its text needs, a new
+    // count does not even ask the status bar for a new layout; the height
+    // follows the panel's font and style.
+    // (Read from the font: while the label's own font change is on its way,
+    // its size hint is still the old one.)
+    QLabel* count = panels_[0];
+    const QMargins margins = count->contentsMargins();
+    count->setFixedHeight(count->fontMetrics().height() + margins.top() + margins.bottom() +
+                          2 * count->margin());
 }
 
 QLabel* WorkStatusBar::progressLabel() const {
@@ -133,6 +148,9 @@ bool WorkStatusBar::event(QEvent* event) {
 bool WorkStatusBar::eventFilter(QObject* watched, QEvent* event) {
     if (watched == panels_[3] && event->type() == QEvent::Resize)
         StatusBarResize();
+    if (watched == panels_[0] &&
+        (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange))
+        pinCountHeight();
     return QStatusBar::eventFilter(watched, event);
 }
 

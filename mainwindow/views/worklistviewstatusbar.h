@@ -63,6 +63,7 @@ protected:
 
 private:
     void showWorkSource(const QString& folderText, bool archiveFlag);
+    void pinCountHeight();
 
     // What the status bar's layout and its height follow: where each panel
     // is, whether it shows and how high its text wants to be, and the font.

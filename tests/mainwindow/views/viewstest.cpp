@@ -1066,14 +1066,18 @@ void ViewsTest::statusBarRepaintsWhatChangedAndShowsItAll() {
     bar->setStyle(framing);
     struct PaintCounter : QObject {
         QMap<QObject*, int> paints;
+        int layoutRequests = 0;
         bool eventFilter(QObject* watched, QEvent* event) override {
             if (event->type() == QEvent::Paint)
                 ++paints[watched];
+            if (event->type() == QEvent::LayoutRequest)
+                ++layoutRequests;
             return false;
         }
     } counter;
     for (int i = 0; i < WorkStatusBar::PanelCount; ++i)
         bar->panel(i)->installEventFilter(&counter);
+    bar->installEventFilter(&counter);
     const auto onScreen = [&] {
         const QPoint at = bar->mapTo(&w.window, QPoint(0, 0));
         return bar->screen()
@@ -1087,8 +1091,11 @@ void ViewsTest::statusBarRepaintsWhatChangedAndShowsItAll() {
     for (const QString& count :
          {QStringLiteral("7"), QStringLiteral("12345/100000"), QStringLiteral("0/0")}) {
         counter.paints.clear();
+        counter.layoutRequests = 0;
         bar->panel(0)->setText(count);
         QCoreApplication::processEvents();
+        // Not even a new layout of the status bar.
+        QCOMPARE(counter.layoutRequests, 0);
         QVERIFY(counter.paints.value(bar->panel(0)) > 0);
         QCOMPARE(counter.paints.value(bar->panel(2)), 0);
         QCOMPARE(counter.paints.value(bar->panel(3)), 0);
@@ -1102,6 +1109,16 @@ void ViewsTest::statusBarRepaintsWhatChangedAndShowsItAll() {
     QCoreApplication::processEvents();
     QVERIFY(bar->panel(2)->pos() != folderAt);
     QVERIFY(counter.paints.value(bar->panel(2)) > 0);
+    QCOMPARE(onScreen(), painted());
+
+    // Panel 0's height follows a larger font, and the status bar with it.
+    const int barHeight = bar->height();
+    QFont larger = bar->font();
+    larger.setPointSizeF(larger.pointSizeF() * 2);
+    bar->setFont(larger);
+    QCoreApplication::processEvents();
+    QCOMPARE(bar->panel(0)->height(), bar->panel(0)->sizeHint().height());
+    QVERIFY(bar->height() > barHeight);
     QCOMPARE(onScreen(), painted());
 }
 
