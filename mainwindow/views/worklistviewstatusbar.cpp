@@ -130,12 +130,12 @@ WorkStatusBar::LaidOut WorkStatusBar::laidOut() const {
 }
 
 bool WorkStatusBar::event(QEvent* event) {
-    // Every new text of a panel asks for a new layout, and after each one
-    // QStatusBar repaints itself whole: every panel, the size grip, the
-    // progress bar and the window under them, many times a second while
-    // the progress count runs in panel 0. When the layout (done by now)
-    // moved no panel and nothing that sets the bar's height changed, the
-    // panel with the new text repaints itself and that is all.
+    // A new text of a panel (other than the count, whose height is pinned)
+    // asks for a new layout, and after each one QStatusBar repaints itself
+    // whole: every panel, the size grip, the progress bar and the window
+    // under them. When the layout (done by now) moved no panel and nothing
+    // that sets the bar's height changed, the panel with the new text
+    // repaints itself and that is all.
     if (event->type() == QEvent::LayoutRequest) {
         const LaidOut now = laidOut();
         if (now == lastLaidOut_)
