@@ -152,7 +152,7 @@ public:
     using Clock = std::function<std::chrono::milliseconds()>;
     static constexpr std::chrono::milliseconds Interval{50};
 
-    // Without a clock the steady clock is used.
+    // Without a clock the coarse monotonic clock is used.
     explicit EventPacer(Clock clock = {});
 
     // True when Interval has passed since the last true (or since

@@ -118,33 +118,6 @@ void WorkStatusBar::StatusBarResize() {
     progressBar_->setGeometry(panels_[3]->rect());
 }
 
-WorkStatusBar::LaidOut WorkStatusBar::laidOut() const {
-    LaidOut now;
-    for (size_t i = 0; i < panels_.size(); ++i) {
-        now.geometries[i] = panels_[i]->geometry();
-        now.heights[i] = panels_[i]->minimumSizeHint().height();
-        now.shown[i] = panels_[i]->isVisible();
-    }
-    now.fontHeight = fontMetrics().height();
-    return now;
-}
-
-bool WorkStatusBar::event(QEvent* event) {
-    // A new text of a panel (other than the count, whose height is pinned)
-    // asks for a new layout, and after each one QStatusBar repaints itself
-    // whole: every panel, the size grip, the progress bar and the window
-    // under them. When the layout (done by now) moved no panel and nothing
-    // that sets the bar's height changed, the panel with the new text
-    // repaints itself and that is all.
-    if (event->type() == QEvent::LayoutRequest) {
-        const LaidOut now = laidOut();
-        if (now == lastLaidOut_)
-            return QWidget::event(event);
-        lastLaidOut_ = now;
-    }
-    return QStatusBar::event(event);
-}
-
 bool WorkStatusBar::eventFilter(QObject* watched, QEvent* event) {
     if (watched == panels_[3] && event->type() == QEvent::Resize)
         StatusBarResize();

@@ -57,7 +57,6 @@ public:
     void StatusBarResize();
 
 protected:
-    bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
 
@@ -65,19 +64,7 @@ private:
     void showWorkSource(const QString& folderText, bool archiveFlag);
     void pinCountHeight();
 
-    // What the status bar's layout and its height follow: where each panel
-    // is, whether it shows and how high its text wants to be, and the font.
-    struct LaidOut {
-        std::array<QRect, PanelCount> geometries{};
-        std::array<int, PanelCount> heights{};
-        std::array<bool, PanelCount> shown{};
-        int fontHeight = 0;
-        bool operator==(const LaidOut&) const = default;
-    };
-    LaidOut laidOut() const;
-
     std::array<QLabel*, PanelCount> panels_{};
-    LaidOut lastLaidOut_;
     StatusProgressBar* progressBar_;
     QString heldText_;
     bool holding_ = false;
