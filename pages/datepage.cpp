@@ -12,6 +12,7 @@
 #include "views/worklistviewicons.h"
 #include "views/worklistviewstatusbar.h"
 #include "widgets/celleditor.h"
+#include "widgets/datetimetyping.h"
 #include "widgets/focusroutines.h"
 #include "widgets/waitcursor.h"
 
@@ -201,10 +202,12 @@ void DatePage::buildControls() {
     DateTimePickerD->setDisplayFormat(QStringLiteral(" yyyy/MM/dd(ddd)"));
     DateTimePickerD->setCalendarPopup(true);
     DateTimePickerD->setAccessibleName(QStringLiteral("直接指定の日付"));
+    SelectSectionsOnJump(DateTimePickerD);
     DateTimePickerT = new QTimeEdit(PanelDT);
     DateTimePickerT->setLocale(japanese);
     DateTimePickerT->setDisplayFormat(QStringLiteral(" HH:mm:ss"));
     DateTimePickerT->setAccessibleName(QStringLiteral("直接指定の時刻"));
+    SelectSectionsOnJump(DateTimePickerT);
     ButtonnDTNow = new QPushButton(QStringLiteral("現在"), PanelDT);
     for (QWidget* control : {static_cast<QWidget*>(RadioButtonDT1), static_cast<QWidget*>(RadioButtonDT2),
                              static_cast<QWidget*>(RadioButtonDT3), static_cast<QWidget*>(DateTimePickerD),

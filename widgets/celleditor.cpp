@@ -1,5 +1,7 @@
 #include "widgets/celleditor.h"
 
+#include "widgets/datetimetyping.h"
+
 #include <QAbstractItemView>
 #include <QFocusEvent>
 #include <QItemSelectionModel>
@@ -207,6 +209,7 @@ CellDateTimeEditor::CellDateTimeEditor(QAbstractItemView* view, const QString& d
     , CellEditorPlace(view) {
     setDisplayFormat(displayFormat);
     setCalendarPopup(displayedSections() & QDateTimeEdit::DateSections_Mask);
+    SelectSectionsOnJump(this);
     hide();
 }
 
@@ -225,6 +228,10 @@ void CellDateTimeEditor::hideQuietly() {
 
 void CellDateTimeEditor::keyPressEvent(QKeyEvent* event) {
     int key = event->key();
+    // A section typed only in part ("3" of a day) is still pending in the
+    // text; keys that commit or move on take it into the value first.
+    if (isEnter(key) || key == Qt::Key_Up || key == Qt::Key_Down)
+        interpretText();
     emit keyDown(key);
     if (key != 0)
         QDateTimeEdit::keyPressEvent(event);

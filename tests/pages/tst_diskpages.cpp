@@ -28,6 +28,7 @@
 #include <QDateEdit>
 #include <QDir>
 #include <QFile>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -97,6 +98,15 @@ QString cell(QAbstractItemView* view, int row, int column) {
     return view->model()->index(row, column).data().toString();
 }
 
+// Clicks a picker's text just before the character at `position`.
+void clickPickerAt(QDateTimeEdit* picker, int position) {
+    auto* text = picker->findChild<QLineEdit*>();
+    text->setCursorPosition(position);
+    const QPoint caret = text->inputMethodQuery(Qt::ImCursorRectangle).toRect().center();
+    text->setCursorPosition(0);
+    QTest::mouseClick(text, Qt::LeftButton, Qt::NoModifier, caret + QPoint(1, 0));
+}
+
 } // namespace
 
 class DiskPagesTest : public QObject {
@@ -127,6 +137,8 @@ private slots:
     void renameAsksBeforeDroppingDateEdits();
     void unreadTimesOpenNoPicker();
     void creationTimeFailsOnItsRow();
+    void typedDatesAndTimes_data();
+    void typedDatesAndTimes();
 
 private:
     void startWindow();
@@ -914,6 +926,94 @@ void DiskPagesTest::creationTimeFailsOnItsRow() {
     FileSystem::Times after;
     QVERIFY(FileSystem::readTimes(path("a.txt"), after));
     QCOMPARE(after.modified, before.modified);
+}
+
+// Typing into the pickers after Home, End or a click: the section the caret
+// lands in takes the digits, and the value reaches the row through the
+// column click (the panel pickers) or Enter (the in-place pickers).
+void DiskPagesTest::typedDatesAndTimes_data() {
+    QTest::addColumn<bool>("inPlace");
+    QTest::addColumn<int>("column");
+    QTest::addColumn<int>("jump"); // Qt::Key_Home, Qt::Key_End, or a caret position to click at
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("written");
+
+    const int date = DtatListModel::ColumnModifiedDate;
+    const int time = DtatListModel::ColumnModifiedTime;
+    // The pickers hold 2020/05/06 and 07:08:09 before typing.
+    QTest::newRow("panel date, Home") << false << date << int(Qt::Key_Home) << "20010203"
+                                      << "2001/02/03";
+    QTest::newRow("panel date, End skips the weekday") << false << date << int(Qt::Key_End) << "3"
+                                                       << "2020/05/03";
+    QTest::newRow("panel date, click into the month") << false << date << 7 << "11"
+                                                      << "2020/11/06";
+    QTest::newRow("panel time, Home") << false << time << int(Qt::Key_Home) << "235958"
+                                      << "23:59:58";
+    QTest::newRow("panel time, End") << false << time << int(Qt::Key_End) << "45"
+                                     << "07:08:45";
+    QTest::newRow("panel time, click into the minutes") << false << time << 5 << "3"
+                                                        << "07:03:09";
+    QTest::newRow("cell date, Home") << true << date << int(Qt::Key_Home) << "19991231"
+                                     << "1999/12/31";
+    QTest::newRow("cell date, End") << true << date << int(Qt::Key_End) << "3"
+                                    << "2020/05/03";
+    QTest::newRow("cell date, click into the year") << true << date << 3 << "1980"
+                                                    << "1980/05/06";
+    QTest::newRow("cell time, Home") << true << time << int(Qt::Key_Home) << "1"
+                                     << "01:08:09";
+    QTest::newRow("cell time, End") << true << time << int(Qt::Key_End) << "59"
+                                    << "07:08:59";
+    QTest::newRow("cell time, click into the seconds") << true << time << 8 << "30"
+                                                       << "07:08:30";
+}
+
+void DiskPagesTest::typedDatesAndTimes() {
+    QFETCH(bool, inPlace);
+    QFETCH(int, column);
+    QFETCH(int, jump);
+    QFETCH(QString, typed);
+    QFETCH(QString, written);
+
+    write(path("f.txt"), "F");
+    startWindow();
+    take({"f.txt"});
+    showPage(PagePropaty);
+    QTest::mouseClick(datePage()->ButtonDTATSel, Qt::LeftButton);
+    DtatListState& rows = form_->dtatList();
+    const bool isTime = column == DtatListModel::ColumnModifiedTime;
+    QDateTimeEdit* picker = nullptr;
+    if (inPlace) {
+        rows.DtatSetColumn(DtatListModel::ColumnModifiedDate - 1, QStringLiteral("2020/05/06"));
+        rows.DtatSetColumn(DtatListModel::ColumnModifiedTime - 1, QStringLiteral("07:08:09"));
+        datePage()->ListViewDTATDblClick(0, column);
+        picker = isTime ? static_cast<QDateTimeEdit*>(datePage()->DateTimePickerEditT)
+                        : static_cast<QDateTimeEdit*>(datePage()->DateTimePickerEditD);
+        QVERIFY(picker->isVisible());
+    } else {
+        datePage()->DateTimePickerD->setDate(QDate(2020, 5, 6));
+        datePage()->DateTimePickerT->setTime(QTime(7, 8, 9));
+        picker = isTime ? static_cast<QDateTimeEdit*>(datePage()->DateTimePickerT)
+                        : static_cast<QDateTimeEdit*>(datePage()->DateTimePickerD);
+        picker->setFocus(Qt::TabFocusReason);
+    }
+    QVERIFY(picker->hasFocus());
+
+    if (jump == Qt::Key_Home || jump == Qt::Key_End)
+        QTest::keyClick(picker, Qt::Key(jump));
+    else
+        clickPickerAt(picker, jump);
+    QTest::keyClicks(picker, typed);
+
+    if (inPlace) {
+        QTest::keyClick(picker, Qt::Key_Return);
+        QVERIFY(!picker->isVisible());
+    } else {
+        QTest::mouseClick(datePage()->ListViewDTAT->horizontalHeader()->viewport(), Qt::LeftButton,
+                          Qt::NoModifier,
+                          QPoint(datePage()->ListViewDTAT->columnViewportPosition(column) + 5, 5));
+    }
+    const TLISTDATADTAT& row = rows.at(0);
+    QCOMPARE(isTime ? row.modifiedTime : row.modifiedDate, written);
 }
 
 int main(int argc, char** argv) {
