@@ -677,14 +677,10 @@ void FilePage::ButtonFileSelClick(bool withSender, Qt::KeyboardModifiers modifie
     {
         // Events go through between entries: the work list must not be
         // sorted or clicked while it fills.
-        BusyGuard busy(busy_, BusyLevel::Take);
-        const bool workEnabled = workView_ && workView_->isEnabled();
-        if (workView_)
-            workView_->setEnabled(false);
+        const BusyGuard busy(busy_, BusyLevel::Take);
+        const WorkListHold hold(busy_);
         result = WorkTakeSelection(work_, files_, static_cast<WorkTakeMode>(takeMode()), currentFilter(),
                                    workView_ && workView_->folderExclusion(), progress_);
-        if (workView_)
-            workView_->setEnabled(workEnabled);
     }
     if (statusBar_)
         statusBar_->setStatusText(result.statusText);

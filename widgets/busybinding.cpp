@@ -89,7 +89,8 @@ bool BusyBinding::insideBlockedPanel(const QWidget* widget) const {
     const auto inside = [widget](const QPointer<QWidget>& panel) {
         return panel && (panel == widget || panel->isAncestorOf(widget));
     };
-    return (pagesBlocked_ && inside(pageControl_)) || (workBlocked_ && inside(panelWork_));
+    return (pagesBlocked_ && inside(pageControl_)) ||
+           ((workBlocked_ || busy_.workListHeld()) && inside(panelWork_));
 }
 
 bool BusyBinding::reachesBlockedPanel(QObject* target) const {
@@ -109,7 +110,7 @@ bool BusyBinding::reachesBlockedPanel(QObject* target) const {
 }
 
 bool BusyBinding::eventFilter(QObject* watched, QEvent* event) {
-    if (!pagesBlocked_ && !workBlocked_)
+    if (!pagesBlocked_ && !workBlocked_ && !busy_.workListHeld())
         return false;
     switch (event->type()) {
     case QEvent::MouseButtonPress:

@@ -117,6 +117,10 @@ public:
     // the last level clears it too, so the next operation starts clean.
     void clearCancel() { cancel_ = false; }
 
+    // The work list is being filled (a take): its view takes no input
+    // meanwhile, whatever the level. Held by WorkListHold.
+    bool workListHeld() const { return workHolds_ > 0; }
+
 signals:
     // After every enter or leave that changes level().
     void levelChanged(BusyLevel level);
@@ -125,11 +129,13 @@ signals:
 
 private:
     friend class BusyGuard;
+    friend class WorkListHold;
     void enter(BusyLevel level);
     void leave(BusyLevel level);
 
     std::array<int, 4> counts_{};
     int depth_ = 0;
+    int workHolds_ = 0;
     bool cancel_ = false;
 };
 
@@ -144,6 +150,21 @@ public:
 private:
     BusyState& state_;
     BusyLevel level_;
+};
+
+// Holds the work list's view off the user's input for its lifetime.
+class WorkListHold {
+public:
+    explicit WorkListHold(BusyState& state)
+        : state_(state) {
+        ++state_.workHolds_;
+    }
+    ~WorkListHold() { --state_.workHolds_; }
+    WorkListHold(const WorkListHold&) = delete;
+    WorkListHold& operator=(const WorkListHold&) = delete;
+
+private:
+    BusyState& state_;
 };
 
 // Decides when a loop lets events through: at most once per Interval.

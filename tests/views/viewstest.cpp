@@ -41,30 +41,57 @@
 
 namespace {
 
-// A progress sink that shows through the window's binding and notes, at
-// every entry of a take, whether the work list could be clicked.
+// Counts the clicks and keys that reach the widgets it watches.
+class InputCounter : public QObject {
+public:
+    int inputs = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::KeyPress)
+            ++inputs;
+        return false;
+    }
+};
+
+// A progress sink that shows through the window's binding; while it probes,
+// it clicks into the work list and presses keys on it at every entry, and
+// notes the entries at which any of that reached the list.
 class RecordingSink : public ProgressSink {
 public:
-    RecordingSink(ProgressSink& inner, QWidget* workArea)
+    RecordingSink(ProgressSink& inner, QTableView* workArea)
         : inner_(inner)
-        , workArea_(workArea) {}
+        , workArea_(workArea) {
+        for (QWidget* part : {static_cast<QWidget*>(workArea), workArea->viewport(),
+                              workArea->horizontalHeader()->viewport()})
+            part->installEventFilter(&counter_);
+    }
     void start(int count) override { inner_.start(count); }
     void step(int position) override {
         inner_.step(position);
         ++steps;
-        if (workArea_->isEnabled())
-            ++stepsWithWorkEnabled;
+        if (!probe)
+            return;
+        const int before = counter_.inputs;
+        QTest::mouseClick(workArea_->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(8, 8));
+        QTest::mouseClick(workArea_->horizontalHeader()->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          QPoint(40, 4));
+        QTest::keyClick(workArea_, Qt::Key_Space);
+        if (counter_.inputs != before)
+            ++stepsWithWorkInput;
     }
     void end() override { inner_.end(); }
     void setLabel(const QString& text) override { inner_.setLabel(text); }
     bool cancelRequested() override { return inner_.cancelRequested(); }
 
+    bool probe = false;
     int steps = 0;
-    int stepsWithWorkEnabled = 0;
+    int stepsWithWorkInput = 0;
 
 private:
     ProgressSink& inner_;
-    QWidget* workArea_;
+    QTableView* workArea_;
+    InputCounter counter_;
 };
 
 void writeFile(const QString& path, qint64 size) {
@@ -214,7 +241,7 @@ private slots:
     void newFolderStartsAtItsTop();
     void takesFilesInEachMode_data();
     void takesFilesInEachMode();
-    void takeKeepsTheWorkListDisabledAndShiftSwitchesPages();
+    void takeBlocksTheWorkListAndShiftSwitchesPages();
     void ticksByMouseAndSpace();
     void editsNamesInPlace();
     void editorSkipsExcludedFoldersAndSwallowsShortcuts();
@@ -412,7 +439,7 @@ void ViewsTest::takesFilesInEachMode() {
     }
 }
 
-void ViewsTest::takeKeepsTheWorkListDisabledAndShiftSwitchesPages() {
+void ViewsTest::takeBlocksTheWorkListAndShiftSwitchesPages() {
     Window& w = *w_;
     QSignalSpy pages(w.page, &FilePage::shiftPageRequested);
     // Shift with an empty work list takes normally.
@@ -420,12 +447,18 @@ void ViewsTest::takeKeepsTheWorkListDisabledAndShiftSwitchesPages() {
     QCOMPARE(pages.count(), 0);
     QCOMPARE(w.work.count(), 0); // mode "ファイル単位" with nothing selected
 
+    // The work list takes no clicks or keys while it fills, and takes them
+    // again afterwards.
+    w.sink->probe = true;
     w.take(1);
+    w.sink->probe = false;
     QCOMPARE(w.work.count(), 5);
     QVERIFY(w.sink->steps >= 5);
-    QCOMPARE(w.sink->stepsWithWorkEnabled, 0);
-    QVERIFY(w.view->isEnabled());
+    QCOMPARE(w.sink->stepsWithWorkInput, 0);
     QVERIFY(!w.busy.isBusy());
+    const QList<WorkRowRange> selected = w.view->selectedRanges();
+    QTest::keyClick(w.view, Qt::Key_End);
+    QVERIFY(w.view->selectedRanges() != selected);
 
     // With entries, Shift switches pages instead of taking.
     const quint64 revision = w.work.revision();
