@@ -430,6 +430,12 @@ bool ConversionPage::eventFilter(QObject* watched, QEvent* event) {
                 return true;
             break;
         }
+        // Keys typed into the editor of a name being renamed in place reach
+        // the list as well; the view handles them itself (Enter ends the
+        // edit there), and they neither load the row nor act as the work
+        // list's keys.
+        if (watched == list_ && QApplication::focusWidget() != list_)
+            break;
         if (watched == list_ && isEnter(key)) {
             loadSelectedRow(list_);
             return true;

@@ -8,14 +8,20 @@
 #include "engine/text/appdirs.h"
 #include "engine/text/inidocument.h"
 #include "mainwindow/formmain.h"
+#include "mainwindow/mainglobals.h"
+#include "pages/macropage.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -83,6 +89,7 @@ private slots:
 
     void freshInstallStartsFromTheStarterFile();
     void listsAreReadAndWrittenBack();
+    void inPlaceRenameCommitsOnceAndIsStored();
     void failedPageSwitchIsRefused();
     void failedSaveAtCloseKeepsTheWindowOpen_data();
     void failedSaveAtCloseKeepsTheWindowOpen();
@@ -221,6 +228,64 @@ void RegisteredListsWindowTest::listsAreReadAndWrittenBack() {
     QVERIFY(settings.load(exePath(QStringLiteral("KALDRO.ini"))));
     QCOMPARE(settings.readInteger(QStringLiteral("PageR"), QStringLiteral("Idx5"), 0), 4);
     QCOMPARE(settings.readString(QStringLiteral("Window"), QStringLiteral("RegExpand")), QStringLiteral("-"));
+}
+
+// A registered name renamed in place through the Macro page's list, as the
+// user does it: a click on the selected row opens the editor, and Enter or a
+// click elsewhere ends it. The view that owns the editor commits it once
+// (Qt warns when another path commits it again), Enter neither loads the row
+// nor leaves the list, and the names reach the data file.
+void RegisteredListsWindowTest::inPlaceRenameCommitsOnceAndIsStored() {
+    QFile::remove(exePath(QStringLiteral("KALDRO.starter.dat")));
+    IniDocument data;
+    data.setLines({"[Version]", "No=52", "[MacroR]", "Count=2", "R1C=/一/", "R1F=/N/", "R1E=/.txt/",
+                   "R2C=/二/", "R2F=/C/", "R2E=//"});
+    QVERIFY(data.save(exePath(QStringLiteral("KALDRO.dat"))));
+    QTest::failOnWarning(QRegularExpression(QStringLiteral("does not belong to this view")));
+    {
+        auto form = startWindow();
+        QVERIFY(form);
+        // With a work entry the page's button is enabled, where loading a row would focus it.
+        const QString photo = QDir(files_->path()).filePath(QStringLiteral("photo.JPG"));
+        QFile file(photo);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(form->OpenPaths({photo}, Qt::NoModifier));
+        form->findChild<QTabWidget*>(QStringLiteral("PageControlMain"))->setCurrentIndex(PageMacro);
+        QAbstractItemView* list = form->macroPage()->registeredList();
+        const QAbstractItemModel* model = list->model();
+        QCOMPARE(model->rowCount(), 2);
+        // The editor of the name: the focused line edit inside the list.
+        auto editor = [&] {
+            auto* edit = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+            return list->isAncestorOf(edit) ? edit : nullptr;
+        };
+        auto clickTwice = [&](int row) {
+            const QPoint at = list->visualRect(model->index(row, 0)).center();
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
+        };
+
+        clickTwice(0);
+        QTRY_VERIFY(editor());
+        QTest::keyClicks(editor(), QStringLiteral("new"));
+        QTest::keyClick(editor(), Qt::Key_Return);
+        QTRY_COMPARE(model->index(0, 0).data().toString(), QStringLiteral("new"));
+        QTest::qWait(20); // a second commit, if any, would come now
+        QVERIFY(list->hasFocus());
+        QCOMPARE(form->macroPage()->EditMacF->text(), QString());
+
+        clickTwice(1);
+        QTRY_VERIFY(editor());
+        QTest::keyClicks(editor(), QStringLiteral("three"));
+        QTest::mouseClick(form->macroPage()->sampleEdit(), Qt::LeftButton);
+        QTRY_COMPARE(model->index(1, 0).data().toString(), QStringLiteral("three"));
+        QTest::qWait(20);
+        QVERIFY(form->close());
+    }
+    QVERIFY(messages_.isEmpty());
+    QVERIFY(data.load(exePath(QStringLiteral("KALDRO.dat"))));
+    QCOMPARE(data.readString(QStringLiteral("MacroR"), QStringLiteral("R1C")), QStringLiteral("/new/"));
+    QCOMPARE(data.readString(QStringLiteral("MacroR"), QStringLiteral("R2C")), QStringLiteral("/three/"));
 }
 
 void RegisteredListsWindowTest::failedPageSwitchIsRefused() {
