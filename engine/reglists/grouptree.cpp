@@ -7,6 +7,7 @@
 #include "engine/text/storedtext.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -224,16 +225,37 @@ void GroupTree::read(const IniDocument& data, const QString& section, const Item
     // of the real ones away.
     const SectionCounts counts = GroupTreeCounts(data, section);
     const int count = counts.top;
+    // The values are found in one walk over the section (of a key read
+    // twice the first one counts, as for a lookup), then handed to the
+    // reader in tree order. Node n of group g: its name for n = 0, else
+    // item n; a value that is not there stays empty.
+    std::vector<qsizetype> firstNode(static_cast<size_t>(count));
+    qsizetype nodes = 0;
+    for (int g = 1; g <= count; ++g) {
+        firstNode[size_t(g - 1)] = nodes;
+        nodes += 1 + counts.below(g);
+    }
+    std::vector<QStringView> values(static_cast<size_t>(nodes));
+    std::vector<bool> found(static_cast<size_t>(nodes));
+    data.forEachEntry(section, [&](QStringView key, QStringView value) {
+        const NumberedKey at = GroupTreeKey(key);
+        if (at.role != NumberedKey::Node || at.top > count || at.under > counts.below(at.top))
+            return;
+        const size_t node = size_t(firstNode[size_t(at.top - 1)] + at.under);
+        if (!found[node]) {
+            found[node] = true;
+            values[node] = value;
+        }
+    });
     QList<GroupTreeGroup> read;
     read.reserve(count);
     for (int g = 1; g <= count; ++g) {
+        const size_t first = size_t(firstNode[size_t(g - 1)]);
         GroupTreeGroup group;
-        group.text = data.readString(section, groupKey(g, QStringLiteral("Name")));
+        group.text = values[first].toString();
         const int items = counts.below(g);
         for (int i = 1; i <= items; ++i) {
-            const QString value =
-                data.readString(section, groupKey(g, QStringLiteral("Item") + QString::number(i)));
-            if (std::optional<GroupTreeItem> item = reader(value))
+            if (std::optional<GroupTreeItem> item = reader(values[first + size_t(i)].toString()))
                 group.items.append(std::move(*item));
         }
         read.append(std::move(group));

@@ -294,17 +294,19 @@ void RegisteredTreeModel::read(const IniDocument& data, const QString& section, 
         added = int(read.size());
         if (append && added)
             beginInsertRows(QModelIndex(), first, first + added - 1);
-        if (!append)
-            scripts_.clear();
-        scripts_.append(std::move(read));
+        if (append)
+            scripts_.append(std::move(read));
+        else
+            scripts_ = std::move(read);
     } else {
         QList<RegisteredProcedure> read = ReadMultiR(data, section);
         added = int(read.size());
         if (append && added)
             beginInsertRows(QModelIndex(), first, first + added - 1);
-        if (!append)
-            procedures_.clear();
-        procedures_.append(std::move(read));
+        if (append)
+            procedures_.append(std::move(read));
+        else
+            procedures_ = std::move(read);
     }
     if (!append)
         endResetModel();

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <array>
+#include <vector>
 
 namespace {
 
@@ -57,9 +58,13 @@ QString withOrLetter(QString options) {
     return options;
 }
 
-QString readValue(const IniDocument& data, const QString& section, const QString& key, bool quoted) {
-    const QString value = data.readString(section, key);
-    return quoted ? UnescapeText(value) : value;
+// The position of a field in a layout by its letter, -1 for none.
+int fieldOf(const Layout& layout, char16_t letter) {
+    for (int f = 0; f < layout.fieldCount; ++f) {
+        if (layout.fields[size_t(f)].letter == letter)
+            return f;
+    }
+    return -1;
 }
 
 } // namespace
@@ -113,22 +118,31 @@ int StepKindOf(const QString& word) {
 QList<RegisteredItem> ReadRegisteredItems(int kind, const IniDocument& data, const QString& section) {
     const Layout layout = layoutOf(kind);
     const int count = RegisteredListCounts(kind, data, section).top;
-    QList<RegisteredItem> items;
-    items.reserve(count);
-    for (int i = 1; i <= count; ++i) {
-        const QString number = QString::number(i);
-        RegisteredItem item;
-        item.name =
-            readValue(data, section, itemKey(layout, layout.fields[0], number), layout.fields[0].quoted);
-        for (int f = 1; f < layout.fieldCount; ++f) {
-            const Field& field = layout.fields[size_t(f)];
-            item.values.append(readValue(data, section, itemKey(layout, field, number), field.quoted));
-        }
+    QList<RegisteredItem> items(count);
+    for (RegisteredItem& item : items)
+        item.values.resize(layout.fieldCount - 1);
+    // One walk over the section in file order; of a key read twice the
+    // first one counts, as for a lookup. A bit per field of each item tells
+    // whether it was read.
+    std::vector<quint8> read(size_t(count), 0);
+    data.forEachEntry(section, [&](QStringView key, QStringView value) {
+        const NumberedKey at = RegisteredListKey(kind, key);
+        if (at.role != NumberedKey::Node || at.top > count)
+            return;
+        const int f = fieldOf(layout, at.letter);
+        quint8& fields = read[size_t(at.top - 1)];
+        if (f < 0 || (fields & (1u << f)))
+            return;
+        fields |= quint8(1u << f);
+        RegisteredItem& item = items[at.top - 1];
+        QString text = layout.fields[size_t(f)].quoted ? UnescapeText(value) : value.toString();
+        (f == 0 ? item.name : item.values[f - 1]) = std::move(text);
+    });
+    for (RegisteredItem& item : items) {
         if (kind == RegReplace)
             item.values[2] = withOrLetter(item.values[2]);
         else if (kind == RegFilter)
             item.values[0].replace(u'\t', QStringLiteral(" > "));
-        items.append(std::move(item));
     }
     return items;
 }
@@ -156,30 +170,60 @@ QList<RegisteredItem> ReadScriptR(const IniDocument& data, const QString& sectio
 QList<RegisteredProcedure> ReadMultiR(const IniDocument& data, const QString& section) {
     const SectionCounts counts = RegisteredListCounts(RegMulti, data, section);
     const int count = counts.top;
-    QList<RegisteredProcedure> procedures;
-    procedures.reserve(count);
+    QList<RegisteredProcedure> procedures(count);
+    // One walk over the section in file order, as for the items above. Each
+    // procedure and each of its steps has a node of bits: a procedure's bit 0
+    // for its name, a step's bit 0 for its kind and bits 1-4 for a to d.
+    std::vector<qsizetype> firstNode(static_cast<size_t>(count));
+    qsizetype nodes = 0;
     for (int i = 1; i <= count; ++i) {
-        const QString base = u'R' + QString::number(i);
-        RegisteredProcedure procedure;
-        procedure.name = UnescapeText(data.readString(section, base));
-        const int steps = counts.below(i);
-        procedure.steps.reserve(steps);
-        for (int j = 1; j <= steps; ++j) {
-            const QString key = base + u'-' + QString::number(j);
-            RegisteredStep step;
-            const int kind = data.readInteger(section, key, StepUnknown);
-            step.kind = kind >= StepMacro && kind <= StepScript ? StepKind(kind) : StepUnknown;
-            step.format1 = UnescapeText(data.readString(section, key + u'a'));
-            step.format2 = UnescapeText(data.readString(section, key + u'b'));
-            step.options = data.readString(section, key + u'c');
-            step.remark = UnescapeText(data.readString(section, key + u'd'));
+        firstNode[size_t(i - 1)] = nodes;
+        procedures[i - 1].steps.resize(counts.below(i));
+        nodes += 1 + counts.below(i);
+    }
+    std::vector<quint8> read(size_t(nodes), 0);
+    data.forEachEntry(section, [&](QStringView key, QStringView value) {
+        const NumberedKey at = RegisteredListKey(RegMulti, key);
+        if (at.role != NumberedKey::Node || at.top > count || at.under > counts.below(at.top))
+            return;
+        const int bit = at.letter ? at.letter - u'A' + 1 : 0;
+        quint8& fields = read[size_t(firstNode[size_t(at.top - 1)] + at.under)];
+        if (fields & (1u << bit))
+            return;
+        fields |= quint8(1u << bit);
+        RegisteredProcedure& procedure = procedures[at.top - 1];
+        if (at.under == 0) {
+            procedure.name = UnescapeText(value);
+            return;
+        }
+        RegisteredStep& step = procedure.steps[at.under - 1];
+        switch (at.letter) {
+        case u'A':
+            step.format1 = UnescapeText(value);
+            break;
+        case u'B':
+            step.format2 = UnescapeText(value);
+            break;
+        case u'C':
+            step.options = value.toString();
+            break;
+        case u'D':
+            step.remark = UnescapeText(value);
+            break;
+        default: {
+            bool ok = false;
+            const int kind = value.toInt(&ok);
+            step.kind = ok && kind >= StepMacro && kind <= StepScript ? StepKind(kind) : StepUnknown;
+        }
+        }
+    });
+    for (RegisteredProcedure& procedure : procedures) {
+        for (RegisteredStep& step : procedure.steps) {
             if (step.kind == StepReplace)
                 step.options = withOrLetter(step.options);
             else if (step.kind == StepFilter)
                 step.format2.replace(u'・', u'>');
-            procedure.steps.append(std::move(step));
         }
-        procedures.append(std::move(procedure));
     }
     return procedures;
 }

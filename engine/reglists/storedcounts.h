@@ -9,6 +9,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <QStringView>
 
 #include <vector>
 
@@ -31,6 +32,28 @@ struct SectionCounts {
 
     int below(int number) const { return under.empty() ? 0 : under.at(size_t(number - 1)); }
 };
+
+// What a key of a group tree or registered list section stands for, as the
+// readers take it (keys without case, numbers only in the form the writers
+// give them).
+struct NumberedKey {
+    enum Role {
+        Other,    // no key of the layout
+        Count,    // "Count"
+        SubCount, // the count of a top-level node's nodes: G{g}Count, Count{i}
+        Node,     // a value of a top-level node or of a node under it
+    };
+    Role role = Other;
+    int top = 0;   // the top-level node's number (from 1)
+    int under = 0; // the number of the node under it, 0 for its own keys
+    // The upper-case letter of the key's field: C, F, E, B, A, O, P of the
+    // list items (R{i}C ...), N, F, P of a script (N{i} ...), A to D of a
+    // procedure's step (R{i}-{j}a ...), N for a group's G{g}Name and I for
+    // its G{g}Item{i}; 0 for a procedure's R{i} and a step's R{i}-{j}.
+    char16_t letter = 0;
+};
+NumberedKey GroupTreeKey(QStringView key);
+NumberedKey RegisteredListKey(int kind, QStringView key);
 
 // A group tree section: G{g}Name and G{g}Item{i} keys (G{g}Count makes no
 // group on its own).

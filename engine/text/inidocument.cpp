@@ -384,6 +384,11 @@ QStringList IniDocument::sections() const {
     return out;
 }
 
+qsizetype IniDocument::keyCount(const QString& section) const {
+    const Section* s = findSection(section);
+    return s ? qsizetype(s->entries.size()) : 0;
+}
+
 QStringList IniDocument::keys(const QString& section) const {
     QStringList out;
     if (const Section* s = findSection(section)) {

@@ -77,12 +77,17 @@ public:
     QStringList sections() const;
     // Key names of a section in file order (empty for a missing section).
     QStringList keys(const QString& section) const;
-    // Calls `visit` with each key name of a section in file order; a key
-    // the file holds twice may be visited twice.
-    template <typename Visit> void forEachKey(const QString& section, Visit&& visit) const {
+    // The number of key lines of a section (0 for a missing one), a key the
+    // file holds twice counted twice.
+    qsizetype keyCount(const QString& section) const;
+    // Calls `visit` with each key name and value of a section in file order,
+    // without looking any key up: the way to read a large section whole. A
+    // key the file holds twice may be visited twice, the one that counts
+    // (the first) first.
+    template <typename Visit> void forEachEntry(const QString& section, Visit&& visit) const {
         if (const Section* s = findSection(section)) {
             for (const Entry& e : s->entries)
-                visit(view(e.key));
+                visit(view(e.key), view(e.value));
         }
     }
 

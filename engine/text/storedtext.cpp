@@ -31,11 +31,13 @@ QString StripControlChars(const QString& text) {
     return out;
 }
 
-QString UnescapeText(const QString& value) {
+QString UnescapeText(QStringView value) {
     if (value.size() <= 2)
         return QString();
     // The enclosing characters are dropped without looking at them.
-    const QStringView body = QStringView(value).mid(1, value.size() - 2);
+    const QStringView body = value.mid(1, value.size() - 2);
+    if (!body.contains(u'\\'))
+        return body.toString();
     QString out;
     out.reserve(body.size());
     for (qsizetype i = 0; i < body.size(); ++i) {

@@ -14,7 +14,7 @@ QString EscapeText(const QString& text);
 // the first and last characters are dropped whatever they are, then "\\",
 // "\t" and "\n" become a backslash, a tab and a CR LF pair. Any other
 // backslash stays as it is.
-QString UnescapeText(const QString& value);
+QString UnescapeText(QStringView value);
 
 // A label or name as it may be stored plain (one line of the file, taken as
 // it stands): every control character (below U+0020, and U+007F) removed.

@@ -192,6 +192,11 @@ TEST(GroupTree, ReadingToleratesDamage) {
         documentOf({"[Regular]", "G1Name=[x]", "G1Item1=a,1", "G1Count=2147483647", "Count=2147483647"}),
         tree);
     EXPECT_EQ(tree.groups(), (QList<GroupTreeGroup>{{"[x]", {{"a", -1, 1}}}}));
+    // Keys in any order and case; of a key held twice the first one counts.
+    ReadRegularTree(documentOf({"[Regular]", "count=1", "Count=2", "g1item2=b,2", "G1Count=2", "G1NAME=[x]",
+                                "G1Name=[y]", "G1Item1=a,1", "g1item1=c,0"}),
+                    tree);
+    EXPECT_EQ(tree.groups(), (QList<GroupTreeGroup>{{"[x]", {{"a", -1, 1}, {"b", -1, 2}}}}));
     ReadRegularTree(documentOf({"[Regular]", "Count=2000000000", "G1Count=2000000000", "G2Count=2000000000"}),
                     tree);
     EXPECT_EQ(tree.groupCount(), 0);

@@ -198,6 +198,30 @@ TEST(RegSections, CountsAreBoundedByTheKeys) {
     EXPECT_LE(nodes, sparse.size() - 1);
 }
 
+// The readers take every key where it stands in the section, in any order
+// and case; of a key the file holds twice the first one counts.
+TEST(RegSections, KeysInAnyOrderReadAsLookedUp) {
+    EXPECT_EQ(ReadReplaceR(documentOf({"[ReplaceR]", "r2o=BUL00", "R2C=/二/", "R1C=/一/", "r1c=/後/",
+                                       "R1B=/a/", "R1A=/b/", "R1O=FU-L00", "R1O=x", "Count=2", "count=1"}),
+                           "ReplaceR"),
+              (QList<RegisteredItem>{{"一", {"a", "b", "FU-L00"}}, {"二", {"", "", "BU-L00"}}}));
+    EXPECT_EQ(
+        ReadScriptR(documentOf({"[ScriptR]", "Count=1", "p1=FCP", "N1=s", "n1=t", "F1=s.vbs"}), "ScriptR"),
+        (QList<RegisteredItem>{{"s", {"s.vbs", "FCP"}}}));
+
+    const QList<RegisteredProcedure> procedures = ReadMultiR(
+        documentOf({"[MultiR]", "Count=2", "count2=1", "R2-1c=FUL00", "r2-1=2", "R2-1=3", "R2=/二/",
+                    "Count1=0", "R1=/一/", "R1=/後/", "Count2=5", "R2-1C=x", "r2-1A=/a/"}),
+        "MultiR");
+    ASSERT_EQ(procedures.size(), 2);
+    EXPECT_EQ(procedures[0], (RegisteredProcedure{"一", {}}));
+    EXPECT_EQ(procedures[1].name, "二");
+    ASSERT_EQ(procedures[1].steps.size(), 1);
+    EXPECT_EQ(procedures[1].steps[0].kind, StepReplace);
+    EXPECT_EQ(procedures[1].steps[0].format1, "a");
+    EXPECT_EQ(procedures[1].steps[0].options, "FU-L00");
+}
+
 TEST(RegSections, ScriptFileNamesStayInTheDataFolder) {
     struct Case {
         QString name;
