@@ -54,25 +54,37 @@ constexpr std::size_t EntryChunk = 2048;
 // comparisons of the sort end at the hash instead of running along a folder
 // that all paths share. Paths are compared folded as they go, never folded
 // into copies.
+//
+// An item views its path in a text held elsewhere, which must stay as it is
+// while the list is in use: the texts of the entries, which the check leaves
+// unchanged, the texts the check keeps its target paths in, and the
+// archive's names, which it keeps as long as the list. Two items per
+// entry of a large list: they are kept small.
 struct PathItem {
-    QString path; // the path as it is, mostly a view of a text the check keeps (see viewOf)
     size_t hash = 0;
+    const QChar* units = nullptr;
+    qint32 length = 0;
+    qint32 index = -1; // the execution entry, -1 for archive names
     PathKind kind = PathKind::Target;
-    int index = -1; // the execution entry, -1 for archive names
     bool removed = false;
+
+    QStringView path() const { return QStringView(units, length); }
+    void setPath(QStringView text) {
+        units = text.data();
+        length = static_cast<qint32>(text.size());
+    }
 };
+static_assert(sizeof(PathItem) <= 32);
 
 // A path that views a text held elsewhere, without a block of its own or a
-// count of references to share: the text must stay as it is while the view
-// is in use. Paths view the texts of the entries, which the check leaves
-// unchanged, and the texts the check keeps its target paths in.
+// count of references to share, for what takes a QString.
 QString viewOf(QStringView text) {
-    return QString::fromRawData(reinterpret_cast<const QChar*>(text.data()), text.size());
+    return QString::fromRawData(text.data(), text.size());
 }
 
-PathItem makeItem(const QString& path, PathKind kind, int index) {
+PathItem makeItem(QStringView path, PathKind kind, int index) {
     PathItem item;
-    item.path = path;
+    item.setPath(path);
     item.hash = HashCaseFolded(path);
     item.kind = kind;
     item.index = index;
@@ -80,13 +92,13 @@ PathItem makeItem(const QString& path, PathKind kind, int index) {
 }
 
 bool samePath(const PathItem& a, const PathItem& b) {
-    return a.hash == b.hash && EqualCaseFolded(a.path, b.path);
+    return a.hash == b.hash && EqualCaseFolded(a.path(), b.path());
 }
 
 bool pathLess(const PathItem& a, const PathItem& b) {
     if (a.hash != b.hash)
         return a.hash < b.hash;
-    if (const int folded = CompareCaseFolded(a.path, b.path); folded != 0)
+    if (const int folded = CompareCaseFolded(a.path(), b.path()); folded != 0)
         return folded < 0;
     if (a.kind != b.kind)
         return a.kind < b.kind;
@@ -386,8 +398,9 @@ private:
     const ExecArcWait& wait_;
     bool cancelled_ = false;
     std::vector<PathItem> paths_;
-    std::vector<QString> pathTexts_;  // the target paths of each chunk, one after another
-    std::vector<size_t> groupStarts_; // where each run of equal paths starts, once found
+    std::vector<QString> pathTexts_;   // the target paths of each chunk, one after another
+    QStringList archiveNames_;         // the archive's entries as listed by the check
+    std::vector<quint32> groupStarts_; // where each run of equal paths starts, once found
     // Forced changes: (entry whose current name is wanted, entry that wants it).
     std::vector<std::pair<int, int>> wants_;
     QHash<QString, QSet<QString>> folderNames_;
@@ -528,8 +541,10 @@ void Checker::build(CheckMode mode, bool& dates, bool& attributes, bool& rename)
 }
 
 // The list is ordered by hash first: the top bits of an item's hash tell
-// the range of the list it falls in. The items are spread into their ranges
-// and each range is sorted on its own, both on several threads.
+// the range of the list it falls in. The items are counted by range on
+// several threads, moved into their ranges in place (the list is the
+// largest thing the check holds: no second copy of it), and each range is
+// sorted on its own, on several threads.
 void Checker::addPaths(std::vector<PathItem>&& items) {
     groupStarts_.clear();
     constexpr int RangeBits = 8;
@@ -537,44 +552,46 @@ void Checker::addPaths(std::vector<PathItem>&& items) {
     const auto rangeOf = [](const PathItem& item) {
         return item.hash >> (std::numeric_limits<size_t>::digits - RangeBits);
     };
-    if (paths_.empty())
+    if (paths_.empty()) {
         paths_ = std::move(items);
-    else
-        paths_.insert(paths_.end(), std::make_move_iterator(items.begin()),
-                      std::make_move_iterator(items.end()));
+    } else {
+        paths_.insert(paths_.end(), items.begin(), items.end());
+        items = std::vector<PathItem>();
+    }
     const size_t n = paths_.size();
-    // For each chunk the number of its items in each range, then where the
-    // chunk's next item of that range goes.
-    std::vector<std::array<size_t, Ranges>> next((n + EntryChunk - 1) / EntryChunk);
+    std::vector<std::array<size_t, Ranges>> counts((n + EntryChunk - 1) / EntryChunk);
     ForEachChunk(n, EntryChunk, [&](size_t from, size_t to) {
-        std::array<size_t, Ranges>& counts = next[from / EntryChunk];
-        counts.fill(0);
+        std::array<size_t, Ranges>& chunk = counts[from / EntryChunk];
+        chunk.fill(0);
         for (size_t k = from; k < to; ++k)
-            ++counts[rangeOf(paths_[k])];
+            ++chunk[rangeOf(paths_[k])];
     });
-    std::vector<size_t> starts(Ranges + 1);
-    size_t position = 0;
+    std::array<size_t, Ranges + 1> starts{};
     for (size_t range = 0; range < Ranges; ++range) {
-        starts[range] = position;
-        for (std::array<size_t, Ranges>& counts : next) {
-            const size_t inRange = counts[range];
-            counts[range] = position;
-            position += inRange;
+        size_t inRange = 0;
+        for (const std::array<size_t, Ranges>& chunk : counts)
+            inRange += chunk[range];
+        starts[range + 1] = starts[range] + inRange;
+    }
+    // Each range is filled from its start: an item out of place is swapped
+    // into the next free place of its own range until the place holds an
+    // item that belongs there.
+    std::array<size_t, Ranges> next;
+    std::copy(starts.begin(), starts.end() - 1, next.begin());
+    for (size_t range = 0; range < Ranges; ++range) {
+        for (size_t& at = next[range]; at < starts[range + 1];) {
+            const size_t home = rangeOf(paths_[at]);
+            if (home == range)
+                ++at;
+            else
+                std::swap(paths_[at], paths_[next[home]++]);
         }
     }
-    starts[Ranges] = position;
-    std::vector<PathItem> spread(n);
-    ForEachChunk(n, EntryChunk, [&](size_t from, size_t to) {
-        std::array<size_t, Ranges>& positions = next[from / EntryChunk];
-        for (size_t k = from; k < to; ++k)
-            spread[positions[rangeOf(paths_[k])]++] = std::move(paths_[k]);
-    });
     ForEachChunk(Ranges, 8, [&](size_t from, size_t to) {
         for (size_t range = from; range < to; ++range)
-            std::sort(spread.begin() + static_cast<std::ptrdiff_t>(starts[range]),
-                      spread.begin() + static_cast<std::ptrdiff_t>(starts[range + 1]), pathLess);
+            std::sort(paths_.begin() + static_cast<std::ptrdiff_t>(starts[range]),
+                      paths_.begin() + static_cast<std::ptrdiff_t>(starts[range + 1]), pathLess);
     });
-    paths_ = std::move(spread);
 }
 
 // Calls visit(first, last) for every run of items with equal keys. The
@@ -590,7 +607,7 @@ template <typename Visit> void Checker::forEachGroup(Visit visit) {
         });
         for (size_t k = 0; k < n; ++k) {
             if (starts[k])
-                groupStarts_.push_back(k);
+                groupStarts_.push_back(static_cast<quint32>(k));
         }
     }
     for (size_t g = 0; g < groupStarts_.size(); ++g)
@@ -738,7 +755,7 @@ void Checker::ExecMakePathList() {
             const qsizetype end = ends[i - from];
             if (end < 0)
                 continue;
-            items[i].path = viewOf(QStringView(text).mid(start, end - start));
+            items[i].setPath(QStringView(text).mid(start, end - start));
             items[i].index = static_cast<int>(i);
             start = end;
         }
@@ -750,12 +767,12 @@ void Checker::ExecMakePathList() {
     ForEachChunk(n, EntryChunk, [&](size_t from, size_t to) {
         for (size_t i = from; i < to; ++i) {
             if (items[i].index >= 0)
-                items[i].hash = HashCaseFolded(items[i].path);
+                items[i].hash = HashCaseFolded(items[i].path());
         }
         for (size_t i = from; sources && i < to; ++i) {
             const TLISTDATAEXEC& e = entry(static_cast<int>(i));
             if (e.nameChanged)
-                items[n + i] = makeItem(viewOf(e.sourcePath), PathKind::Source, static_cast<int>(i));
+                items[n + i] = makeItem(e.sourcePath, PathKind::Source, static_cast<int>(i));
         }
     });
     std::erase_if(items, [](const PathItem& item) { return item.index < 0; });
@@ -816,7 +833,7 @@ int Checker::ExecCheckCopyFolders() {
             continue;
         const TLISTDATAEXEC& e = entry(item.index);
         if (e.state == ExecStateRun && (dummy || e.kind != EntryKind::Folder))
-            files.insert(item.path.toCaseFolded(), item.index);
+            files.insert(item.path().toString().toCaseFolded(), item.index);
     }
     QHash<QString, bool> notFolders; // a level on disk that is something else than a folder
     int result = 0;
@@ -826,9 +843,10 @@ int Checker::ExecCheckCopyFolders() {
         if (item.kind != PathKind::Target || entry(item.index).state != ExecStateRun)
             continue;
         TLISTDATAEXEC& e = entry(item.index);
-        for (qsizetype slash = item.path.indexOf(u'/', root.size() + 1); slash > 0;
-             slash = item.path.indexOf(u'/', slash + 1)) {
-            const QString level = item.path.left(slash);
+        const QStringView path = item.path();
+        for (qsizetype slash = path.indexOf(u'/', root.size() + 1); slash > 0;
+             slash = path.indexOf(u'/', slash + 1)) {
+            const QString level = path.left(slash).toString();
             const auto made = files.constFind(level.toCaseFolded());
             if (made != files.cend()) {
                 for (TLISTDATAEXEC* blocked : {&e, &entry(*made)}) {
@@ -895,7 +913,7 @@ int Checker::ExecCheckForce() {
                 if (item.kind != PathKind::Source || item.removed)
                     continue;
                 ++candidates;
-                if (item.path == target.path) {
+                if (item.path() == target.path()) {
                     source = s;
                     break;
                 }
@@ -904,7 +922,8 @@ int Checker::ExecCheckForce() {
             }
             if (source == last)
                 continue;
-            if (paths_[source].path != target.path && (candidates != 1 || exactNameOnDisk(target.path)))
+            if (paths_[source].path() != target.path() &&
+                (candidates != 1 || exactNameOnDisk(target.path().toString())))
                 continue;
             const int s = paths_[source].index;
             const int t2 = target.index;
@@ -945,7 +964,7 @@ void Checker::lookUpTargets(const std::vector<PathItem>& items) {
     for (const PathItem& item : items) {
         if (item.kind != PathKind::Target || item.index < 0)
             continue;
-        targets->push_back(item.path);
+        targets->push_back(viewOf(item.path()));
         lookedUp_.push_back(item.index);
     }
     taken_ = RunAhead([targets] { return FileSystem::existing(*targets); });
@@ -1046,7 +1065,7 @@ int Checker::verifyArchiveIndexes(const QStringList& names) {
 }
 
 int Checker::ExecCheckArcExist() {
-    QStringList listed;
+    QStringList& listed = archiveNames_;
     const bool found = listArchive(listed);
     if (found) {
         // The names that stay: every archive entry that is not renamed here.
@@ -1059,7 +1078,7 @@ int Checker::ExecCheckArcExist() {
         std::vector<PathItem> names;
         for (int number = 0; number < listed.size(); ++number) {
             if (!renamed.contains(number))
-                names.push_back(makeItem(listed.at(number), PathKind::Archive, -1));
+                names.push_back(makeItem(archiveNames_.at(number), PathKind::Archive, -1));
         }
         addPaths(std::move(names));
     }
@@ -1078,7 +1097,7 @@ int Checker::ExecCheckArcSortExist() {
     for (int i = 0; i < count(); ++i) {
         const TLISTDATAEXEC& e = entry(i);
         if (e.status != FindingError && !e.nameChanged)
-            kept.push_back(makeItem(viewOf(e.newName), PathKind::Unchanged, i));
+            kept.push_back(makeItem(e.newName, PathKind::Unchanged, i));
     }
     addPaths(std::move(kept));
     const int taken = markTargetsTakenBy(PathKind::Unchanged);
@@ -1165,7 +1184,7 @@ void Checker::targetsAt(const QString& path, int index, std::vector<int>& entrie
     auto it = std::partition_point(paths_.begin(), paths_.end(),
                                    [hash](const PathItem& item) { return item.hash < hash; });
     for (; it != paths_.end() && it->hash == hash; ++it) {
-        if (it->kind == PathKind::Target && it->index != index && EqualCaseFolded(it->path, path))
+        if (it->kind == PathKind::Target && it->index != index && EqualCaseFolded(it->path(), path))
             entries.push_back(it->index);
     }
 }

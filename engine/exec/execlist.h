@@ -33,8 +33,16 @@ enum ExecEntryStatus : int {
 };
 
 // One planned rename, copy, archive rename or time and attribute change.
+// A check of a large list holds one for every entry: the small members come
+// first, where they fill one block without gaps.
 struct TLISTDATAEXEC {
     bool selected = false; // row selection, copied from the view by ExecStoreSelection
+    // What the last run carried out for this entry: its name (renamed in
+    // place, copied, or renamed inside the archive), its times, its
+    // attributes. A run that stopped part way leaves the marks of what it did.
+    bool nameDone = false;
+    bool timesDone = false;
+    bool attributesDone = false;
     // ExecEntryState: 1 execute, 0 unticked by the user, -1 not executed (a
     // check failed), -2 listed for the Shift-JIS check only.
     int state = ExecStateRun;
@@ -46,6 +54,12 @@ struct TLISTDATAEXEC {
     int status = ExecStatusRename;
     EntryKind kind = EntryKind::File;
     int archiveIndex = 0; // archive entry index
+    int workIndex = -1;   // the work entry this record was built from
+    int createdChanged = 0;
+    int modifiedChanged = 0;
+    int accessedChanged = 0;
+    int attributesChanged = 0;
+    int nameChanged = 0; // the name-changed mark of the current history level
     // Full path of the entry on disk (in an archive: the path inside it). The
     // forced pass of the rename points it at the temporary name.
     QString sourcePath;
@@ -54,19 +68,7 @@ struct TLISTDATAEXEC {
     QString accessed;
     QString attributes; // "SHRA" letters, "-" where unset
     QString newName;    // the work entry's current name
-    int createdChanged = 0;
-    int modifiedChanged = 0;
-    int accessedChanged = 0;
-    int attributesChanged = 0;
-    int nameChanged = 0; // the name-changed mark of the current history level
-    QString message;     // the finding or failure; empty when none
-    int workIndex = -1;  // the work entry this record was built from
-    // What the last run carried out for this entry: its name (renamed in
-    // place, copied, or renamed inside the archive), its times, its
-    // attributes. A run that stopped part way leaves the marks of what it did.
-    bool nameDone = false;
-    bool timesDone = false;
-    bool attributesDone = false;
+    QString message;    // the finding or failure; empty when none
 
     bool hasTimeChange() const { return createdChanged != 0 || modifiedChanged != 0 || accessedChanged != 0; }
 };

@@ -9,6 +9,9 @@
 #include <QHash>
 #include <QSet>
 
+#include <algorithm>
+#include <limits>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -42,6 +45,7 @@ private:
 
     bool preflight();
     bool ExecRename(bool forced, const QString& prefix);
+    std::vector<int> renameOrder(bool forced) const;
     bool ensureFolder(const QString& folder);
     bool makeCopyPath(int index, QString& path);
     bool ExecDummyCopy();
@@ -118,16 +122,60 @@ bool Runner::ExecRename(bool forced, const QString& prefix) {
         }
     }
     progress_.setLabel(QStringLiteral("リネーム"));
-    for (int i = 0; i < count(); ++i) {
+    const std::vector<int> order = renameOrder(forced);
+    for (size_t k = 0; k < order.size(); ++k) {
+        const int i = order[k];
         TLISTDATAEXEC& e = entry(i);
-        if (!renames(e))
-            continue;
         if (!renamer.rename(e.sourcePath, ExecTargetPath(e, options_)))
             return fail(i, QStringLiteral("リネーム失敗"));
         e.nameDone = true;
-        stepped(i);
+        stepped(static_cast<int>(k));
     }
     return true;
+}
+
+// The entries to rename, in the order to rename them. With forced changes
+// the second pass keeps the order of the list. Without them no entry wants
+// a name another one still holds, so any order gives the same result: the
+// entries of a folder are renamed in the order the folder is read, in
+// which the file system finds them one after another (on a large folder
+// markedly faster than the order of their names). Folders follow each
+// other as their entries come in the list.
+std::vector<int> Runner::renameOrder(bool forced) const {
+    std::vector<int> order;
+    order.reserve(static_cast<size_t>(count()));
+    for (int i = 0; i < count(); ++i) {
+        if (renames(exec_.at(i)))
+            order.push_back(i);
+    }
+    if (forced)
+        return order;
+    std::vector<QStringView> names;
+    std::vector<std::pair<qint64, int>> placed;
+    for (size_t first = 0; first < order.size();) {
+        const QString& path = exec_.at(order[first]).sourcePath;
+        const QStringView folder = QStringView(path).left(path.lastIndexOf(u'/') + 1);
+        size_t last = first + 1;
+        while (last < order.size() && QStringView(exec_.at(order[last]).sourcePath).startsWith(folder) &&
+               exec_.at(order[last]).sourcePath.lastIndexOf(u'/') + 1 == folder.size())
+            ++last;
+        names.clear();
+        for (size_t k = first; k < last; ++k)
+            names.push_back(QStringView(exec_.at(order[k]).sourcePath).sliced(folder.size()));
+        const std::vector<qint64> positions = FileSystem::readOrder(folder.toString(), names);
+        // Names the folder did not give keep their order after the others.
+        placed.clear();
+        for (size_t k = first; k < last; ++k) {
+            const qint64 position = positions[k - first];
+            placed.emplace_back(position < 0 ? std::numeric_limits<qint64>::max() : position, order[k]);
+        }
+        std::stable_sort(placed.begin(), placed.end(),
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
+        for (size_t k = first; k < last; ++k)
+            order[k] = placed[k - first].second;
+        first = last;
+    }
+    return order;
 }
 
 // Creates a folder with every missing level and remembers the levels it made.

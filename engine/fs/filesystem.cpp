@@ -522,15 +522,19 @@ public:
         return true;
     }
 
-    bool contains(std::string_view name) const {
+    bool contains(std::string_view name) const { return position(name) >= 0; }
+
+    // The place of the name in the order the folder was read, -1 when the
+    // folder does not hold it.
+    qint64 position(std::string_view name) const {
         const std::size_t mask = slots_.size() - 1;
         for (std::size_t slot = std::hash<std::string_view>()(name) & mask; slots_[slot] != 0;
              slot = (slot + 1) & mask) {
             if (names_[slots_[slot] - 1] == name) {
-                return true;
+                return slots_[slot] - 1;
             }
         }
-        return false;
+        return -1;
     }
 
 private:
@@ -1032,6 +1036,39 @@ std::vector<bool> existing(const std::vector<QString>& paths) {
         });
     }
     return std::vector<bool>(found.begin(), found.end());
+}
+
+std::vector<qint64> readOrder(const QString& folder, const std::vector<QStringView>& names) {
+    std::vector<qint64> positions(names.size(), -1);
+    std::string encoded;
+    if (names.empty() || !encodePath(folder, encoded)) {
+        return positions;
+    }
+    const UniqueFd dir(::open(encoded.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    struct stat info {};
+    // Reading a folder that holds far more names than asked about would
+    // cost more than the order saves (a record takes some 32 bytes).
+    if (!dir.valid() || ::fstat(dir.get(), &info) != 0 ||
+        static_cast<std::size_t>(info.st_size) / 32 > names.size() * 4) {
+        return positions;
+    }
+    FolderNames listed;
+    if (!listed.read(dir.get())) {
+        return positions;
+    }
+    ForEachChunk(names.size(), 4096, [&](std::size_t from, std::size_t to) {
+        std::string name;
+        for (std::size_t i = from; i < to; ++i) {
+            const qsizetype bytes = nameBytes(names[i]);
+            if (bytes <= 0) {
+                continue;
+            }
+            name.resize(static_cast<std::size_t>(bytes) + 1);
+            writeBytes(names[i], name.data());
+            positions[i] = listed.position(std::string_view(name.data(), static_cast<std::size_t>(bytes)));
+        }
+    });
+    return positions;
 }
 
 bool isFolder(const QString& path) {

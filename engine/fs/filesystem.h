@@ -111,6 +111,14 @@ bool exists(const QString& path);
 // answer is what the folder held at the moment it was read (a name created
 // afterwards is only seen by a later call).
 std::vector<bool> existing(const std::vector<QString>& paths);
+// The place of each of `names` (names in `folder`) in the order the folder
+// hands out its entries when it is read, which is the order the file
+// system keeps them in: working through a large folder in this order
+// touches its blocks one after another. -1 for a name the folder does not
+// hold; every place is -1 when the folder cannot be read or holds far more
+// names than asked about (reading it would cost more than the order saves).
+std::vector<qint64> readOrder(const QString& folder, const std::vector<QStringView>& names);
+
 // True when the path is a folder or a link to one.
 bool isFolder(const QString& path);
 

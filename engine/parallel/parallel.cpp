@@ -47,6 +47,64 @@ std::size_t helperCount() {
     return std::clamp(std::thread::hardware_concurrency(), 1u, 8u) - 1;
 }
 
+// The helper threads of the whole process: started when work first needs
+// them, at most helperCount() of them, and kept waiting for the next task
+// instead of being started anew for every list (a thread's start and its
+// own malloc arena cost more than the chunks a small list gives it). The
+// pool is never destroyed: its threads wait for tasks until the process
+// ends.
+class HelperPool {
+public:
+    static HelperPool& instance() {
+        static HelperPool* const pool = new HelperPool;
+        return *pool;
+    }
+
+    // Queues `task` for a helper; false when no helper is to be had (none
+    // running and none could be started), in which case the task is dropped.
+    bool post(std::function<void()> task) {
+        std::unique_lock<std::mutex> held(lock_);
+        tasks_.push_back(std::move(task));
+        if (idle_ < tasks_.size() && started_ < helperCount()) {
+            try {
+                std::thread([this] { serve(); }).detach();
+                ++started_;
+            } catch (const std::system_error&) {
+                // No thread to be had now: the helpers there are take the task.
+            }
+        }
+        if (started_ == 0) {
+            tasks_.pop_back();
+            return false;
+        }
+        held.unlock();
+        ready_.notify_one();
+        return true;
+    }
+
+private:
+    void serve() {
+        std::unique_lock<std::mutex> held(lock_);
+        for (;;) {
+            ++idle_;
+            ready_.wait(held, [this] { return !tasks_.empty(); });
+            --idle_;
+            std::function<void()> task = std::move(tasks_.front());
+            tasks_.pop_front();
+            held.unlock();
+            task(); // tasks catch their own exceptions
+            task = nullptr;
+            held.lock();
+        }
+    }
+
+    std::mutex lock_;
+    std::condition_variable ready_;
+    std::deque<std::function<void()>> tasks_;
+    std::size_t idle_ = 0;
+    std::size_t started_ = 0;
+};
+
 } // namespace
 
 void ForEachChunk(std::size_t count, std::size_t chunk,
@@ -61,11 +119,8 @@ void ForEachChunk(std::size_t count, std::size_t chunk,
     shared->body = &body;
     const std::size_t helpers = std::min<std::size_t>(shared->total - 1, helperCount());
     for (std::size_t i = 0; i < helpers; ++i) {
-        try {
-            std::thread([shared] { shared->work(); }).detach();
-        } catch (const std::system_error&) {
-            break; // no thread to be had: fewer helpers
-        }
+        if (!HelperPool::instance().post([shared] { shared->work(); }))
+            break; // no thread to be had: the calling thread works alone
     }
     shared->work();
     for (std::size_t done = shared->done.load(); done != shared->total; done = shared->done.load())
@@ -79,7 +134,26 @@ struct JobStream::Shared {
     std::condition_variable changed;
     std::deque<std::function<void()>> jobs;
     bool closed = false;
+    std::size_t helping = 0; // helpers working through the jobs
     std::exception_ptr error;
+
+    // A helper's part: the jobs until the stream is closed and none is
+    // left. A helper that starts only then touches nothing but this.
+    void help() {
+        {
+            const std::lock_guard<std::mutex> held(lock);
+            if (closed && jobs.empty())
+                return;
+            ++helping;
+        }
+        while (runOne(true)) {
+        }
+        {
+            const std::lock_guard<std::mutex> held(lock);
+            --helping;
+        }
+        changed.notify_all();
+    }
 
     // Runs one job taken off the queue; false when there is none and none
     // will come (or, for the calling thread, none now).
@@ -128,15 +202,11 @@ void JobStream::add(std::function<void()> job) {
     shared_->changed.notify_one();
     // Each job after the first brings a helper until there are enough: a
     // stream of one job is run by the calling thread alone.
-    if (++added_ > 1 && helpers_.size() < maximumHelpers_) {
-        try {
-            helpers_.emplace_back([shared = shared_] {
-                while (shared->runOne(true)) {
-                }
-            });
-        } catch (const std::system_error&) {
-            maximumHelpers_ = helpers_.size(); // no thread to be had: fewer helpers
-        }
+    if (++added_ > 1 && helpers_ < maximumHelpers_) {
+        if (HelperPool::instance().post([shared = shared_] { shared->help(); }))
+            ++helpers_;
+        else
+            maximumHelpers_ = helpers_; // no thread to be had: fewer helpers
     }
 }
 
@@ -148,12 +218,10 @@ void JobStream::finish() {
     shared_->changed.notify_all();
     while (shared_->runOne(false)) {
     }
-    for (std::thread& helper : helpers_)
-        helper.join();
-    helpers_.clear();
     std::exception_ptr error;
     {
-        const std::lock_guard<std::mutex> held(shared_->lock);
+        std::unique_lock<std::mutex> held(shared_->lock);
+        shared_->changed.wait(held, [this] { return shared_->helping == 0; });
         std::swap(error, shared_->error);
     }
     if (error)

@@ -4,9 +4,12 @@
 // folder, making the rows and entries of a large take, sort keys; the
 // merge of the runs such work sorts; and the freeing of large lists.
 //
-// The calling thread works through the chunks itself and never waits for a
-// helper that has not started: on a busy machine it may simply do all the
-// work alone. It waits only for the chunks a helper has taken.
+// The helpers of ForEachChunk and JobStream are one pool for the whole
+// process, at most one fewer than the cores (and seven), started when work
+// first needs them and then kept for the next work. The calling thread
+// works through the chunks itself and never waits for a helper that has not
+// started: on a busy machine it may simply do all the work alone. It waits
+// only for the chunks a helper has taken.
 
 #include <algorithm>
 #include <cstddef>
@@ -57,7 +60,7 @@ public:
 private:
     struct Shared;
     std::shared_ptr<Shared> shared_;
-    std::vector<std::thread> helpers_;
+    std::size_t helpers_ = 0; // helpers asked for
     std::size_t maximumHelpers_;
     std::size_t added_ = 0;
 };

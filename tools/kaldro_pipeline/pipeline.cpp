@@ -333,6 +333,8 @@ int run(const Arguments& args) {
         listing.filter, false, engine.progress);
     if (taken.cancelled)
         return ExitFailed;
+    // Nothing shows the rows: the work list keeps what it needs of them.
+    files.FileListClear(true);
     session.setWorkSource(folder, false);
     clock.phase("take");
 

@@ -168,10 +168,20 @@ TEST_F(Check, ManyTargetsInOneFolderSeeTheFolderAsItIsAtTheCheck) {
     EXPECT_EQ(after.size(), 401u);
     EXPECT_EQ(after.at("a300"), "a300");
     EXPECT_EQ(after.at("b300"), "made after the check");
-    for (int i = 0; i < 300; ++i) {
-        const QString number = QStringLiteral("%1").arg(i, 3, 10, QLatin1Char('0'));
-        EXPECT_EQ(after.count(("b" + number).toStdString()), 1u) << i;
+    // The entries renamed before the stop carry their new names, the others
+    // their old ones, each with its own content.
+    int renamed = 0;
+    for (const auto& e : exec.ExecList) {
+        const std::string oldName = fileNamePart(e->sourcePath).toStdString();
+        if (oldName == "a300")
+            continue;
+        const std::string newName = e->newName.toStdString();
+        EXPECT_EQ(after.count(newName), e->nameDone ? 1u : 0u) << oldName;
+        EXPECT_EQ(after.count(oldName), e->nameDone ? 0u : 1u) << oldName;
+        EXPECT_EQ(after.at(e->nameDone ? newName : oldName), oldName);
+        renamed += e->nameDone ? 1 : 0;
     }
+    EXPECT_GT(renamed, 0);
 }
 
 // Two sources that differ only in case: the wanting entry is paired with

@@ -5,8 +5,12 @@
 
 #include "execfixture.h"
 
+#include <dirent.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <cstring>
 
 namespace {
 
@@ -193,6 +197,90 @@ TEST_F(RenameRun, IgnoredErrorsRunOnlyTheExecutableEntries) {
     ASSERT_TRUE(checked.ignoreEnabled);
     EXPECT_TRUE(run().ok);
     EXPECT_EQ(disk(), image({{"a", "A"}, {"c", "B"}, {"taken", "T"}}));
+}
+
+// The names a folder's entries were moved away from, in the order the
+// kernel reports the moves.
+class MoveLog {
+public:
+    explicit MoveLog(const QString& folder)
+        : fd_(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
+        EXPECT_GE(fd_, 0);
+        EXPECT_GE(::inotify_add_watch(fd_, QFile::encodeName(folder).constData(), IN_MOVED_FROM), 0);
+    }
+    ~MoveLog() { ::close(fd_); }
+    MoveLog(const MoveLog&) = delete;
+    MoveLog& operator=(const MoveLog&) = delete;
+
+    QStringList movedFrom() const {
+        QStringList names;
+        alignas(struct inotify_event) char buffer[64 * 1024];
+        for (ssize_t filled; (filled = ::read(fd_, buffer, sizeof buffer)) > 0;) {
+            for (ssize_t offset = 0; offset < filled;) {
+                const auto* event = reinterpret_cast<const struct inotify_event*>(buffer + offset);
+                names.append(QFile::decodeName(event->name));
+                offset += static_cast<ssize_t>(sizeof(struct inotify_event) + event->len);
+            }
+        }
+        return names;
+    }
+
+private:
+    int fd_;
+};
+
+// The folder's names in the order reading it gives them.
+QStringList readOrder(const QString& folder) {
+    QStringList names;
+    DIR* dir = ::opendir(QFile::encodeName(folder).constData());
+    for (const struct dirent* entry; (entry = ::readdir(dir)) != nullptr;) {
+        if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
+            names.append(QFile::decodeName(entry->d_name));
+    }
+    ::closedir(dir);
+    return names;
+}
+
+// A plan without chains renames the entries of a folder in the order the
+// folder is read, whatever the order of the list; a plan with a chain keeps
+// the list's order in both of its passes and still loses no file.
+TEST_F(RenameRun, PlainPlanFollowsTheFolderOrderAChainPlanTheListOrder) {
+    QStringList names;
+    for (int i = 0; i < 200; ++i)
+        names.append(QStringLiteral("n%1").arg(i, 3, 10, QLatin1Char('0')));
+    for (const bool chain : {false, true}) {
+        SCOPED_TRACE(chain ? "chain" : "plain");
+        QTemporaryDir fresh;
+        root = fresh.path();
+        work.WorkReset();
+        for (const QString& name : names)
+            write(name, name.toUtf8());
+        take(names);
+        std::map<QString, QString> plan;
+        for (int i = 0; i < names.size(); ++i)
+            plan[names[i]] = !chain                 ? u'm' + names[i].mid(1)
+                             : i + 1 < names.size() ? names[i + 1]
+                                                    : QStringLiteral("last");
+        step(plan);
+        const QStringList folderOrder = readOrder(root);
+        ASSERT_NE(folderOrder, names); // else the test could not tell the orders apart
+        ASSERT_EQ(check(inPlace()).outcome, ExecCheckOutcome::Passed);
+        ASSERT_EQ(exec.forced, chain);
+        const MoveLog log(root);
+        ASSERT_TRUE(run().ok);
+        if (chain) {
+            QStringList passes = names;
+            for (const QString& name : names)
+                passes.append(u'@' + name);
+            EXPECT_EQ(log.movedFrom(), passes);
+        } else {
+            EXPECT_EQ(log.movedFrom(), folderOrder);
+        }
+        DiskImage after;
+        for (int i = 0; i < names.size(); ++i)
+            after[plan[names[i]].toStdString()] = names[i].toStdString();
+        EXPECT_EQ(disk(), after);
+    }
 }
 
 // --- copies ------------------------------------------------------------------

@@ -1,16 +1,21 @@
 // Work shared with helper threads: every item once, whatever the count and
-// the chunk size (or however the jobs come), and an exception passed on
-// after the rest is done; lists freed in the background, each item once,
-// and all of them by the time the releaser says so.
+// the chunk size (or however the jobs come), an exception passed on after
+// the rest is done, and the same few helpers for work after work; lists freed in the background, each item
+// once, and all of them by the time the releaser says so.
 
 #include "engine/parallel/parallel.h"
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <set>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -90,6 +95,35 @@ TEST(JobStream, ExceptionReachesFinishAfterTheOtherJobs) {
     EXPECT_THROW(jobs.finish(), std::runtime_error);
     EXPECT_EQ(ran.load(), 64);
     jobs.finish(); // the exception was passed on once
+}
+
+// Many lists one after another are worked through by the same helpers: no
+// more threads than the cores (seven helpers at most, and the caller) ever
+// take part, however many lists and streams there are. Kernel thread ids
+// are counted, which are not handed out again soon after a thread ends.
+TEST(HelperThreads, AreReusedFromListToListAndStreamToStream) {
+    std::mutex lock;
+    std::set<pid_t> threads;
+    const auto note = [&] {
+        const std::lock_guard<std::mutex> held(lock);
+        threads.insert(::gettid());
+    };
+    for (int round = 0; round < 40; ++round) {
+        ForEachChunk(64, 1, [&](std::size_t, std::size_t) {
+            note();
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        });
+        JobStream jobs;
+        for (int i = 0; i < 16; ++i) {
+            jobs.add([&] {
+                note();
+                std::this_thread::sleep_for(std::chrono::microseconds(200));
+            });
+        }
+        jobs.finish();
+    }
+    const std::size_t cores = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
+    EXPECT_LE(threads.size(), cores);
 }
 
 TEST(MergeSortedRuns, MergesRunsWithRoomBetweenThemIntoOneSortedList) {
