@@ -6,7 +6,9 @@
 #            expression step, check, rename (renameat2, never replacing)
 #   bare     pipeline_bare_rename: getdents64 + one statx per entry, one
 #            fstatat per target, one renameat2 per file
-#   rename   Debian's rename command: rename 's/^f/g/' *
+#   rename   Debian's rename command, given the names by find (a glob of a
+#            million names is longer than an argument list may be):
+#            find . -maxdepth 1 -name 'f*' -print0 | rename -0 's/^\.\/f/.\/g/'
 #   mmv      mmv 'f*' 'g#1'
 #
 # The machine may be shared: the four run in turns, in a new order every
@@ -81,7 +83,7 @@ run_one() {
     kaldro) line=$(timed "$folder" "$pipeline" "$folder" --regex 's/^f/g/' B --execute --timings) ;;
     baseline) line=$(timed "$folder" "$baseline" "$folder" --regex 's/^f/g/' B --execute --timings) ;;
     bare) line=$(timed "$folder" "$bare" "$folder" f g) ;;
-    rename) line=$(timed "$folder" bash -c "ulimit -s unlimited 2>/dev/null || ulimit -s 1048576; exec rename 's/^f/g/' *") ;;
+    rename) line=$(timed "$folder" bash -c "set -o pipefail; find . -maxdepth 1 -name 'f*' -print0 | rename -0 's/^\\.\\/f/.\\/g/'") ;;
     mmv) line=$(timed "$folder" mmv 'f*' 'g#1') ;;
     esac
     renamed=$(find "$folder" -maxdepth 1 -name 'g*.txt' | wc -l)
