@@ -3,7 +3,9 @@
 #include <QApplication>
 #include <QDesktopServices>
 #include <QIcon>
+#include <QImage>
 #include <QMessageBox>
+#include <QPixmap>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTimer>
@@ -79,8 +81,12 @@ void OpenWithDesktop(const QString& path, QObject* context, const std::function<
 }
 
 QIcon ProgramIcon() {
+    // Read as PNG by name: a file added to an icon is probed by every image
+    // format plug-in, each loaded for it, which takes the start longer than
+    // decoding both images.
     QIcon icon;
-    icon.addFile(QStringLiteral(":/kaldro/icons/kaldro-48.png"), QSize(48, 48));
-    icon.addFile(QStringLiteral(":/kaldro/icons/kaldro-256.png"), QSize(256, 256));
+    for (const QString& path :
+         {QStringLiteral(":/kaldro/icons/kaldro-48.png"), QStringLiteral(":/kaldro/icons/kaldro-256.png")})
+        icon.addPixmap(QPixmap::fromImage(QImage(path, "PNG")));
     return icon;
 }
