@@ -55,6 +55,37 @@ QString searchPattern(QString term) {
     return term;
 }
 
+// The text a search term (escapes already marked) matches when it is
+// nothing but characters: no wildcard, no escape of the user's own ("\d"),
+// no surrogate (so that units and characters match alike); else empty.
+QString literalText(const QString& term) {
+    QString text;
+    text.reserve(term.size());
+    for (qsizetype i = 0; i < term.size(); ++i) {
+        const QChar c = term[i];
+        if (c == u'*' || c == u'?' || c.isSurrogate())
+            return QString();
+        if (c != u'\\') {
+            text.append(c);
+            continue;
+        }
+        if (i + 1 >= term.size())
+            return QString();
+        const QChar mark = term[++i];
+        if (mark == markBackslash)
+            text.append(u'\\');
+        else if (mark == markBar)
+            text.append(u'|');
+        else if (mark == markStar)
+            text.append(u'*');
+        else if (mark == markQuestion)
+            text.append(u'?');
+        else
+            return QString();
+    }
+    return text;
+}
+
 QString replacementText(QString term) {
     term.replace(escaped(markBackslash), QStringLiteral("\\"));
     term.replace(escaped(markBar), QStringLiteral("|"));
@@ -154,11 +185,18 @@ void ReplaceConverter::ReplaceSet(const QString& search, const QString& replacem
 
     QStringList terms;
     QStringList replacements;
+    QStringList literals;
     while (!searchRest.isEmpty()) {
         const QString searchTerm = cutTerm(searchRest, false);
         const QString replacementTerm = cutTerm(replacementRest, true);
         if (searchTerm.isEmpty())
             continue;
+        // Case-blind matching follows the pattern library's folding: only a
+        // case-sensitive term is searched for as text.
+        QString literal = options.caseSensitive && !anchored ? literalText(searchTerm) : QString();
+        if (reverse)
+            literal = ReplaceReverse(literal, 0);
+        literals.append(literal);
         QString pattern = searchPattern(searchTerm);
         if (reverse)
             pattern = ReplaceReverse(pattern, 1);
@@ -173,10 +211,11 @@ void ReplaceConverter::ReplaceSet(const QString& search, const QString& replacem
 
     if (options.orCondition) {
         if (!terms.isEmpty())
-            addCommand(u'/' + terms.join(u'|') + u'/' + flags, replacements.first(), reverse);
+            addCommand(u'/' + terms.join(u'|') + u'/' + flags, replacements.first(), reverse,
+                       terms.size() == 1 ? literals.first() : QString());
     } else {
         for (qsizetype i = 0; i < terms.size(); ++i)
-            addCommand(u'/' + terms[i] + u'/' + flags, replacements[i], reverse);
+            addCommand(u'/' + terms[i] + u'/' + flags, replacements[i], reverse, literals[i]);
     }
 
     target_ = options.target;
@@ -185,12 +224,14 @@ void ReplaceConverter::ReplaceSet(const QString& search, const QString& replacem
     limit_ = anchored ? 1 : options.count;
 }
 
-void ReplaceConverter::addCommand(const QString& pattern, const QString& replacement, bool reverse) {
+void ReplaceConverter::addCommand(const QString& pattern, const QString& replacement, bool reverse,
+                                  const QString& searchText) {
     patterns_.append(pattern);
     texts_.append(replacement);
 
     Command command;
     command.command = toU16(pattern);
+    command.literal = searchText;
     // "\1" to "\9" name groups; everything else is literal. The pieces are
     // expanded in one pass, so group text is never read as a reference.
     QString literal;
@@ -241,7 +282,48 @@ QString ReplaceConverter::ReplaceConvert(int index, const QString&, bool) {
     return replaceNamePart(name, target_, part);
 }
 
+QString ReplaceConverter::applyLiteral(const Command& command, const QString& source) const {
+    // The matches of a literal text never overlap and are never empty; a
+    // term has no groups, so references in the replacement stand for nothing.
+    const QStringView text(source);
+    const QStringView literal(command.literal);
+    QString result;
+    qsizetype position = 0;
+    int skipped = 0;
+    int replaced = 0;
+    bool changed = false;
+    for (;;) {
+        const qsizetype start = text.indexOf(literal, position);
+        if (start < 0)
+            break;
+        if (!changed) {
+            result.reserve(source.size() + 16);
+            changed = true;
+        }
+        result.append(text.mid(position, start - position));
+        if (skipped < skip_) {
+            result.append(literal);
+            ++skipped;
+        } else {
+            for (const Piece& piece : command.pieces) {
+                if (piece.group == 0)
+                    result.append(piece.text);
+            }
+            ++replaced;
+        }
+        position = start + literal.size();
+        if (limit_ != 0 && replaced >= limit_)
+            break;
+    }
+    if (!changed)
+        return source;
+    result.append(text.mid(position));
+    return result;
+}
+
 QString ReplaceConverter::apply(Command& command, const QString& source) const {
+    if (!command.literal.isEmpty())
+        return applyLiteral(command, source);
     const char16_t* text = utf16Units(source);
     const char16_t* end = text + source.size();
     const char16_t* cmd = command.command.c_str();

@@ -60,10 +60,16 @@ private:
         std::u16string command;
         std::vector<Piece> pieces;
         RegexRecord record;
+        // The text a term without wildcards or escapes matches, searched for
+        // as it is where case counts (as the pattern would match it); empty
+        // when the pattern must run.
+        QString literal;
     };
 
-    void addCommand(const QString& pattern, const QString& replacement, bool reverse);
+    void addCommand(const QString& pattern, const QString& replacement, bool reverse,
+                    const QString& searchText);
     QString apply(Command& command, const QString& source) const;
+    QString applyLiteral(const Command& command, const QString& source) const;
 
     const WorkListState& work_;
     QStringList patterns_;

@@ -111,6 +111,44 @@ const ReplaceCase replaceCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Replace, ReplaceCases, ::testing::ValuesIn(replaceCases));
 
+// Searches whose characters have no case: with case respected a term
+// without wildcards or escapes is searched for as text, with case ignored
+// the pattern runs; both must give the expected name.
+TEST(ReplaceConvert, textSearchAndPatternAgree) {
+    // clang-format off
+    const ReplaceCase cases[] = {
+        {"skip one, replace one", "1", "x", "1a1b1", "1axb1", Whole, false, false, ReplaceFromLeft, 1, 1},
+        {"matches do not overlap", "11", "x", "111", "x1"},
+        {"from the right, matches do not overlap", "11", "x", "111", "1x", Whole, false, false, ReplaceFromRight},
+        {"from the right, several characters", "12", "<>", "1212", "12<>", Whole, false, false, ReplaceFromRight, 0, 1},
+        {"from the right, skip one", "1", "x", "111", "1x1", Whole, false, false, ReplaceFromRight, 1, 1},
+        {"a reference stands for nothing", "12", "<\\1>", "a12b", "a<>b"},
+        {"escapes are their characters", "\\*\\?\\\\\\|", "=", "*?\\|*?", "=*?"},
+        {"special characters", "(1)[2]{3}+^$/.", "x", "a(1)[2]{3}+^$/.b", "axb"},
+        {"one term under OR", "写真", "photo", "旅行の写真_写真", "旅行のphoto_photo", Whole, false, true},
+        {"name only", "1", "2", "1.1", "2.1", NameOnly},
+        {"a typed escape runs the pattern", "\\d", "#", "a1b22", "a#b##"},
+        {"a surrogate pair runs the pattern", "\xF0\x9D\x92\x9C", "x", "a\xF0\x9D\x92\x9C", "ax"},
+    };
+    // clang-format on
+    for (const ReplaceCase& c : cases) {
+        for (const bool caseSensitive : {true, false}) {
+            WorkListState work;
+            addFiles(work, {QString::fromUtf8(c.name)});
+            ReplaceConverter replace(work);
+            replace.ReplaceSet(QString::fromUtf8(c.search), QString::fromUtf8(c.replacement),
+                               ReplaceOptions{.target = c.target,
+                                              .caseSensitive = caseSensitive,
+                                              .orCondition = c.orCondition,
+                                              .position = c.position,
+                                              .skip = c.skip,
+                                              .count = c.count});
+            EXPECT_EQ(replace.ReplaceConvert(0, QString(), false), QString::fromUtf8(c.expected))
+                << c.title << (caseSensitive ? " (case respected)" : " (case ignored)");
+        }
+    }
+}
+
 TEST(ReplaceSet, compilesCommands) {
     struct Case {
         const char* search;
