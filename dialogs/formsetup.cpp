@@ -1,10 +1,11 @@
 #include "dialogs/formsetup.h"
 
 #include "engine/text/inidocument.h"
+#include "widgets/filedialogs.h"
 
 #include <QCheckBox>
 #include <QDialogButtonBox>
-#include <QFileDialog>
+#include <QDir>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -299,9 +300,9 @@ void TFormSetup::ButtonEditorClick() {
     QString folder = current.absolutePath();
     if (LabeledEditEditor->text().isEmpty() || !QFileInfo(folder).isDir())
         folder = QFileInfo(settingsPath_).absolutePath();
-    const QString chosen = QFileDialog::getOpenFileName(this, QStringLiteral("外部テキストエディタ"),
-                                                        QFileInfo(folder, current.fileName()).filePath(),
-                                                        QStringLiteral("全てのファイル (*)"));
+    const QString chosen = ChooseFileToOpen(this, QStringLiteral("外部テキストエディタ"),
+                                            QFileInfo(folder, current.fileName()).filePath(),
+                                            QStringLiteral("全てのファイル (*)"));
     if (chosen.isEmpty())
         return;
     if (!QFileInfo(chosen).isExecutable()) {

@@ -3,6 +3,7 @@
 #include "engine/text/inidocument.h"
 #include "engine/text/storedtext.h"
 #include "widgets/celleditor.h"
+#include "widgets/filedialogs.h"
 #include "widgets/focusroutines.h"
 #include "widgets/rowdrag.h"
 #include "widgets/rowtableview.h"
@@ -10,8 +11,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QCursor>
+#include <QDir>
 #include <QEvent>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
@@ -93,8 +94,8 @@ TFormToolReg::TFormToolReg(QWidget* owner, const QList<ToolSetting>& tools, cons
     setMinimumSize(380, 150);
     setFont(uiFont());
     chooseProgram = [this](const QString& start) {
-        return QFileDialog::getOpenFileName(this, QStringLiteral("プログラム"), start,
-                                            QStringLiteral("全てのファイル (*)"));
+        return ChooseFileToOpen(this, QStringLiteral("プログラム"), start,
+                                QStringLiteral("全てのファイル (*)"));
     };
 
     MainMenuTool = new QMenuBar(this);

@@ -20,6 +20,7 @@
 #include "views/worklistviewstatusbar.h"
 #include "widgets/busybinding.h"
 #include "widgets/celleditor.h"
+#include "widgets/filedialogs.h"
 #include "widgets/focusroutines.h"
 #include "widgets/helpmanual.h"
 #include "widgets/scriptedit.h"
@@ -32,7 +33,6 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDir>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QHeaderView>
@@ -569,9 +569,8 @@ bool TFormMain::FormClose() {
         case FailedSave::Retry:
             break;
         case FailedSave::Elsewhere: {
-            const QString folder = QFileDialog::getExistingDirectory(
-                this, QStringLiteral("設定ファイルとデータファイルの保存先"),
-                QFileInfo(DatPath).absolutePath());
+            const QString folder = ChooseFolder(this, QStringLiteral("設定ファイルとデータファイルの保存先"),
+                                                QFileInfo(DatPath).absolutePath());
             if (folder.isEmpty())
                 break;
             const QDir to(folder);

@@ -15,6 +15,7 @@
 #include "views/worklistviewicons.h"
 #include "views/worklistviewstatusbar.h"
 #include "widgets/cycleselectcheck.h"
+#include "widgets/filedialogs.h"
 #include "widgets/focusroutines.h"
 #include "widgets/waitcursor.h"
 #include "widgets/windowroutines.h"
@@ -22,7 +23,6 @@
 #include <QAbstractItemView>
 #include <QComboBox>
 #include <QDir>
-#include <QFileDialog>
 #include <QFocusEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -145,7 +145,7 @@ RenamePage::RenamePage(const DiskPageHost& host, QWidget* parent)
     , host_(host) {
     pause = [](int milliseconds) { QThread::msleep(static_cast<unsigned long>(milliseconds)); };
     chooseFolder = [this](const QString& start) {
-        return QFileDialog::getExistingDirectory(this, QStringLiteral("コピー先ディレクトリの指定"), start);
+        return ChooseFolder(this, QStringLiteral("コピー先ディレクトリの指定"), start);
     };
     model_ = new ExecListModel(host_.session->exec(), this);
     buildControls();

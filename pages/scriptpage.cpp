@@ -12,6 +12,7 @@
 #include "platform/vbscript/scripthost.h"
 #include "settings/settingsfile.h"
 #include "widgets/cyclecheckbox.h"
+#include "widgets/filedialogs.h"
 #include "widgets/registeredviews.h"
 #include "widgets/scriptedit.h"
 #include "widgets/windowroutines.h"
@@ -58,6 +59,7 @@ const QString PathHints[3] = {QStringLiteral("ファイル名のみ"), QStringLi
 QString chooseFile(QWidget* parent, bool save, const QString& dir, const QString& name) {
     QFileDialog dialog(parent, save ? QStringLiteral("スクリプトのファイル保存")
                                     : QStringLiteral("スクリプトファイルの取込"));
+    PrepareFileDialog(dialog);
     dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
     dialog.setNameFilter(FileFilter);

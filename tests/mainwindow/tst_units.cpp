@@ -2,18 +2,27 @@
 // table, the select-check cycle, the hand-over frames, the script editor's
 // marks, the crash-safe event dispatch and the Japanese set-up.
 
-#include "widgets/cycleselectcheck.h"
+#include "mainwindow/externalrun.h"
 #include "mainwindow/kaldroapplication.h"
-#include "widgets/scriptedit.h"
 #include "mainwindow/shortcuttable.h"
 #include "mainwindow/singleinstance.h"
+#include "widgets/cycleselectcheck.h"
+#include "widgets/filedialogs.h"
+#include "widgets/scriptedit.h"
 
+#include <QApplication>
 #include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QImage>
+#include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTextCursor>
+#include <QTimer>
+#include <QTreeView>
 
 #include <functional>
 #include <memory>
@@ -23,6 +32,16 @@
 namespace {
 
 QStringList reported;
+
+// The language variables as the program was started with them.
+QStringList startLanguage;
+
+QStringList languageVariables() {
+    QStringList values;
+    for (const char* name : {"LANG", "LANGUAGE", "LC_ALL", "LC_TIME", "LC_NUMERIC"})
+        values.append(QString::fromLocal8Bit(name) + u'=' + QString::fromLocal8Bit(qgetenv(name)));
+    return values;
+}
 
 void recordException(const QString& message) {
     reported.append(message);
@@ -77,6 +96,8 @@ private slots:
     void exceptionInHandlerIsShownAndRunGoesOn();
     void japaneseFontAvailable();
     void qtTextsInJapanese();
+    void fileDialogsWordSizesAndDatesInJapanese();
+    void startedProgramsKeepTheUsersLanguage();
 };
 
 void UnitsTest::shortcutTable() {
@@ -504,7 +525,73 @@ void UnitsTest::qtTextsInJapanese() {
     QVERIFY(QCoreApplication::translate("QPlatformTheme", "Cancel").contains(QStringLiteral("キャンセル")));
 }
 
+// The program's file dialog on a folder with a file of five bytes: Qt's own
+// dialog, whose size and date columns read as in Japanese whatever the
+// process locale (the tests run under C.UTF-8, where Qt's list would say
+// "5 bytes" and "15 Dec 2026"), and the file chosen comes back.
+void UnitsTest::fileDialogsWordSizesAndDatesInJapanese() {
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString small = folder.filePath(QStringLiteral("small.txt"));
+    QFile file(small);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("12345");
+    file.close();
+    const QLocale japanese(QLocale::Japanese, QLocale::Japan);
+
+    QStringList row;
+    bool native = true;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        auto* view = dialog ? dialog->findChild<QTreeView*>(QStringLiteral("treeView")) : nullptr;
+        if (!view || !view->model())
+            return;
+        const QAbstractItemModel* model = view->model();
+        const QModelIndex root = view->rootIndex();
+        for (int r = 0; r < model->rowCount(root); ++r) {
+            if (model->index(r, 0, root).data().toString() != QStringLiteral("small.txt") ||
+                model->index(r, 3, root).data().toString().isEmpty())
+                continue;
+            for (int column = 0; column < model->columnCount(root); ++column)
+                row.append(model->index(r, column, root).data().toString());
+            native = !dialog->testOption(QFileDialog::DontUseNativeDialog);
+            poll.stop();
+            static_cast<QDialog*>(dialog)->accept();
+            return;
+        }
+    });
+    poll.start(10);
+    const QString chosen =
+        ChooseFileToOpen(nullptr, QStringLiteral("プログラム"), small, QStringLiteral("全てのファイル (*)"));
+    QCOMPARE(chosen, small);
+    QVERIFY(!native);
+    QCOMPARE(row.size(), 4);
+    QCOMPARE(row[1], japanese.formattedDataSize(5));
+    QVERIFY2(row[1].contains(QStringLiteral("バイト")), qPrintable(row[1]));
+    QCOMPARE(row[3], japanese.toString(QFileInfo(small).lastModified(), QLocale::ShortFormat));
+    const QRegularExpression english(QStringLiteral("Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec|AM|PM"));
+    QVERIFY2(!row[3].contains(english), qPrintable(row[3]));
+}
+
+// Started programs get the environment the user started the program with:
+// the Japanese set-up and the dialogs change no language variable.
+void UnitsTest::startedProgramsKeepTheUsersLanguage() {
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString seen = folder.filePath(QStringLiteral("seen.txt"));
+    const QString script = QStringLiteral("for v in LANG LANGUAGE LC_ALL LC_TIME LC_NUMERIC; do "
+                                          "eval \"echo $v=\\$$v\"; done > \"$1\"");
+    const ExternalRunResult result = RunProgram(
+        {QStringLiteral("/bin/sh"), {QStringLiteral("-c"), script, QStringLiteral("sh"), seen}, true});
+    QVERIFY(result.started);
+    QFile file(seen);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(QString::fromLocal8Bit(file.readAll()).split(u'\n', Qt::SkipEmptyParts), startLanguage);
+}
+
 int main(int argc, char** argv) {
+    startLanguage = languageVariables();
     KaldroApplication app(argc, argv);
     SetupJapanese(app);
     UnitsTest test;
