@@ -6,6 +6,8 @@
 #include "engine/text/paths.h"
 #include "engine/text/storedtext.h"
 
+#include <QHash>
+
 #include <algorithm>
 #include <array>
 #include <vector>
@@ -182,6 +184,21 @@ QList<RegisteredProcedure> ReadMultiR(const IniDocument& data, const QString& se
         nodes += 1 + counts.below(i);
     }
     std::vector<quint8> read(size_t(nodes), 0);
+    // The values of steps repeat from procedure to procedure (the same
+    // options, often the same formats): equal stored values share one text
+    // instead of a copy each. Only the first few thousand kinds are kept, so
+    // a file of values all different costs no more than without.
+    constexpr qsizetype SharedTexts = 4096;
+    std::array<QHash<QStringView, QString>, 2> shared; // plain, quoted
+    auto stepText = [&shared](QStringView value, bool quoted) {
+        QHash<QStringView, QString>& texts = shared[quoted ? 1 : 0];
+        if (const auto found = texts.constFind(value); found != texts.cend())
+            return *found;
+        QString text = quoted ? UnescapeText(value) : value.toString();
+        if (texts.size() < SharedTexts)
+            texts.insert(value, text);
+        return text;
+    };
     data.forEachEntry(section, [&](QStringView key, QStringView value) {
         const NumberedKey at = RegisteredListKey(RegMulti, key);
         if (at.role != NumberedKey::Node || at.top > count || at.under > counts.below(at.top))
@@ -199,16 +216,16 @@ QList<RegisteredProcedure> ReadMultiR(const IniDocument& data, const QString& se
         RegisteredStep& step = procedure.steps[at.under - 1];
         switch (at.letter) {
         case u'A':
-            step.format1 = UnescapeText(value);
+            step.format1 = stepText(value, true);
             break;
         case u'B':
-            step.format2 = UnescapeText(value);
+            step.format2 = stepText(value, true);
             break;
         case u'C':
-            step.options = value.toString();
+            step.options = stepText(value, false);
             break;
         case u'D':
-            step.remark = UnescapeText(value);
+            step.remark = stepText(value, true);
             break;
         default: {
             bool ok = false;

@@ -13,14 +13,17 @@ const QString CountKey = QStringLiteral("Count");
 // 0 when there is none (numbers count from 1).
 int numberAt(QStringView key, qsizetype& pos) {
     const qsizetype start = pos;
-    while (pos < key.size() && pos - start < 10 && key[pos] >= u'0' && key[pos] <= u'9')
+    qint64 number = 0; // ten digits at most
+    while (pos < key.size() && pos - start < 10 && key[pos] >= u'0' && key[pos] <= u'9') {
+        number = number * 10 + (key[pos].unicode() - u'0');
         ++pos;
+    }
     const qsizetype digits = pos - start;
     if (digits == 0 || digits > 9 || key[start] == u'0') {
         pos = start;
         return 0;
     }
-    return key.mid(start, digits).toInt();
+    return int(number);
 }
 
 bool isLetter(QChar c, char16_t upper) {
@@ -184,7 +187,9 @@ NumberedKey RegisteredListKey(int kind, QStringView key) {
             return {NumberedKey::Node, item, 0, letter};
         return {key.compare(CountKey, Qt::CaseInsensitive) == 0 ? NumberedKey::Count : NumberedKey::Other};
     }
-    if (key.startsWith(CountKey, Qt::CaseInsensitive)) {
+    if (!isLetter(key[0], u'R')) {
+        if (!key.startsWith(CountKey, Qt::CaseInsensitive))
+            return {};
         if (key.size() == CountKey.size())
             return {NumberedKey::Count};
         qsizetype pos = CountKey.size();
@@ -193,8 +198,6 @@ NumberedKey RegisteredListKey(int kind, QStringView key) {
             return {NumberedKey::SubCount, item};
         return {};
     }
-    if (!isLetter(key[0], u'R'))
-        return {};
     qsizetype pos = 1;
     const int item = numberAt(key, pos);
     if (item == 0)

@@ -161,24 +161,44 @@ bool IniDocument::parse(QString text, bool* blank) {
     m_read = std::move(text);
     const QChar* units = m_read.constData();
     const qsizetype n = m_read.size();
-    // Room for every line that opens a section, so the list never moves.
-    qsizetype headers = n > 0 && units[0] == u'[' ? 1 : 0;
-    for (qsizetype i = 1; i < n; ++i) {
-        if (units[i] == u'[' && (units[i - 1] == u'\n' || units[i - 1] == u'\r'))
-            ++headers;
+    // The lines that may open a section, each with the number of lines
+    // before it: room for every section, so the list never moves, and for
+    // the keys of each, so that a section of millions of keys is not
+    // copied over and over as it grows.
+    struct Header {
+        qsizetype start;
+        qsizetype linesBefore;
+    };
+    std::vector<Header> headers;
+    qsizetype lines = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = units[i].unicode();
+        if (c == u'[' && (i == 0 || units[i - 1] == u'\n' || units[i - 1] == u'\r'))
+            headers.push_back({i, lines});
+        else if (c == u'\n' || (c == u'\r' && (i + 1 == n || units[i + 1] != u'\n')))
+            ++lines;
     }
-    m_sections.reserve(size_t(headers));
-    m_sectionIndex.table.assign(std::bit_ceil(std::max<size_t>(16, size_t(2 * headers + 2))), 0);
+    m_sections.reserve(headers.size());
+    m_sectionIndex.table.assign(std::bit_ceil(std::max<size_t>(16, 2 * headers.size() + 2)), 0);
 
     bool intact = true;
     qsizetype current = -1;
     qsizetype start = 0;
+    size_t header = 0;
     auto take = [&](qsizetype end) {
         const QStringView line(units + start, end - start);
         if (blank && *blank && !line.trimmed().isEmpty())
             *blank = false;
         if (!addLine(line, current))
             intact = false;
+        if (header < headers.size() && headers[header].start == start) {
+            // The lines up to the next such line are at most this section's keys.
+            const qsizetype next = header + 1 < headers.size() ? headers[header + 1].linesBefore : lines + 1;
+            const Section* s = current >= 0 ? &m_sections[size_t(current)] : nullptr;
+            if (s && s->entries.empty())
+                s->entries.reserve(size_t(next - headers[header].linesBefore - 1));
+            ++header;
+        }
     };
     for (qsizetype i = 0; i < n; ++i) {
         const QChar c = units[i];

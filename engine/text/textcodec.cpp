@@ -187,18 +187,23 @@ bool mostlyUtf8(QByteArrayView bytes) {
 // Leaves out NUL characters and tells whether the text holds what no intact
 // file of ours holds: NUL and other control characters, U+FFFD.
 bool dropUnreadable(QString& text) {
-    bool found = false;
-    qsizetype kept = 0;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const char16_t unit = text.at(i).unicode();
-        if ((unit < 0x20 && unit != u'\t' && unit != u'\r' && unit != u'\n') || unit == 0x7F ||
-            unit == QChar::ReplacementCharacter)
-            found = true;
-        if (unit != 0)
-            text[kept++] = text.at(i);
+    auto unreadable = [](QChar c) {
+        const char16_t unit = c.unicode();
+        return (unit < 0x20 && unit != u'\t' && unit != u'\r' && unit != u'\n') || unit == 0x7F ||
+               unit == QChar::ReplacementCharacter;
+    };
+    // Intact text (nearly every file) is only looked at.
+    const qsizetype first = std::find_if(text.cbegin(), text.cend(), unreadable) - text.cbegin();
+    if (first == text.size())
+        return false;
+    QChar* units = text.data();
+    qsizetype kept = first;
+    for (qsizetype i = first; i < text.size(); ++i) {
+        if (units[i].unicode() != 0)
+            units[kept++] = units[i];
     }
     text.truncate(kept);
-    return found;
+    return true;
 }
 
 // "path: reason" for the user.
@@ -323,15 +328,19 @@ bool readTextFile(const QString& path, QString* text, QString* error, TextEncodi
         return false;
     }
     // Read into room for the whole file at once: appending piece by piece
-    // would copy a large file over and over.
+    // would copy a large file over and over. The room is that of a text, so
+    // that a file in the form the program writes (UTF-16 little endian with
+    // its mark) becomes the text where it lies, without a second copy.
     struct stat st;
-    QByteArray bytes(::fstat(fd.get(), &st) == 0 && S_ISREG(st.st_mode) ? qsizetype(st.st_size) + 1 : 65536,
-                     Qt::Uninitialized);
+    const qsizetype expected =
+        ::fstat(fd.get(), &st) == 0 && S_ISREG(st.st_mode) ? qsizetype(st.st_size) : 65536;
+    QString room(expected / 2 + 1, Qt::Uninitialized);
     qsizetype filled = 0;
     for (;;) {
-        if (filled == bytes.size())
-            bytes.resize(bytes.size() * 2); // the file grew while it was read
-        const ssize_t got = ::read(fd.get(), bytes.data() + filled, size_t(bytes.size() - filled));
+        if (filled == room.size() * 2)
+            room.resize(room.size() * 2); // the file grew while it was read
+        char* const bytes = reinterpret_cast<char*>(room.data());
+        const ssize_t got = ::read(fd.get(), bytes + filled, size_t(room.size() * 2 - filled));
         if (got < 0) {
             if (errno == EINTR)
                 continue;
@@ -342,10 +351,24 @@ bool readTextFile(const QString& path, QString* text, QString* error, TextEncodi
             break;
         filled += got;
     }
-    bytes.truncate(filled);
-    const QString decoded = decodeText(bytes, detected, damaged);
+    const char* const bytes = reinterpret_cast<const char*>(room.constData());
+    QString decoded;
+    if (QSysInfo::ByteOrder == QSysInfo::LittleEndian && filled >= 2 && filled % 2 == 0 &&
+        bytes[0] == '\xFF' && bytes[1] == '\xFE') {
+        // Read as decodeText reads it: the units after the mark as they stand.
+        std::memmove(room.data(), room.constData() + 1, size_t(filled - 2));
+        room.truncate(filled / 2 - 1);
+        const bool lost = dropUnreadable(room);
+        if (detected)
+            *detected = TextEncoding::Utf16LE;
+        if (damaged)
+            *damaged = lost;
+        decoded = std::move(room);
+    } else {
+        decoded = decodeText(QByteArray::fromRawData(bytes, filled), detected, damaged);
+    }
     if (text)
-        *text = decoded;
+        *text = std::move(decoded);
     return true;
 }
 
