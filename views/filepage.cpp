@@ -452,12 +452,20 @@ void FilePage::DriveComboBoxChange(int index) {
 // --- opening ---------------------------------------------------------------------
 
 void FilePage::OpenFolder(const QString& path, FolderOpenMode mode, bool resetWork,
-                          FolderReadAhead* readAhead) {
+                          std::unique_ptr<FolderReadAhead> readAhead) {
     WaitCursor wait;
     PanelFileCount->setText(QStringLiteral("-"));
     PanelFileCount->repaint();
     if (resetWork && workView_)
         workView_->CommitOpenEditor();
+    std::erase_if(abandonedReads_,
+                  [](const auto& read) { return read->ready(std::chrono::milliseconds(0)); });
+    if (mode == FolderOpenMode::Folder) {
+        if (!readAhead)
+            readAhead = ReadFolderAhead(path);
+        if (!awaitFolderRead(*readAhead))
+            abandonedReads_.push_back(readAhead->abandon());
+    }
 
     FileListEnvironment environment;
     environment.filter = currentFilter();
@@ -465,7 +473,7 @@ void FilePage::OpenFolder(const QString& path, FolderOpenMode mode, bool resetWo
     environment.progress = countSink_;
     environment.work = &work_;
     environment.archiveFlag = session_.ArchiveFlag();
-    environment.readAhead = readAhead;
+    environment.readAhead = readAhead.get();
     {
         // An archive plug-in may answer "busy" for a while: the wait runs in
         // the busy state, so hand-overs and drops are queued and the user
@@ -487,6 +495,23 @@ void FilePage::OpenFolder(const QString& path, FolderOpenMode mode, bool resetWo
     listedFilterIndex_ = FilterComboBox->currentIndex();
     rebuildTree();
     showFileCount();
+}
+
+bool FilePage::awaitFolderRead(FolderReadAhead& read) {
+    // Most folders are read in a moment: without a window to answer for
+    // (at start-up) or then, nothing else happens.
+    constexpr std::chrono::milliseconds Moment(30);
+    if (read.ready(Moment) || !isVisible())
+        return true;
+    const BusyGuard busy(busy_, BusyLevel::Take);
+    const ProgressScope progress(progress_, 0);
+    while (!read.ready(EventPacer::Interval)) {
+        if (progress_.cancelRequested()) {
+            busy_.clearCancel();
+            return false;
+        }
+    }
+    return true;
 }
 
 std::unique_ptr<FolderReadAhead> FilePage::ReadFolderAhead(const QString& path) const {

@@ -17,6 +17,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 class BusyState;
 class EngineSession;
@@ -116,9 +117,12 @@ public:
 
     // --- handlers the main window calls too -----------------------------------
     // Shows a folder (mode <= 1) or an archive (mode > 1); a folder already
-    // read by `readAhead` is not read again.
+    // read (or being read) by `readAhead` is not read again. A folder is read
+    // on a thread of its own: when that takes more than a moment, the
+    // window answers meanwhile in the busy state, with its progress shown,
+    // and a cancel leaves the list empty.
     void OpenFolder(const QString& path, FolderOpenMode mode, bool resetWork,
-                    FolderReadAhead* readAhead = nullptr);
+                    std::unique_ptr<FolderReadAhead> readAhead = nullptr);
     // Starts reading a folder, and making its rows with the current filter,
     // on a thread of its own, for an OpenFolder of it to come.
     std::unique_ptr<FolderReadAhead> ReadFolderAhead(const QString& path) const;
@@ -169,6 +173,9 @@ private:
     QString focusedRowPath() const;
     QList<WorkRowRange> selectedFileRanges() const;
     void applyFileSelection(const QList<WorkRowRange>& ranges, int focused);
+    // Waits for a folder's read, letting events through once it takes
+    // longer than a moment; false when the user cancelled.
+    bool awaitFolderRead(FolderReadAhead& read);
 
     EngineSession& session_;
     FileListState& files_;
@@ -180,6 +187,8 @@ private:
     FileListModel* model_ = nullptr;
     CountSink* countSink_ = nullptr;
     QTreeWidgetItem* currentNode_ = nullptr;
+    // Reads the user stopped waiting for, kept until they have ended.
+    std::vector<std::unique_ptr<FolderReadAhead>> abandonedReads_;
     QTimer idleCount_;
     bool ctrlMouse_ = false;
     bool driveTag_ = false;

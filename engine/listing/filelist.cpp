@@ -410,6 +410,21 @@ FolderReadAhead::~FolderReadAhead() {
         made_.wait();
 }
 
+bool FolderReadAhead::ready(std::chrono::milliseconds within) const {
+    return !made_.valid() || made_.wait_for(within) != std::future_status::timeout;
+}
+
+std::unique_ptr<FolderReadAhead> FolderReadAhead::abandon() {
+    std::unique_ptr<FolderReadAhead> running(new FolderReadAhead);
+    running->folder_ = folder_;
+    running->filter_ = filter_;
+    running->made_ = std::move(made_);
+    std::promise<FolderRows> nothing;
+    nothing.set_value(FolderRows());
+    made_ = nothing.get_future();
+    return running;
+}
+
 bool FolderReadAhead::take(const QString& folder, const FileFilter& filter, FolderRows& rows) {
     if (folder != folder_ || !(filter == filter_) || !made_.valid())
         return false;

@@ -32,8 +32,8 @@ struct TLISTDATAFILE {
     bool selected = false; // copy of the view row's selection
     bool focused = false;  // copy of the view row's focus
     EntryKind kind = EntryKind::File;
-    int archiveIndex = 0;  // inside an archive: the entry's number in listing order; 0 for folders
-    int sortIndex = 0;     // position before the last sort (tie-break)
+    int archiveIndex = 0; // inside an archive: the entry's number in listing order; 0 for folders
+    int sortIndex = 0;    // position before the last sort (tie-break)
     // Name without extension; a folder's whole name; inside an archive the
     // entry's path in the archive without extension.
     QString name;
@@ -149,7 +149,18 @@ public:
     // when this read is of another folder or filter, or was taken already.
     bool take(const QString& folder, const FileFilter& filter, FolderRows& rows);
 
+    // Waits at most `within` for the rows; true when they are made (or
+    // will be made only when taken, without a thread of their own).
+    bool ready(std::chrono::milliseconds within) const;
+
+    // The caller stops waiting: from now on this read hands over no rows
+    // (an empty folder), and the read goes on to its end in the returned
+    // object, whose destructor waits for it.
+    std::unique_ptr<FolderReadAhead> abandon();
+
 private:
+    FolderReadAhead() = default;
+
     QString folder_;
     FileFilter filter_;
     std::future<FolderRows> made_;

@@ -260,6 +260,24 @@ TEST_F(FileListTest, AFolderReadAheadListsAsAnOpenOfItsOwnAndOnlyForItsFolderAnd
     EXPECT_EQ(rowNames(files), QStringList({"b.doc", "d.doc"}));
 }
 
+TEST_F(FileListTest, AnAbandonedReadAheadListsNothingAndItsReadGoesOnApart) {
+    for (const char* name : {"a.txt", "b.txt"})
+        tree.file(name);
+    FolderReadAhead ahead(tree.root(), environment.filter);
+    std::unique_ptr<FolderReadAhead> running = ahead.abandon();
+    EXPECT_TRUE(ahead.ready(std::chrono::milliseconds(0)));
+    environment.readAhead = &ahead;
+    open(tree.root());
+    EXPECT_EQ(files.count(), 0);
+
+    // The read itself goes on to the folder's rows.
+    EXPECT_TRUE(running->ready(std::chrono::seconds(30)));
+    environment.readAhead = running.get();
+    tree.file("c.txt"); // not read again: not listed
+    open(tree.root());
+    EXPECT_EQ(rowNames(files), QStringList({"a.txt", "b.txt"}));
+}
+
 TEST_F(FileListTest, TreeShowsThePathSubFoldersAndArchivesAndReselectsOnTheWayUp) {
     tree.makeFolder("B");
     tree.makeFolder("a/deeper");
