@@ -228,6 +228,7 @@ void TFormMain::buildWorkPanel() {
     layout->setContentsMargins(0, 0, 0, 0);
     ListViewWork = new WorkListView(workList(), PanelWork);
     ListViewWork->setWorkSource(&session_->workSource());
+    ListViewWork->setBusy(&busy_, binding_);
     layout->addWidget(ListViewWork);
     connect(ListViewWork, &WorkListView::shiftPageRequested, this, [this](Qt::KeyboardModifiers modifiers) {
         switchPage(ShiftTargetPage(modifiers, LastPage));

@@ -501,7 +501,7 @@ bool FilePage::awaitFolderRead(FolderReadAhead& read) {
     // Most folders are read in a moment: without a window to answer for
     // (at start-up) or then, nothing else happens.
     constexpr std::chrono::milliseconds Moment(30);
-    if (read.ready(Moment) || !isVisible())
+    if (read.ready(Moment) || !window()->isVisible())
         return true;
     const BusyGuard busy(busy_, BusyLevel::Take);
     const ProgressScope progress(progress_, 0);

@@ -1,5 +1,7 @@
 #include "views/worklistview.h"
 
+#include "engine/parallel/parallel.h"
+#include "engine/progress/progress.h"
 #include "engine/worklist/worksource.h"
 #include "views/worklistmodel.h"
 #include "views/worklistviewicons.h"
@@ -453,6 +455,33 @@ void WorkListView::PopupW_DragUDClick(int tag) {
 
 // --- header --------------------------------------------------------------------
 
+std::optional<std::vector<int>> WorkListView::sortOrder() {
+    const bool flag = archiveFlag();
+    std::future<std::vector<int>> made = RunAhead([this, flag] { return work_.WorkSortOrder(flag); });
+    // Most sorts end in a moment: then, or without a window to answer for,
+    // nothing else happens.
+    constexpr std::chrono::milliseconds Moment(30);
+    if (!busy_ || !progress_ || !window()->isVisible() ||
+        made.wait_for(Moment) != std::future_status::timeout)
+        return made.get();
+    // The order is made from the entries as they are: nothing may change
+    // them meanwhile, and the work area takes no input at this level.
+    const BusyGuard busy(*busy_, BusyLevel::Check);
+    const ProgressScope progress(*progress_, 0);
+    bool cancelled = false;
+    while (made.wait_for(EventPacer::Interval) == std::future_status::timeout) {
+        if (progress_->cancelRequested()) {
+            // The order is thrown away once the thread that reads the
+            // entries has ended.
+            busy_->clearCancel();
+            cancelled = true;
+        }
+    }
+    if (cancelled)
+        return std::nullopt;
+    return made.get();
+}
+
 void WorkListView::ListViewWorkColumnClick(int column, bool withSender, Qt::KeyboardModifiers modifiers) {
     CommitOpenEditor();
     if (work_.count() == 0)
@@ -488,7 +517,8 @@ void WorkListView::ListViewWorkColumnClick(int column, bool withSender, Qt::Keyb
     work_.setWorkSortCode(code);
 
     storeSelection();
-    work_.WorkSort(archiveFlag());
+    if (const std::optional<std::vector<int>> order = sortOrder())
+        work_.WorkApplyOrder(*order);
     restoreSelection();
     if (model_->rowCount() > 0)
         ListCenterSelected(this);

@@ -19,6 +19,11 @@
 #include <QPoint>
 #include <QStyledItemDelegate>
 
+#include <optional>
+#include <vector>
+
+class BusyState;
+class ProgressSink;
 class QAction;
 class QMenu;
 class WorkListModel;
@@ -116,6 +121,12 @@ public:
     // ArchiveFlag is off.
     void setWorkSource(const WorkSource* source) { source_ = source; }
     bool archiveFlag() const;
+    // The busy state and the progress display a long sort runs in. Unset:
+    // a sort lets no events through.
+    void setBusy(BusyState* busy, ProgressSink* progress) {
+        busy_ = busy;
+        progress_ = progress;
+    }
 
     // The options `EditLVF` (edit names without extension) and `CtrlMouse`.
     void setEditLvf(bool on) { editLvf_ = on; }
@@ -218,6 +229,10 @@ private:
     bool onStateImage(const QPoint& pos, int* row) const;
     bool onStatusImage(const QPoint& pos, int* row) const;
     void afterMove(int targetRow);
+    // The order of a column sort, made on a thread of its own: when that
+    // takes more than a moment, the window answers meanwhile in the busy
+    // state (the work list held); none when the user cancelled.
+    std::optional<std::vector<int>> sortOrder();
 
     WorkListState& work_;
     WorkListModel* model_;
@@ -226,6 +241,8 @@ private:
     WorkPathBox* pathBox_;
     WorkListDrag* drag_;
     const WorkSource* source_ = nullptr;
+    BusyState* busy_ = nullptr;
+    ProgressSink* progress_ = nullptr;
     bool editLvf_ = false;
     bool ctrlMouse_ = false;
     // The mouse flags that pair presses, releases and double clicks.

@@ -662,12 +662,18 @@ int WorkListState::WorkListCompare(const TLISTDATAWORK& a, const TLISTDATAWORK& 
 }
 
 void WorkListState::WorkSort(bool archiveFlag) {
+    WorkApplyOrder(WorkSortOrder(archiveFlag));
+}
+
+std::vector<int> WorkListState::WorkSortOrder(bool archiveFlag) const {
+    return collation_->sortOrder(
+        count(), [&](int row) { return sortPrefix(at(row), archiveFlag); },
+        [&](int row, QString& scratch) { return sortText(at(row), scratch); }, sortCode_ & 1);
+}
+
+void WorkListState::WorkApplyOrder(const std::vector<int>& order) {
     for (int i = 0; i < count(); ++i)
         entry(i).sortIndex = i;
-    const bool descending = sortCode_ & 1;
-    const std::vector<int> order = collation_->sortOrder(
-        count(), [&](int row) { return sortPrefix(at(row), archiveFlag); },
-        [&](int row, QString& scratch) { return sortText(at(row), scratch); }, descending);
     List sorted;
     sorted.reserve(list_.size());
     for (int index : order)

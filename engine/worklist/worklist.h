@@ -304,6 +304,11 @@ public:
     // Sorts the list by WorkSortCode: every sortIndex = the position, then the
     // order WorkListCompare gives.
     void WorkSort(bool archiveFlag);
+    // The two halves of WorkSort: the order, which only reads the entries
+    // (another thread may make it while nothing changes the list), and
+    // putting the entries in that order.
+    std::vector<int> WorkSortOrder(bool archiveFlag) const;
+    void WorkApplyOrder(const std::vector<int>& order);
 
     // Moves the selected entries (the records' `selected`, stored before) as a
     // block; see WorkMoveToEnd, WorkMoveOneRow, WorkMoveOntoRow. Returns false
