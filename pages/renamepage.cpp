@@ -715,7 +715,7 @@ void RenamePage::afterSuccessfulRun() {
 
     ButtonExeCheckClick(nullptr);
     if (folderRead)
-        host_.filePage->OpenFolder(listedFolder, FolderOpenMode::Folder, false, std::move(folderRead));
+        host_.filePage->OpenFolderWhenRead(listedFolder, std::move(folderRead));
     if (host_.showFilePage)
         host_.showFilePage();
     if (host_.showWorkCount)

@@ -150,6 +150,11 @@ FilePage::FilePage(EngineSession& session, WorkListView* workView, WorkStatusBar
     idleCount_.setSingleShot(true);
     idleCount_.setInterval(0);
     connect(&idleCount_, &QTimer::timeout, this, &FilePage::showFileCount);
+    pendingTimer_.setInterval(20);
+    connect(&pendingTimer_, &QTimer::timeout, this, [this] {
+        if (pendingRead_ && pendingRead_->ready(std::chrono::milliseconds(0)))
+            finishPendingOpen();
+    });
     refreshDrives();
 }
 
@@ -458,6 +463,9 @@ void FilePage::OpenFolder(const QString& path, FolderOpenMode mode, bool resetWo
     PanelFileCount->repaint();
     if (resetWork && workView_)
         workView_->CommitOpenEditor();
+    pendingTimer_.stop();
+    if (pendingRead_)
+        abandonedReads_.push_back(std::move(pendingRead_));
     std::erase_if(abandonedReads_,
                   [](const auto& read) { return read->ready(std::chrono::milliseconds(0)); });
     if (mode == FolderOpenMode::Folder) {
@@ -512,6 +520,27 @@ bool FilePage::awaitFolderRead(FolderReadAhead& read) {
         }
     }
     return true;
+}
+
+void FilePage::OpenFolderWhenRead(const QString& path, std::unique_ptr<FolderReadAhead> read) {
+    constexpr std::chrono::milliseconds Moment(30);
+    if (read->ready(Moment) || !window()->isVisible()) {
+        OpenFolder(path, FolderOpenMode::Folder, false, std::move(read));
+        return;
+    }
+    // What the list showed is gone from the disk: it shows nothing until
+    // the new rows come.
+    files_.FileListClear(true);
+    model_->resetCaptions();
+    PanelFileCount->setText(QStringLiteral("-"));
+    pendingPath_ = path;
+    pendingRead_ = std::move(read);
+    pendingTimer_.start();
+}
+
+void FilePage::finishPendingOpen() {
+    if (pendingRead_)
+        OpenFolder(pendingPath_, FolderOpenMode::Folder, false, std::move(pendingRead_));
 }
 
 std::unique_ptr<FolderReadAhead> FilePage::ReadFolderAhead(const QString& path) const {
@@ -693,6 +722,8 @@ void FilePage::ButtonFileSelClick(bool withSender, Qt::KeyboardModifiers modifie
     if (work_.count() > 0 && confirmNewWork && !confirmNewWork())
         return;
 
+    // A listing still coming is what the user sees as chosen.
+    finishPendingOpen();
     WaitCursor wait;
     if (statusBar_)
         statusBar_->releaseHeldStatus();

@@ -126,6 +126,11 @@ public:
     // Starts reading a folder, and making its rows with the current filter,
     // on a thread of its own, for an OpenFolder of it to come.
     std::unique_ptr<FolderReadAhead> ReadFolderAhead(const QString& path) const;
+    // Shows a folder that `read` is reading once its rows are made, after
+    // the caller has returned (at once when they are made in a moment); the
+    // list is empty meanwhile. Another OpenFolder drops it; a take waits
+    // for it.
+    void OpenFolderWhenRead(const QString& path, std::unique_ptr<FolderReadAhead> read);
     // Lists the current folder or archive again; focuses the file list.
     void FileListChange();
     // Selects the rows named by the paths (hand-overs, dropped files).
@@ -176,6 +181,8 @@ private:
     // Waits for a folder's read, letting events through once it takes
     // longer than a moment; false when the user cancelled.
     bool awaitFolderRead(FolderReadAhead& read);
+    // Shows the folder OpenFolderWhenRead left pending, if any.
+    void finishPendingOpen();
 
     EngineSession& session_;
     FileListState& files_;
@@ -189,6 +196,10 @@ private:
     QTreeWidgetItem* currentNode_ = nullptr;
     // Reads the user stopped waiting for, kept until they have ended.
     std::vector<std::unique_ptr<FolderReadAhead>> abandonedReads_;
+    // The folder OpenFolderWhenRead waits for, and the timer that looks.
+    std::unique_ptr<FolderReadAhead> pendingRead_;
+    QString pendingPath_;
+    QTimer pendingTimer_;
     QTimer idleCount_;
     bool ctrlMouse_ = false;
     bool driveTag_ = false;

@@ -1,7 +1,8 @@
 // A whole job through the main window (offscreen) at N entries: open a folder
 // of N empty files on the File page, take them all, ten Replace steps, sort
 // the work list by its new names, check and execute on the Rename page, and
-// scroll the work list and the File page from top to bottom; each phase
+// scroll the work list and the File page from top to bottom, and wait for
+// the File page's listing of the renamed folder; each phase
 // through the window's own handlers, as the buttons run them. Beside it, the
 // engine's own execution of the same plan (the Rename page's target).
 //
@@ -165,6 +166,11 @@ public:
         timed("check", [&] { rename->ButtonExeCheck->click(); });
         const bool passed = rename->checkPhase() == RenamePage::CheckPhase::Passed;
         timed("execute", [&] { rename->ButtonExeClick(); });
+        // The File page's new listing comes once read, in the event loop.
+        timed("relist", [&] {
+            while (form_->fileList().count() != count_)
+                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
+        });
         const int renamed = countStartingWith(folder->path(), last);
 
         std::printf("N=%d  steps: median %.1f ms, longest %.1f ms; check %s, %d of %d renamed\n", count_,

@@ -242,6 +242,7 @@ private slots:
     void takesFilesInEachMode_data();
     void takesFilesInEachMode();
     void takeBlocksTheWorkListAndShiftSwitchesPages();
+    void aListingStillComingShowsNoStaleRowsAndATakeWaitsForIt();
     void ticksByMouseAndSpace();
     void editsNamesInPlace();
     void editorSkipsExcludedFoldersAndSwallowsShortcuts();
@@ -469,6 +470,40 @@ void ViewsTest::takeBlocksTheWorkListAndShiftSwitchesPages() {
     QCOMPARE(ShiftTargetPage(Qt::ShiftModifier | Qt::ControlModifier, 3), 3);
     QCOMPARE(ShiftTargetPage(Qt::ShiftModifier, 3), 6);
     QCOMPARE(w.work.revision(), revision);
+}
+
+void ViewsTest::aListingStillComingShowsNoStaleRowsAndATakeWaitsForIt() {
+    Window& w = *w_;
+    // A folder large enough that its read may take longer than a moment;
+    // renamed on disk while the list still shows the old names.
+    const QString big = root_ + "/big";
+    QVERIFY(QDir(root_).mkdir("big"));
+    constexpr int Count = 20000;
+    for (int i = 0; i < Count; ++i)
+        QVERIFY(QFile(big + QStringLiteral("/f%1").arg(i)).open(QIODevice::WriteOnly));
+    w.page->OpenFolder(big + u'/', FolderOpenMode::Folder, false);
+    QCOMPARE(w.files.count(), Count);
+    for (int i = 0; i < Count; ++i)
+        QVERIFY(QFile::rename(big + QStringLiteral("/f%1").arg(i), big + QStringLiteral("/g%1").arg(i)));
+
+    const auto shownNames = [&w](const QString& start) {
+        for (int i = 0; i < w.files.count(); ++i) {
+            if (!w.files.at(i).fileName().startsWith(start))
+                return false;
+        }
+        return true;
+    };
+    for (bool takeAtOnce : {false, true}) {
+        w.page->OpenFolderWhenRead(big + u'/', w.page->ReadFolderAhead(big + u'/'));
+        // Either the new rows or none, never the old ones.
+        QVERIFY(w.files.count() == 0 || (w.files.count() == Count && shownNames("g")));
+        if (takeAtOnce) {
+            w.take(int(WorkTakeMode::Folder));
+            QCOMPARE(w.work.count(), Count);
+        }
+        QTRY_COMPARE(w.files.count(), Count);
+        QVERIFY(shownNames("g"));
+    }
 }
 
 void ViewsTest::ticksByMouseAndSpace() {
