@@ -50,8 +50,6 @@ void FilterRegistration::copyIn(const QList<GroupTreeGroup>& pageTree) {
                 item.plugin = PluginBaseName(host_.FilterPlugins[size_t(position)]->fileName);
             const int row = rowOf(position, item.imageIndex);
             if (row >= 0) {
-                if (rows_[size_t(row)].ticked)
-                    continue;
                 rows_[size_t(row)].ticked = true;
                 item.stateIndex = position;
             } else {
@@ -71,9 +69,10 @@ FilterRegistration::Toggle FilterRegistration::toggle(int row, const QModelIndex
     Row& r = rows_.at(size_t(row));
     if (r.ticked) {
         r.ticked = false;
-        const QModelIndex item = itemOf(r.plugin, r.filter);
-        if (item.isValid())
-            tree_.deleteNode(item);
+        // From the last: deleting an item moves only the items after it.
+        const QList<QModelIndex> items = itemsOf(r.plugin, r.filter);
+        for (auto item = items.crbegin(); item != items.crend(); ++item)
+            tree_.deleteNode(*item);
         return Toggle::Unticked;
     }
     if (!selected.isValid() || selected.model() != &tree_)
@@ -90,13 +89,15 @@ FilterRegistration::Toggle FilterRegistration::toggle(int row, const QModelIndex
 bool FilterRegistration::deleteNode(const QModelIndex& node) {
     if (!node.isValid())
         return false;
-    if (!GroupTree::isGroup(node)) {
-        const GroupTreeItem& item = tree_.item(node);
-        const int row = rowOf(item.stateIndex, item.imageIndex);
-        if (row >= 0)
-            rows_[size_t(row)].ticked = false;
-    }
-    return tree_.deleteNode(node);
+    const bool item = !GroupTree::isGroup(node);
+    const int plugin = item ? tree_.item(node).stateIndex : -1;
+    const int filter = item ? tree_.item(node).imageIndex : -1;
+    if (!tree_.deleteNode(node))
+        return false;
+    const int row = item ? rowOf(plugin, filter) : -1;
+    if (row >= 0 && itemsOf(plugin, filter).isEmpty())
+        rows_[size_t(row)].ticked = false;
+    return true;
 }
 
 void FilterRegistration::apply() {
@@ -137,13 +138,14 @@ void FilterRegistration::write(IniDocument& data) const {
         data.writeString(section, QStringLiteral("DLL-") + QString::number(loaded + i + 1), missing[i]);
 }
 
-QModelIndex FilterRegistration::itemOf(int plugin, int filter) const {
+QList<QModelIndex> FilterRegistration::itemsOf(int plugin, int filter) const {
+    QList<QModelIndex> found;
     for (int g = 0; g < tree_.groupCount(); ++g) {
         const QList<GroupTreeItem>& items = tree_.group(g).items;
         for (int i = 0; i < items.size(); ++i) {
             if (items[i].stateIndex == plugin && items[i].imageIndex == filter)
-                return tree_.itemIndex(g, i);
+                found.append(tree_.itemIndex(g, i));
         }
     }
-    return {};
+    return found;
 }

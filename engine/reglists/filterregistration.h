@@ -48,16 +48,16 @@ public:
     // Copies the Filter page's tree in. An item finds its plug-in by its base
     // name (by its position when it has none): an item of an existing filter
     // ticks that row; other items stay unbound; an item with neither a
-    // loaded plug-in nor a base name, and second items of one filter, are
-    // left out.
+    // loaded plug-in nor a base name is left out. A filter may have items in
+    // several groups.
     void copyIn(const QList<GroupTreeGroup>& pageTree);
 
     // Ticks or unticks a row; ticking needs a selected tree node and adds the
-    // filter's item at the end of its group; unticking deletes the first item
-    // of the filter.
+    // filter's item at the end of its group; unticking deletes the items of
+    // the filter.
     Toggle toggle(int row, const QModelIndex& selected, QModelIndex* added = nullptr);
-    // Delete on a tree node: an item first unticks its row; a group only when
-    // it has no items.
+    // Delete on a tree node: an item, unticking its row when it was the
+    // filter's last item; a group only when it has no items.
     bool deleteNode(const QModelIndex& node);
 
     // The ticked filters get a parameter block, every other one loses it.
@@ -68,7 +68,8 @@ public:
     void write(IniDocument& data) const;
 
 private:
-    QModelIndex itemOf(int plugin, int filter) const;
+    // The tree items of a filter, in tree order.
+    QList<QModelIndex> itemsOf(int plugin, int filter) const;
 
     FilterHost& host_;
     GroupTree tree_{GroupTreeKind::Filter};

@@ -3,8 +3,6 @@
 #include "engine/reglists/grouptreesync.h"
 #include "engine/text/inidocument.h"
 
-#include <set>
-
 MacroRegistration::MacroRegistration(MacroHost& host)
     : host_(host) {
     slotRows_.fill(-1);
@@ -59,12 +57,7 @@ QString MacroRegistration::itemText(int row) const {
 }
 
 void MacroRegistration::copyIn(const QList<GroupTreeGroup>& pageTree) {
-    // One item per letter: a second item of a letter is left out.
-    std::set<int> copied;
-    const GroupTreeCopy copy = CopyMacroTreeIn(pageTree, [&](int slot) {
-        const int row = rowOfSlot(slot);
-        return row < 0 || !copied.insert(row).second ? -1 : row;
-    });
+    const GroupTreeCopy copy = CopyMacroTreeIn(pageTree, [&](int slot) { return rowOfSlot(slot); });
     for (int row = 0; row < rowCount(); ++row)
         rows_[size_t(row)].ticked = copy.rows.contains(row);
     tree_.setGroups(copy.groups);
@@ -77,7 +70,7 @@ MacroRegistration::Toggle MacroRegistration::toggle(int row, const QModelIndex& 
         return Toggle::Refused;
     if (r.ticked) {
         r.ticked = false;
-        deleteItemOfSlot(r.slot);
+        deleteItemsOfSlot(r.slot);
         return Toggle::Unticked;
     }
     if (!selected.isValid() || selected.model() != &tree_)
@@ -102,14 +95,13 @@ bool MacroRegistration::setLetter(int row, int slot) {
     r.slot = slot;
     if (slot < 0) {
         r.ticked = false;
-        deleteItemOfSlot(old);
+        deleteItemsOfSlot(old);
         return true;
     }
     slotRows_[size_t(slot)] = row;
     if (old >= 0) {
-        // The item keeps its label and takes the new letter.
-        const QModelIndex item = itemOfSlot(old);
-        if (item.isValid()) {
+        // The items keep their labels and take the new letter.
+        for (const QModelIndex& item : itemsOfSlot(old)) {
             tree_.setItem(
                 item,
                 GroupTreeItem{tree_.editText(item) + QStringLiteral("(/") + slotLetter(slot) + u')', -1, -1});
@@ -127,7 +119,7 @@ bool MacroRegistration::setFunction(int slot, int row) {
         rows_[size_t(old)].slot = -1;
         rows_[size_t(old)].ticked = false;
         slotRows_[size_t(slot)] = -1;
-        deleteItemOfSlot(slot);
+        deleteItemsOfSlot(slot);
         return true;
     }
     if (rows_[size_t(row)].slot >= 0)
@@ -139,8 +131,7 @@ bool MacroRegistration::setFunction(int slot, int row) {
     rows_[size_t(row)].slot = slot;
     rows_[size_t(row)].ticked = ticked;
     slotRows_[size_t(slot)] = row;
-    const QModelIndex item = itemOfSlot(slot);
-    if (item.isValid())
+    for (const QModelIndex& item : itemsOfSlot(slot))
         tree_.setItem(item, GroupTreeItem{itemText(row), -1, -1});
     return true;
 }
@@ -177,13 +168,13 @@ QString MacroRegistration::choiceText(int row) const {
 bool MacroRegistration::deleteNode(const QModelIndex& node) {
     if (!node.isValid())
         return false;
-    if (!GroupTree::isGroup(node)) {
-        const int slot = MacroTreeItemSlot(tree_.item(node).text);
-        const int row = slot < 0 ? -1 : rowOfSlot(slot);
-        if (row >= 0)
-            rows_[size_t(row)].ticked = false;
-    }
-    return tree_.deleteNode(node);
+    const int slot = GroupTree::isGroup(node) ? -1 : MacroTreeItemSlot(tree_.item(node).text);
+    if (!tree_.deleteNode(node))
+        return false;
+    const int row = slot < 0 ? -1 : rowOfSlot(slot);
+    if (row >= 0 && itemsOfSlot(slot).isEmpty())
+        rows_[size_t(row)].ticked = false;
+    return true;
 }
 
 void MacroRegistration::apply() {
@@ -218,19 +209,21 @@ void MacroRegistration::write(IniDocument& data) const {
     }
 }
 
-QModelIndex MacroRegistration::itemOfSlot(int slot) const {
+QList<QModelIndex> MacroRegistration::itemsOfSlot(int slot) const {
+    QList<QModelIndex> found;
     for (int g = 0; g < tree_.groupCount(); ++g) {
         const QList<GroupTreeItem>& items = tree_.group(g).items;
         for (int i = 0; i < items.size(); ++i) {
             if (MacroTreeItemSlot(items[i].text) == slot)
-                return tree_.itemIndex(g, i);
+                found.append(tree_.itemIndex(g, i));
         }
     }
-    return {};
+    return found;
 }
 
-void MacroRegistration::deleteItemOfSlot(int slot) {
-    const QModelIndex item = itemOfSlot(slot);
-    if (item.isValid())
-        tree_.deleteNode(item);
+void MacroRegistration::deleteItemsOfSlot(int slot) {
+    // From the last: deleting an item moves only the items after it.
+    const QList<QModelIndex> items = itemsOfSlot(slot);
+    for (auto item = items.crbegin(); item != items.crend(); ++item)
+        tree_.deleteNode(*item);
 }

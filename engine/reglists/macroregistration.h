@@ -64,13 +64,13 @@ public:
 
     // Copies the Macro page's tree in: groups as they are, items whose letter
     // belongs to a row under the last group, ticking that row; items of free
-    // letters and second items of one letter are left out.
+    // letters are left out. A letter may have items in several groups.
     void copyIn(const QList<GroupTreeGroup>& pageTree);
 
     // Ticks or unticks a row. A row without a letter, and ticking while no
     // tree node is selected, are refused. Ticking adds the function's item at
     // the end of the selected group (or of the selected item's group) and
-    // gives its index in `added`; unticking deletes the item of its letter.
+    // gives its index in `added`; unticking deletes the items of its letter.
     Toggle toggle(int row, const QModelIndex& selected, QModelIndex* added = nullptr);
     // Gives a row a letter slot (-1: takes its letter away). A row that had
     // none gets an empty box; the tree item of the old letter takes the new
@@ -91,8 +91,9 @@ public:
     // same name.
     QString choiceText(int row) const;
 
-    // Delete on a tree node: an item first unticks its row; a group only when
-    // it has no items. False when nothing was deleted.
+    // Delete on a tree node: an item, unticking its row when it was the
+    // letter's last item; a group only when it has no items. False when
+    // nothing was deleted.
     bool deleteNode(const QModelIndex& node);
 
     // The ticked functions get a parameter block, every other one loses its
@@ -104,9 +105,9 @@ public:
     void write(IniDocument& data) const;
 
 private:
-    // The first tree item whose letter is the slot's, invalid when none.
-    QModelIndex itemOfSlot(int slot) const;
-    void deleteItemOfSlot(int slot);
+    // The tree items whose letter is the slot's, in tree order.
+    QList<QModelIndex> itemsOfSlot(int slot) const;
+    void deleteItemsOfSlot(int slot);
 
     MacroHost& host_;
     GroupTree tree_{GroupTreeKind::Macro};

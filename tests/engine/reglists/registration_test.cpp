@@ -98,7 +98,7 @@ protected:
                     items +=
                         item.text.endsWith(QStringLiteral("(/") + MacroRegistration::slotLetter(slot) + u')');
             }
-            EXPECT_EQ(items, reg.row(row).ticked ? 1 : 0) << row;
+            EXPECT_EQ(items > 0, reg.row(row).ticked) << row;
         }
         for (int slot = 0; slot < MacroRegistration::LetterCount; ++slot) {
             if (reg.rowOfSlot(slot) >= 0) {
@@ -140,7 +140,7 @@ TEST_F(MacroRegistrationTest, OperationsKeepTheInvariants) {
     host.MacroLetters[size_t(slotOf(u'N'))] = {"mac_KALDRO.so", 0};
     host.MacroLetters[size_t(slotOf(u'E'))] = {"mac_KALDRO.so", 1};
     MacroRegistration reg(host);
-    reg.copyIn({{"[名前]", {{"ファイル名(/N)"}, {"x(/Q)"}, {"again(/N)"}}}, {"[空]", {}}});
+    reg.copyIn({{"[名前]", {{"ファイル名(/N)"}, {"x(/Q)"}}}, {"[空]", {}}});
     EXPECT_EQ(treeText(reg.tree()), "[名前] ファイル名(/N) | [空]");
     EXPECT_EQ(reg.state(0), 1);
     expectInvariants(reg);
@@ -196,6 +196,41 @@ TEST_F(MacroRegistrationTest, OperationsKeepTheInvariants) {
     EXPECT_TRUE(reg.rowsFor(slotOf(u'N')).contains(2));
 }
 
+// A command may stand in several groups: all its items are copied in, and
+// what is done to its letter is done to every one of them.
+TEST_F(MacroRegistrationTest, ItemsOfOneLetterInSeveralGroups) {
+    host.MacroLetters[size_t(slotOf(u'N'))] = {"mac_KALDRO.so", 0};
+    MacroRegistration reg(host);
+    reg.copyIn({{"[名前]", {{"ファイル名(/N)"}}}, {"[よく使う]", {{"名前(/N)"}, {"again(/N)"}}}});
+    EXPECT_EQ(treeText(reg.tree()), "[名前] ファイル名(/N) | [よく使う] 名前(/N) again(/N)");
+    EXPECT_EQ(reg.state(0), 1);
+    expectInvariants(reg);
+
+    EXPECT_TRUE(reg.setLetter(0, slotOf(u'B')));
+    EXPECT_EQ(treeText(reg.tree()), "[名前] ファイル名(/B) | [よく使う] 名前(/B) again(/B)");
+    // Deleting one item leaves the function ticked while another remains.
+    EXPECT_TRUE(reg.deleteNode(reg.tree().itemIndex(1, 0)));
+    EXPECT_EQ(reg.state(0), 1);
+    expectInvariants(reg);
+    EXPECT_TRUE(reg.setFunction(slotOf(u'B'), 4));
+    EXPECT_EQ(treeText(reg.tree()), "[名前] 日付(/B) | [よく使う] 日付(/B)");
+    expectInvariants(reg);
+    // Unticking deletes every item of the letter.
+    EXPECT_EQ(reg.toggle(4, QModelIndex()), MacroRegistration::Toggle::Unticked);
+    EXPECT_EQ(treeText(reg.tree()), "[名前] | [よく使う]");
+    expectInvariants(reg);
+
+    reg.copyIn({{"[a]", {{"x(/B)"}}}, {"[b]", {{"y(/B)"}}}});
+    EXPECT_TRUE(reg.deleteNode(reg.tree().itemIndex(0, 0)));
+    EXPECT_TRUE(reg.deleteNode(reg.tree().itemIndex(1, 0)));
+    EXPECT_EQ(reg.state(4), 0);
+    expectInvariants(reg);
+    reg.copyIn({{"[a]", {{"x(/B)"}}}, {"[b]", {{"y(/B)"}}}});
+    EXPECT_TRUE(reg.setFunction(slotOf(u'B'), -1));
+    EXPECT_EQ(treeText(reg.tree()), "[a] | [b]");
+    expectInvariants(reg);
+}
+
 TEST_F(MacroRegistrationTest, SaveAppliesAndWrites) {
     host.MacroLetters[size_t(slotOf(u'D'))] = {"mac_gone.so", 0};
     MacroRegistration reg(host);
@@ -247,6 +282,26 @@ protected:
     FilterHost host{work};
 };
 
+// A filter may stand in several groups: all its items are copied in; the
+// row stays ticked until its last item is deleted, and unticking deletes
+// them all.
+TEST_F(FilterRegistrationTest, ItemsOfOneFilterInSeveralGroups) {
+    FilterRegistration reg(host);
+    const int row = reg.rowOf(2, 1);
+    reg.copyIn({{"[g]", {{"a", 2, 1, "more"}}}, {"[h]", {{"a2", 2, 1, "MORE"}, {"x", 0, 2, "KALDRO"}}}});
+    EXPECT_EQ(treeText(reg.tree()), "[g] a | [h] a2 x");
+    EXPECT_TRUE(reg.row(row).ticked);
+    ASSERT_TRUE(reg.deleteNode(reg.tree().itemIndex(0, 0)));
+    EXPECT_TRUE(reg.row(row).ticked);
+    ASSERT_TRUE(reg.deleteNode(reg.tree().itemIndex(1, 0)));
+    EXPECT_FALSE(reg.row(row).ticked);
+
+    reg.copyIn({{"[g]", {{"a", 2, 1, "more"}}}, {"[h]", {{"a2", 2, 1, "MORE"}, {"x", 0, 2, "KALDRO"}}}});
+    ASSERT_EQ(reg.toggle(row, QModelIndex()), FilterRegistration::Toggle::Unticked);
+    EXPECT_EQ(treeText(reg.tree()), "[g] | [h] x");
+    EXPECT_TRUE(reg.row(reg.rowOf(0, 2)).ticked);
+}
+
 TEST_F(FilterRegistrationTest, TicksAndItemsOfMissingPlugins) {
     FilterRegistration reg(host);
     ASSERT_EQ(reg.rowCount(), 5);
@@ -254,15 +309,13 @@ TEST_F(FilterRegistrationTest, TicksAndItemsOfMissingPlugins) {
     EXPECT_EQ(reg.caption(4), "3-02");
     EXPECT_EQ(reg.rowOf(1, 0), -1); // the plug-in without filters has no rows
     // Items find their plug-in by name; a missing plug-in's item stays
-    // unbound, one without a name or loaded plug-in goes, a second item of
-    // one filter goes.
+    // unbound, one without a name or loaded plug-in goes.
     reg.copyIn({{"[g]",
                  {{"a", 5, 1, "more"},
                   {"gone", -1, 4, "Away"},
                   {"x", 0, 2, "KALDRO"},
                   {"far", 0, 7, "kaldro"},
-                  {"lost", -1, 0},
-                  {"a2", 2, 1, "MORE"}}}});
+                  {"lost", -1, 0}}}});
     EXPECT_EQ(
         reg.tree().group(0).items,
         (QList<GroupTreeItem>{
