@@ -76,12 +76,6 @@ struct PathItem {
 };
 static_assert(sizeof(PathItem) <= 32);
 
-// A path that views a text held elsewhere, without a block of its own or a
-// count of references to share, for what takes a QString.
-QString viewOf(QStringView text) {
-    return QString::fromRawData(text.data(), text.size());
-}
-
 PathItem makeItem(QStringView path, PathKind kind, int index) {
     PathItem item;
     item.setPath(path);
@@ -750,6 +744,7 @@ void Checker::ExecMakePathList() {
                 ends[i - from] = text.size();
             }
         }
+        text.squeeze(); // the room the appends left goes before anything views the text
         qsizetype start = 0;
         for (size_t i = from; i < to; ++i) {
             const qsizetype end = ends[i - from];
@@ -958,13 +953,13 @@ int Checker::ExecCheckForce() {
 void Checker::lookUpTargets(const std::vector<PathItem>& items) {
     if (cancelled_)
         return;
-    auto targets = std::make_shared<std::vector<QString>>();
-    targets->reserve(items.size());
-    lookedUp_.reserve(items.size());
+    auto targets = std::make_shared<std::vector<QStringView>>();
+    targets->reserve(static_cast<size_t>(count()));
+    lookedUp_.reserve(static_cast<size_t>(count()));
     for (const PathItem& item : items) {
         if (item.kind != PathKind::Target || item.index < 0)
             continue;
-        targets->push_back(viewOf(item.path()));
+        targets->push_back(item.path());
         lookedUp_.push_back(item.index);
     }
     taken_ = RunAhead([targets] { return FileSystem::existing(*targets); });

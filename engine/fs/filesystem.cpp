@@ -513,7 +513,7 @@ public:
         }
         slots_.assign(size, 0);
         for (std::size_t i = 0; i < names_.size(); ++i) {
-            std::size_t slot = std::hash<std::string_view>()(names_[i]) & (size - 1);
+            std::size_t slot = std::hash<std::string_view>()(std::string_view(names_[i])) & (size - 1);
             while (slots_[slot] != 0) {
                 slot = (slot + 1) & (size - 1);
             }
@@ -530,7 +530,7 @@ public:
         const std::size_t mask = slots_.size() - 1;
         for (std::size_t slot = std::hash<std::string_view>()(name) & mask; slots_[slot] != 0;
              slot = (slot + 1) & mask) {
-            if (names_[slots_[slot] - 1] == name) {
+            if (std::string_view(names_[slots_[slot] - 1]) == name) {
                 return slots_[slot] - 1;
             }
         }
@@ -539,7 +539,7 @@ public:
 
 private:
     std::vector<std::vector<char>> chunks_;
-    std::vector<std::string_view> names_;
+    std::vector<const char*> names_; // in the read buffers, each ended by its NUL
     std::vector<quint32> slots_;
 };
 
@@ -902,22 +902,27 @@ bool exists(const QString& path) {
 }
 
 std::vector<bool> existing(const std::vector<QString>& paths) {
+    return existing(std::vector<QStringView>(paths.begin(), paths.end()));
+}
+
+std::vector<bool> existing(const std::vector<QStringView>& paths) {
     // Paths are encoded and looked up in chunks of this many, on several
-    // threads.
+    // threads. What is kept for each path is kept small: a large check asks
+    // about a million of them.
     constexpr std::size_t Chunk = 4096;
     const std::size_t count = paths.size();
     // Each path's folder part ends at its last "/"; the paths of one folder
     // mostly come one after another.
-    std::vector<qsizetype> slashes(count);
+    std::vector<qint32> slashes(count);
     ForEachChunk(count, Chunk, [&](std::size_t from, std::size_t to) {
         for (std::size_t i = from; i < to; ++i) {
-            slashes[i] = paths[i].lastIndexOf(u'/');
+            slashes[i] = static_cast<qint32>(paths[i].lastIndexOf(u'/'));
         }
     });
     // A folder paths are asked about, as opened and read.
     struct Folder {
         QStringView path;
-        std::vector<std::size_t> members;
+        std::vector<quint32> members;
         bool encodable = true;
         int openError = 0; // 0 when open
         std::optional<UniqueFd> dir;
@@ -932,7 +937,7 @@ std::vector<bool> existing(const std::vector<QString>& paths) {
             const qsizetype slash = slashes[i];
             const QStringView folder = slash < 0    ? QStringView(u".")
                                        : slash == 0 ? QStringView(u"/")
-                                                    : QStringView(paths[i]).left(slash);
+                                                    : paths[i].left(slash);
             if (!last || folder != last->path) {
                 Folder*& found = byPath[folder];
                 if (!found) {
@@ -941,7 +946,7 @@ std::vector<bool> existing(const std::vector<QString>& paths) {
                 }
                 last = found;
             }
-            last->members.push_back(i);
+            last->members.push_back(static_cast<quint32>(i));
         }
     }
     // The folders are opened and read on a helper thread while the names
@@ -967,35 +972,31 @@ std::vector<bool> existing(const std::vector<QString>& paths) {
         }
     };
     std::future<void> opened = RunAhead(open);
-    // The encoded names one after another, each ended by a NUL, and where
-    // each starts and ends; npos as start for a name that has no byte form
-    // (nothing can have that name). The bytes of each name are counted
-    // first, then written.
-    struct Encoded {
-        std::size_t start = std::string::npos;
-        std::size_t end = 0;
-    };
-    const auto nameOf = [&](std::size_t i) { return QStringView(paths[i]).mid(slashes[i] + 1); };
-    std::vector<Encoded> encoded(count);
-    std::vector<qsizetype> lengths(count);
+    // The encoded names one after another, each ended by a NUL (which no
+    // name holds), and where each starts; npos for a name that has no byte
+    // form (nothing can have that name). The bytes of each name are counted
+    // first, into its place, then written.
+    const auto nameOf = [&](std::size_t i) { return paths[i].mid(slashes[i] + 1); };
+    std::vector<std::size_t> starts(count);
     ForEachChunk(count, Chunk, [&](std::size_t from, std::size_t to) {
         for (std::size_t i = from; i < to; ++i) {
-            lengths[i] = nameBytes(nameOf(i));
+            const qsizetype length = nameBytes(nameOf(i));
+            starts[i] = length < 0 ? std::string::npos : static_cast<std::size_t>(length);
         }
     });
     std::size_t total = 0;
-    for (std::size_t i = 0; i < count; ++i) {
-        if (lengths[i] >= 0) {
-            encoded[i].start = total;
-            encoded[i].end = total + static_cast<std::size_t>(lengths[i]);
-            total = encoded[i].end + 1;
+    for (std::size_t& start : starts) {
+        if (start != std::string::npos) {
+            const std::size_t length = start;
+            start = total;
+            total += length + 1;
         }
     }
     std::string bytes(total, '\0');
     ForEachChunk(count, Chunk, [&](std::size_t from, std::size_t to) {
         for (std::size_t i = from; i < to; ++i) {
-            if (encoded[i].start != std::string::npos) {
-                writeBytes(nameOf(i), bytes.data() + encoded[i].start);
+            if (starts[i] != std::string::npos) {
+                writeBytes(nameOf(i), bytes.data() + starts[i]);
             }
         }
     });
@@ -1008,7 +1009,7 @@ std::vector<bool> existing(const std::vector<QString>& paths) {
             continue; // no folder, no names in it
         }
         if (folder.openError != 0) {
-            for (std::size_t i : folder.members) {
+            for (const std::size_t i : folder.members) {
                 std::string path;
                 struct stat info {};
                 found[i] = encodePath(paths[i], path) && ::lstat(path.c_str(), &info) == 0;
@@ -1018,18 +1019,17 @@ std::vector<bool> existing(const std::vector<QString>& paths) {
         ForEachChunk(folder.members.size(), Chunk, [&](std::size_t from, std::size_t to) {
             for (std::size_t k = from; k < to; ++k) {
                 const std::size_t i = folder.members[k];
-                const Encoded& e = encoded[i];
-                if (e.start == std::string::npos) {
+                if (starts[i] == std::string::npos) {
                     continue;
                 }
-                const std::string_view name = std::string_view(bytes).substr(e.start, e.end - e.start);
+                const std::string_view name(bytes.c_str() + starts[i]);
                 if (name.empty()) {
                     found[i] = true; // the folder itself
                 } else if (folder.listed && name != "." && name != "..") {
                     found[i] = folder.names.contains(name);
                 } else {
                     struct stat info {};
-                    found[i] = ::fstatat(folder.dir->get(), bytes.c_str() + e.start, &info,
+                    found[i] = ::fstatat(folder.dir->get(), bytes.c_str() + starts[i], &info,
                                          AT_SYMLINK_NOFOLLOW) == 0;
                 }
             }

@@ -111,6 +111,7 @@ bool exists(const QString& path);
 // answer is what the folder held at the moment it was read (a name created
 // afterwards is only seen by a later call).
 std::vector<bool> existing(const std::vector<QString>& paths);
+std::vector<bool> existing(const std::vector<QStringView>& paths);
 // The place of each of `names` (names in `folder`) in the order the folder
 // hands out its entries when it is read, which is the order the file
 // system keeps them in: working through a large folder in this order

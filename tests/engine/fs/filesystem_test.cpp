@@ -612,7 +612,7 @@ TEST_F(FileSystemTest, ExistingAgreesWithExistsWhetherItReadsTheFolderOrNot) {
             EXPECT_EQ(found[i], FileSystem::exists((*paths)[i])) << (*paths)[i].toStdString();
         }
     }
-    EXPECT_TRUE(FileSystem::existing({}).empty());
+    EXPECT_TRUE(FileSystem::existing(std::vector<QString>()).empty());
     ::unlink(rawName.constData());
 }
 
