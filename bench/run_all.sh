@@ -6,8 +6,10 @@
 #               rename against Debian's rename, mmv and a bare system-call loop
 #   converters  bench/converters/compare_perl.sh: every kind of step against
 #               perl making the same change (the outputs compared first)
-#   pages       diskpages_bench: the Rename page's check and execution
-#               against the engine's own
+#   pages       diskpages_bench: the Rename page's check and execution of
+#               100,000 entries against the engine's own (not with QUICK: it
+#               has no size of its own); window_million_bench: a whole job
+#               through the window, phase by phase, against the engine's execution
 #   startup     bench/startup/compare_startup.sh: the program's start to its
 #               window shown against a bare Qt window
 #   stored      storedfiles_bench: huge settings and data files read and written
@@ -38,7 +40,7 @@ else
 fi
 
 cmake --build "$build" --target kaldro_pipeline pipeline_bare_rename converters_bench diskpages_bench \
-    startup_window startup_minimal storedfiles_bench fil_KALDRO mac_KALDRO arc_zip >/dev/null
+    window_million_bench startup_window startup_minimal storedfiles_bench fil_KALDRO mac_KALDRO arc_zip >/dev/null
 
 # Windows run offscreen with a runtime folder of their own.
 runtime=$(mktemp -d)
@@ -62,8 +64,9 @@ for bench in "${benches[@]}"; do
     converters)
         KALDRO_BENCH_SIZES="${sizes[*]}" run bash "$here/converters/compare_perl.sh" "$build" ;;
     pages)
+        [[ ${QUICK:-0} == 1 ]] || run "$build/bench/diskpages_bench"
         for size in "${sizes[@]}"; do
-            KALDRO_BENCH_FILES=$size run "$build/bench/diskpages_bench"
+            run "$build/bench/window_million_bench" "$size"
         done ;;
     startup)
         ROUNDS=$startup_rounds run bash "$here/startup/compare_startup.sh" "$build" ;;

@@ -121,11 +121,26 @@ u16string ascii(const std::string& text) {
     return u16string(text.begin(), text.end());
 }
 
+// The start, step and digits of a serial number's parameter. Every entry of
+// a run passes the same text: the values of the last one are kept.
+const long long* serialFormat(u16string_view param) {
+    static struct {
+        u16string param;
+        long long values[3] = {};
+        bool known = false;
+    } last;
+    if (!last.known || param != last.param) {
+        if (!parseInts(param, last.values, 3) || last.values[2] < 0 || last.values[2] > 32)
+            parseInts(Functions[2].defaultParam, last.values, 3);
+        last.param.assign(param);
+        last.known = true;
+    }
+    return last.values;
+}
+
 // A serial number: start + (n - 1) * step with at least `digits` digits.
 u16string serialNumber(u16string_view param, long long n) {
-    long long values[3];
-    if (!parseInts(param, values, 3) || values[2] < 0 || values[2] > 32)
-        parseInts(Functions[2].defaultParam, values, 3);
+    const long long* values = serialFormat(param);
     const long long number = values[0] + (n - 1) * values[1];
     // Written from the right: the digits, the zeros up to the width, the sign.
     char16_t text[64];
@@ -313,14 +328,13 @@ const char16_t* execute(const MACPLUGINPARAM* p) {
         return state.result.c_str();
     const u16string_view name = textOf(p->name);
     const u16string_view param = textOf(p->param);
-    const std::size_t dot = extensionDot(name);
     const int sequence = p->sequence;
     switch (p->index) {
     case 0:
-        state.result = name.substr(0, dot);
+        state.result = name.substr(0, extensionDot(name));
         break;
     case 1:
-        if (dot != u16string_view::npos)
+        if (const std::size_t dot = extensionDot(name); dot != u16string_view::npos)
             state.result = name.substr(dot + 1);
         break;
     case 2:

@@ -118,6 +118,7 @@ TEST_F(StandardMacroTest, Functions) {
         {"/J<0,2>", 0, "p"}, // start 0 is bad: default "1,1"
         {"/J", 0, "p"},
         {"[/A]-/C<1,1,2>./B", 0, "[photo]-01.JPG"},
+        {"/C<5,10,2>_/C<1,1,3>_/C<5,10,2>", 0, "05_001_05"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(convert(c.format, c.index), c.expected) << qPrintable(c.format);
