@@ -33,6 +33,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDir>
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QHeaderView>
@@ -42,6 +43,7 @@
 #include <QLocalSocket>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QScreen>
 #include <QSplitter>
@@ -51,6 +53,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QThread>
 #include <QTreeView>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -342,7 +345,8 @@ void TFormMain::FormCreate() {
     }
 
     // Both files: the data file's leftover, the migrations, then the reading.
-    StartupFiles files = openStartupFiles(IniPath, DatPath, starterDataFilePath());
+    std::unique_ptr<QProgressDialog> progress;
+    StartupFiles files = openFilesAtStart(progress);
     QStringList problems = pluginRefusals_;
     if (!files.problems.isEmpty())
         problems.prepend(files.problems);
@@ -362,7 +366,8 @@ void TFormMain::FormCreate() {
     }
     Settings = readSettings(files.settings, defaults);
     applySettings();
-    readDataFile(files.data);
+    readDataFile(files.data, progress.get());
+    progress.reset();
     LastFolder = resolveLastFolder(Settings.window.Dir);
 
     RichEditScr->setMarkOffset(Options.ScrX, Options.ScrY);
@@ -443,10 +448,45 @@ void TFormMain::setGroupTree(GroupTreeKind kind, const QList<GroupTreeGroup>& gr
         showMacroCommandTree(tree.expansionText());
 }
 
-void TFormMain::readDataFile(const IniDocument& data) {
+StartupFiles TFormMain::openFilesAtStart(std::unique_ptr<QProgressDialog>& progress) {
+    // A data file of this size takes a good part of a second or more to
+    // read (about 70,000 combined procedures).
+    constexpr qint64 LargeDataFile = 16 * 1024 * 1024;
+    const QString starter = starterDataFilePath();
+    if (QFileInfo(DatPath).size() < LargeDataFile)
+        return openStartupFiles(IniPath, DatPath, starter);
+
+    // The files are opened on a thread of their own while the progress
+    // window goes on being drawn; then the readers move it on, one step for
+    // each tree and list.
+    progress = std::make_unique<QProgressDialog>(QStringLiteral("データファイルを読み込んでいます…"),
+                                                 QString(), 0, 0);
+    progress->setWindowTitle(ProgramTitle.toString());
+    progress->setWindowModality(Qt::ApplicationModal);
+    progress->setMinimumDuration(0);
+    progress->show();
+    StartupFiles files;
+    QEventLoop loop;
+    std::unique_ptr<QThread> opener(
+        QThread::create([&] { files = openStartupFiles(IniPath, DatPath, starter); }));
+    connect(opener.get(), &QThread::finished, &loop, &QEventLoop::quit);
+    opener->start();
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    opener->wait();
+    progress->setRange(0, GroupTreeKindCount + RegKindCount);
+    progress->setValue(0);
+    return files;
+}
+
+void TFormMain::readDataFile(const IniDocument& data, QProgressDialog* progress) {
     registeredLists_->setCurrentPages(Settings.pages.CurrentPage);
+    auto step = [progress] {
+        if (progress)
+            progress->setValue(progress->value() + 1);
+    };
     DataReadHooks hooks;
-    hooks.readGroupTree = [this](GroupTreeKind kind, const IniDocument& data, const QString& expansion) {
+    hooks.readGroupTree = [this, step](GroupTreeKind kind, const IniDocument& data,
+                                       const QString& expansion) {
         GroupTree& tree = groupTree(kind);
         switch (kind) {
         case GroupTreeKind::Macro:
@@ -461,9 +501,11 @@ void TFormMain::readDataFile(const IniDocument& data) {
             break;
         }
         tree.setExpansionText(expansion);
+        step();
     };
-    hooks.readRegisteredList = [this](int kind, const IniDocument& data, const QString& section) {
+    hooks.readRegisteredList = [this, step](int kind, const IniDocument& data, const QString& section) {
         registeredLists_->read(kind, data, section, false);
+        step();
     };
     hooks.applyHistory = [this](HistoryKind kind) {
         if (kind == HistoryKind::Macro)

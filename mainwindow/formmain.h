@@ -55,6 +55,7 @@ class QKeyEvent;
 class QLabel;
 class QLineEdit;
 class QLocalSocket;
+class QProgressDialog;
 class QPushButton;
 class QSplitter;
 class QTabWidget;
@@ -359,7 +360,13 @@ private:
     // The readers of the data file's sections the pages show.
 
     void applySettings();
-    void readDataFile(const IniDocument& data);
+    // Opens the settings and the data file (openStartupFiles); a large data
+    // file is opened beside a progress window, which then stays up for
+    // readDataFile and comes back in `progress`.
+    StartupFiles openFilesAtStart(std::unique_ptr<QProgressDialog>& progress);
+    // Fills the group trees and the registered lists; each one read moves
+    // `progress` (when given) on.
+    void readDataFile(const IniDocument& data, QProgressDialog* progress = nullptr);
     // The Macro page shows the macro group tree with the given expansion.
     void showMacroCommandTree(const QString& expansion);
     void collectSettings();

@@ -2,6 +2,7 @@
 // of the build loaded, the settings and a data file with 1,000 registered
 // items read, the last folder listed.
 
+#include "engine/reglists/regsections.h"
 #include "engine/text/appdirs.h"
 #include "engine/text/inidocument.h"
 #include "engine/text/storedtext.h"
@@ -22,12 +23,13 @@ namespace {
 constexpr int RegisteredItems = 1000;
 
 // A program folder of its own: links to the built plug-ins, a data file
-// with registered items spread over the six kinds' first pages.
+// with registered items spread over the six kinds' first pages and, when
+// asked, that many combined procedures of one step on the first page.
 struct ProgramFolder {
     QTemporaryDir dir;
     int plugins = 0;
 
-    ProgramFolder() {
+    explicit ProgramFolder(int procedures = 0) {
         const QDir bin(QStringLiteral(KALDRO_BIN_DIR));
         for (const QString& name : bin.entryList({QStringLiteral("*_*.so")}, QDir::Files)) {
             if (QFile::link(bin.filePath(name), QDir(dir.path()).filePath(name)))
@@ -61,12 +63,21 @@ struct ProgramFolder {
         }
         for (const char* section : {"MacroR", "ReplaceR", "FilterR", "RegularR"})
             data.writeString(QString::fromLatin1(section), QStringLiteral("Count"), QString::number(perKind));
+        QList<RegisteredProcedure> multi;
+        multi.reserve(procedures);
+        for (int i = 1; i <= procedures; ++i)
+            multi.append({QStringLiteral("手順 ") + QString::number(i),
+                          {{StepReplace, QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("FU-L00"),
+                            QStringLiteral("備考")}}});
+        if (procedures > 0)
+            WriteMultiR(data, QStringLiteral("MultiR"), multi);
         data.save(QDir(dir.path()).filePath(QStringLiteral("KALDRO.dat")));
     }
 };
 
+// The start with a data file of state.range(0) combined procedures.
 void BM_StartupToShown(benchmark::State& state) {
-    ProgramFolder folder;
+    ProgramFolder folder(int(state.range(0)));
     setExeDirOverride(folder.dir.path());
     for (auto _ : state) {
         auto form = std::make_unique<TFormMain>();
@@ -82,7 +93,8 @@ void BM_StartupToShown(benchmark::State& state) {
     state.counters["plugins"] = folder.plugins;
     setExeDirOverride(QString());
 }
-BENCHMARK(BM_StartupToShown)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_StartupToShown)->Arg(0)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_StartupToShown)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 } // namespace
 

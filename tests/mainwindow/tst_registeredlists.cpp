@@ -5,6 +5,7 @@
 // at shut-down keep the window open until the user chooses.
 
 #include "engine/convert/stepdriver.h"
+#include "engine/reglists/regsections.h"
 #include "engine/text/appdirs.h"
 #include "engine/text/inidocument.h"
 #include "mainwindow/formmain.h"
@@ -16,9 +17,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTabWidget>
@@ -89,6 +92,7 @@ private slots:
 
     void freshInstallStartsFromTheStarterFile();
     void listsAreReadAndWrittenBack();
+    void largeDataFileIsReadBesideAProgressWindow();
     void inPlaceRenameCommitsOnceAndIsStored();
     void failedPageSwitchIsRefused();
     void failedSaveAtCloseKeepsTheWindowOpen_data();
@@ -235,6 +239,48 @@ void RegisteredListsWindowTest::listsAreReadAndWrittenBack() {
 // click elsewhere ends it. The view that owns the editor commits it once
 // (Qt warns when another path commits it again), Enter neither loads the row
 // nor leaves the list, and the names reach the data file.
+// A data file of many megabytes is read while a progress window shows; the
+// lists come out as from any other file.
+void RegisteredListsWindowTest::largeDataFileIsReadBesideAProgressWindow() {
+    QFile::remove(exePath(QStringLiteral("KALDRO.starter.dat")));
+    constexpr int Procedures = 5000;
+    const QString remark(2000, u'備');
+    QList<RegisteredProcedure> procedures;
+    for (int i = 1; i <= Procedures; ++i)
+        procedures.append({QString::number(i), {{StepReplace, "a", "b", "FUL00", remark}}});
+    IniDocument data;
+    data.writeInteger(QStringLiteral("Version"), QStringLiteral("No"), 52);
+    WriteMultiR(data, QStringLiteral("MultiR"), procedures);
+    QVERIFY(data.save(exePath(QStringLiteral("KALDRO.dat"))));
+    QVERIFY(QFileInfo(exePath(QStringLiteral("KALDRO.dat"))).size() > 16 * 1024 * 1024);
+
+    // The window's events go on while the file is read: the timer sees the
+    // progress window.
+    QStringList shown;
+    QTimer watch;
+    connect(&watch, &QTimer::timeout, [&shown] {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            if (auto* progress = qobject_cast<QProgressDialog*>(widget); progress && progress->isVisible())
+                shown.append(progress->labelText());
+        }
+    });
+    watch.start(5);
+    auto form = startWindow();
+    watch.stop();
+    QVERIFY(form);
+    QVERIFY(!shown.isEmpty());
+    QCOMPARE(shown.first(), QStringLiteral("データファイルを読み込んでいます…"));
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        QVERIFY(!qobject_cast<QProgressDialog*>(widget) || !widget->isVisible());
+
+    const RegisteredTreeModel& multi = form->registeredLists().tree(RegMulti);
+    QCOMPARE(multi.count(), Procedures);
+    QCOMPARE(multi.procedure(Procedures - 1).name, QString::number(Procedures));
+    QCOMPARE(multi.procedure(0).steps.value(0).options, QStringLiteral("FU-L00"));
+    QCOMPARE(multi.procedure(0).steps.value(0).remark, remark);
+    QVERIFY2(messages_.isEmpty(), qPrintable(messages_.join('\n')));
+}
+
 void RegisteredListsWindowTest::inPlaceRenameCommitsOnceAndIsStored() {
     QFile::remove(exePath(QStringLiteral("KALDRO.starter.dat")));
     IniDocument data;
