@@ -152,7 +152,9 @@ FilePage::FilePage(EngineSession& session, WorkListView* workView, WorkStatusBar
     connect(&idleCount_, &QTimer::timeout, this, &FilePage::showFileCount);
     pendingTimer_.setInterval(20);
     connect(&pendingTimer_, &QTimer::timeout, this, [this] {
-        if (pendingRead_ && pendingRead_->ready(std::chrono::milliseconds(0)))
+        // Not in the middle of a loop that lets events through: what it
+        // works on stays as it was.
+        if (pendingRead_ && !busy_.isBusy() && pendingRead_->ready(std::chrono::milliseconds(0)))
             finishPendingOpen();
     });
     refreshDrives();

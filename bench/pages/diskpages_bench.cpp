@@ -229,6 +229,9 @@ void BM_CheckExecuteEngineThenPage(benchmark::State& state) {
     std::sort(added.begin(), added.end());
     state.counters["page_adds_median_pct"] =
         added.empty() ? 0 : (added[(added.size() - 1) / 2] + added[added.size() / 2]) / 2;
+    // The spread of the rounds: the quarter below and the quarter above.
+    state.counters["page_adds_q1_pct"] = added.empty() ? 0 : added[added.size() / 4];
+    state.counters["page_adds_q3_pct"] = added.empty() ? 0 : added[(3 * added.size()) / 4];
     // Taking the folder from the File page and planning the names.
     state.counters["page_take_ms"] = take;
 }

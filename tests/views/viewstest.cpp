@@ -493,13 +493,20 @@ void ViewsTest::aListingStillComingShowsNoStaleRowsAndATakeWaitsForIt() {
         }
         return true;
     };
-    for (bool takeAtOnce : {false, true}) {
+    enum Meanwhile { Nothing, Take, Loop };
+    for (Meanwhile meanwhile : {Nothing, Take, Loop}) {
         w.page->OpenFolderWhenRead(big + u'/', w.page->ReadFolderAhead(big + u'/'));
         // Either the new rows or none, never the old ones.
         QVERIFY(w.files.count() == 0 || (w.files.count() == Count && shownNames("g")));
-        if (takeAtOnce) {
+        if (meanwhile == Take) {
             w.take(int(WorkTakeMode::Folder));
             QCOMPARE(w.work.count(), Count);
+        }
+        if (meanwhile == Loop && w.files.count() == 0) {
+            // A loop letting events through keeps the list as it is.
+            const BusyGuard busy(w.busy, BusyLevel::Check);
+            QTest::qWait(500);
+            QCOMPARE(w.files.count(), 0);
         }
         QTRY_COMPARE(w.files.count(), Count);
         QVERIFY(shownNames("g"));
