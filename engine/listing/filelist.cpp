@@ -95,9 +95,8 @@ private:
     std::vector<QString> known_;
 };
 
-// The row of a listed entry, whose texts it takes over.
-std::unique_ptr<TLISTDATAFILE> makeRow(FileSystem::Entry& entry, ExtensionTexts& extensions) {
-    auto r = std::make_unique<TLISTDATAFILE>();
+// Fills the row of a listed entry, whose texts it takes over.
+void fillRow(TLISTDATAFILE* r, FileSystem::Entry& entry, ExtensionTexts& extensions) {
     if (entry.isFolder) {
         r->kind = EntryKind::Folder;
         r->name = std::move(entry.name);
@@ -114,7 +113,6 @@ std::unique_ptr<TLISTDATAFILE> makeRow(FileSystem::Entry& entry, ExtensionTexts&
     }
     r->modified = std::move(entry.modifiedText);
     r->attributes = std::move(entry.attributes);
-    return r;
 }
 
 bool waitLettingEventsThrough(std::chrono::milliseconds duration, ProgressSink* progress) {
@@ -377,12 +375,18 @@ FolderRows makeFolderRows(std::vector<FileSystem::Entry>& entries, const FileFil
     std::stable_partition(taken.begin(), taken.end(), [&](size_t i) { return entries[i].isFolder; });
 
     // The rows of a large folder are made in a few threads; each entry is
-    // taken once, so its texts move into its row.
+    // taken once, so its texts move into its row. The records of a chunk
+    // are made one after another before the size texts: a taken work list
+    // keeps the size texts long after the records are freed, and records
+    // freed side by side leave room that later lists can use, where records
+    // freed between kept texts would leave gaps too small for them.
     made.rows.resize(taken.size());
     ForEachChunk(taken.size(), 4096, [&](size_t from, size_t to) {
+        for (size_t k = from; k < to; ++k)
+            made.rows[k] = std::make_unique<TLISTDATAFILE>();
         ExtensionTexts extensions;
         for (size_t k = from; k < to; ++k)
-            made.rows[k] = makeRow(entries[taken[k]], extensions);
+            fillRow(made.rows[k].get(), entries[taken[k]], extensions);
     });
     return made;
 }
