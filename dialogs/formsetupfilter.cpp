@@ -1,29 +1,19 @@
 #include "dialogs/formsetupfilter.h"
 
 #include "dialogs/grouptreeedit.h"
+#include "dialogs/registrationframe.h"
 #include "dialogs/reportlist.h"
-#include "engine/text/inidocument.h"
 #include "widgets/focusroutines.h"
 #include "widgets/registeredviews.h"
 
 #include <QAction>
 #include <QCursor>
 #include <QEvent>
-#include <QFileInfo>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QSplitter>
 #include <QTableView>
-#include <QVBoxLayout>
-
-#include <algorithm>
-
-namespace {
-
-const QString WindowSection = QStringLiteral("Window");
-
-} // namespace
 
 TFormSetupFilter::TFormSetupFilter(FilterHost& host, const QList<GroupTreeGroup>& pageTree,
                                    const QString& settingsPath, const QString& dataPath, QWidget* owner)
@@ -31,27 +21,16 @@ TFormSetupFilter::TFormSetupFilter(FilterHost& host, const QList<GroupTreeGroup>
     , registration_(host)
     , settingsPath_(settingsPath)
     , dataPath_(dataPath) {
-    setWindowTitle(QStringLiteral("フィルタ登録"));
-    setProperty("helpContext", 222);
-    setWindowFlag(Qt::Tool);
-    setMinimumSize(380, 150);
-    setFont(DialogFont());
     registration_.copyIn(pageTree);
-
-    MainMenuFilter = new QMenuBar(this);
-    MenuFilterSave = MainMenuFilter->addAction(QStringLiteral("保存"));
-    MenuFilterSave->setEnabled(false);
+    const RegistrationFrame frame = CreateRegistrationFrame(this, QStringLiteral("フィルタ登録"), 222,
+                                                            &registration_.tree(), QStringLiteral("Filter"));
+    MainMenuFilter = frame.menu;
+    MenuFilterSave = frame.save;
     connect(MenuFilterSave, &QAction::triggered, this, &TFormSetupFilter::MenuFilterSaveClick);
-
-    PanelL = new GroupTreeEdit(&registration_.tree());
-    PanelL->setObjectName(QStringLiteral("PanelL"));
-    PanelL->setMinimumWidth(100);
+    PanelL = frame.panel;
     TreeViewFilter = PanelL->treeView();
-    TreeViewFilter->setObjectName(QStringLiteral("TreeViewFilter"));
     EditTreeViewFilter = PanelL->edit();
-    EditTreeViewFilter->setObjectName(QStringLiteral("EditTreeViewFilter"));
     ButtonTreeViewFilter = PanelL->button();
-    ButtonTreeViewFilter->setObjectName(QStringLiteral("ButtonTreeViewFilter"));
     PanelL->cleanText = FilterItemLabel;
     PanelL->deleteNode = [this](const QModelIndex& node) {
         const bool deleted = registration_.deleteNode(node);
@@ -97,29 +76,9 @@ TFormSetupFilter::TFormSetupFilter(FilterHost& host, const QList<GroupTreeGroup>
     ListViewFilter->setObjectName(QStringLiteral("ListViewFilter"));
     ListViewFilter->setMinimumWidth(100);
 
-    SplitterFilter = new QSplitter(Qt::Horizontal);
-    SplitterFilter->setObjectName(QStringLiteral("SplitterFilter"));
-    SplitterFilter->setChildrenCollapsible(false);
-    SplitterFilter->setOpaqueResize(true);
-    SplitterFilter->addWidget(PanelL);
-    SplitterFilter->addWidget(ListViewFilter);
-    SplitterFilter->setStretchFactor(1, 1);
-
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setMenuBar(MainMenuFilter);
-    layout->addWidget(SplitterFilter);
-
-    IniDocument settings;
-    if (QFileInfo::exists(settingsPath_))
-        settings.load(settingsPath_);
-    const int width =
-        std::clamp(settings.readInteger(WindowSection, QStringLiteral("SetFilWidth"), 620), 380, 4000);
-    resize(width,
-           std::clamp(settings.readInteger(WindowSection, QStringLiteral("SetFilHeight"), 460), 150, 4000));
-    const int split = std::clamp(settings.readInteger(WindowSection, QStringLiteral("SetFilSplit"), 190), 100,
-                                 std::max(100, width - 100));
-    SplitterFilter->setSizes({split, width - split});
+    SplitterFilter = LayOutRegistrationFrame(this, frame, ListViewFilter, QStringLiteral("Filter"));
+    const IniDocument settings =
+        ReadRegistrationWindow(this, SplitterFilter, settingsPath_, QStringLiteral("SetFil"));
     ReadColumnWidths(settings, QStringLiteral("SetFilClm"), ListViewFilter, {50, 0, 120, 0, 120, 200}, 50,
                      56);
 }
@@ -149,12 +108,8 @@ bool TFormSetupFilter::ListViewFilterTick(int row) {
 }
 
 void TFormSetupFilter::MenuFilterSaveClick() {
-    QString error;
-    if (!EditSettingsFile(
-            dataPath_, [this](IniDocument& data) { registration_.write(data); }, &error)) {
-        warn(this, QStringLiteral("データファイル %1 に書き込めませんでした: %2").arg(dataPath_, error));
+    if (!SaveRegistration(this, warn, dataPath_, [this](IniDocument& data) { registration_.write(data); }))
         return;
-    }
     registration_.apply();
     done(1);
 }
@@ -169,9 +124,7 @@ void TFormSetupFilter::done(int result) {
     EditSettingsFile(
         settingsPath_,
         [this](IniDocument& settings) {
-            settings.writeInteger(WindowSection, QStringLiteral("SetFilHeight"), height());
-            settings.writeInteger(WindowSection, QStringLiteral("SetFilWidth"), width());
-            settings.writeInteger(WindowSection, QStringLiteral("SetFilSplit"), PanelL->width());
+            WriteRegistrationWindow(settings, this, PanelL, QStringLiteral("SetFil"));
             WriteColumnWidths(settings, QStringLiteral("SetFilClm"), ListViewFilter);
         },
         nullptr);

@@ -1,8 +1,8 @@
 #include "dialogs/formsetupmacro.h"
 
 #include "dialogs/grouptreeedit.h"
+#include "dialogs/registrationframe.h"
 #include "dialogs/reportlist.h"
-#include "engine/text/inidocument.h"
 #include "widgets/celleditor.h"
 #include "widgets/focusroutines.h"
 #include "widgets/registeredviews.h"
@@ -10,7 +10,6 @@
 #include <QAction>
 #include <QCursor>
 #include <QEvent>
-#include <QFileInfo>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -19,13 +18,8 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
-#include <QVBoxLayout>
-
-#include <algorithm>
 
 namespace {
-
-const QString WindowSection = QStringLiteral("Window");
 
 // The keys a cell combo box leaves to itself: Up and Down, and every key
 // held with Shift or Alt. Delete clears the choice and commits.
@@ -48,27 +42,16 @@ TFormSetupMacro::TFormSetupMacro(MacroHost& host, const QList<GroupTreeGroup>& p
     , registration_(host)
     , settingsPath_(settingsPath)
     , dataPath_(dataPath) {
-    setWindowTitle(QStringLiteral("マクロ登録"));
-    setProperty("helpContext", 221);
-    setWindowFlag(Qt::Tool);
-    setMinimumSize(380, 150);
-    setFont(DialogFont());
     registration_.copyIn(pageTree);
-
-    MainMenuMacro = new QMenuBar(this);
-    MenuMacroSave = MainMenuMacro->addAction(QStringLiteral("保存"));
-    MenuMacroSave->setEnabled(false);
+    const RegistrationFrame frame = CreateRegistrationFrame(this, QStringLiteral("マクロ登録"), 221,
+                                                            &registration_.tree(), QStringLiteral("Macro"));
+    MainMenuMacro = frame.menu;
+    MenuMacroSave = frame.save;
     connect(MenuMacroSave, &QAction::triggered, this, &TFormSetupMacro::MenuMacroSaveClick);
-
-    PanelL = new GroupTreeEdit(&registration_.tree());
-    PanelL->setObjectName(QStringLiteral("PanelL"));
-    PanelL->setMinimumWidth(100);
+    PanelL = frame.panel;
     TreeViewMacro = PanelL->treeView();
-    TreeViewMacro->setObjectName(QStringLiteral("TreeViewMacro"));
     EditTreeViewMacro = PanelL->edit();
-    EditTreeViewMacro->setObjectName(QStringLiteral("EditTreeViewMacro"));
     ButtonTreeViewMacro = PanelL->button();
-    ButtonTreeViewMacro->setObjectName(QStringLiteral("ButtonTreeViewMacro"));
     PanelL->deleteNode = [this](const QModelIndex& node) {
         const bool deleted = registration_.deleteNode(node);
         if (deleted) {
@@ -176,30 +159,11 @@ TFormSetupMacro::TFormSetupMacro(MacroHost& host, const QList<GroupTreeGroup>& p
     PageControlMacro->addTab(ListViewMacroAZ, QStringLiteral("コマンド一覧"));
     PageControlMacro->setMinimumWidth(100);
 
-    SplitterMacro = new QSplitter(Qt::Horizontal);
-    SplitterMacro->setObjectName(QStringLiteral("SplitterMacro"));
-    SplitterMacro->setChildrenCollapsible(false);
-    SplitterMacro->setOpaqueResize(true);
-    SplitterMacro->addWidget(PanelL);
-    SplitterMacro->addWidget(PageControlMacro);
-    SplitterMacro->setStretchFactor(1, 1);
-
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setMenuBar(MainMenuMacro);
-    layout->addWidget(SplitterMacro);
+    SplitterMacro = LayOutRegistrationFrame(this, frame, PageControlMacro, QStringLiteral("Macro"));
 
     // The window keys.
-    IniDocument settings;
-    if (QFileInfo::exists(settingsPath_))
-        settings.load(settingsPath_);
-    const int width =
-        std::clamp(settings.readInteger(WindowSection, QStringLiteral("SetMacWidth"), 620), 380, 4000);
-    resize(width,
-           std::clamp(settings.readInteger(WindowSection, QStringLiteral("SetMacHeight"), 460), 150, 4000));
-    const int split = std::clamp(settings.readInteger(WindowSection, QStringLiteral("SetMacSplit"), 190), 100,
-                                 std::max(100, width - 100));
-    SplitterMacro->setSizes({split, width - split});
+    const IniDocument settings =
+        ReadRegistrationWindow(this, SplitterMacro, settingsPath_, QStringLiteral("SetMac"));
     ReadColumnWidths(settings, QStringLiteral("SetMacClm"), ListViewMacro, {50, 0, 120, 0, 80, 47, 200}, 50,
                      56);
     ReadColumnWidths(settings, QStringLiteral("SetMacClmAZ"), ListViewMacroAZ, {48, 80, 200, 0, 120}, 48, 54);
@@ -303,12 +267,8 @@ void TFormSetupMacro::MenuMacroSaveClick() {
         ComboBoxMacroNameExit();
     // The file first: a data file that cannot be written leaves the
     // plug-ins as they are.
-    QString error;
-    if (!EditSettingsFile(
-            dataPath_, [this](IniDocument& data) { registration_.write(data); }, &error)) {
-        warn(this, QStringLiteral("データファイル %1 に書き込めませんでした: %2").arg(dataPath_, error));
+    if (!SaveRegistration(this, warn, dataPath_, [this](IniDocument& data) { registration_.write(data); }))
         return;
-    }
     registration_.apply();
     done(1);
 }
@@ -324,9 +284,7 @@ void TFormSetupMacro::done(int result) {
     EditSettingsFile(
         settingsPath_,
         [this](IniDocument& settings) {
-            settings.writeInteger(WindowSection, QStringLiteral("SetMacHeight"), height());
-            settings.writeInteger(WindowSection, QStringLiteral("SetMacWidth"), width());
-            settings.writeInteger(WindowSection, QStringLiteral("SetMacSplit"), PanelL->width());
+            WriteRegistrationWindow(settings, this, PanelL, QStringLiteral("SetMac"));
             WriteColumnWidths(settings, QStringLiteral("SetMacClm"), ListViewMacro);
             WriteColumnWidths(settings, QStringLiteral("SetMacClmAZ"), ListViewMacroAZ);
         },
