@@ -32,6 +32,31 @@ bool isEnter(int key) {
     return key == Qt::Key_Return || key == Qt::Key_Enter;
 }
 
+// Writes text into the editor's cell of row (see writeCell), hides the
+// editor without its exit handler and gives the list the focus.
+template <class Editor>
+bool commitText(Editor* editor, QAbstractItemView* view, int row, const QString& text, bool mark) {
+    const bool written = writeCell(view, row, editor->column(), text, mark);
+    editor->hideQuietly();
+    view->setFocus(Qt::OtherFocusReason);
+    return written;
+}
+
+// Enter runs the editor's exit handler; Esc hides the editor unchanged and
+// gives the list the focus. Both keys are swallowed. True after Esc.
+template <class Editor> bool enterOrEscape(Editor* editor, QAbstractItemView* view, int& key) {
+    if (isEnter(key)) {
+        key = 0;
+        editor->runExitHandler();
+    } else if (key == Qt::Key_Escape) {
+        key = 0;
+        editor->hideQuietly();
+        view->setFocus(Qt::OtherFocusReason);
+        return true;
+    }
+    return false;
+}
+
 } // namespace
 
 void CellEditorPlace::placeOver(QWidget* editor, int row, int column, QPoint offset, int widthDelta) {
@@ -127,25 +152,17 @@ void CellComboEditor::focusOutEvent(QFocusEvent* event) {
 }
 
 bool CellEditCommitMark(CellEditor* editor, QAbstractItemView* view, int row) {
-    const bool written = writeCell(view, row, editor->column(), editor->text(), true);
-    editor->hideQuietly();
+    const bool written = commitText(editor, view, row, editor->text(), true);
     editor->clear();
-    view->setFocus(Qt::OtherFocusReason);
     return written;
 }
 
 bool CellEditCommit(CellEditor* editor, QAbstractItemView* view, int row) {
-    const bool written = writeCell(view, row, editor->column(), editor->text(), false);
-    editor->hideQuietly();
-    view->setFocus(Qt::OtherFocusReason);
-    return written;
+    return commitText(editor, view, row, editor->text(), false);
 }
 
 bool CellEditCommit(CellComboEditor* editor, QAbstractItemView* view, int row) {
-    const bool written = writeCell(view, row, editor->column(), editor->currentText(), false);
-    editor->hideQuietly();
-    view->setFocus(Qt::OtherFocusReason);
-    return written;
+    return commitText(editor, view, row, editor->currentText(), false);
 }
 
 int CellEditKeyMove(CellEditor* editor, QAbstractItemView* view, int row, int& key, int topOffset) {
@@ -180,28 +197,13 @@ int CellEditKeyMove(CellEditor* editor, QAbstractItemView* view, int row, int& k
 }
 
 void CellEditKey(CellEditor* editor, QAbstractItemView* view, int& key) {
-    if (isEnter(key)) {
-        key = 0;
-        editor->runExitHandler();
-    } else if (key == Qt::Key_Escape) {
-        key = 0;
-        editor->hideQuietly();
+    if (enterOrEscape(editor, view, key))
         editor->clear();
-        view->setFocus(Qt::OtherFocusReason);
-    }
 }
 
 void CellComboKey(CellComboEditor* editor, QAbstractItemView* view, int& key) {
-    if (editor->isDroppedDown())
-        return;
-    if (isEnter(key)) {
-        key = 0;
-        editor->runExitHandler();
-    } else if (key == Qt::Key_Escape) {
-        key = 0;
-        editor->hideQuietly();
-        view->setFocus(Qt::OtherFocusReason);
-    }
+    if (!editor->isDroppedDown())
+        enterOrEscape(editor, view, key);
 }
 
 CellDateTimeEditor::CellDateTimeEditor(QAbstractItemView* view, const QString& displayFormat)
