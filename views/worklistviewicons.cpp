@@ -207,32 +207,31 @@ ImageCache& cache() {
     return *slot;
 }
 
+// The image at index of images, drawn by make on first use; a null image
+// for an index outside images.
+template <class Image, size_t Count, class Make>
+Image cachedImage(std::array<Image, Count>& images, int index, Make make) {
+    if (index < 0 || size_t(index) >= Count)
+        return {};
+    Image& image = images[size_t(index)];
+    if (image.isNull())
+        image = make(index);
+    return image;
+}
+
 } // namespace
 
 QPixmap CheckBoxImage(int state) {
     if (state != WorkStateUnchecked && state != WorkStateChecked && state != WorkStateExcludedUnchecked &&
         state != WorkStateExcludedChecked)
         return {};
-    QPixmap& image = cache().checkBoxes[size_t(state)];
-    if (image.isNull())
-        image = makeCheckBox(state);
-    return image;
+    return cachedImage(cache().checkBoxes, state, makeCheckBox);
 }
 
 QIcon EditImage(int index) {
-    if (index < 0 || index > 7)
-        return {};
-    QIcon& image = cache().edits[size_t(index)];
-    if (image.isNull())
-        image = QIcon(makeEdit(index));
-    return image;
+    return cachedImage(cache().edits, index, [](int i) { return QIcon(makeEdit(i)); });
 }
 
 QIcon DirFileImage(int index) {
-    if (index < 0 || index > 3)
-        return {};
-    QIcon& image = cache().dirFiles[size_t(index)];
-    if (image.isNull())
-        image = QIcon(makeDirFile(index));
-    return image;
+    return cachedImage(cache().dirFiles, index, [](int i) { return QIcon(makeDirFile(i)); });
 }
