@@ -162,38 +162,28 @@ Value Interpreter::procedureRef(const std::u16string& name) {
 }
 
 void Interpreter::install(const std::shared_ptr<Unit>& unit) {
-    for (ProcDef* p : unit->globalProcs) {
-        GlobalEntry* g = global(p->lname, p->name);
-        g->kind = GlobalEntry::Proc;
-        g->proc = p;
-        g->cls = nullptr;
-        g->unit = unit;
+    // Every name the unit defines starts anew; a procedure or class keeps
+    // its unit alive.
+    const auto define = [&](const std::u16string& lname, const std::u16string& name, GlobalEntry::Kind kind,
+                            ProcDef* proc, ClassDef* cls) {
+        GlobalEntry* g = global(lname, name);
+        g->kind = kind;
+        g->proc = proc;
+        g->cls = cls;
+        if (proc || cls)
+            g->unit = unit;
+        else
+            g->unit.reset();
         g->value = Value();
-    }
-    for (const auto& c : unit->classes) {
-        GlobalEntry* g = global(c->lname, c->name);
-        g->kind = GlobalEntry::Class;
-        g->cls = c.get();
-        g->proc = nullptr;
-        g->unit = unit;
-        g->value = Value();
-    }
-    for (const auto& name : unit->globalVars) {
-        GlobalEntry* g = global(name, name);
-        g->kind = GlobalEntry::Var;
-        g->proc = nullptr;
-        g->cls = nullptr;
-        g->unit.reset();
-        g->value = Value();
-    }
-    for (const auto& name : unit->globalConsts) {
-        GlobalEntry* g = global(name, name);
-        g->kind = GlobalEntry::Const;
-        g->proc = nullptr;
-        g->cls = nullptr;
-        g->unit.reset();
-        g->value = Value();
-    }
+    };
+    for (ProcDef* p : unit->globalProcs)
+        define(p->lname, p->name, GlobalEntry::Proc, p, nullptr);
+    for (const auto& c : unit->classes)
+        define(c->lname, c->name, GlobalEntry::Class, nullptr, c.get());
+    for (const auto& name : unit->globalVars)
+        define(name, name, GlobalEntry::Var, nullptr, nullptr);
+    for (const auto& name : unit->globalConsts)
+        define(name, name, GlobalEntry::Const, nullptr, nullptr);
 }
 
 Value Interpreter::run(const std::u16string& name, Value* args, int count) {
@@ -296,6 +286,22 @@ Value Interpreter::callProc(ProcDef* p, Object* me, Value** args, int count) {
     return Value();
 }
 
+// Evaluates the subscripts of a into idx, an object giving its default
+// value, and returns their count. A subscript may have changed the variable
+// array: it must still hold an array.
+int Interpreter::subscripts(const EApply* a, Frame& f, Value* idx, const Value& array) {
+    const int count = static_cast<int>(a->args.size());
+    for (int i = 0; i < count; ++i) {
+        idx[i] = eval(a->args[static_cast<std::size_t>(i)], f);
+        if (idx[i].isObject())
+            idx[i] = deref(*this, idx[i]);
+    }
+    m_errAt = a;
+    if (!array.isArray())
+        raise(errTypeMismatch, static_cast<const EName*>(a->base)->name);
+    return count;
+}
+
 Value* Interpreter::elementArgument(const EApply* a, Frame& f, Args& out) {
     const Expr* base = a->base;
     if (base->kind != EK::Local && base->kind != EK::Field && base->kind != EK::Outer)
@@ -304,15 +310,7 @@ Value* Interpreter::elementArgument(const EApply* a, Frame& f, Args& out) {
     if (!p || !p->isArray() || a->args.empty() || a->args.size() > 8)
         return nullptr;
     Value idx[8];
-    const int count = static_cast<int>(a->args.size());
-    for (int i = 0; i < count; ++i) {
-        idx[i] = eval(a->args[static_cast<std::size_t>(i)], f);
-        if (idx[i].isObject())
-            idx[i] = deref(*this, idx[i]);
-    }
-    m_errAt = a;
-    if (!p->isArray())
-        raise(errTypeMismatch, static_cast<const EName*>(base)->name);
+    const int count = subscripts(a, f, idx, *p);
     ArrayObj* arr = uniqueArray(*p);
     Value* element = &arr->at(idx, count);
     out.locked.push_back(*p);
@@ -647,15 +645,7 @@ Value Interpreter::evalApply(const EApply* a, Frame& f) {
         if (var->isArray() && a->args.size() <= 4) {
             // Fast path: index values straight into the array.
             Value idx[4];
-            const int count = static_cast<int>(a->args.size());
-            for (int i = 0; i < count; ++i) {
-                idx[i] = eval(a->args[static_cast<std::size_t>(i)], f);
-                if (idx[i].isObject())
-                    idx[i] = deref(*this, idx[i]);
-            }
-            m_errAt = a;
-            if (!var->isArray())
-                raise(errTypeMismatch, n->name);
+            const int count = subscripts(a, f, idx, *var);
             return var->rawArray()->at(idx, count);
         }
         Args args;

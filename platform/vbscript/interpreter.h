@@ -91,6 +91,7 @@ private:
     // element of an array variable (as procedures take them by reference).
     void evalArgs(const std::vector<Expr*>& exprs, Frame& f, Args& out, bool elements = false);
     Value applyArgs(const Value& base, Args& args, std::u16string_view name);
+    int subscripts(const EApply* a, Frame& f, Value* idx, const Value& array);
     Value* elementArgument(const EApply* a, Frame& f, Args& out);
 
     std::unordered_map<std::u16string, std::unique_ptr<GlobalEntry>> m_globals;

@@ -74,3 +74,25 @@ Function CurrencyOverflow(s)
     CurrencyOverflow = CCur(s) + CCur("0.5807")
     CurrencyOverflow = CurrencyOverflow + CCur("0.0001")
 End Function
+
+' A subscript that turns the array into a scalar fails the indexing, read directly or
+' passed on as an argument.
+'! SubscriptClearsArray x
+'! SubscriptClearsArgument x
+Function Clobber(a)
+    a = 1
+    Clobber = 0
+End Function
+Function Take(x)
+    Take = x
+End Function
+Function SubscriptClearsArray(s)
+    Dim a
+    a = Array(1, 2)
+    SubscriptClearsArray = a(Clobber(a))
+End Function
+Function SubscriptClearsArgument(s)
+    Dim a
+    a = Array(1, 2)
+    SubscriptClearsArgument = Take(a(Clobber(a)))
+End Function
