@@ -48,6 +48,7 @@ private:
     std::vector<int> renameOrder(bool forced) const;
     bool ensureFolder(const QString& folder);
     bool makeCopyPath(int index, QString& path);
+    template <class CopyOne> bool copyEach(const QString& label, CopyOne copyOne);
     bool ExecDummyCopy();
     bool ExecCopy();
     bool ExecCopyFileTime(int index, const QString& targetPath, const FileSystem::Times* read = nullptr);
@@ -229,36 +230,38 @@ bool Runner::ExecCopyFileTime(int index, const QString& targetPath, const FileSy
     return true;
 }
 
-bool Runner::ExecDummyCopy() {
-    progress_.setLabel(QStringLiteral("ダミーコピー"));
+// Runs copyOne(index, entry, copy path) for every entry to run, once the
+// folders of its copy path exist; an entry it copies has its name done.
+template <class CopyOne> bool Runner::copyEach(const QString& label, CopyOne copyOne) {
+    progress_.setLabel(label);
     for (int i = 0; i < count(); ++i) {
         TLISTDATAEXEC& e = entry(i);
         if (e.state != ExecStateRun)
             continue;
         QString path;
-        if (!makeCopyPath(i, path))
+        if (!makeCopyPath(i, path) || !copyOne(i, e, path))
             return false;
-        // Never over an existing file: the dummy is a new file or nothing.
-        if (!FileSystem::createEmptyFile(path))
-            return fail(i, QStringLiteral("ファイル作成失敗"));
-        if (e.kind != EntryKind::Folder && !ExecCopyFileTime(i, path))
-            return false;
-        FileSystem::copyAttributes(e.sourcePath, path);
         e.nameDone = true;
         stepped(i);
     }
     return true;
 }
 
+bool Runner::ExecDummyCopy() {
+    return copyEach(QStringLiteral("ダミーコピー"),
+                    [this](int i, const TLISTDATAEXEC& e, const QString& path) {
+                        // Never over an existing file: the dummy is a new file or nothing.
+                        if (!FileSystem::createEmptyFile(path))
+                            return fail(i, QStringLiteral("ファイル作成失敗"));
+                        if (e.kind != EntryKind::Folder && !ExecCopyFileTime(i, path))
+                            return false;
+                        FileSystem::copyAttributes(e.sourcePath, path);
+                        return true;
+                    });
+}
+
 bool Runner::ExecCopy() {
-    progress_.setLabel(QStringLiteral("コピー"));
-    for (int i = 0; i < count(); ++i) {
-        TLISTDATAEXEC& e = entry(i);
-        if (e.state != ExecStateRun)
-            continue;
-        QString path;
-        if (!makeCopyPath(i, path))
-            return false;
+    return copyEach(QStringLiteral("コピー"), [this](int i, const TLISTDATAEXEC& e, const QString& path) {
         if (e.kind == EntryKind::Folder) {
             // A folder is copied empty. One that this run already made (for
             // a new name with "\\" in it) is this copy's folder.
@@ -268,18 +271,14 @@ bool Runner::ExecCopy() {
             createdFolders_.insert(path);
             knownFolders_.insert(path);
             FileSystem::copyAttributes(e.sourcePath, path);
-        } else {
-            FileSystem::Times before;
-            const bool read = FileSystem::readTimes(e.sourcePath, before).ok();
-            if (!FileSystem::copyFile(e.sourcePath, path))
-                return fail(i, QStringLiteral("ファイルコピー失敗"));
-            if (!ExecCopyFileTime(i, path, read ? &before : nullptr))
-                return false;
+            return true;
         }
-        e.nameDone = true;
-        stepped(i);
-    }
-    return true;
+        FileSystem::Times before;
+        const bool read = FileSystem::readTimes(e.sourcePath, before).ok();
+        if (!FileSystem::copyFile(e.sourcePath, path))
+            return fail(i, QStringLiteral("ファイルコピー失敗"));
+        return ExecCopyFileTime(i, path, read ? &before : nullptr);
+    });
 }
 
 // Where a time or attribute edit lands: the copy or the new name when the
