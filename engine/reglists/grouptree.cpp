@@ -264,19 +264,18 @@ void GroupTree::read(const IniDocument& data, const QString& section, const Item
 }
 
 void GroupTree::write(IniDocument& data, const QString& section, const ItemWriter& writer) const {
-    data.eraseSection(section);
+    IniDocument::SectionWriter out = data.rewriteSection(section);
     int g = 0;
     for (const auto& group : groups_) {
         ++g;
-        data.writeString(section, groupKey(g, QStringLiteral("Name")), group->text);
+        out.writeString(groupKey(g, QStringLiteral("Name")), group->text);
         int i = 0;
         for (const GroupTreeItem& item : group->items)
-            data.writeString(section, groupKey(g, QStringLiteral("Item") + QString::number(++i)),
-                             writer(item));
+            out.writeString(groupKey(g, QStringLiteral("Item") + QString::number(++i)), writer(item));
         if (i > 0)
-            data.writeInteger(section, groupKey(g, CountKey), i);
+            out.writeInteger(groupKey(g, CountKey), i);
     }
-    data.writeInteger(section, CountKey, g);
+    out.writeInteger(CountKey, g);
 }
 
 // ---- model --------------------------------------------------------------------
