@@ -710,7 +710,13 @@ void RenamePage::afterSuccessfulRun() {
     } else if (host_.filePage) {
         folderRead = host_.filePage->ReadFolderAhead(listedFolder);
     }
-    const ExecRebuildResult rebuilt = ExecRebuildWorkList(work, exec, archiveNames);
+    ExecRebuildResult rebuilt;
+    {
+        // The rebuild lets events through: the work list takes no input
+        // until it matches the disk.
+        const BusyGuard busy(*host_.busy, BusyLevel::Execute);
+        rebuilt = ExecRebuildWorkList(work, exec, host_.session->progress(), archiveNames);
+    }
     working_ = false;
 
     ButtonExeCheckClick(nullptr);

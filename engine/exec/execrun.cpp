@@ -496,9 +496,15 @@ bool didAnything(const TLISTDATAEXEC* e) {
 
 } // namespace
 
-ExecRebuildResult ExecRebuildWorkList(WorkListState& work, const ExecListState& exec,
+ExecRebuildResult ExecRebuildWorkList(WorkListState& work, const ExecListState& exec, ProgressSink& progress,
                                       const QStringList& archiveNames) {
     ExecRebuildResult result;
+    const ProgressScope scope(progress, work.count());
+    // Lets the window repaint; a request to stop is not honoured.
+    const auto stepped = [&progress](int index) {
+        progress.step(index + 1);
+        progress.cancelRequested();
+    };
     const ExecOptions& options = exec.options;
     const bool copy = options.folderWorkList && options.copyMode != ExecCopyMode::None;
     const std::vector<const TLISTDATAEXEC*> planned = plannedEntries(work, exec);
@@ -510,6 +516,7 @@ ExecRebuildResult ExecRebuildWorkList(WorkListState& work, const ExecListState& 
         // longer pending.
         result.folderText = options.folderText;
         for (int i = 0; i < work.count(); ++i) {
+            stepped(i);
             const TLISTDATAEXEC* e = planned[static_cast<size_t>(i)];
             if (!didAnything(e))
                 continue;
@@ -530,6 +537,7 @@ ExecRebuildResult ExecRebuildWorkList(WorkListState& work, const ExecListState& 
     std::vector<bool> remove(static_cast<size_t>(work.count()), false);
     bool removing = false;
     for (int i = 0; i < work.count(); ++i) {
+        stepped(i);
         TLISTDATAWORK& w = work.entry(i);
         const TLISTDATAEXEC* e = planned[static_cast<size_t>(i)];
         QString& name = names[static_cast<size_t>(i)];

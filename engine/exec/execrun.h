@@ -64,7 +64,10 @@ struct ExecRebuildResult {
 //   stay as they are.
 // In both cases the times and attributes that were written lose their
 // change flags, and the statuses follow the flags and names still pending.
-ExecRebuildResult ExecRebuildWorkList(WorkListState& work, const ExecListState& exec,
+// Progress goes to `progress`, which lets events through on the way; the
+// rebuild cannot be cancelled (the disk has already changed), so the caller
+// keeps the work list from taking input meanwhile.
+ExecRebuildResult ExecRebuildWorkList(WorkListState& work, const ExecListState& exec, ProgressSink& progress,
                                       const QStringList& archiveNames = {});
 
 // After a run that stopped part way: the entries renamed in place before

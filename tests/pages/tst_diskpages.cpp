@@ -5,6 +5,8 @@
 
 #include "engine/exec/execlist.h"
 #include "engine/fs/filesystem.h"
+#include "engine/progress/progress.h"
+#include "engine/session/enginesession.h"
 #include "engine/text/textcodec.h"
 #include "engine/worklist/dtatlist.h"
 #include "engine/worklist/worklist.h"
@@ -33,6 +35,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -118,6 +121,7 @@ private slots:
     // The Rename page.
     void findingsThenFixAndExecute();
     void swapTwoNames();
+    void eventsPassOnlyWhileBusy();
     void enterPressesTheFocusedButton();
     void copyWithSubPathsIntoADestination();
     void dummyCopyMakesEmptyFiles();
@@ -345,6 +349,43 @@ void DiskPagesTest::swapTwoNames() {
     clickCheck();
     clickExecute();
     QCOMPARE(disk(folders_.filesDir()), (DiskImage{{"a.txt", "B"}, {"b.txt", "A"}}));
+}
+
+// Notes the busy level whenever the running loop lets events through.
+class BusyLevelProgress : public NullProgress {
+public:
+    explicit BusyLevelProgress(const BusyState& busy)
+        : busy_(busy) {}
+    bool cancelRequested() override {
+        levels.append(busy_.level());
+        return false;
+    }
+    QList<BusyLevel> levels;
+
+private:
+    const BusyState& busy_;
+};
+
+// The run and the rebuild of the work list after it let events through; the
+// work list must take no input until it matches the disk.
+void DiskPagesTest::eventsPassOnlyWhileBusy() {
+    write(path("a.txt"), "A");
+    write(path("b.txt"), "B");
+    startWindow();
+    take({"a.txt", "b.txt"});
+    plan({{"a.txt", "c.txt"}, {"b.txt", "d.txt"}});
+    showPage(PageRename);
+    clickCheck();
+    QCOMPARE(page()->checkPhase(), RenamePage::CheckPhase::Passed);
+
+    BusyLevelProgress progress(form_->busyState());
+    form_->session().setProgress(&progress);
+    const auto restore = qScopeGuard([this] { form_->session().setProgress(nullptr); });
+    clickExecute();
+    QCOMPARE(disk(folders_.filesDir()), (DiskImage{{"c.txt", "A"}, {"d.txt", "B"}}));
+    QCOMPARE(work().at(0).path, path("c.txt"));
+    QVERIFY(!progress.levels.isEmpty());
+    QCOMPARE(progress.levels.count(BusyLevel::Execute), progress.levels.size());
 }
 
 void DiskPagesTest::copyWithSubPathsIntoADestination() {

@@ -748,7 +748,7 @@ TEST_F(ArchiveCheck, RenameGoesThroughThePlugInAndTheWorkListTakesTheNewListing)
     ASSERT_EQ(fake.renamed.size(), 1u);
     EXPECT_EQ(fake.renamed[0], std::make_pair(0, std::u16string(u"x")));
 
-    const ExecRebuildResult rebuilt = ExecRebuildWorkList(work, exec, {"b", "c", "x"});
+    const ExecRebuildResult rebuilt = ExecRebuildWorkList(work, exec, progress, {"b", "c", "x"});
     EXPECT_EQ(rebuilt.counted, 1);
     EXPECT_EQ(work.at(0).path, QStringLiteral("x"));
     EXPECT_EQ(work.at(0).archiveIndex, 2);
@@ -763,7 +763,7 @@ TEST_F(ArchiveCheck, EntryMissingFromTheNewListingIsMarked) {
     step({{"a", "x"}});
     ASSERT_EQ(check(archive()).outcome, ExecCheckOutcome::Passed);
     ASSERT_TRUE(run().ok);
-    const ExecRebuildResult rebuilt = ExecRebuildWorkList(work, exec, {"a", "b", "c"});
+    const ExecRebuildResult rebuilt = ExecRebuildWorkList(work, exec, progress, {"a", "b", "c"});
     EXPECT_EQ(rebuilt.unmatched, 1);
     EXPECT_EQ(rebuilt.counted, 0);
     EXPECT_EQ(work.at(0).path, QStringLiteral("x"));
@@ -780,7 +780,7 @@ TEST_F(ArchiveCheck, SortedRenameKeepsEveryEntryTicked) {
     ASSERT_EQ(check(archive(true)).outcome, ExecCheckOutcome::Passed);
     ASSERT_TRUE(run().ok);
 
-    const ExecRebuildResult rebuilt = ExecRebuildWorkList(work, exec, {"a", "c", "x"});
+    const ExecRebuildResult rebuilt = ExecRebuildWorkList(work, exec, progress, {"a", "c", "x"});
     EXPECT_EQ(rebuilt.counted, 3);
     EXPECT_EQ(rebuilt.total, 3);
     for (int i = 0; i < work.count(); ++i) {

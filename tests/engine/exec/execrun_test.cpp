@@ -529,7 +529,7 @@ TEST_F(RenameRun, TimesWithoutTheNameStepLandOnTheSource) {
     // The rebuilt entry keeps its path and its planned name (the names were
     // not carried out); its written time is no longer a pending edit, and its
     // status follows the name still pending.
-    const ExecRebuildResult rebuilt = ExecRebuildWorkList(work, exec);
+    const ExecRebuildResult rebuilt = ExecRebuildWorkList(work, exec, progress);
     EXPECT_EQ(rebuilt.counted, 1);
     EXPECT_EQ(work.at(0).path, path("a"));
     EXPECT_EQ(work.at(0).modifiedChanged, 0);
@@ -656,7 +656,7 @@ TEST_F(RenameRun, RebuildAfterRenameInPlace) {
     ASSERT_TRUE(run().ok);
     EXPECT_EQ(disk(), image({{"b", "B"}, {"c", "C"}, {"x2", "A"}}));
 
-    const ExecRebuildResult rebuilt = ExecRebuildWorkList(work, exec);
+    const ExecRebuildResult rebuilt = ExecRebuildWorkList(work, exec, progress);
     EXPECT_EQ(rebuilt.counted, 1);
     EXPECT_EQ(rebuilt.total, 3);
     EXPECT_EQ(work.HistoryStep(), 0);
@@ -679,6 +679,41 @@ TEST_F(RenameRun, RebuildAfterRenameInPlace) {
     EXPECT_EQ(check(inPlace()).outcome, ExecCheckOutcome::NothingListed);
 }
 
+// The rebuild shows its progress over the whole list and lets events
+// through on the way, but the disk has already changed: a request to stop
+// does not leave the list half rebuilt.
+class StopAskingProgress : public NullProgress {
+public:
+    void start(int count) override { started = count; }
+    void step(int position) override { last = position; }
+    void end() override { ++ended; }
+    bool cancelRequested() override {
+        ++asked;
+        return true;
+    }
+    int started = -1, last = 0, ended = 0, asked = 0;
+};
+
+TEST_F(RenameRun, RebuildRunsToItsEndThroughAStopRequest) {
+    write("a", "A");
+    write("b", "B");
+    take({"a", "b"});
+    step({{"a", "x"}, {"b", "y"}});
+    ASSERT_EQ(check(inPlace()).outcome, ExecCheckOutcome::Passed);
+    ASSERT_TRUE(run().ok);
+
+    StopAskingProgress stopping;
+    const ExecRebuildResult rebuilt = ExecRebuildWorkList(work, exec, stopping);
+    EXPECT_EQ(stopping.started, 2);
+    EXPECT_EQ(stopping.last, 2);
+    EXPECT_EQ(stopping.ended, 1);
+    EXPECT_GT(stopping.asked, 0);
+    EXPECT_EQ(rebuilt.counted, 2);
+    EXPECT_EQ(work.at(0).path, path("x"));
+    EXPECT_EQ(work.at(1).path, path("y"));
+    EXPECT_EQ(work.HistoryStep(), 0);
+}
+
 // A copy without its name step copies nothing: the work list stays the
 // list of the sources.
 TEST_F(CopyRun, TimesWithoutTheCopyKeepTheWorkList) {
@@ -686,7 +721,7 @@ TEST_F(CopyRun, TimesWithoutTheCopyKeepTheWorkList) {
     editTimes(work, 0, QStringLiteral("2001/02/03 04:05:06"), {}, false);
     ASSERT_EQ(check(options(ExecCopyMode::Copy, false)).outcome, ExecCheckOutcome::Passed);
     ASSERT_TRUE(run(false, true).ok);
-    const ExecRebuildResult rebuilt = ExecRebuildWorkList(work, exec);
+    const ExecRebuildResult rebuilt = ExecRebuildWorkList(work, exec, progress);
     EXPECT_EQ(rebuilt.folderText, path("top"));
     ASSERT_EQ(work.count(), 3);
     EXPECT_EQ(work.at(0).path, path("top/a.txt"));
@@ -700,7 +735,7 @@ TEST_F(CopyRun, RebuildAfterDummyCopyKeepsTheCopiedEntries) {
     step({{"a.txt", "a2.txt"}});
     ASSERT_EQ(check(options(ExecCopyMode::Dummy, false)).outcome, ExecCheckOutcome::Passed);
     ASSERT_TRUE(run().ok);
-    const ExecRebuildResult rebuilt = ExecRebuildWorkList(work, exec);
+    const ExecRebuildResult rebuilt = ExecRebuildWorkList(work, exec, progress);
     EXPECT_EQ(rebuilt.counted, 2);
     EXPECT_EQ(rebuilt.total, 2);
     EXPECT_EQ(rebuilt.folderText, path("dest"));
