@@ -264,18 +264,19 @@ void GroupTree::read(const IniDocument& data, const QString& section, const Item
 }
 
 void GroupTree::write(IniDocument& data, const QString& section, const ItemWriter& writer) const {
-    IniDocument::SectionWriter out = data.rewriteSection(section);
+    data.eraseSection(section);
     int g = 0;
     for (const auto& group : groups_) {
         ++g;
-        out.writeString(groupKey(g, QStringLiteral("Name")), group->text);
+        data.writeString(section, groupKey(g, QStringLiteral("Name")), group->text);
         int i = 0;
         for (const GroupTreeItem& item : group->items)
-            out.writeString(groupKey(g, QStringLiteral("Item") + QString::number(++i)), writer(item));
+            data.writeString(section, groupKey(g, QStringLiteral("Item") + QString::number(++i)),
+                             writer(item));
         if (i > 0)
-            out.writeInteger(groupKey(g, CountKey), i);
+            data.writeInteger(section, groupKey(g, CountKey), i);
     }
-    out.writeInteger(CountKey, g);
+    data.writeInteger(section, CountKey, g);
 }
 
 // ---- model --------------------------------------------------------------------

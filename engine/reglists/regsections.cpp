@@ -248,42 +248,43 @@ QList<RegisteredProcedure> ReadMultiR(const IniDocument& data, const QString& se
 void WriteRegisteredItems(int kind, IniDocument& data, const QString& section,
                           const QList<RegisteredItem>& items) {
     const Layout layout = layoutOf(kind);
-    IniDocument::SectionWriter out = data.rewriteSection(section);
+    data.eraseSection(section);
     if (!layout.countLast)
-        out.writeInteger(CountKey, int(items.size()));
+        data.writeInteger(section, CountKey, int(items.size()));
     for (qsizetype i = 0; i < items.size(); ++i) {
         const RegisteredItem& item = items.at(i);
         const QString number = QString::number(i + 1);
         for (int f = 0; f < layout.fieldCount; ++f) {
             const Field& field = layout.fields[size_t(f)];
             const QString value = f == 0 ? item.name : item.values.value(f - 1);
-            out.writeString(itemKey(layout, field, number), field.quoted ? EscapeText(value) : value);
+            data.writeString(section, itemKey(layout, field, number),
+                             field.quoted ? EscapeText(value) : value);
         }
     }
     if (layout.countLast)
-        out.writeInteger(CountKey, int(items.size()));
+        data.writeInteger(section, CountKey, int(items.size()));
 }
 
 void WriteMultiR(IniDocument& data, const QString& section, const QList<RegisteredProcedure>& procedures) {
-    IniDocument::SectionWriter out = data.rewriteSection(section);
+    data.eraseSection(section);
     for (qsizetype i = 0; i < procedures.size(); ++i) {
         const RegisteredProcedure& procedure = procedures.at(i);
         const QString number = QString::number(i + 1);
         const QString base = u'R' + number;
-        out.writeString(base, EscapeText(procedure.name));
+        data.writeString(section, base, EscapeText(procedure.name));
         for (qsizetype j = 0; j < procedure.steps.size(); ++j) {
             const RegisteredStep& step = procedure.steps.at(j);
             const QString key = base + u'-' + QString::number(j + 1);
             if (step.kind >= StepMacro && step.kind <= StepScript)
-                out.writeInteger(key, step.kind);
-            out.writeString(key + u'a', EscapeText(step.format1));
-            out.writeString(key + u'b', EscapeText(step.format2));
-            out.writeString(key + u'c', step.options);
-            out.writeString(key + u'd', EscapeText(step.remark));
+                data.writeInteger(section, key, step.kind);
+            data.writeString(section, key + u'a', EscapeText(step.format1));
+            data.writeString(section, key + u'b', EscapeText(step.format2));
+            data.writeString(section, key + u'c', step.options);
+            data.writeString(section, key + u'd', EscapeText(step.remark));
         }
-        out.writeInteger(CountKey + number, int(procedure.steps.size()));
+        data.writeInteger(section, CountKey + number, int(procedure.steps.size()));
     }
-    out.writeInteger(CountKey, int(procedures.size()));
+    data.writeInteger(section, CountKey, int(procedures.size()));
 }
 
 bool ScriptFileNameValid(const QString& fileName) {

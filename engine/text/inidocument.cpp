@@ -394,23 +394,6 @@ void IniDocument::deleteKey(const QString& section, const QString& key) {
     }
 }
 
-IniDocument::SectionWriter IniDocument::rewriteSection(const QString& section) {
-    eraseSection(section);
-    return SectionWriter(*this, section);
-}
-
-void IniDocument::SectionWriter::writeString(QStringView key, const QString& value) {
-    if (position_ < 0)
-        position_ = doc_.sectionPosition(section_);
-    Section& s = doc_.m_sections[size_t(position_)];
-    s.entries.push_back({doc_.store(key), doc_.store(oneLine(value))});
-    s.checked = false;
-}
-
-void IniDocument::SectionWriter::writeInteger(QStringView key, int value) {
-    writeString(key, QString::number(value));
-}
-
 QStringList IniDocument::sections() const {
     QStringList out;
     out.reserve(qsizetype(m_sections.size()) - m_erased);

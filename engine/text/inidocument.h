@@ -73,28 +73,6 @@ public:
     // Removes one key.
     void deleteKey(const QString& section, const QString& key);
 
-    // Writes a section anew, key after key, without looking any key up: the
-    // way to write a large section whole. The result is what eraseSection
-    // and then writeString for each key give, for keys written once each (a
-    // key written twice keeps its first value). Doubles are removed once,
-    // when the section is next used or saved. A writer stays valid until the
-    // document is changed otherwise.
-    class SectionWriter {
-    public:
-        void writeString(QStringView key, const QString& value);
-        void writeInteger(QStringView key, int value);
-
-    private:
-        friend class IniDocument;
-        SectionWriter(IniDocument& doc, const QString& section)
-            : doc_(doc)
-            , section_(section) {}
-        IniDocument& doc_;
-        QString section_;
-        qsizetype position_ = -1; // the section is added with its first key
-    };
-    SectionWriter rewriteSection(const QString& section);
-
     // Section names in file order.
     QStringList sections() const;
     // Key names of a section in file order (empty for a missing section).

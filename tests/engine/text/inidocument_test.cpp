@@ -127,47 +127,6 @@ TEST(IniDocument, LargeDocumentsKeepLookupsRight) {
     }
 }
 
-// A section written anew through a section writer gives the very file that
-// erasing it and writing its keys one by one gives: the old keys, doubles
-// and strays included, are gone, the section moves to the end, line breaks
-// leave the values, and lookups afterwards find the new keys.
-TEST(IniDocument, RewrittenSectionSavesAsKeyByKeyWrites) {
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    QString text = QStringLiteral("[List]\nCount=9\nR1=old\nr1=double\nStray=x\n[After]\nk=v\n");
-    for (int keys : {0, 3, 40}) {
-        SCOPED_TRACE(keys);
-        IniDocument byKey = parsed(text.toUtf8().constData());
-        IniDocument rewritten = parsed(text.toUtf8().constData());
-        byKey.eraseSection(QStringLiteral("list"));
-        IniDocument::SectionWriter out = rewritten.rewriteSection(QStringLiteral("list"));
-        for (int i = 1; i <= keys; ++i) {
-            const QString value = QStringLiteral("v%1\r\n[Evil]").arg(i);
-            byKey.writeString(QStringLiteral("list"), QStringLiteral("R%1").arg(i), value);
-            out.writeString(QStringLiteral("R%1").arg(i), value);
-        }
-        if (keys > 0) {
-            byKey.writeInteger(QStringLiteral("list"), QStringLiteral("Count"), keys);
-            out.writeInteger(QStringLiteral("Count"), keys);
-        }
-        const QString byKeyPath = dir.filePath(QStringLiteral("bykey.dat"));
-        const QString rewrittenPath = dir.filePath(QStringLiteral("rewritten.dat"));
-        ASSERT_TRUE(byKey.save(byKeyPath));
-        ASSERT_TRUE(rewritten.save(rewrittenPath));
-        EXPECT_EQ(readAll(rewrittenPath), readAll(byKeyPath));
-        EXPECT_EQ(rewritten.sections(), byKey.sections());
-        EXPECT_EQ(rewritten.valueExists(QStringLiteral("List"), QStringLiteral("Stray")), false);
-        EXPECT_EQ(rewritten.readString(QStringLiteral("List"), QStringLiteral("r%1").arg(keys)),
-                  keys > 0 ? QStringLiteral("v%1[Evil]").arg(keys) : QString());
-    }
-    // A key written twice keeps its first value, as a key read twice does.
-    IniDocument doc;
-    IniDocument::SectionWriter out = doc.rewriteSection(QStringLiteral("S"));
-    out.writeString(QStringLiteral("k"), QStringLiteral("first"));
-    out.writeString(QStringLiteral("K"), QStringLiteral("second"));
-    EXPECT_EQ(doc.lines(), QStringList({"[S]", "k=first"}));
-}
-
 TEST(IniDocument, NumbersAndSwitches) {
     IniDocument doc = parsed("[O]\nN=42\nNeg=-7\nBad=4x\nOn=1\nOff=0\n");
     EXPECT_EQ(doc.readInteger(QStringLiteral("O"), QStringLiteral("N"), 0), 42);
