@@ -207,11 +207,17 @@ void BM_CheckExecuteEngineThenPage(benchmark::State& state) {
     CheckExecuteTimes engine;
     CheckExecuteTimes page;
     double take = 0;
+    // The engine and the page take turns going first, so that neither always
+    // runs on a disk still busy with the other's folder.
+    bool pageFirst = false;
     for (auto _ : state) {
+        if (pageFirst && !pageRound(page, take))
+            state.SkipWithError("the page did not rename every file");
         if (!engineRound(engine))
             state.SkipWithError("the engine did not rename every file");
-        if (!pageRound(page, take))
+        if (!pageFirst && !pageRound(page, take))
             state.SkipWithError("the page did not rename every file");
+        pageFirst = !pageFirst;
     }
     state.counters["engine_check_ms"] = engine.check;
     state.counters["engine_execute_ms"] = engine.execute;
@@ -235,7 +241,7 @@ void BM_CheckExecuteEngineThenPage(benchmark::State& state) {
     // Taking the folder from the File page and planning the names.
     state.counters["page_take_ms"] = take;
 }
-BENCHMARK(BM_CheckExecuteEngineThenPage)->Unit(benchmark::kMillisecond)->Iterations(12);
+BENCHMARK(BM_CheckExecuteEngineThenPage)->Unit(benchmark::kMillisecond)->Iterations(24);
 
 // The part of "実 行" that the File page's listing of the renamed folder takes.
 void BM_FilePageListsTheFolderAgain(benchmark::State& state) {
