@@ -76,12 +76,13 @@ QString withTrailingSlash(const QString& folder) {
 
 // --- the model ---------------------------------------------------------------------
 
-ExecListModel::ExecListModel(const ExecListState& exec, QObject* parent)
+ExecListModel::ExecListModel(const ExecListState& exec, const WorkListState& work, QObject* parent)
     : CaptionTableModel({QString(), QString(), QStringLiteral("ファイルパス"), QStringLiteral("作成日時"),
                          QStringLiteral("更新日時"), QStringLiteral("アクセス日時"), QStringLiteral("属性"),
                          QStringLiteral("更新ファイル名"), QStringLiteral("エラーメッセージ")},
                         &ExecListModel::columnAlignment, exec.count(), parent)
-    , exec_(exec) {}
+    , exec_(exec)
+    , work_(work) {}
 
 Qt::Alignment ExecListModel::columnAlignment(int column) {
     if (column == ColumnKind || column == ColumnAttributes)
@@ -94,25 +95,29 @@ QVariant ExecListModel::data(const QModelIndex& index, int role) const {
         return {};
     const TLISTDATAEXEC& e = exec_.at(index.row());
     switch (role) {
-    case Qt::DisplayRole:
+    case Qt::DisplayRole: {
+        // While the work list is rebuilt after a run, a row may have lost its
+        // work entry: it shows its own texts only.
+        const TLISTDATAWORK* w = ExecWorkEntry(work_, e);
         switch (index.column()) {
         case ColumnPath:
             return e.sourcePath;
         case ColumnCreated:
-            return e.created;
+            return w ? w->created : QString();
         case ColumnModified:
-            return e.modified;
+            return w ? w->modified : QString();
         case ColumnAccessed:
-            return e.accessed;
+            return w ? w->accessed : QString();
         case ColumnAttributes:
-            return e.attributes;
+            return w ? w->attributes : QString();
         case ColumnNewName:
-            return e.newName;
+            return ExecNewName(work_, e);
         case ColumnMessage:
             return e.message;
         default:
             return {};
         }
+    }
     case Qt::DecorationRole:
         return index.column() == ColumnKind && e.kind == EntryKind::Folder ? EditImage(1) : QVariant();
     case Qt::TextAlignmentRole:
@@ -147,7 +152,7 @@ RenamePage::RenamePage(const DiskPageHost& host, QWidget* parent)
     chooseFolder = [this](const QString& start) {
         return ChooseFolder(this, QStringLiteral("コピー先ディレクトリの指定"), start);
     };
-    model_ = new ExecListModel(host_.session->exec(), this);
+    model_ = new ExecListModel(host_.session->exec(), host_.session->work(), this);
     buildControls();
     connect(&host_.session->work(), &WorkListState::workListChanged, this,
             [this](WorkListState::Changes changes) {

@@ -32,7 +32,8 @@ struct ExecCheckResult;
 struct WindowSettings;
 
 // The table model of ListViewExec over the execution list; it reads every
-// cell from ExecListState on demand.
+// cell on demand from ExecListState, and the times, attributes and new name
+// from each row's work entry.
 class ExecListModel : public CaptionTableModel {
     Q_OBJECT
 public:
@@ -49,7 +50,7 @@ public:
         ColumnCount = 9,
     };
 
-    explicit ExecListModel(const ExecListState& exec, QObject* parent = nullptr);
+    ExecListModel(const ExecListState& exec, const WorkListState& work, QObject* parent = nullptr);
 
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     void resetCaptions() override {}
@@ -62,6 +63,7 @@ public:
 
 private:
     const ExecListState& exec_;
+    const WorkListState& work_;
 };
 
 class RenamePage : public QWidget {

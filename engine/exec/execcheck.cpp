@@ -56,8 +56,9 @@ constexpr std::size_t EntryChunk = 2048;
 // into copies.
 //
 // An item views its path in a text held elsewhere, which must stay as it is
-// while the list is in use: the texts of the entries, which the check leaves
-// unchanged, the texts the check keeps its target paths in, and the
+// while the list is in use: the paths of the entries and the names of the
+// work list, which the check leaves unchanged, the texts the check keeps
+// its target paths in, and the
 // archive's names, which it keeps as long as the list. Two items per
 // entry of a large list: they are kept small.
 struct PathItem {
@@ -99,7 +100,7 @@ bool pathLess(const PathItem& a, const PathItem& b) {
     return a.index < b.index;
 }
 
-std::u16string_view units(const QString& text) {
+std::u16string_view units(QStringView text) {
     return {reinterpret_cast<const char16_t*>(text.constData()), static_cast<size_t>(text.size())};
 }
 
@@ -110,7 +111,7 @@ QString codeText(char16_t unit) {
 // The NFC or Shift-JIS finding for a name, empty when it has none. The
 // Shift-JIS list names each character that does not survive a round trip
 // through CP932 once; a surrogate pair is one character.
-QString sjisFinding(const QString& name) {
+QString sjisFinding(QStringView name) {
     const std::u16string_view view = units(name);
     const std::u16string normal = DivuNormalize(view);
     if (normal != view) {
@@ -196,7 +197,7 @@ bool plainText(QStringView text) {
     return true;
 }
 
-QString forbiddenFinding(const QString& name, const QString& sourcePath, int level) {
+QString forbiddenFinding(QStringView name, const QString& sourcePath, int level) {
     if (name.isEmpty())
         return QStringLiteral("ファイル名なし");
     // A plain name that is no "." or ".." has no finding; nor has a plain
@@ -223,7 +224,7 @@ QString forbiddenFinding(const QString& name, const QString& sourcePath, int lev
             }
             continue;
         }
-        const QStringView component = QStringView(name).mid(start, i - start);
+        const QStringView component = name.mid(start, i - start);
         if (component.isEmpty() && length > 0) {
             const char16_t delimiter = i < length ? unit : name[i - 1].unicode();
             if (!emptyAt.contains(QChar(delimiter)))
@@ -262,7 +263,7 @@ QString forbiddenFinding(const QString& name, const QString& sourcePath, int lev
 
 // The finding for a name that keeps its characters but cannot be written to
 // disk (a copy keeps the name of a file whose name was not UTF-8).
-QString unwritableFinding(const QString& name) {
+QString unwritableFinding(QStringView name) {
     QStringList list;
     addUnwritable(name, list);
     if (list.isEmpty())
@@ -280,10 +281,10 @@ QString lengthFinding(QStringView name) {
 
 // The length finding for every folder and name a new name makes: the name
 // itself in place, each part between "\\" of a copy's new name.
-QString lengthFinding(const QString& name, int level) {
+QString lengthFinding(QStringView name, int level) {
     if (level != 2)
-        return lengthFinding(QStringView(name));
-    for (const QStringView part : QStringView(name).split(u'\\')) {
+        return lengthFinding(name);
+    for (const QStringView part : name.split(u'\\')) {
         QString message = lengthFinding(part);
         if (!message.isEmpty())
             return message;
@@ -299,31 +300,6 @@ QString pathLengthFinding(const QString& path) {
         return QString();
     return QStringLiteral("パス長超過( %1バイト )").arg(bytes);
 }
-
-// The time and attribute texts of most entries are one of a few texts that
-// the whole list shares (an unread time, the attribute letters). Threads
-// that all copied the same text would all count its references together,
-// each waiting for the others: the entries of one chunk share a copy of
-// such a text made for the chunk instead.
-class ChunkTexts {
-public:
-    QString operator()(const QString& text) {
-        if (!text.data_ptr().isMutable() || text.isDetached())
-            return text; // no count of references, or one that no other entry shares
-        for (const auto& [shared, copy] : copies_) {
-            if (shared.isSharedWith(text))
-                return copy;
-        }
-        if (copies_.size() == Limit)
-            return text;
-        copies_.emplace_back(text, QString(text.constData(), text.size()));
-        return copies_.back().second;
-    }
-
-private:
-    static constexpr size_t Limit = 8;
-    std::vector<std::pair<QString, QString>> copies_; // a shared text and the chunk's copy
-};
 
 const QString& duplicateMessage() {
     static const QString text = QStringLiteral("ファイル名重複");
@@ -350,16 +326,27 @@ public:
 private:
     TLISTDATAEXEC& entry(int index) { return exec_.at(index); }
     int count() const { return exec_.count(); }
+    // The new name of execution entry i, as its work entry holds it (the
+    // check changes no names).
+    QStringView newName(int index) { return work_.currentNameView(entry(index).workIndex); }
 
     bool stopRequested() {
         if (!cancelled_ && progress_.cancelRequested())
             cancelled_ = true;
         return cancelled_;
     }
+    // Lets the window answer (the sink paces it) also after a request to
+    // stop, which it notes.
+    void letEventsThrough() {
+        if (progress_.cancelRequested())
+            cancelled_ = true;
+    }
+    template <typename Result> Result await(std::future<Result>& future);
     void label(const QString& text) { progress_.setLabel(text); }
 
+    template <typename Body> void inChunks(size_t n, size_t chunk, bool step, bool skip, Body body);
     template <typename Body> void forEachEntry(Body body);
-    std::unique_ptr<TLISTDATAEXEC> makeEntry(CheckMode mode, int i, ChunkTexts& texts);
+    std::unique_ptr<TLISTDATAEXEC> makeEntry(CheckMode mode, int i);
     void build(CheckMode mode, bool& dates, bool& attributes, bool& rename);
     void addPaths(std::vector<PathItem>&& items);
     template <typename Visit> void forEachGroup(Visit visit);
@@ -405,32 +392,52 @@ private:
     std::future<std::vector<bool>> taken_;
 };
 
-// Runs body(i) for every execution entry, in chunks on several threads;
-// body touches entry i and nothing else that another entry's call does.
-// Progress and cancel requests stay on this thread: after each chunk it
-// works through itself, it steps to the number of entries done so far and
-// asks whether to stop. Once stopped, the chunks not yet begun are skipped.
-template <typename Body> void Checker::forEachEntry(Body body) {
+// Runs body(from, to) over n items in chunks on several threads. Progress
+// and cancel requests stay on this thread: after each chunk it works
+// through itself, it lets the window answer and notes a request to stop,
+// and with `step` steps to the number of items done so far. With `skip` the
+// chunks not yet begun are skipped once stopped, else every chunk runs.
+template <typename Body> void Checker::inChunks(size_t n, size_t chunk, bool step, bool skip, Body body) {
     const std::thread::id caller = std::this_thread::get_id();
-    std::atomic<bool> stop = cancelled_;
+    std::atomic<bool> stop = skip && cancelled_;
     std::atomic<int> done = 0;
-    ForEachChunk(static_cast<size_t>(count()), EntryChunk, [&](size_t from, size_t to) {
+    ForEachChunk(n, chunk, [&](size_t from, size_t to) {
         if (stop)
             return;
-        for (size_t i = from; i < to; ++i)
-            body(static_cast<int>(i));
+        body(from, to);
         const int finished = done += static_cast<int>(to - from);
         if (std::this_thread::get_id() != caller)
             return;
-        progress_.step(finished);
-        if (stopRequested())
+        if (step)
+            progress_.step(finished);
+        letEventsThrough();
+        if (skip && cancelled_)
             stop = true;
     });
 }
 
+// Runs body(i) for every execution entry, stepping the progress; body
+// touches entry i and nothing else that another entry's call does. Once
+// stopped, the entries not yet begun are skipped.
+template <typename Body> void Checker::forEachEntry(Body body) {
+    inChunks(static_cast<size_t>(count()), EntryChunk, true, true, [&](size_t from, size_t to) {
+        for (size_t i = from; i < to; ++i)
+            body(static_cast<int>(i));
+    });
+}
+
+// The result of work on a helper thread; the window answers meanwhile.
+template <typename Result> Result Checker::await(std::future<Result>& future) {
+    if (future.wait_for(std::chrono::seconds(0)) != std::future_status::deferred) {
+        while (future.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready)
+            letEventsThrough();
+    }
+    return future.get();
+}
+
 // The execution entry of work entry i, or none when the check leaves the
 // entry out. Touches no other work entry than i.
-std::unique_ptr<TLISTDATAEXEC> Checker::makeEntry(CheckMode mode, int i, ChunkTexts& texts) {
+std::unique_ptr<TLISTDATAEXEC> Checker::makeEntry(CheckMode mode, int i) {
     const bool everyEntry = mode == CheckMode::ArchiveSort || mode == CheckMode::ArchiveSortSjis;
     TLISTDATAWORK& w = work_.entry(i);
     const bool nameChanged = work_.currentChanged(i);
@@ -485,11 +492,6 @@ std::unique_ptr<TLISTDATAEXEC> Checker::makeEntry(CheckMode mode, int i, ChunkTe
     e->kind = w.kind;
     e->archiveIndex = w.archiveIndex;
     e->sourcePath = w.path;
-    e->created = texts(w.created);
-    e->modified = texts(w.modified);
-    e->accessed = texts(w.accessed);
-    e->attributes = texts(w.attributes);
-    e->newName = work_.currentName(i);
     e->createdChanged = w.createdChanged;
     e->modifiedChanged = w.modifiedChanged;
     e->accessedChanged = w.accessedChanged;
@@ -507,13 +509,14 @@ void Checker::build(CheckMode mode, bool& dates, bool& attributes, bool& rename)
     std::atomic<bool> anyDates = false;
     std::atomic<bool> anyAttributes = false;
     std::atomic<bool> anyRename = false;
-    ForEachChunk(list.size(), EntryChunk, [&](size_t from, size_t to) {
+    // Every entry is made, also after a request to stop: the check ends
+    // with the whole list.
+    inChunks(list.size(), EntryChunk, false, false, [&](size_t from, size_t to) {
         bool chunkDates = false;
         bool chunkAttributes = false;
         bool chunkRename = false;
-        ChunkTexts texts;
         for (size_t i = from; i < to; ++i) {
-            list[i] = makeEntry(mode, static_cast<int>(i), texts);
+            list[i] = makeEntry(mode, static_cast<int>(i));
             if (const TLISTDATAEXEC* e = list[i].get()) {
                 chunkDates = chunkDates || e->hasTimeChange();
                 chunkAttributes = chunkAttributes || e->attributesChanged != 0;
@@ -554,7 +557,7 @@ void Checker::addPaths(std::vector<PathItem>&& items) {
     }
     const size_t n = paths_.size();
     std::vector<std::array<size_t, Ranges>> counts((n + EntryChunk - 1) / EntryChunk);
-    ForEachChunk(n, EntryChunk, [&](size_t from, size_t to) {
+    inChunks(n, EntryChunk, false, false, [&](size_t from, size_t to) {
         std::array<size_t, Ranges>& chunk = counts[from / EntryChunk];
         chunk.fill(0);
         for (size_t k = from; k < to; ++k)
@@ -580,8 +583,9 @@ void Checker::addPaths(std::vector<PathItem>&& items) {
             else
                 std::swap(paths_[at], paths_[next[home]++]);
         }
+        letEventsThrough();
     }
-    ForEachChunk(Ranges, 8, [&](size_t from, size_t to) {
+    inChunks(Ranges, 8, false, false, [&](size_t from, size_t to) {
         for (size_t range = from; range < to; ++range)
             std::sort(paths_.begin() + static_cast<std::ptrdiff_t>(starts[range]),
                       paths_.begin() + static_cast<std::ptrdiff_t>(starts[range + 1]), pathLess);
@@ -595,7 +599,7 @@ template <typename Visit> void Checker::forEachGroup(Visit visit) {
     const size_t n = paths_.size();
     if (groupStarts_.empty() && n > 0) {
         std::vector<char> starts(n);
-        ForEachChunk(n, EntryChunk, [&](size_t from, size_t to) {
+        inChunks(n, EntryChunk, false, false, [&](size_t from, size_t to) {
             for (size_t k = from; k < to; ++k)
                 starts[k] = k == 0 || !samePath(paths_[k - 1], paths_[k]);
         });
@@ -643,7 +647,7 @@ int Checker::ExecCheckShiftJis() {
         std::unique_ptr<TLISTDATAEXEC>& e = list[static_cast<size_t>(i)];
         if (e->status != ExecStatusNoRename && e->status != ExecStatusSjisOnly && !e->nameChanged)
             return;
-        QString message = sjisFinding(e->newName);
+        QString message = sjisFinding(newName(i));
         if (!message.isEmpty()) {
             e->message = std::move(message);
             if (options_.chkSjis == 1) {
@@ -670,17 +674,18 @@ int Checker::ExecCheckChars(int level) {
         TLISTDATAEXEC& e = entry(i);
         // A copy writes every name it takes, a kept one too; archive names
         // are no names on disk.
+        const QStringView name = newName(i);
         QString message;
         if (e.nameChanged)
-            message = forbiddenFinding(e.newName, e.sourcePath, level);
+            message = forbiddenFinding(name, e.sourcePath, level);
         else if (level == 2)
-            message = unwritableFinding(e.newName);
+            message = unwritableFinding(name);
         else
             return;
         if (message.isEmpty() && level != 3)
-            message = lengthFinding(e.newName, e.nameChanged ? level : 1);
+            message = lengthFinding(name, e.nameChanged ? level : 1);
         if (message.isEmpty() && level == 2)
-            message = pathLengthFinding(ExecTargetPath(e, options_));
+            message = pathLengthFinding(ExecTargetPath(e, name, options_));
         if (message.isEmpty())
             return;
         e.message = std::move(message);
@@ -708,13 +713,14 @@ int Checker::ExecCheckTimes() {
             range = ranges.insert(folder, FileSystem::timeRange(folder));
         if (!*range)
             continue;
+        const TLISTDATAWORK& w = work_.at(e.workIndex);
         for (const auto& [flag, text] :
-             {std::pair{e.modifiedChanged, e.modified}, {e.accessedChanged, e.accessed}}) {
+             {std::pair{e.modifiedChanged, &w.modified}, {e.accessedChanged, &w.accessed}}) {
             const std::optional<FileSystem::Time> time =
-                flag != 0 ? FileSystem::parseLocalTime(text) : std::nullopt;
+                flag != 0 ? FileSystem::parseLocalTime(*text) : std::nullopt;
             if (!time || (*range)->holds(*time))
                 continue;
-            e.message = QStringLiteral("日時範囲外( %1 )").arg(text);
+            e.message = QStringLiteral("日時範囲外( %1 )").arg(*text);
             e.state = ExecStateNotRun;
             e.status = FindingError;
             result = 1;
@@ -734,13 +740,13 @@ void Checker::ExecMakePathList() {
     const size_t n = static_cast<size_t>(count());
     std::vector<PathItem> items(sources ? 2 * n : n);
     pathTexts_.assign((n + EntryChunk - 1) / EntryChunk, QString());
-    ForEachChunk(n, EntryChunk, [&](size_t from, size_t to) {
+    inChunks(n, EntryChunk, false, false, [&](size_t from, size_t to) {
         QString& text = pathTexts_[from / EntryChunk];
         std::vector<qsizetype> ends(to - from, -1); // where each entry's target ends in the text
         for (size_t i = from; i < to; ++i) {
             const TLISTDATAEXEC& e = entry(static_cast<int>(i));
             if (e.status != FindingError && (copy || e.nameChanged)) {
-                text += ExecTargetPath(e, options_);
+                text += ExecTargetPath(e, newName(static_cast<int>(i)), options_);
                 ends[i - from] = text.size();
             }
         }
@@ -759,7 +765,7 @@ void Checker::ExecMakePathList() {
     // hashes and the sources are made meanwhile.
     if (options_.folderWorkList)
         lookUpTargets(items);
-    ForEachChunk(n, EntryChunk, [&](size_t from, size_t to) {
+    inChunks(n, EntryChunk, false, false, [&](size_t from, size_t to) {
         for (size_t i = from; i < to; ++i) {
             if (items[i].index >= 0)
                 items[i].hash = HashCaseFolded(items[i].path());
@@ -968,7 +974,7 @@ void Checker::lookUpTargets(const std::vector<PathItem>& items) {
 int Checker::ExecCheckExist() {
     label(QStringLiteral("同名ファイル存在チェック"));
     // Waited for even when stopped: the lookup's paths view the check's texts.
-    const std::vector<bool> answers = taken_.valid() ? taken_.get() : std::vector<bool>();
+    const std::vector<bool> answers = taken_.valid() ? await(taken_) : std::vector<bool>();
     if (stopRequested())
         return 0;
     std::vector<char> taken(static_cast<size_t>(count()), 0);
@@ -980,6 +986,8 @@ int Checker::ExecCheckExist() {
         if (item.kind != PathKind::Target || item.removed)
             continue;
         progress_.step(std::min(++position, count()));
+        if (static_cast<size_t>(position) % EntryChunk == 0)
+            letEventsThrough();
         if (!taken[static_cast<size_t>(item.index)])
             continue;
         TLISTDATAEXEC& e = entry(item.index);
@@ -1092,7 +1100,7 @@ int Checker::ExecCheckArcSortExist() {
     for (int i = 0; i < count(); ++i) {
         const TLISTDATAEXEC& e = entry(i);
         if (e.status != FindingError && !e.nameChanged)
-            kept.push_back(makeItem(e.newName, PathKind::Unchanged, i));
+            kept.push_back(makeItem(newName(i), PathKind::Unchanged, i));
     }
     addPaths(std::move(kept));
     const int taken = markTargetsTakenBy(PathKind::Unchanged);
@@ -1162,7 +1170,8 @@ bool Checker::ExecCheckTempName(const QString& prefix) {
         temporaries.push_back(std::move(t.path));
         indexes.push_back(i);
     }
-    const std::vector<bool> existing = FileSystem::existing(temporaries);
+    auto lookup = RunAhead([&temporaries] { return FileSystem::existing(temporaries); });
+    const std::vector<bool> existing = await(lookup);
     for (size_t k = 0; k < indexes.size(); ++k) {
         if (existing[k])
             fail(entry(indexes[k]), false);

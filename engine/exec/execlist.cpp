@@ -88,18 +88,28 @@ QString ExecCopyFolder(const TLISTDATAEXEC& entry, const ExecOptions& options) {
     return joinPath(destination, folder.mid(base.size(), folder.size() - base.size() - 1));
 }
 
-QString ExecTargetPath(const TLISTDATAEXEC& entry, const ExecOptions& options) {
+const TLISTDATAWORK* ExecWorkEntry(const WorkListState& work, const TLISTDATAEXEC& entry) {
+    if (entry.workIndex < 0 || entry.workIndex >= work.count())
+        return nullptr;
+    return &work.at(entry.workIndex);
+}
+
+QString ExecNewName(const WorkListState& work, const TLISTDATAEXEC& entry) {
+    return ExecWorkEntry(work, entry) ? work.currentName(entry.workIndex) : QString();
+}
+
+QString ExecTargetPath(const TLISTDATAEXEC& entry, QStringView newName, const ExecOptions& options) {
     if (!options.folderWorkList)
-        return entry.newName;
+        return newName.toString();
     if (options.copyMode == ExecCopyMode::None) {
         const QStringView folder = QStringView(entry.sourcePath).left(entry.sourcePath.lastIndexOf(u'/') + 1);
         QString path;
-        path.reserve(folder.size() + entry.newName.size());
-        return path.append(folder).append(entry.newName);
+        path.reserve(folder.size() + newName.size());
+        return path.append(folder).append(newName);
     }
     // "\\" in a new name opens a sub-folder; in a name left as it is on disk
     // it is an ordinary character.
-    QString name = entry.newName;
+    QString name = newName.toString();
     if (entry.nameChanged)
         name.replace(u'\\', u'/');
     return joinPath(ExecCopyFolder(entry, options), name);

@@ -33,8 +33,12 @@ enum ExecEntryStatus : int {
 };
 
 // One planned rename, copy, archive rename or time and attribute change.
-// A check of a large list holds one for every entry: the small members come
-// first, where they fill one block without gaps.
+// A check of a large list holds one for every entry: the record keeps only
+// what the check and the run decide, and the small members come first,
+// where they fill one block without gaps. The new name, the times and the
+// attributes are read from the work entry it was built from (workIndex):
+// every change of the work list's names, times or flags un-checks the plan
+// (the revision the check saw), so they are the ones the check saw.
 struct TLISTDATAEXEC {
     bool selected = false; // row selection, copied from the view by ExecStoreSelection
     // What the last run carried out for this entry: its name (renamed in
@@ -63,12 +67,7 @@ struct TLISTDATAEXEC {
     // Full path of the entry on disk (in an archive: the path inside it). The
     // forced pass of the rename points it at the temporary name.
     QString sourcePath;
-    QString created; // "yyyy/mm/dd hh:nn:ss"
-    QString modified;
-    QString accessed;
-    QString attributes; // "SHRA" letters, "-" where unset
-    QString newName;    // the work entry's current name
-    QString message;    // the finding or failure; empty when none
+    QString message; // the finding or failure; empty when none
 
     bool hasTimeChange() const { return createdChanged != 0 || modifiedChanged != 0 || accessedChanged != 0; }
 };
@@ -148,9 +147,16 @@ QString ExecFolderPart(const QString& path);
 // FolderText (the destination itself for an entry outside FolderText).
 QString ExecCopyFolder(const TLISTDATAEXEC& entry, const ExecOptions& options);
 
-// Where the entry's name is carried out: in place the entry's folder + its
-// new name; for a copy the copy folder + the new name, where "\" in the new
-// name opens a sub-folder (in a name left as it is on disk it is an
-// ordinary character); in an archive the new name itself (the whole path
-// inside the archive).
-QString ExecTargetPath(const TLISTDATAEXEC& entry, const ExecOptions& options);
+// The work entry an execution entry was built from; null when the work list
+// no longer has it (a copy's rebuild removes the entries not copied).
+const TLISTDATAWORK* ExecWorkEntry(const WorkListState& work, const TLISTDATAEXEC& entry);
+
+// The entry's new name: the current name of its work entry ("" without one).
+QString ExecNewName(const WorkListState& work, const TLISTDATAEXEC& entry);
+
+// Where the entry's name is carried out, given its new name: in place the
+// entry's folder + the new name; for a copy the copy folder + the new name,
+// where "\" in the new name opens a sub-folder (in a name left as it is on
+// disk it is an ordinary character); in an archive the new name itself (the
+// whole path inside the archive).
+QString ExecTargetPath(const TLISTDATAEXEC& entry, QStringView newName, const ExecOptions& options);

@@ -18,8 +18,9 @@ namespace {
 
 class Runner {
 public:
-    Runner(ExecListState& exec, ProgressSink& progress)
+    Runner(ExecListState& exec, const WorkListState& work, ProgressSink& progress)
         : exec_(exec)
+        , work_(work)
         , options_(exec.options)
         , progress_(progress) {}
 
@@ -28,6 +29,9 @@ public:
 private:
     TLISTDATAEXEC& entry(int index) { return exec_.at(index); }
     int count() const { return exec_.count(); }
+    // The work list is the one the check saw (the run checks its revision).
+    QStringView newName(const TLISTDATAEXEC& e) const { return work_.currentNameView(e.workIndex); }
+    QString targetPath(const TLISTDATAEXEC& e) const { return ExecTargetPath(e, newName(e), options_); }
 
     bool fail(int index, const QString& message) {
         TLISTDATAEXEC& e = entry(index);
@@ -59,6 +63,7 @@ private:
     bool archiveRename(ArcHost* arcHost);
 
     ExecListState& exec_;
+    const WorkListState& work_;
     const ExecOptions& options_;
     ProgressSink& progress_;
     int failedRow_ = -1;
@@ -95,7 +100,7 @@ bool Runner::preflight() {
         const TLISTDATAEXEC& e = entry(i);
         if (!renames(e))
             continue;
-        const QString target = ExecTargetPath(e, options_);
+        const QString target = targetPath(e);
         const bool blocked =
             stayingExact.contains(target) || (stayingKeys.contains(target.toCaseFolded()) &&
                                               !movingExact.contains(target) && FileSystem::exists(target));
@@ -127,7 +132,7 @@ bool Runner::ExecRename(bool forced, const QString& prefix) {
     for (size_t k = 0; k < order.size(); ++k) {
         const int i = order[k];
         TLISTDATAEXEC& e = entry(i);
-        if (!renamer.rename(e.sourcePath, ExecTargetPath(e, options_)))
+        if (!renamer.rename(e.sourcePath, targetPath(e)))
             return fail(i, QStringLiteral("リネーム失敗"));
         e.nameDone = true;
         stepped(static_cast<int>(k));
@@ -204,8 +209,8 @@ bool Runner::makeCopyPath(int index, QString& path) {
     const TLISTDATAEXEC& e = entry(index);
     if (options_.copyKeepPath && !ensureFolder(ExecCopyFolder(e, options_)))
         return fail(index, QStringLiteral("ディレクトリ作成失敗"));
-    path = ExecTargetPath(e, options_);
-    if (e.nameChanged && e.newName.contains(u'\\') && !ensureFolder(ParentDir(path)))
+    path = targetPath(e);
+    if (e.nameChanged && newName(e).contains(u'\\') && !ensureFolder(ParentDir(path)))
         return fail(index, QStringLiteral("ディレクトリ作成失敗"));
     return true;
 }
@@ -287,8 +292,8 @@ QString Runner::realPath(const TLISTDATAEXEC& e) const {
     if (!namesRan_)
         return e.sourcePath;
     if (options_.copyMode != ExecCopyMode::None)
-        return ExecTargetPath(e, options_);
-    return e.nameChanged ? ExecTargetPath(e, options_) : e.sourcePath;
+        return targetPath(e);
+    return e.nameChanged ? targetPath(e) : e.sourcePath;
 }
 
 bool Runner::ExecSetFileTime() {
@@ -306,9 +311,10 @@ bool Runner::ExecSetFileTime() {
             into = FileSystem::parseLocalTime(text);
             return into.has_value();
         };
-        if (!take(e.createdChanged, e.created, change.created) ||
-            !take(e.modifiedChanged, e.modified, change.modified) ||
-            !take(e.accessedChanged, e.accessed, change.accessed))
+        const TLISTDATAWORK& w = work_.at(e.workIndex);
+        if (!take(e.createdChanged, w.created, change.created) ||
+            !take(e.modifiedChanged, w.modified, change.modified) ||
+            !take(e.accessedChanged, w.accessed, change.accessed))
             return fail(i, failed);
         if (!FileSystem::writeTimes(realPath(e), change))
             return fail(i, failed);
@@ -324,7 +330,8 @@ bool Runner::ExecSetAttr() {
         TLISTDATAEXEC& e = entry(i);
         if (e.state != ExecStateRun || e.attributesChanged == 0)
             continue;
-        if (!FileSystem::writeAttributes(realPath(e), FileSystem::attributesFromText(e.attributes)))
+        if (!FileSystem::writeAttributes(realPath(e),
+                                         FileSystem::attributesFromText(work_.at(e.workIndex).attributes)))
             return fail(i, QStringLiteral("属性変更失敗"));
         e.attributesDone = true;
         stepped(i);
@@ -364,7 +371,7 @@ bool Runner::archiveRename(ArcHost* arcHost) {
     std::vector<ArcRenameEntry> items;
     items.reserve(static_cast<size_t>(count()));
     for (const auto& e : exec_.ExecList)
-        items.push_back(ArcRenameEntry{e->archiveIndex, e->newName, e->state == ExecStateRun});
+        items.push_back(ArcRenameEntry{e->archiveIndex, newName(*e).toString(), e->state == ExecStateRun});
     QString archive = options_.folderText;
     while (archive.size() > 1 && archive.endsWith(u'/'))
         archive.chop(1);
@@ -439,7 +446,7 @@ ExecRunResult Runner::run(quint64 workRevision, const ExecTargets& targets, ArcH
 
 ExecRunResult ExecRun(ExecListState& exec, const WorkListState& work, const ExecTargets& targets,
                       ProgressSink& progress, ArcHost* arcHost) {
-    Runner runner(exec, progress);
+    Runner runner(exec, work, progress);
     return runner.run(work.revision(), targets, arcHost);
 }
 
@@ -551,7 +558,7 @@ ExecRebuildResult ExecRebuildWorkList(WorkListState& work, const ExecListState& 
                 name = w.diskName;
                 continue;
             }
-            w.path = ExecTargetPath(*e, options);
+            w.path = ExecTargetPath(*e, work.currentNameView(i), options);
             name = fileNamePart(w.path);
             if (options.copyMode == ExecCopyMode::Dummy) {
                 w.kind = EntryKind::File;
@@ -561,7 +568,7 @@ ExecRebuildResult ExecRebuildWorkList(WorkListState& work, const ExecListState& 
         } else {
             // A renamed entry's new name is the one the check planned (the
             // current name of the list it checked).
-            name = e && e->nameDone && e->nameChanged != 0 ? e->newName : w.diskName;
+            name = e && e->nameDone && e->nameChanged != 0 ? work.currentName(i) : w.diskName;
             if (w.state <= WorkStateChecked) {
                 // Entries the run carried out stay ticked; the others are
                 // unticked, so that the list shows what was done.
@@ -631,8 +638,9 @@ ExecRebuildResult ExecRebuildAfterFailure(WorkListState& work, const ExecListSta
         TLISTDATAWORK& w = work.entry(i);
         if (e->nameDone && e->nameChanged != 0) {
             // Renamed: the new name is the name on disk.
-            setPathName(w.path, e->newName, true);
-            work.WorkSetDiskName(i, e->newName, true);
+            const QString name = work.currentName(i);
+            setPathName(w.path, name, true);
+            work.WorkSetDiskName(i, name, true);
         } else if (e->sourcePath != w.path) {
             // Left under its temporary name: that is its name on disk now,
             // and its new name is still to be carried out.

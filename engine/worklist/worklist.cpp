@@ -168,6 +168,11 @@ QString WorkListState::currentName(int index) const {
     return levelName(e, currentLevel(e, historyStep_));
 }
 
+QStringView WorkListState::currentNameView(int index) const {
+    const TLISTDATAWORK& e = at(index);
+    return names_->name(names_->ref(currentLevel(e, historyStep_), e.historySlot), e.diskName);
+}
+
 bool WorkListState::currentChanged(int index) const {
     const TLISTDATAWORK& e = at(index);
     return levelChanged(e, currentLevel(e, historyStep_));

@@ -187,6 +187,8 @@ public:
     // whether that level is marked changed.
     QString currentName(int index) const;
     bool currentChanged(int index) const;
+    // The current name without a copy: valid until the list next changes.
+    QStringView currentNameView(int index) const;
     // The current name for a converter. While WorkAppendLevel converts, the
     // text is not copied and stays valid only until that step is made (the
     // step compares and keeps what the converter returns at once); at any

@@ -600,12 +600,27 @@ void DiskPagesTest::failedRunKeepsItsRowAndFollowsTheDisk() {
     showPage(PageRename);
     clickCheck();
     QCOMPARE(page()->checkPhase(), RenamePage::CheckPhase::Passed);
+    // Each row's texts, as the check saw them.
+    const auto rowTexts = [this](int row) {
+        QStringList texts;
+        for (const int column : {ExecListModel::ColumnPath, ExecListModel::ColumnModified,
+                                 ExecListModel::ColumnAttributes, ExecListModel::ColumnNewName})
+            texts.append(cell(page()->ListViewExec, row, column));
+        return texts;
+    };
+    const QStringList checkedRows[] = {rowTexts(0), rowTexts(1)};
+    QCOMPARE(checkedRows[0], (QStringList{path("a.txt"), work().at(0).modified, work().at(0).attributes,
+                                          QStringLiteral("b.txt")}));
+    QCOMPARE(checkedRows[1].value(3), QStringLiteral("d.txt"));
     write(path("d.txt"), "newcomer");
     clickExecute();
     QCOMPARE(disk(folders_.filesDir()), (DiskImage{{"b.txt", "A"}, {"c.txt", "C"}, {"d.txt", "newcomer"}}));
-    // The failed row stays with its message; the check is spent.
+    // The failed row stays with its message; the check is spent. Both rows
+    // still show what was checked, the work list having followed the disk.
     QCOMPARE(page()->execModel()->rowCount(), 2);
     QCOMPARE(execMessage(1), QStringLiteral("リネーム失敗"));
+    QCOMPARE(rowTexts(0), checkedRows[0]);
+    QCOMPARE(rowTexts(1), checkedRows[1]);
     QCOMPARE(formControl<WorkStatusBar>(*form_, "StatusBar")->statusText(), QStringLiteral("リネーム失敗"));
     QCOMPARE(page()->ListViewExec->selectedRanges().value(0).first, 1);
     QCOMPARE(page()->ButtonExeCheck->text(), QStringLiteral("チェック"));

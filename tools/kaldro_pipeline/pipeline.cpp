@@ -22,7 +22,8 @@
 // state<TAB>status<TAB>sourcePath<TAB>newName<TAB>message, then "passed",
 // "failed" or "cancelled" (Ctrl+C). --execute runs the execution after a
 // passed check and prints "executed" or "failed". --timings writes the time
-// of each phase (take, steps, check, execute) to stderr. Exit status: 0 when
+// of each phase (take, steps, check, execute) to stderr, with the longest
+// time it went without offering to let events through. Exit status: 0 when
 // the last result is passed or executed, 1 otherwise, 2 for bad arguments.
 // Plug-in files beside the tool that do not load are named on stderr with
 // the loader's reason.
@@ -46,6 +47,7 @@
 #include <QFileInfo>
 #include <QStringList>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <string>
@@ -73,10 +75,26 @@ void onInterrupt(int) {
     interrupted = 1;
 }
 
-// Shows nothing; Ctrl+C is the cancel request.
+// Shows nothing; Ctrl+C is the cancel request. It notes the longest time
+// between two of the engine's offers to let events through (a window
+// would not answer for that long), from the start of a phase.
 class InterruptProgress : public NullProgress {
 public:
-    bool cancelRequested() override { return interrupted != 0; }
+    InterruptProgress() { sinceOffer_.start(); }
+    bool cancelRequested() override {
+        longestGap_ = std::max(longestGap_, sinceOffer_.restart());
+        return interrupted != 0;
+    }
+    // The longest gap since the last call, which starts the next phase.
+    qint64 takeLongestGap() {
+        const qint64 gap = std::max(longestGap_, sinceOffer_.restart());
+        longestGap_ = 0;
+        return gap;
+    }
+
+private:
+    QElapsedTimer sinceOffer_;
+    qint64 longestGap_ = 0;
 };
 
 struct Step {
@@ -272,7 +290,7 @@ bool applyStep(Engine& engine, const Step& step, int& exitCode) {
     return false;
 }
 
-void printEntries(const ExecListState& exec) {
+void printEntries(const ExecListState& exec, const WorkListState& work) {
     std::string out;
     for (const auto& e : exec.ExecList) {
         out += std::to_string(e->state);
@@ -281,7 +299,7 @@ void printEntries(const ExecListState& exec) {
         out += '\t';
         out += e->sourcePath.toStdString();
         out += '\t';
-        out += e->newName.toStdString();
+        out += ExecNewName(work, *e).toStdString();
         out += '\t';
         out += e->message.toStdString();
         out += '\n';
@@ -293,27 +311,33 @@ void printEntries(const ExecListState& exec) {
     std::fwrite(out.data(), 1, out.size(), stdout);
 }
 
-// Writes the time since the last call to stderr when asked to.
+// Writes the time since the last call to stderr when asked to, with the
+// longest time the phase went without offering to let events through.
 class PhaseClock {
 public:
-    explicit PhaseClock(bool enabled)
-        : enabled_(enabled) {
+    PhaseClock(bool enabled, InterruptProgress& progress)
+        : enabled_(enabled)
+        , progress_(progress) {
         timer_.start();
+        progress_.takeLongestGap();
     }
     void phase(const char* name) {
+        const qint64 gap = progress_.takeLongestGap();
         if (enabled_)
-            std::fprintf(stderr, "%s: %.1f ms\n", name, double(timer_.nsecsElapsed()) / 1e6);
+            std::fprintf(stderr, "%s: %.1f ms (longest gap %lld ms)\n", name,
+                         double(timer_.nsecsElapsed()) / 1e6, static_cast<long long>(gap));
         timer_.restart();
     }
 
 private:
     bool enabled_;
+    InterruptProgress& progress_;
     QElapsedTimer timer_;
 };
 
 int run(const Arguments& args) {
-    PhaseClock clock(args.timings);
     Engine engine(PluginEnvironment{QCoreApplication::applicationDirPath(), QString(), nullptr});
+    PhaseClock clock(args.timings, engine.progress);
     EngineSession& session = engine.session;
     const QString folder = absolute(args.folder);
     if (!QFileInfo(folder).isDir()) {
@@ -358,7 +382,7 @@ int run(const Arguments& args) {
     const ExecCheckResult checked = session.Check(options);
     clock.phase("check");
     if (args.check)
-        printEntries(session.exec());
+        printEntries(session.exec(), session.work());
     const bool passed =
         checked.outcome == ExecCheckOutcome::Passed || checked.outcome == ExecCheckOutcome::NothingListed;
     if (args.check) {

@@ -175,7 +175,7 @@ TEST_F(Check, ManyTargetsInOneFolderSeeTheFolderAsItIsAtTheCheck) {
         const std::string oldName = fileNamePart(e->sourcePath).toStdString();
         if (oldName == "a300")
             continue;
-        const std::string newName = e->newName.toStdString();
+        const std::string newName = ExecNewName(work, *e).toStdString();
         EXPECT_EQ(after.count(newName), e->nameDone ? 1u : 0u) << oldName;
         EXPECT_EQ(after.count(oldName), e->nameDone ? 0u : 1u) << oldName;
         EXPECT_EQ(after.at(e->nameDone ? newName : oldName), oldName);
