@@ -113,6 +113,20 @@ private:
     qint64 longest_ = 0;
 };
 
+// Notes how long the run took to its first rename (its first step).
+class FirstRenameClock : public NullProgress {
+public:
+    void start(int) override { timer_.start(); }
+    void step(int) override {
+        if (firstMs < 0)
+            firstMs = double(timer_.nsecsElapsed()) / 1e6;
+    }
+    double firstMs = -1;
+
+private:
+    QElapsedTimer timer_;
+};
+
 struct Phase {
     const char* name;
     double ms;
@@ -199,11 +213,12 @@ public:
         timer.start();
         ExecCheck(exec, work, options, progress);
         const double check = double(timer.nsecsElapsed()) / 1e6;
+        FirstRenameClock clock;
         timer.restart();
-        const ExecRunResult run = ExecRun(exec, work, ExecTargets{false, false, true}, progress);
+        const ExecRunResult run = ExecRun(exec, work, ExecTargets{false, false, true}, clock);
         const double execute = double(timer.nsecsElapsed()) / 1e6;
-        std::printf("  engine check %9.1f ms   engine execute %9.1f ms (%s)\n", check, execute,
-                    run.ok ? "ok" : "FAILED");
+        std::printf("  engine check %9.1f ms   engine execute %9.1f ms (%s), first rename after %.1f ms\n",
+                    check, execute, run.ok ? "ok" : "FAILED", clock.firstMs);
         std::fflush(stdout);
     }
 

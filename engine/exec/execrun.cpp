@@ -10,7 +10,7 @@
 #include <QSet>
 
 #include <algorithm>
-#include <limits>
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -49,7 +49,7 @@ private:
 
     bool preflight();
     bool ExecRename(bool forced, const QString& prefix);
-    std::vector<int> renameOrder(bool forced) const;
+    std::vector<int> renameOrder(bool forced);
     bool ensureFolder(const QString& folder);
     bool makeCopyPath(int index, QString& path);
     template <class CopyOne> bool copyEach(const QString& label, CopyOne copyOne);
@@ -147,7 +147,7 @@ bool Runner::ExecRename(bool forced, const QString& prefix) {
 // which the file system finds them one after another (on a large folder
 // markedly faster than the order of their names). Folders follow each
 // other as their entries come in the list.
-std::vector<int> Runner::renameOrder(bool forced) const {
+std::vector<int> Runner::renameOrder(bool forced) {
     std::vector<int> order;
     order.reserve(static_cast<size_t>(count()));
     for (int i = 0; i < count(); ++i) {
@@ -157,7 +157,10 @@ std::vector<int> Runner::renameOrder(bool forced) const {
     if (forced)
         return order;
     std::vector<QStringView> names;
-    std::vector<std::pair<qint64, int>> placed;
+    std::vector<int> group;
+    // Lets the window repaint while the folder is read; the busy level of
+    // the run refuses cancel requests, so the answer does not matter.
+    const std::function<void()> pause = [this] { progress_.cancelRequested(); };
     for (size_t first = 0; first < order.size();) {
         const QString& path = exec_.at(order[first]).sourcePath;
         const QStringView folder = QStringView(path).left(path.lastIndexOf(u'/') + 1);
@@ -168,17 +171,11 @@ std::vector<int> Runner::renameOrder(bool forced) const {
         names.clear();
         for (size_t k = first; k < last; ++k)
             names.push_back(QStringView(exec_.at(order[k]).sourcePath).sliced(folder.size()));
-        const std::vector<qint64> positions = FileSystem::readOrder(folder.toString(), names);
-        // Names the folder did not give keep their order after the others.
-        placed.clear();
-        for (size_t k = first; k < last; ++k) {
-            const qint64 position = positions[k - first];
-            placed.emplace_back(position < 0 ? std::numeric_limits<qint64>::max() : position, order[k]);
-        }
-        std::stable_sort(placed.begin(), placed.end(),
-                         [](const auto& a, const auto& b) { return a.first < b.first; });
+        const std::vector<size_t> placed = FileSystem::readOrder(folder.toString(), names, pause);
+        group.assign(order.begin() + static_cast<std::ptrdiff_t>(first),
+                     order.begin() + static_cast<std::ptrdiff_t>(last));
         for (size_t k = first; k < last; ++k)
-            order[k] = placed[k - first].second;
+            order[k] = group[placed[k - first]];
         first = last;
     }
     return order;

@@ -14,7 +14,9 @@
 #include <cstring>
 #include <ctime>
 #include <deque>
+#include <functional>
 #include <future>
+#include <limits>
 #include <numeric>
 #include <optional>
 #include <string>
@@ -475,12 +477,13 @@ Status changeMode(const char* path, mode_t mode, bool readOnly) {
     return ::chmod(path, wanted) == 0 ? Status{} : lastErrno();
 }
 
-// Reads every record of a folder with getdents64 and hands each to `each`.
-// The records live in the read buffers, which `buffers` keeps. False when
-// the folder could not be read to its end (errno tells why).
-template <typename Each> bool readRecords(int dir, std::vector<std::vector<char>>& buffers, Each&& each) {
+// Reads every record of a folder with getdents64 and hands each to `each`,
+// into the buffer `nextBuffer()` gives for each read. False when the folder
+// could not be read to its end (errno tells why).
+template <typename NextBuffer, typename Each>
+bool readRecordsInto(int dir, NextBuffer&& nextBuffer, Each&& each) {
     for (;;) {
-        std::vector<char>& buffer = buffers.emplace_back(256 * 1024);
+        std::vector<char>& buffer = nextBuffer();
         const ssize_t filled = ::getdents64(dir, buffer.data(), buffer.size());
         if (filled < 0) {
             return false;
@@ -494,6 +497,13 @@ template <typename Each> bool readRecords(int dir, std::vector<std::vector<char>
             each(*record);
         }
     }
+}
+
+// readRecordsInto with the records kept in the read buffers, which `buffers`
+// holds.
+template <typename Each> bool readRecords(int dir, std::vector<std::vector<char>>& buffers, Each&& each) {
+    return readRecordsInto(
+        dir, [&buffers]() -> std::vector<char>& { return buffers.emplace_back(256 * 1024); }, each);
 }
 
 // The names of one folder, read with getdents64: a set of byte strings
@@ -1038,37 +1048,113 @@ std::vector<bool> existing(const std::vector<QStringView>& paths) {
     return std::vector<bool>(found.begin(), found.end());
 }
 
-std::vector<qint64> readOrder(const QString& folder, const std::vector<QStringView>& names) {
-    std::vector<qint64> positions(names.size(), -1);
+std::vector<std::size_t> readOrder(const QString& folder, const std::vector<QStringView>& names,
+                                   const std::function<void()>& pause) {
+    const std::size_t count = names.size();
+    std::vector<std::size_t> order;
+    const auto ownOrder = [&order, count] {
+        order.resize(count);
+        std::iota(order.begin(), order.end(), std::size_t(0));
+        return std::move(order);
+    };
     std::string encoded;
-    if (names.empty() || !encodePath(folder, encoded)) {
-        return positions;
+    if (count == 0 || !encodePath(folder, encoded)) {
+        return ownOrder();
     }
     const UniqueFd dir(::open(encoded.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     struct stat info {};
     // Reading a folder that holds far more names than asked about would
     // cost more than the order saves (a record takes some 32 bytes).
     if (!dir.valid() || ::fstat(dir.get(), &info) != 0 ||
-        static_cast<std::size_t>(info.st_size) / 32 > names.size() * 4) {
-        return positions;
+        static_cast<std::size_t>(info.st_size) / 32 > count * 4) {
+        return ownOrder();
     }
-    FolderNames listed;
-    if (!listed.read(dir.get())) {
-        return positions;
+    // Calls pause once every this many names.
+    constexpr std::size_t PauseEvery = 4096;
+
+    // The names' bytes one after another in one buffer; name i is
+    // bytes[starts[i], starts[i + 1]). A name without a byte form is empty:
+    // no folder holds it.
+    std::vector<std::size_t> starts(count + 1);
+    for (std::size_t i = 0; i < count; ++i) {
+        const qsizetype length = nameBytes(names[i]);
+        starts[i + 1] = starts[i] + static_cast<std::size_t>(std::max<qsizetype>(length, 0));
     }
-    ForEachChunk(names.size(), 4096, [&](std::size_t from, std::size_t to) {
-        std::string name;
-        for (std::size_t i = from; i < to; ++i) {
-            const qsizetype bytes = nameBytes(names[i]);
-            if (bytes <= 0) {
-                continue;
-            }
-            name.resize(static_cast<std::size_t>(bytes) + 1);
-            writeBytes(names[i], name.data());
-            positions[i] = listed.position(std::string_view(name.data(), static_cast<std::size_t>(bytes)));
+    std::string bytes(starts[count], '\0');
+    const auto nameAt = [&](std::size_t i) {
+        return std::string_view(bytes.data() + starts[i], starts[i + 1] - starts[i]);
+    };
+    // An open-addressed table of the names over a power of two at most half
+    // full; a slot holds a name's place + 1, 0 when free. Of a name given
+    // more than once the table holds the first place, and `nextSame` links
+    // each place to the next one of the same name.
+    std::size_t size = 16;
+    while (size < count * 2) {
+        size *= 2;
+    }
+    const std::size_t mask = size - 1;
+    std::vector<quint32> table(size, 0);
+    constexpr quint32 NoNext = std::numeric_limits<quint32>::max();
+    std::vector<quint32> nextSame;
+    const auto slotOf = [&](std::string_view name) {
+        std::size_t slot = std::hash<std::string_view>()(name) & mask;
+        while (table[slot] != 0 && nameAt(table[slot] - 1) != name) {
+            slot = (slot + 1) & mask;
         }
-    });
-    return positions;
+        return slot;
+    };
+    // From the last place to the first, so that each name ends up with its
+    // first place in the table and its later ones linked in order.
+    for (std::size_t i = count; i-- > 0;) {
+        if (i % PauseEvery == 0) {
+            pause();
+        }
+        if (starts[i + 1] == starts[i]) {
+            continue;
+        }
+        writeBytes(names[i], bytes.data() + starts[i]);
+        const std::size_t slot = slotOf(nameAt(i));
+        if (table[slot] != 0) {
+            if (nextSame.empty()) {
+                nextSame.assign(count, NoNext);
+            }
+            nextSame[i] = table[slot] - 1;
+        }
+        table[slot] = static_cast<quint32>(i + 1);
+    }
+    pause();
+
+    // The folder's names stream through the table: each name asked about
+    // takes the next place in the order as the folder gives it.
+    order.reserve(count);
+    std::vector<char> placed(count, 0);
+    std::vector<char> buffer(256 * 1024);
+    std::size_t read = 0;
+    const bool complete = readRecordsInto(
+        dir.get(), [&buffer]() -> std::vector<char>& { return buffer; },
+        [&](const struct dirent64& record) {
+            const std::size_t slot = slotOf(std::string_view(record.d_name));
+            for (quint32 i = table[slot]; i != 0;) {
+                const quint32 place = i - 1;
+                order.push_back(place);
+                placed[place] = 1;
+                i = nextSame.empty() || nextSame[place] == NoNext ? 0 : nextSame[place] + 1;
+            }
+            if (++read % PauseEvery == 0) {
+                pause();
+            }
+        });
+    if (!complete) {
+        return ownOrder();
+    }
+    pause();
+    // Names the folder did not give keep their order after the others.
+    for (std::size_t i = 0; i < count; ++i) {
+        if (!placed[i]) {
+            order.push_back(i);
+        }
+    }
+    return order;
 }
 
 bool isFolder(const QString& path) {

@@ -19,6 +19,7 @@
 
 #include <climits>
 #include <compare>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -112,13 +113,18 @@ bool exists(const QString& path);
 // afterwards is only seen by a later call).
 std::vector<bool> existing(const std::vector<QString>& paths);
 std::vector<bool> existing(const std::vector<QStringView>& paths);
-// The place of each of `names` (names in `folder`) in the order the folder
-// hands out its entries when it is read, which is the order the file
-// system keeps them in: working through a large folder in this order
-// touches its blocks one after another. -1 for a name the folder does not
-// hold; every place is -1 when the folder cannot be read or holds far more
-// names than asked about (reading it would cost more than the order saves).
-std::vector<qint64> readOrder(const QString& folder, const std::vector<QStringView>& names);
+// The order in which to work through `names` (names in `folder`, given as
+// their places in `names`): the order the folder hands out its entries when
+// it is read, which is the order the file system keeps them in, so that
+// working through a large folder in it touches its blocks one after
+// another. Names the folder does not hold follow in their own order, a name
+// given twice comes right after its first place. The order is `names`' own
+// when the folder cannot be read or holds far more names than asked about
+// (reading it would cost more than the order saves). `pause` is called
+// every few thousand names and between the phases, so that a caller can let
+// its window answer meanwhile.
+std::vector<std::size_t> readOrder(const QString& folder, const std::vector<QStringView>& names,
+                                   const std::function<void()>& pause);
 
 // True when the path is a folder or a link to one.
 bool isFolder(const QString& path);

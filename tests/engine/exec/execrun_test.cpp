@@ -283,6 +283,42 @@ TEST_F(RenameRun, PlainPlanFollowsTheFolderOrderAChainPlanTheListOrder) {
     }
 }
 
+// Reading the folder for its order before the first rename lets events
+// through; the run is past stopping, so a request to stop changes nothing.
+class FirstRenameProgress : public NullProgress {
+public:
+    void step(int) override { stepped = true; }
+    bool cancelRequested() override {
+        if (!stepped)
+            ++askedBefore;
+        return true;
+    }
+    bool stepped = false;
+    int askedBefore = 0;
+};
+
+TEST_F(RenameRun, EventsPassWhileTheFolderIsReadBeforeTheFirstRename) {
+    // Enough names that the folder is worth reading for them.
+    QStringList names;
+    for (int i = 0; i < 64; ++i)
+        names.append(QStringLiteral("n%1").arg(i));
+    std::map<QString, QString> plan;
+    DiskImage after;
+    for (const QString& name : names) {
+        write(name, name.toUtf8());
+        plan[name] = u'm' + name;
+        after[plan[name].toStdString()] = name.toStdString();
+    }
+    take(names);
+    step(plan);
+    ASSERT_EQ(check(inPlace()).outcome, ExecCheckOutcome::Passed);
+    ASSERT_FALSE(exec.forced);
+    FirstRenameProgress stopping;
+    EXPECT_TRUE(ExecRun(exec, work, ExecTargets{false, false, true}, stopping).ok);
+    EXPECT_GT(stopping.askedBefore, 0);
+    EXPECT_EQ(disk(), after);
+}
+
 // --- copies ------------------------------------------------------------------
 
 class CopyRun : public ExecTest {

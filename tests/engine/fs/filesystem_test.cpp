@@ -12,8 +12,10 @@
 #include <algorithm>
 #include <cstdlib>
 #include <ctime>
+#include <numeric>
 #include <string>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <linux/magic.h>
 #include <sys/stat.h>
@@ -614,6 +616,62 @@ TEST_F(FileSystemTest, ExistingAgreesWithExistsWhetherItReadsTheFolderOrNot) {
     }
     EXPECT_TRUE(FileSystem::existing(std::vector<QString>()).empty());
     ::unlink(rawName.constData());
+}
+
+// readOrder puts the names asked about in the order reading the folder
+// gives them; names it does not give (missing, no byte form) follow in
+// their own order, a name asked twice comes right after its first place.
+TEST_F(FileSystemTest, ReadOrderFollowsTheFolderAndKeepsEveryName) {
+    QStringList onDisk;
+    for (int i = 0; i < 40; ++i)
+        onDisk.append(QStringLiteral("n%1").arg(i));
+    onDisk.append(QStringLiteral("caf\u00e9"));
+    for (const QString& name : onDisk)
+        write(name, "");
+    QStringList readNames; // the folder's names as reading it gives them
+    DIR* dir = ::opendir(QFile::encodeName(m_dir.folder()).constData());
+    ASSERT_NE(dir, nullptr);
+    for (const struct dirent* record; (record = ::readdir(dir)) != nullptr;) {
+        const QString name = QFile::decodeName(record->d_name);
+        if (onDisk.contains(name))
+            readNames.append(name);
+    }
+    ::closedir(dir);
+
+    // Asked in reverse name order (not the read order), with names the
+    // folder does not give and one name twice.
+    QStringList asked = onDisk;
+    std::reverse(asked.begin(), asked.end());
+    asked.insert(3, QStringLiteral("missing"));
+    asked.insert(7, text(u"x\xd800"));
+    asked.append(QStringLiteral("n5"));
+    asked.append(QStringLiteral("gone"));
+    const std::vector<QStringView> names(asked.begin(), asked.end());
+    int pauses = 0;
+    const std::vector<std::size_t> order = FileSystem::readOrder(m_dir.folder(), names, [&] { ++pauses; });
+
+    QStringList expected;
+    for (const QString& name : readNames) {
+        expected.append(name);
+        if (name == u"n5")
+            expected.append(name);
+    }
+    expected << QStringLiteral("missing") << text(u"x\xd800") << QStringLiteral("gone");
+    QStringList got;
+    std::vector<std::size_t> places = order;
+    for (const std::size_t place : order)
+        got.append(asked[static_cast<qsizetype>(place)]);
+    EXPECT_EQ(got, expected);
+    std::sort(places.begin(), places.end());
+    EXPECT_EQ(std::adjacent_find(places.begin(), places.end()), places.end()) << "a place given twice";
+    EXPECT_EQ(places.size(), names.size());
+    EXPECT_GT(pauses, 0);
+
+    // A folder that cannot be read leaves the order as asked.
+    const std::vector<std::size_t> own = FileSystem::readOrder(path("none"), names, [] {});
+    std::vector<std::size_t> identity(names.size());
+    std::iota(identity.begin(), identity.end(), std::size_t(0));
+    EXPECT_EQ(own, identity);
 }
 
 // The bytes a name takes on disk: UTF-8, an escaped byte one byte, and no
