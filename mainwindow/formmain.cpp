@@ -161,8 +161,6 @@ TFormMain::TFormMain(const QStringList& commandLine, QWidget* parent)
         groupTrees_.at(size_t(kind)) = std::make_unique<GroupTree>(kind);
 
     buildFilePage();
-    buildConversionPages();
-    buildDiskPages();
     // Enter presses the focused button as Space does.
     for (QPushButton* button : findChildren<QPushButton*>())
         button->setAutoDefault(true);
@@ -179,8 +177,10 @@ TFormMain::TFormMain(const QStringList& commandLine, QWidget* parent)
 
     // The window's shortcuts see every key before the focused control.
     qApp->installEventFilter(this);
-    connect(PageControlMain, &QTabWidget::currentChanged, this,
-            [this] { PageControlMainChange(PageControlMain); });
+    connect(PageControlMain, &QTabWidget::currentChanged, this, [this] {
+        ensurePagesBuilt();
+        PageControlMainChange(PageControlMain);
+    });
 
     FormCreate();
 }
@@ -253,12 +253,55 @@ void TFormMain::buildFilePage() {
     connect(filePage_, &FilePage::shiftPageRequested, this,
             [this](Qt::KeyboardModifiers modifiers) { switchPage(ShiftTargetPage(modifiers, LastPage)); });
     connect(filePage_, &FilePage::workTaken, this,
-            [this](const WorkTakeResult&, const QString& recentFolder) {
-                // The counts of the new work list (the date and attribute
-                // page starts over with them).
+            [this](const WorkTakeResult& result, const QString& recentFolder) {
+                // The counts of the new work list; the date and attribute
+                // page and the Rename page start over with it.
+                ensurePagesBuilt();
                 ShowWorkCount(QString());
                 recentFolders_.add(recentFolder);
+                datePage_->workTaken(result.archive);
+                renamePage_->workTaken(result.archive, result.subfolders);
             });
+    // Edits on the date and attribute page not yet written back are lost
+    // only when the user agrees; a page not yet built holds none.
+    filePage_->confirmNewWork = [this] { return !datePage_ || datePage_->confirmDiscard(); };
+}
+
+void TFormMain::ensurePagesBuilt() const {
+    if (!pagesBuilt_)
+        const_cast<TFormMain*>(this)->buildHiddenPages();
+}
+
+void TFormMain::buildHiddenPages() {
+    pagesBuilt_ = true;
+    buildConversionPages();
+    buildDiskPages();
+    const QWidget* sheets[] = {TabSheetMacro,  TabSheetReplace, TabSheetFilter,  TabSheetReg,
+                               TabSheetScript, TabSheetMulti,   TabSheetPropaty, TabSheetRename};
+    for (const QWidget* sheet : sheets) {
+        for (QPushButton* button : sheet->findChildren<QPushButton*>())
+            button->setAutoDefault(true);
+    }
+    QFont listFont(JapaneseUiFontFamily());
+    listFont.setPixelSize(12);
+    for (QAbstractItemView* list : {ListViewDTAT, ListViewExec}) {
+        if (auto* table = qobject_cast<QTableView*>(list))
+            table->horizontalHeader()->setFont(listFont);
+    }
+    applyPageSettings();
+    showMacroCommandTree(Settings.window.MacExpand);
+    macroPage_->showHistory();
+    replacePage_->showHistories();
+    regularPage_->showHistory();
+    RichEditScr->setMarkOffset(Options.ScrX, Options.ScrY);
+    datePage_->ButtonnDTNowClick();
+    // A page that is on show already is shown and laid out now, not in a
+    // later pass of the event loop.
+    if (QWidget* shown = PageControlMain->currentWidget(); shown != TabSheetFile && shown->isVisible()) {
+        for (QWidget* page : shown->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            page->show();
+        shown->layout()->activate();
+    }
 }
 
 void TFormMain::buildDiskPages() {
@@ -306,13 +349,6 @@ void TFormMain::buildDiskPages() {
     connect(this, &TFormMain::checkInvalidated, renamePage_, [this] { renamePage_->ButtonExeExit(nullptr); });
     connect(this, &TFormMain::dateTakeInInvalidated, datePage_,
             [this] { datePage_->ButtonDTATSelClick(nullptr); });
-    connect(filePage_, &FilePage::workTaken, this, [this](const WorkTakeResult& result, const QString&) {
-        datePage_->workTaken(result.archive);
-        renamePage_->workTaken(result.archive, result.subfolders);
-    });
-    // Edits on the date and attribute page not yet written back are lost
-    // only when the user agrees.
-    filePage_->confirmNewWork = [this] { return datePage_->confirmDiscard(); };
     renamePage_->confirmNameRun = [this] { return datePage_->confirmDiscard(); };
 }
 
@@ -337,9 +373,8 @@ void TFormMain::FormCreate() {
     // Column headers of the lists in the list font.
     QFont listFont(JapaneseUiFontFamily());
     listFont.setPixelSize(12);
-    for (QAbstractItemView* list :
-         {static_cast<QAbstractItemView*>(filePage_->ListViewFile),
-          static_cast<QAbstractItemView*>(ListViewWork), ListViewDTAT, ListViewExec}) {
+    for (QAbstractItemView* list : {static_cast<QAbstractItemView*>(filePage_->ListViewFile),
+                                    static_cast<QAbstractItemView*>(ListViewWork)}) {
         if (auto* table = qobject_cast<QTableView*>(list))
             table->horizontalHeader()->setFont(listFont);
     }
@@ -370,9 +405,7 @@ void TFormMain::FormCreate() {
     progress.reset();
     LastFolder = resolveLastFolder(Settings.window.Dir);
 
-    RichEditScr->setMarkOffset(Options.ScrX, Options.ScrY);
     ScriptControl().setUseSafeSubset(Options.UseSafe);
-    datePage_->ButtonnDTNowClick();
 
     // Page 0, set directly.
     {
@@ -390,8 +423,6 @@ void TFormMain::applySettings() {
     for (int column = 0; column < int(window.WorkClm.size()); ++column)
         ListViewWork->setColumnWidth(column, window.WorkClm[size_t(column)]);
     ListViewWork->setFolderExclusion(window.FldExc);
-    datePage_->loadSettings(window);
-    renamePage_->loadSettings(window, Settings.histories.ExecC);
     if (QSplitter* files = filePage_->SplitterFile)
         files->setSizes({window.FileSplit, std::max(1, files->width() - window.FileSplit)});
     for (int column = 0; column < int(window.FileClm.size()); ++column)
@@ -421,13 +452,19 @@ void TFormMain::applySettings() {
     ListViewWork->setCtrlMouse(Options.CtrlMouse);
     ListViewWork->setEditLvf(Options.EditLVF);
     filePage_->setCtrlMouse(Options.CtrlMouse);
+}
+
+void TFormMain::applyPageSettings() {
+    const WindowSettings& window = Settings.window;
+    datePage_->loadSettings(window);
+    renamePage_->loadSettings(window, Settings.histories.ExecC);
     macroPage_->applyWindowSettings(window);
     replacePage_->applyWindowSettings(window);
     filterPage_->applyWindowSettings(window);
     regularPage_->applyWindowSettings(window);
     scriptPage_->applyWindowSettings(window);
     multiPage_->applyWindowSettings(window);
-    scriptPage_->setSelDown(Options.SelDown);
+    scriptPage_->setSelDown(Settings.options.SelDown);
 }
 
 void TFormMain::showMacroCommandTree(const QString& expansion) {
@@ -444,8 +481,13 @@ void TFormMain::showMacroCommandTree(const QString& expansion) {
 void TFormMain::setGroupTree(GroupTreeKind kind, const QList<GroupTreeGroup>& groups) {
     GroupTree& tree = groupTree(kind);
     tree.setGroups(groups);
-    if (kind == GroupTreeKind::Macro)
+    if (kind != GroupTreeKind::Macro)
+        return;
+    // The Macro page shows the new tree now or once it is built.
+    if (macroPage_)
         showMacroCommandTree(tree.expansionText());
+    else
+        Settings.window.MacExpand = tree.expansionText();
 }
 
 StartupFiles TFormMain::openFilesAtStart(std::unique_ptr<QProgressDialog>& progress) {
@@ -491,7 +533,6 @@ void TFormMain::readDataFile(const IniDocument& data, QProgressDialog* progress)
         switch (kind) {
         case GroupTreeKind::Macro:
             ReadMacroTree(data, macroHost(), tree);
-            showMacroCommandTree(expansion);
             break;
         case GroupTreeKind::Filter:
             ReadFilterTree(data, filterHost(), tree);
@@ -506,14 +547,6 @@ void TFormMain::readDataFile(const IniDocument& data, QProgressDialog* progress)
     hooks.readRegisteredList = [this, step](int kind, const IniDocument& data, const QString& section) {
         registeredLists_->read(kind, data, section, false);
         step();
-    };
-    hooks.applyHistory = [this](HistoryKind kind) {
-        if (kind == HistoryKind::Macro)
-            macroPage_->showHistory();
-        else if (kind == HistoryKind::Replace)
-            replacePage_->showHistories();
-        else if (kind == HistoryKind::Regular)
-            regularPage_->showHistory();
     };
     readDataAtStartup(data, Settings, hooks);
 }
@@ -551,8 +584,6 @@ void TFormMain::collectSettings() {
     for (int column = 0; column < int(window.WorkClm.size()); ++column)
         window.WorkClm[size_t(column)] = ListViewWork->columnWidth(column);
     window.FldExc = ListViewWork->folderExclusion();
-    datePage_->saveSettings(window);
-    renamePage_->saveSettings(window, Settings.histories.ExecC);
     if (QSplitter* files = filePage_->SplitterFile; files && !files->sizes().isEmpty())
         window.FileSplit = files->sizes().first();
     for (int column = 0; column < int(window.FileClm.size()); ++column)
@@ -564,12 +595,17 @@ void TFormMain::collectSettings() {
     window.FileAttrR = filePage_->CheckBoxFileAttrR->isChecked();
     window.FileAttrA = filePage_->CheckBoxFileAttrA->isChecked();
     window.FileSel = filePage_->takeMode();
-    macroPage_->collectWindowSettings(window);
-    replacePage_->collectWindowSettings(window);
-    filterPage_->collectWindowSettings(window);
-    regularPage_->collectWindowSettings(window);
-    multiPage_->collectWindowSettings(window);
-    scriptPage_->collectWindowSettings(window);
+    // Pages never built leave their settings as they were read.
+    if (pagesBuilt_) {
+        datePage_->saveSettings(window);
+        renamePage_->saveSettings(window, Settings.histories.ExecC);
+        macroPage_->collectWindowSettings(window);
+        replacePage_->collectWindowSettings(window);
+        filterPage_->collectWindowSettings(window);
+        regularPage_->collectWindowSettings(window);
+        multiPage_->collectWindowSettings(window);
+        scriptPage_->collectWindowSettings(window);
+    }
     window.LastPage = LastPage;
     // The folder holding an open archive is kept, not the archive.
     const QString shown = fileList().PanelFilePath();

@@ -145,19 +145,47 @@ public:
     void cmnButtonWorkKeyDown(QObject* sender, int& key, Qt::KeyboardModifiers modifiers);
 
     // --- the pages -----------------------------------------------------------
+    // The window starts with the File page only; the other pages are built
+    // together the first time one of them is shown or asked for here.
     FilePage* filePage() const { return filePage_; }
-    MacroPage* macroPage() const { return macroPage_; }
-    ReplacePage* replacePage() const { return replacePage_; }
-    FilterPage* filterPage() const { return filterPage_; }
-    RegularPage* regularPage() const { return regularPage_; }
-    ScriptPage* scriptPage() const { return scriptPage_; }
-    MultiPage* multiPage() const { return multiPage_; }
+    MacroPage* macroPage() const {
+        ensurePagesBuilt();
+        return macroPage_;
+    }
+    ReplacePage* replacePage() const {
+        ensurePagesBuilt();
+        return replacePage_;
+    }
+    FilterPage* filterPage() const {
+        ensurePagesBuilt();
+        return filterPage_;
+    }
+    RegularPage* regularPage() const {
+        ensurePagesBuilt();
+        return regularPage_;
+    }
+    ScriptPage* scriptPage() const {
+        ensurePagesBuilt();
+        return scriptPage_;
+    }
+    MultiPage* multiPage() const {
+        ensurePagesBuilt();
+        return multiPage_;
+    }
     // The conversion page at a page index, null for the other pages.
     ConversionPage* conversionPage(int page) const;
     // The selected work entry: the topmost selected row, -1 when none is selected.
     int selectedWorkIndex() const;
-    DatePage* datePage() const { return datePage_; }
-    RenamePage* renamePage() const { return renamePage_; }
+    DatePage* datePage() const {
+        ensurePagesBuilt();
+        return datePage_;
+    }
+    RenamePage* renamePage() const {
+        ensurePagesBuilt();
+        return renamePage_;
+    }
+    // Whether the pages other than the File page have been built yet.
+    bool pagesBuilt() const { return pagesBuilt_; }
 
     // --- engine state --------------------------------------------------------
     EngineSession& session() const { return *session_; }
@@ -184,7 +212,10 @@ public:
     // tree of its kind and, for macros, the Macro page's command tree.
     void setGroupTree(GroupTreeKind kind, const QList<GroupTreeGroup>& groups);
     // The commands of the registered lists' popup menu.
-    RegisteredListCommands& registeredListCommands() { return *registeredListCommands_; }
+    RegisteredListCommands& registeredListCommands() {
+        ensurePagesBuilt();
+        return *registeredListCommands_;
+    }
 
     // The folder or archive the work list came from and whether it is an
     // archive: the session's work source, which status panels 2 and 1 show.
@@ -268,7 +299,10 @@ public:
 
     // --- recording of steps (formmainmulti.cpp) -------------------------------
     // The step recorder; the Rec menu's captions follow its recording flag.
-    StepRecorder& recorder() const { return *recorder_; }
+    StepRecorder& recorder() const {
+        ensurePagesBuilt();
+        return *recorder_;
+    }
     void MenuRec_StartStopClick();
     // Appends the active page's step; with a sender the Multi page is shown.
     void MenuRec_AddClick(QObject* sender);
@@ -349,8 +383,16 @@ private:
     void buildPages();
     void buildWorkPanel();
     void buildFilePage();
+    // Builds the pages other than the File page the first time it is
+    // called: they take the settings read at start-up and what the data
+    // file filled in, and the page shown (if it is one of them) is laid out
+    // at once.
+    void ensurePagesBuilt() const;
+    void buildHiddenPages();
     void buildConversionPages();
     void buildDiskPages();
+    // The pages' part of the settings read at start-up.
+    void applyPageSettings();
     bool askQuestion(const QString& text);
     void buildMultiPage();
     // Opens the selected step of the Multi page in its page.
@@ -407,6 +449,7 @@ private:
     QTimer idleTimer_;
     std::vector<PendingOpen> pending_;
     bool shown_ = false;
+    bool pagesBuilt_ = false;
     bool destroyed_ = false;
     // The close handler is asking what to do with files it could not save:
     // a second close waits for that answer.

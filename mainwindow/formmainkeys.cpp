@@ -39,7 +39,8 @@ ShortcutState TFormMain::shortcutState(int key, Qt::KeyboardModifiers modifiers)
     state.editorVisible = ListViewWork->isNameEditorOpen() || visible(EditListViewMlt) ||
                           visible(DateTimePickerEditD) || visible(DateTimePickerEditT) || visible(MaskEditAT);
     const QWidget* focus = focusWidget();
-    state.scriptEditorFocused = focus && (focus == RichEditScr || RichEditScr->isAncestorOf(focus));
+    state.scriptEditorFocused =
+        focus && RichEditScr && (focus == RichEditScr || RichEditScr->isAncestorOf(focus));
     state.workListFocused = focus == ListViewWork;
     state.fileListFocused = focus == filePage_->ListViewFile;
     state.directoryTreeFocused = focus == filePage_->DirectoryTreeView;
@@ -88,6 +89,7 @@ void TFormMain::applyShortcut(const ShortcutDecision& decision, int key, Qt::Key
         PageControlMainChange(nullptr);
         break;
     case ShortcutAction::FocusExecute:
+        ensurePagesBuilt();
         if (ButtonExe && FocusButton(ButtonExe, ctrlMouse()))
             break;
         if (ListViewExec && ListViewExec->model() && ListViewExec->model()->rowCount() > 0)
@@ -104,7 +106,7 @@ void TFormMain::applyShortcut(const ShortcutDecision& decision, int key, Qt::Key
     case ShortcutAction::MultiButtonClick:
         // As on the other pages, Shift goes with it: the button focuses the
         // registered procedures.
-        multiPage_->ButtonMltClick(modifiers);
+        multiPage()->ButtonMltClick(modifiers);
         break;
     case ShortcutAction::TakeIn:
         takeIn(decision.takeMode);

@@ -358,7 +358,9 @@ void TFormMain::MenuSetup_OptionClick() {
     Options = chosen;
     filterHost().setDelimiter(Options.Delimiter);
     ScriptControl().setUseSafeSubset(Options.UseSafe);
-    RichEditScr->setMarkOffset(Options.ScrX, Options.ScrY);
+    // A Script page not yet built takes the offset when it is.
+    if (RichEditScr)
+        RichEditScr->setMarkOffset(Options.ScrX, Options.ScrY);
     ListViewWork->setEditLvf(Options.EditLVF);
 }
 

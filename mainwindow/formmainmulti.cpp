@@ -65,33 +65,33 @@ void TFormMain::UpdateMltButtonEnabled() {
 }
 
 void TFormMain::MenuRec_StartStopClick() {
-    recorder_->setRecording(!recorder_->isRecording());
+    recorder().setRecording(!recorder().isRecording());
 }
 
 void TFormMain::MenuRec_AddClick(QObject* sender) {
     const ConversionPage* page = conversionPage(PageControlMain->currentIndex());
     if (!page)
         return;
-    const int row = recorder_->add(page->toStep());
+    const int row = recorder().add(page->toStep());
     if (row < 0 || !sender)
         return;
     PageControlMain->setCurrentIndex(PageMulti);
     PageControlMainChange(nullptr);
-    multiPage_->selectStep(row);
+    multiPage()->selectStep(row);
 }
 
 void TFormMain::MenuRec_UpdateClick(QObject*) {
     const ConversionPage* page = conversionPage(PageControlMain->currentIndex());
-    const int row = page ? recorder_->update(page->toStep()) : -1;
+    const int row = page ? recorder().update(page->toStep()) : -1;
     if (row < 0)
         return;
     PageControlMain->setCurrentIndex(PageMulti);
     PageControlMainChange(nullptr);
-    multiPage_->selectStep(row);
+    multiPage()->selectStep(row);
 }
 
 void TFormMain::MenuRec_ClearClick(QObject* sender) {
-    recorder_->clear(sender != nullptr);
+    recorder().clear(sender != nullptr);
 }
 
 // --- procedure text ----------------------------------------------------------
@@ -100,7 +100,7 @@ bool TFormMain::WriteProcedureText(QString& text) {
     text.clear();
     const int page = PageControlMain->currentIndex();
     if (page == PageMulti) {
-        const RegisteredProcedure procedure = multiPage_->procedure();
+        const RegisteredProcedure procedure = multiPage()->procedure();
         text = WriteProcedureSteps(procedure.steps);
     } else if (const ConversionPage* conversion = conversionPage(page)) {
         RegisteredStep step;
@@ -121,7 +121,7 @@ void TFormMain::ReadProcedureText(const QString& text) {
         // and a text without steps leaves the button disabled.
         MenuRec_ClearClick(nullptr);
         for (const RegisteredStep& step : read.steps)
-            multiPage_->appendStep(step);
+            multiPage()->appendStep(step);
         UpdateMltButtonEnabled();
     } else {
         // A page takes a text that opens with its own header, without a remark.

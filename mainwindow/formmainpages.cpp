@@ -149,6 +149,9 @@ void TFormMain::buildConversionPages() {
 }
 
 ConversionPage* TFormMain::conversionPage(int page) const {
+    if (page < PageMacro || page > PageScript)
+        return nullptr;
+    ensurePagesBuilt();
     switch (page) {
     case PageMacro:
         return macroPage_;

@@ -11,9 +11,14 @@
 #include "mainwindow/kaldroapplication.h"
 #include "mainwindow/mainglobals.h"
 #include "mainwindow/singleinstance.h"
+#include "pages/checklistview.h"
+#include "pages/datepage.h"
+#include "pages/filterpage.h"
 #include "pages/macropage.h"
+#include "pages/regularpage.h"
 #include "pages/renamepage.h"
 #include "pages/scriptpage.h"
+#include "pages/steprecorder.h"
 #include "tests/support/formcontrols.h"
 #include "views/filepage.h"
 #include "views/filepagemodel.h"
@@ -40,6 +45,7 @@
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSignalSpy>
 #include <QSplitter>
 #include <QTabWidget>
@@ -105,6 +111,8 @@ private slots:
 
     void startAndClose();
     void settingsKeptBetweenRuns();
+    void pagesNeverShownKeepTheirSettings();
+    void pagesAreBuiltForTheirShortcutsAndMenus();
     void damagedDataFileIsKeptAsideAndTheUserToldOnce();
     void maximisedBoundsKept();
     void windowComesBackOnScreen();
@@ -257,6 +265,65 @@ void MainWindowTest::settingsKeptBetweenRuns() {
     QCOMPARE(form->filePage()->takeMode(), 1);
     QVERIFY(form->Options.CtrlMouse);
     QVERIFY(formControl<QAction>(*form, "MenuSetup_CtrlMouse")->isChecked());
+}
+
+void MainWindowTest::pagesNeverShownKeepTheirSettings() {
+    // Each page's setting set to what its default is not.
+    bool macroParam = false, filterMulti = false, substitution = false, archiveSort = false;
+    {
+        auto form = startWindow();
+        QVERIFY(form);
+        QVERIFY(!form->pagesBuilt());
+        macroParam = !form->macroPage()->CheckBoxMacParam->isChecked();
+        form->macroPage()->CheckBoxMacParam->setChecked(macroParam);
+        filterMulti = !form->filterPage()->CheckBoxFilMulti->isChecked();
+        form->filterPage()->CheckBoxFilMulti->setChecked(filterMulti);
+        substitution = !form->regularPage()->RadioButtonRegS->isChecked();
+        (substitution ? form->regularPage()->RadioButtonRegS : form->regularPage()->RadioButtonRegTr)
+            ->setChecked(true);
+        archiveSort = !form->renamePage()->CheckBoxExeSort->isChecked();
+        form->renamePage()->CheckBoxExeSort->setChecked(archiveSort);
+        form->datePage()->ListViewDTAT->setColumnWidth(1, 123);
+        QVERIFY(form->close());
+    }
+    {
+        // Only the File page is shown: the others are never built, and
+        // their settings go back to the file as they were read.
+        auto form = startWindow();
+        QVERIFY(form);
+        QVERIFY(form->close());
+        QVERIFY(!form->pagesBuilt());
+    }
+    auto form = startWindow();
+    QVERIFY(form);
+    QCOMPARE(form->macroPage()->CheckBoxMacParam->isChecked(), macroParam);
+    QCOMPARE(form->filterPage()->CheckBoxFilMulti->isChecked(), filterMulti);
+    QCOMPARE(form->regularPage()->RadioButtonRegS->isChecked(), substitution);
+    QCOMPARE(form->renamePage()->CheckBoxExeSort->isChecked(), archiveSort);
+    QCOMPARE(form->datePage()->ListViewDTAT->columnWidth(1), 123);
+}
+
+void MainWindowTest::pagesAreBuiltForTheirShortcutsAndMenus() {
+    {
+        // F12 shows the Rename page at once, laid out, its check button focused.
+        auto form = startWindow();
+        QVERIFY(form);
+        QVERIFY(!form->pagesBuilt());
+        pressKey(*form, Qt::Key_F12);
+        QCOMPARE(formControl<QTabWidget>(*form, "PageControlMain")->currentIndex(), 8);
+        QPushButton* check = form->renamePage()->ButtonExeCheck;
+        QVERIFY(check->isVisible());
+        QVERIFY(check->width() > 0 && check->height() > 0);
+        QCOMPARE(form->focusWidget(), static_cast<QWidget*>(check));
+    }
+    // The Rec menu's start item on the File page starts the recorder of
+    // the Multi page, which is not built yet.
+    auto form = startWindow();
+    QVERIFY(form);
+    QVERIFY(!form->pagesBuilt());
+    formControl<QAction>(*form, "MenuRec_Start")->trigger();
+    QVERIFY(form->recorder().isRecording());
+    QCOMPARE(formControl<QTabWidget>(*form, "PageControlMain")->currentIndex(), 0);
 }
 
 void MainWindowTest::damagedDataFileIsKeptAsideAndTheUserToldOnce() {
