@@ -19,9 +19,11 @@
 #include <future>
 #include <limits>
 #include <memory>
+#include <numeric>
 #include <string>
 #include <string_view>
 #include <thread>
+#include <type_traits>
 #include <utility>
 
 namespace {
@@ -58,16 +60,16 @@ constexpr std::size_t EntryChunk = 2048;
 // An item views its path in a text held elsewhere, which must stay as it is
 // while the list is in use: the paths of the entries and the names of the
 // work list, which the check leaves unchanged, the texts the check keeps
-// its target paths in, and the
-// archive's names, which it keeps as long as the list. Two items per
-// entry of a large list: they are kept small.
+// its target paths in, and the archive's names, which it keeps as long as
+// the list. Two items per entry of a large list: they are kept small, and
+// a new one is left unwritten (see PathList) until it is filled.
 struct PathItem {
-    size_t hash = 0;
-    const QChar* units = nullptr;
-    qint32 length = 0;
-    qint32 index = -1; // the execution entry, -1 for archive names
-    PathKind kind = PathKind::Target;
-    bool removed = false;
+    size_t hash;
+    const QChar* units;
+    qint32 length;
+    qint32 index; // the execution entry, -1 for archive names and places not filled
+    PathKind kind;
+    bool removed;
 
     QStringView path() const { return QStringView(units, length); }
     void setPath(QStringView text) {
@@ -83,8 +85,27 @@ PathItem makeItem(QStringView path, PathKind kind, int index) {
     item.hash = HashCaseFolded(path);
     item.kind = kind;
     item.index = index;
+    item.removed = false;
     return item;
 }
+
+// Gives new items no value: the items of a large list are written in
+// chunks on several threads, each touching its own part of the fresh
+// memory first, instead of this thread clearing all of it beforehand.
+template <typename T> class UnwrittenAllocator : public std::allocator<T> {
+public:
+    template <typename U> struct rebind { using other = UnwrittenAllocator<U>; };
+    using std::allocator<T>::allocator;
+    template <typename U> void construct(U* place) noexcept {
+        static_assert(std::is_trivially_default_constructible_v<U>);
+        ::new (static_cast<void*>(place)) U;
+    }
+    template <typename U, typename... Args> void construct(U* place, Args&&... args) {
+        ::new (static_cast<void*>(place)) U(std::forward<Args>(args)...);
+    }
+};
+
+using PathList = std::vector<PathItem, UnwrittenAllocator<PathItem>>;
 
 bool samePath(const PathItem& a, const PathItem& b) {
     return a.hash == b.hash && EqualCaseFolded(a.path(), b.path());
@@ -348,7 +369,7 @@ private:
     template <typename Body> void forEachEntry(Body body);
     std::unique_ptr<TLISTDATAEXEC> makeEntry(CheckMode mode, int i);
     void build(CheckMode mode, bool& dates, bool& attributes, bool& rename);
-    void addPaths(std::vector<PathItem>&& items);
+    void addPaths(PathList&& items);
     template <typename Visit> void forEachGroup(Visit visit);
     int markTargetsTakenBy(PathKind kind);
 
@@ -359,7 +380,7 @@ private:
     int ExecCheckDuplicate();
     int ExecCheckCopyFolders();
     int ExecCheckForce();
-    void lookUpTargets(const std::vector<PathItem>& items);
+    void lookUpTargets(const PathList& items);
     int ExecCheckExist();
     int ExecCheckArcExist();
     int ExecCheckArcSortExist();
@@ -378,10 +399,10 @@ private:
     const ArcHost* arcHost_;
     const ExecArcWait& wait_;
     bool cancelled_ = false;
-    std::vector<PathItem> paths_;
-    std::vector<QString> pathTexts_;   // the target paths of each chunk, one after another
-    QStringList archiveNames_;         // the archive's entries as listed by the check
-    std::vector<quint32> groupStarts_; // where each run of equal paths starts, once found
+    PathList paths_;
+    std::vector<QString> pathTexts_; // the target paths of each chunk, one after another
+    QStringList archiveNames_;       // the archive's entries as listed by the check
+    std::vector<quint32, UnwrittenAllocator<quint32>> groupStarts_; // where each run of equal paths starts
     // Forced changes: (entry whose current name is wanted, entry that wants it).
     std::vector<std::pair<int, int>> wants_;
     QHash<QString, QSet<QString>> folderNames_;
@@ -542,7 +563,7 @@ void Checker::build(CheckMode mode, bool& dates, bool& attributes, bool& rename)
 // several threads, moved into their ranges in place (the list is the
 // largest thing the check holds: no second copy of it), and each range is
 // sorted on its own, on several threads.
-void Checker::addPaths(std::vector<PathItem>&& items) {
+void Checker::addPaths(PathList&& items) {
     groupStarts_.clear();
     constexpr int RangeBits = 8;
     constexpr size_t Ranges = size_t{1} << RangeBits;
@@ -553,7 +574,7 @@ void Checker::addPaths(std::vector<PathItem>&& items) {
         paths_ = std::move(items);
     } else {
         paths_.insert(paths_.end(), items.begin(), items.end());
-        items = std::vector<PathItem>();
+        items = PathList();
     }
     const size_t n = paths_.size();
     std::vector<std::array<size_t, Ranges>> counts((n + EntryChunk - 1) / EntryChunk);
@@ -598,15 +619,25 @@ void Checker::addPaths(std::vector<PathItem>&& items) {
 template <typename Visit> void Checker::forEachGroup(Visit visit) {
     const size_t n = paths_.size();
     if (groupStarts_.empty() && n > 0) {
-        std::vector<char> starts(n);
+        // The runs each chunk starts are counted, then written into their
+        // places of the list.
+        const auto starts = [this](size_t k) { return k == 0 || !samePath(paths_[k - 1], paths_[k]); };
+        std::vector<size_t> before((n + EntryChunk - 1) / EntryChunk + 1, 0);
         inChunks(n, EntryChunk, false, false, [&](size_t from, size_t to) {
+            size_t found = 0;
             for (size_t k = from; k < to; ++k)
-                starts[k] = k == 0 || !samePath(paths_[k - 1], paths_[k]);
+                found += starts(k) ? 1 : 0;
+            before[from / EntryChunk + 1] = found;
         });
-        for (size_t k = 0; k < n; ++k) {
-            if (starts[k])
-                groupStarts_.push_back(static_cast<quint32>(k));
-        }
+        std::partial_sum(before.begin(), before.end(), before.begin());
+        groupStarts_.resize(before.back());
+        inChunks(n, EntryChunk, false, false, [&](size_t from, size_t to) {
+            size_t at = before[from / EntryChunk];
+            for (size_t k = from; k < to; ++k) {
+                if (starts(k))
+                    groupStarts_[at++] = static_cast<quint32>(k);
+            }
+        });
     }
     for (size_t g = 0; g < groupStarts_.size(); ++g)
         visit(groupStarts_[g], g + 1 < groupStarts_.size() ? groupStarts_[g + 1] : n);
@@ -738,7 +769,7 @@ void Checker::ExecMakePathList() {
     const bool copy = options_.folderWorkList && options_.copyMode != ExecCopyMode::None;
     const bool sources = options_.folderWorkList && !copy;
     const size_t n = static_cast<size_t>(count());
-    std::vector<PathItem> items(sources ? 2 * n : n);
+    PathList items(sources ? 2 * n : n);
     pathTexts_.assign((n + EntryChunk - 1) / EntryChunk, QString());
     inChunks(n, EntryChunk, false, false, [&](size_t from, size_t to) {
         QString& text = pathTexts_[from / EntryChunk];
@@ -753,11 +784,14 @@ void Checker::ExecMakePathList() {
         text.squeeze(); // the room the appends left goes before anything views the text
         qsizetype start = 0;
         for (size_t i = from; i < to; ++i) {
+            PathItem& item = items[i];
             const qsizetype end = ends[i - from];
+            item.index = end < 0 ? -1 : static_cast<int>(i);
             if (end < 0)
                 continue;
-            items[i].setPath(QStringView(text).mid(start, end - start));
-            items[i].index = static_cast<int>(i);
+            item.setPath(QStringView(text).mid(start, end - start));
+            item.kind = PathKind::Target;
+            item.removed = false;
             start = end;
         }
     });
@@ -774,6 +808,8 @@ void Checker::ExecMakePathList() {
             const TLISTDATAEXEC& e = entry(static_cast<int>(i));
             if (e.nameChanged)
                 items[n + i] = makeItem(e.sourcePath, PathKind::Source, static_cast<int>(i));
+            else
+                items[n + i].index = -1;
         }
     });
     std::erase_if(items, [](const PathItem& item) { return item.index < 0; });
@@ -950,20 +986,23 @@ int Checker::ExecCheckForce() {
     return result;
 }
 
-// Starts looking up on disk every target among the items (a place not
-// filled has entry -1), on a helper thread, so that reading the folders
+// Starts looking up on disk every target among the first count() items (a
+// place not filled has entry -1), on a helper thread, so that reading the folders
 // overlaps the work up to ExecCheckExist, which only takes targets out of
 // the list. One read per folder instead of one lookup per target; a name
 // taken after this read is still refused by the rename, which never
 // replaces.
-void Checker::lookUpTargets(const std::vector<PathItem>& items) {
+void Checker::lookUpTargets(const PathList& items) {
     if (cancelled_)
         return;
     auto targets = std::make_shared<std::vector<QStringView>>();
     targets->reserve(static_cast<size_t>(count()));
     lookedUp_.reserve(static_cast<size_t>(count()));
-    for (const PathItem& item : items) {
-        if (item.kind != PathKind::Target || item.index < 0)
+    for (size_t i = 0; i < static_cast<size_t>(count()); ++i) {
+        if (i % EntryChunk == 0)
+            letEventsThrough();
+        const PathItem& item = items[i];
+        if (item.index < 0)
             continue;
         targets->push_back(item.path());
         lookedUp_.push_back(item.index);
@@ -1078,7 +1117,7 @@ int Checker::ExecCheckArcExist() {
             if (e.nameChanged && e.state == ExecStateRun)
                 renamed.insert(e.archiveIndex);
         }
-        std::vector<PathItem> names;
+        PathList names;
         for (int number = 0; number < listed.size(); ++number) {
             if (!renamed.contains(number))
                 names.push_back(makeItem(archiveNames_.at(number), PathKind::Archive, -1));
@@ -1096,7 +1135,7 @@ int Checker::ExecCheckArcSortExist() {
     QStringList listed;
     const bool found = listArchive(listed);
     label(existMessage() + QStringLiteral("チェック"));
-    std::vector<PathItem> kept;
+    PathList kept;
     for (int i = 0; i < count(); ++i) {
         const TLISTDATAEXEC& e = entry(i);
         if (e.status != FindingError && !e.nameChanged)
