@@ -297,11 +297,11 @@ QString MacroHost::MacroConvert(int index, const QString& folderText, bool archi
 
     // The name list straight into the result, the extension list into a
     // text kept for the next entry; then name "." extension.
-    QString result;
-    result.reserve(name.size() + 32);
+    result_.resize(0);
+    result_.reserve(name.size() + 32);
     extension_.resize(0);
     for (size_t listNo = 0; listNo < MacroTokens.size(); ++listNo) {
-        QString& out = listNo == 0 ? result : extension_;
+        QString& out = listNo == 0 ? result_ : extension_;
         for (const MacroToken& token : MacroTokens[listNo]) {
             switch (token.kind) {
             case MacroToken::Kind::Literal:
@@ -337,6 +337,6 @@ QString MacroHost::MacroConvert(int index, const QString& folderText, bool archi
         }
     }
     if (!extension_.isEmpty())
-        result.append(u'.').append(extension_);
-    return result;
+        result_.append(u'.').append(extension_);
+    return result_;
 }

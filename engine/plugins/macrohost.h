@@ -134,11 +134,14 @@ private:
     const WorkListState& work_;
     PluginEnvironment environment_;
     int runCounter_ = 0;
-    // Texts handed to the plug-ins for one entry, zero-terminated, and the
-    // extension list's result; kept from entry to entry so that a run does
-    // not allocate them for every name.
+    // Texts handed to the plug-ins for one entry, zero-terminated, the
+    // extension list's result and the new name; kept from entry to entry so
+    // that a run does not allocate them for every name. The new name is
+    // handed out shared: while the caller keeps none of them, the next one
+    // is written into the same memory.
     std::u16string nameText_;
     std::u16string folderText_;
     std::u16string fileNameText_;
     QString extension_;
+    QString result_;
 };

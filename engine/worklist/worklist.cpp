@@ -3,6 +3,7 @@
 #include "engine/text/collation.h"
 #include "engine/text/paths.h"
 #include "engine/worklist/blockmove.h"
+#include "engine/worklist/nameblock.h"
 
 #include <algorithm>
 #include <cassert>
@@ -22,7 +23,9 @@ constexpr int LagColumnStep = 21;
 // one after another in chunks that belong to the level. A level that keeps
 // the name of the level below copies its reference, so an unchanged name
 // costs 8 bytes a level and a new one its characters and a length; dropping
-// the top levels frees their names at once.
+// the top levels frees their names at once. A level's chunks double in size
+// up to a huge page, so that a few names take little memory and a million
+// take few blocks.
 class WorkNameHistory {
 public:
     // Bit 63: the level is marked changed. Bits 40 to 62: the level whose
@@ -31,13 +34,17 @@ public:
     using Ref = quint64;
     static constexpr Ref Changed = Ref(1) << 63;
     static constexpr Ref DiskName = (Ref(1) << 40) - 1;
-    // Units of a chunk of names (a longer name gets a chunk of its own).
+    // Units of a level's first chunk of names and of its largest (a longer
+    // name gets a chunk of its own).
     static constexpr qsizetype ChunkUnits = 64 * 1024;
+    static constexpr qsizetype LargestChunkUnits = NameBlock::HugePage / sizeof(char16_t);
 
     Ref ref(int level, quint32 slot) const { return levels_[static_cast<size_t>(level)].refs[slot]; }
     void setRef(int level, quint32 slot, Ref ref) { levels_[static_cast<size_t>(level)].refs[slot] = ref; }
     static bool changed(Ref ref) { return (ref & Changed) != 0; }
     static bool sameName(Ref a, Ref b) { return (a & ~Changed) == (b & ~Changed); }
+    // The level whose chunks hold the name (0 for the disk name).
+    static int holder(Ref ref) { return static_cast<int>((ref >> 40) & 0x7FFFFF); }
 
     // A new slot whose every level holds the disk name, unchanged.
     quint32 addSlot() {
@@ -64,7 +71,7 @@ public:
     // One level: a reference per slot, and the names it brought in.
     struct Level {
         std::vector<Ref> refs; // by slot
-        std::vector<std::unique_ptr<char16_t[]>> chunks;
+        std::vector<NameBlock> chunks;
         qsizetype used = 0;     // units used in the last chunk
         qsizetype capacity = 0; // units of the last chunk
 
@@ -74,11 +81,12 @@ public:
             const auto length = static_cast<quint64>(name.size());
             const qsizetype need = name.size() + (length < 0x8000 ? 1 : 2);
             if (chunks.empty() || used + need > capacity) {
-                capacity = std::max(ChunkUnits, need);
-                chunks.push_back(std::make_unique_for_overwrite<char16_t[]>(static_cast<size_t>(capacity)));
+                const int doublings = static_cast<int>(std::min<size_t>(chunks.size(), 8));
+                capacity = std::max(std::min(ChunkUnits << doublings, LargestChunkUnits), need);
+                chunks.emplace_back(static_cast<size_t>(capacity));
                 used = 0;
             }
-            char16_t* out = chunks.back().get() + used;
+            char16_t* out = chunks.back().data() + used;
             if (length < 0x8000) {
                 *out++ = static_cast<char16_t>(length);
             } else {
@@ -110,8 +118,8 @@ public:
         const Ref position = ref & DiskName;
         if (position == DiskName)
             return diskName;
-        const Level& level = levels_[static_cast<size_t>((ref >> 40) & 0x7FFFFF)];
-        const char16_t* at = level.chunks[static_cast<size_t>(position >> 24)].get() + (position & 0xFFFFFF);
+        const Level& level = levels_[static_cast<size_t>(holder(ref))];
+        const char16_t* at = level.chunks[static_cast<size_t>(position >> 24)].data() + (position & 0xFFFFFF);
         qsizetype length = *at++;
         if (length & 0x8000)
             length = ((length & 0x7FFF) << 16) | *at++;
@@ -522,7 +530,6 @@ void WorkListState::WorkAppendLevel(const std::function<QString(int index)>& con
     // that throws leaves the work list as it was.
     const int level = historyStep_ + 1; // its place once the redo levels are gone
     WorkNameHistory::Level next = names_->detachedLevel();
-    std::vector<int> changed;
     struct Converting {
         bool& flag;
         explicit Converting(bool& converting)
@@ -544,13 +551,15 @@ void WorkListState::WorkAppendLevel(const std::function<QString(int index)>& con
         if ((name.constData() == old.data() && name.size() == old.size()) || name == old)
             continue;
         next.refs[e.historySlot] = next.store(level, name, true);
-        changed.push_back(i);
     }
     WorkListUpdate update(*this);
     WorkCommitHistory();
     names_->push(std::move(next));
-    for (int i : changed)
-        entry(i).status = WorkStatusChanged;
+    // The entries whose name the new level holds are the changed ones.
+    for (auto& e : list_) {
+        if (WorkNameHistory::holder(names_->ref(level, e->historySlot)) == level)
+            e->status = WorkStatusChanged;
+    }
     ++historyStep_;
     notifyChanged(Names | Status | Counters);
 }

@@ -179,9 +179,12 @@ TEST_F(MacroHostTest, RunNumbersEntriesAndCountsCalls) {
     host.MacroParse("/F-/F", 0);
     host.MacroParse(QString(), 2);
     host.MacroConvert(-1, QString(), false);
-    EXPECT_EQ(host.MacroConvert(0, QString(), false), "s1c1-s1c2.JPG");
-    EXPECT_EQ(host.MacroConvert(1, QString(), false), "s2c1-s2c2.txt");
+    // Names kept while the next ones are made stay as they were.
+    const QString first = host.MacroConvert(0, QString(), false);
+    const QString second = host.MacroConvert(1, QString(), false);
     EXPECT_EQ(host.MacroConvert(2, QString(), false), "s3c1-s3c2");
+    EXPECT_EQ(first, "s1c1-s1c2.JPG");
+    EXPECT_EQ(second, "s2c1-s2c2.txt");
     EXPECT_EQ(calls, std::vector<std::string>(6, "call2"));
 }
 

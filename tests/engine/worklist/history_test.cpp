@@ -511,11 +511,11 @@ TEST_F(WorkHistory, StepKeepsTheFlagOfAnUnchangedNameAndSharesIt) {
 }
 
 // Names of every length come back from every level as they were given,
-// also when a step's names fill more than one block of storage and when a
+// also when a step's names fill blocks of every size and when a
 // name is longer than such a block.
 TEST(WorkHistoryStorage, NamesOfEveryLengthComeBackFromEveryLevel) {
     WorkListState work{QStringLiteral("en_US")};
-    constexpr int count = 6000;
+    constexpr int count = 60000;
     {
         WorkListUpdate update(work);
         for (int i = 0; i < count; ++i)
