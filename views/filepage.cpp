@@ -734,11 +734,13 @@ void FilePage::ButtonFileSelClick(bool withSender, Qt::KeyboardModifiers modifie
     WorkTakeResult result;
     {
         // Events go through between entries: the work list must not be
-        // sorted or clicked while it fills.
+        // sorted or clicked while it fills, nor the file list relisted,
+        // filtered or sorted while it is read. The take reports through the
+        // session's progress, as the check and the run do.
         const BusyGuard busy(busy_, BusyLevel::Take);
         const WorkListHold hold(busy_);
         result = WorkTakeSelection(work_, files_, static_cast<WorkTakeMode>(takeMode()), currentFilter(),
-                                   workView_ && workView_->folderExclusion(), progress_);
+                                   workView_ && workView_->folderExclusion(), session_.progress());
     }
     if (statusBar_)
         statusBar_->setStatusText(result.statusText);

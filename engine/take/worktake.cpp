@@ -5,6 +5,7 @@
 #include "engine/progress/progress.h"
 #include "engine/worklist/worklist.h"
 
+#include <algorithm>
 #include <vector>
 
 WorkTakeResult WorkTakeSelection(WorkListState& work, const FileListState& files, WorkTakeMode mode,
@@ -31,31 +32,35 @@ WorkTakeResult WorkTakeSelection(WorkListState& work, const FileListState& files
     const bool selectedOnly = mode == WorkTakeMode::Files;
     result.statusText =
         selectedOnly ? QStringLiteral("ファイル単位選択") : QStringLiteral("フォルダ単位選択");
-    // The entries are made from the rows first, in one pass without events:
-    // events go through between the entries appended below, and the file
-    // list must not be read while something else may relist it.
-    // A large take makes them in a few threads.
+    // The entries are made a block of rows at a time, each block in a few
+    // threads, and appended one by one; events go through between entries.
+    // The rows stay as they are meanwhile: the caller's busy state keeps off
+    // everything that could relist, filter or sort the file list.
+    constexpr size_t Block = 16384;
     std::vector<const TLISTDATAFILE*> chosen;
     chosen.reserve(files.FileList().size());
     for (const auto& row : files.FileList()) {
         if (!selectedOnly || row->selected)
             chosen.push_back(row.get());
     }
-    std::vector<std::unique_ptr<TLISTDATAWORK>> made(chosen.size());
-    ForEachChunk(chosen.size(), 4096, [&](size_t from, size_t to) {
-        for (size_t i = from; i < to; ++i) {
-            const TLISTDATAFILE& row = *chosen[i];
-            made[i] = WorkListState::WorkMakeEntry(result.folder, row.kind,
-                                                   result.archive ? row.archiveIndex : 0, row.fileName(),
-                                                   row.size, row.modified, row.attributes, folderExclusion);
-        }
-    });
-    for (auto& entry : made) {
-        work.WorkAddEntry(std::move(entry));
-        progress.step(++result.added);
-        if (progress.cancelRequested()) {
-            result.cancelled = true;
-            break;
+    std::vector<std::unique_ptr<TLISTDATAWORK>> made;
+    for (size_t first = 0; first < chosen.size(); first += Block) {
+        made.resize(std::min(Block, chosen.size() - first));
+        ForEachChunk(made.size(), 2048, [&](size_t from, size_t to) {
+            for (size_t i = from; i < to; ++i) {
+                const TLISTDATAFILE& row = *chosen[first + i];
+                made[i] = WorkListState::WorkMakeEntry(
+                    result.folder, row.kind, result.archive ? row.archiveIndex : 0, row.fileName(), row.size,
+                    row.modified, row.attributes, folderExclusion);
+            }
+        });
+        for (auto& entry : made) {
+            work.WorkAddEntry(std::move(entry));
+            progress.step(++result.added);
+            if (progress.cancelRequested()) {
+                result.cancelled = true;
+                return result;
+            }
         }
     }
     return result;

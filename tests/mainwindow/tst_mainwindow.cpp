@@ -4,6 +4,8 @@
 
 #include "engine/plugins/filterhost.h"
 #include "engine/progress/progress.h"
+#include "engine/session/enginesession.h"
+#include "engine/take/worktake.h"
 #include "engine/text/appdirs.h"
 #include "engine/text/inidocument.h"
 #include "engine/text/storedtext.h"
@@ -54,6 +56,7 @@
 #include <QTreeWidget>
 #include <QUrl>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -131,6 +134,7 @@ private slots:
     void closeRefusedWhileBusy();
     void sampleShowsTopmostSelectedRow();
     void takeClearsDateTakeIn();
+    void inputDuringATakeChangesNeitherTheListingNorTheWorkList();
     void sortResetsExecuteButton();
     void stepAddsOneLevel();
     void filterStepSplitsWordsAtTheDelimiterOption();
@@ -686,6 +690,84 @@ void MainWindowTest::sampleShowsTopmostSelectedRow() {
     formControl<QTabWidget>(*form, "PageControlMain")->setCurrentIndex(1);
     QCOMPARE(sample->text(), form->workList().currentName(0));
     QCOMPARE(sample->toolTip(), form->workList().currentName(0));
+}
+
+// Runs `probe` at every step of a loop and lets events through at every
+// question.
+class StepProbe : public NullProgress {
+public:
+    explicit StepProbe(std::function<void(int)> probe)
+        : probe_(std::move(probe)) {}
+    void step(int position) override { probe_(position); }
+    bool cancelRequested() override {
+        QCoreApplication::processEvents();
+        return false;
+    }
+
+private:
+    std::function<void(int)> probe_;
+};
+
+// A take reads the file list between event passes: whatever could relist,
+// filter or sort it (the folder tree, the drive box, the mask, the
+// attribute boxes, the list's header, a drop) must not reach it meanwhile.
+void MainWindowTest::inputDuringATakeChangesNeitherTheListingNorTheWorkList() {
+    const QDir base(files_->path());
+    QVERIFY(base.mkpath(QStringLiteral("sub")) && base.mkpath(QStringLiteral("other")));
+    for (const char* name : {"b.txt", "a.txt", "c.log", "e.txt", "d.txt", "other/x.txt"})
+        touch(base.filePath(QString::fromLatin1(name)));
+    auto form = startWindow();
+    QVERIFY(form);
+    FilePage* page = form->filePage();
+    page->OpenFolder(files_->path() + u'/', FolderOpenMode::Folder, false);
+    page->setTakeMode(int(WorkTakeMode::Folder));
+    const FileListState& files = form->fileList();
+    const auto listing = [&files] {
+        QStringList rows{files.PanelFilePath()};
+        for (int i = 0; i < files.count(); ++i)
+            rows.append(files.at(i).fileName());
+        return rows;
+    };
+    const QStringList before = listing();
+    QCOMPARE(before.size(), 8); // the path, sub, other and five files
+    const bool folders = page->CheckBoxFileAttrD->isChecked();
+    const QString mask = page->FilterComboBox->currentText();
+    const QString dropped = base.filePath(QStringLiteral("other/x.txt"));
+
+    int steps = 0;
+    StepProbe probe([&](int position) {
+        ++steps;
+        QTreeWidget* tree = page->DirectoryTreeView;
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          tree->visualItemRect(tree->topLevelItem(0)).center());
+        QTest::keyClick(tree, Qt::Key_Home);
+        QTest::keyClick(page->DriveComboBox, Qt::Key_Down);
+        QTest::keyClicks(page->FilterComboBox, QStringLiteral("*.log"));
+        QTest::keyClick(page->FilterComboBox, Qt::Key_Return);
+        QTest::mouseClick(page->CheckBoxFileAttrD, Qt::LeftButton);
+        QHeaderView* header = page->ListViewFile->horizontalHeader();
+        QTest::mouseClick(
+            header->viewport(), Qt::LeftButton, Qt::NoModifier,
+            QPoint(header->sectionViewportPosition(FileListModel::ColumnName) + 10, header->height() / 2));
+        sendDrop(form.get(), {dropped});
+        QCOMPARE(listing(), before);
+        QCOMPARE(page->CheckBoxFileAttrD->isChecked(), folders);
+        QCOMPARE(page->FilterComboBox->currentText(), mask);
+        QCOMPARE(form->workList().count(), position);
+    });
+    form->session().setProgress(&probe);
+    QTest::mouseClick(page->ButtonFileSel, Qt::LeftButton);
+    form->session().setProgress(nullptr);
+
+    QCOMPARE(steps, 7);
+    QStringList expected;
+    for (int i = 1; i < before.size(); ++i)
+        expected.append(base.filePath(before[i]));
+    QCOMPARE(workPaths(*form), expected);
+    // The drops were kept for afterwards.
+    QCOMPARE(form->pendingOpenCount(), steps);
+    QTRY_COMPARE(form->pendingOpenCount(), 0);
+    QCOMPARE(workPaths(*form), QStringList{dropped});
 }
 
 void MainWindowTest::takeClearsDateTakeIn() {

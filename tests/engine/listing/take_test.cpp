@@ -193,6 +193,36 @@ TEST_F(TakeTest, CancelKeepsWhatWasTaken) {
     EXPECT_EQ(work.count(), 0);
 }
 
+// A large take makes its entries a block of rows at a time: every row is
+// taken once in list order, and a cancel in a later block keeps exactly the
+// entries taken before it.
+TEST_F(TakeTest, LargeTakeIsExactAcrossBlocksAndCancelsBetweenEntries) {
+    constexpr int Count = 16384 + 100;
+    for (int i = 0; i < Count; ++i)
+        tree.file(QStringLiteral("f%1").arg(i));
+    open();
+    ASSERT_EQ(files.count(), Count);
+    QStringList listed;
+    for (int i = 0; i < files.count(); ++i)
+        listed.append(tree.root() + files.at(i).fileName());
+
+    WorkTakeResult result = take(WorkTakeMode::Folder);
+    EXPECT_FALSE(result.cancelled);
+    EXPECT_EQ(result.added, Count);
+    EXPECT_EQ(workPaths(work), listed);
+    EXPECT_EQ(progress.steps.size(), size_t(Count));
+    EXPECT_EQ(progress.questions, Count);
+
+    for (const int from : {16384, 16385, 16390}) {
+        progress = RecordingProgress();
+        progress.cancelFrom = from;
+        result = take(WorkTakeMode::Folder);
+        EXPECT_TRUE(result.cancelled) << from;
+        EXPECT_EQ(result.added, from);
+        EXPECT_EQ(workPaths(work), listed.mid(0, from)) << from;
+    }
+}
+
 TEST_F(TakeTest, AddFolderOnAMissingFolderAddsNothing) {
     int taken = 0;
     EXPECT_TRUE(WorkAddFolder(work, tree.path("missing/"), filter, progress, taken));
