@@ -60,6 +60,7 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <initializer_list>
 
 namespace {
 
@@ -79,6 +80,16 @@ constexpr int MinimumWidth = 580;
 constexpr int MinimumHeight = 375;
 constexpr int PageControlHeight = 250;
 constexpr int SplitterMinimum = 140;
+
+// Column headers of the lists in the list font.
+void setHeaderFonts(std::initializer_list<QAbstractItemView*> lists) {
+    QFont listFont(JapaneseUiFontFamily());
+    listFont.setPixelSize(12);
+    for (QAbstractItemView* list : lists) {
+        if (auto* table = qobject_cast<QTableView*>(list))
+            table->horizontalHeader()->setFont(listFont);
+    }
+}
 
 } // namespace
 
@@ -282,12 +293,7 @@ void TFormMain::buildHiddenPages() {
         for (QPushButton* button : sheet->findChildren<QPushButton*>())
             button->setAutoDefault(true);
     }
-    QFont listFont(JapaneseUiFontFamily());
-    listFont.setPixelSize(12);
-    for (QAbstractItemView* list : {ListViewDTAT, ListViewExec}) {
-        if (auto* table = qobject_cast<QTableView*>(list))
-            table->horizontalHeader()->setFont(listFont);
-    }
+    setHeaderFonts({ListViewDTAT, ListViewExec});
     applyPageSettings();
     showMacroCommandTree(Settings.window.MacExpand);
     macroPage_->showHistory();
@@ -370,14 +376,7 @@ void TFormMain::switchPage(int page) {
 void TFormMain::FormCreate() {
     setAcceptDrops(true);
 
-    // Column headers of the lists in the list font.
-    QFont listFont(JapaneseUiFontFamily());
-    listFont.setPixelSize(12);
-    for (QAbstractItemView* list : {static_cast<QAbstractItemView*>(filePage_->ListViewFile),
-                                    static_cast<QAbstractItemView*>(ListViewWork)}) {
-        if (auto* table = qobject_cast<QTableView*>(list))
-            table->horizontalHeader()->setFont(listFont);
-    }
+    setHeaderFonts({filePage_->ListViewFile, ListViewWork});
 
     // Both files: the data file's leftover, the migrations, then the reading.
     std::unique_ptr<QProgressDialog> progress;

@@ -1,6 +1,7 @@
 // Start-up of the main window until it is shown (offscreen): the plug-ins
 // of the build loaded, the settings and a data file with 1,000 registered
-// items read, the last folder listed.
+// items read, the last folder listed. Beside it the first switch to another
+// page, which builds the pages the start leaves out.
 
 #include "engine/reglists/regsections.h"
 #include "engine/text/appdirs.h"
@@ -8,9 +9,11 @@
 #include "engine/text/storedtext.h"
 #include "mainwindow/formmain.h"
 #include "mainwindow/kaldroapplication.h"
+#include "mainwindow/mainglobals.h"
 
 #include <QDir>
 #include <QFile>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -95,6 +98,30 @@ void BM_StartupToShown(benchmark::State& state) {
 }
 BENCHMARK(BM_StartupToShown)->Arg(0)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_StartupToShown)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+// The first switch from the File page to the Macro page of a shown window,
+// until the page has been drawn.
+void BM_FirstPageSwitch(benchmark::State& state) {
+    ProgramFolder folder;
+    setExeDirOverride(folder.dir.path());
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto form = std::make_unique<TFormMain>();
+        form->show();
+        if (!QTest::qWaitForWindowExposed(form.get()))
+            state.SkipWithError("the window was not shown");
+        auto* pages = form->findChild<QTabWidget*>(QStringLiteral("PageControlMain"));
+        state.ResumeTiming();
+        pages->setCurrentIndex(PageMacro);
+        pages->repaint();
+        state.PauseTiming();
+        form->close();
+        form.reset();
+        state.ResumeTiming();
+    }
+    setExeDirOverride(QString());
+}
+BENCHMARK(BM_FirstPageSwitch)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 } // namespace
 
