@@ -17,6 +17,7 @@
 #include <functional>
 #include <future>
 #include <limits>
+#include <memory>
 #include <numeric>
 #include <optional>
 #include <string>
@@ -1069,20 +1070,38 @@ std::vector<std::size_t> readOrder(const QString& folder, const std::vector<QStr
         static_cast<std::size_t>(info.st_size) / 32 > count * 4) {
         return ownOrder();
     }
-    // Calls pause once every this many names.
+    // Calls pause once every this many names. The large buffers below are
+    // filled as the loops go, not cleared up front: first touching fresh
+    // memory is a large part of the cost, and is spread between the pauses.
     constexpr std::size_t PauseEvery = 4096;
 
     // The names' bytes one after another in one buffer; name i is
     // bytes[starts[i], starts[i + 1]). A name without a byte form is empty:
     // no folder holds it.
-    std::vector<std::size_t> starts(count + 1);
+    // Each name's bytes are counted, then written, in a few threads.
+    const auto forEachName = [&](const auto& each) {
+        constexpr std::size_t Block = PauseEvery * 16;
+        for (std::size_t first = 0; first < count; first += Block) {
+            ForEachChunk(std::min(Block, count - first), 1024, [&](std::size_t from, std::size_t to) {
+                for (std::size_t i = first + from; i < first + to; ++i) {
+                    each(i);
+                }
+            });
+            pause();
+        }
+    };
+    const auto starts = std::make_unique_for_overwrite<std::size_t[]>(count + 1);
+    starts[0] = 0;
+    forEachName([&](std::size_t i) {
+        starts[i + 1] = static_cast<std::size_t>(std::max<qsizetype>(nameBytes(names[i]), 0));
+    });
     for (std::size_t i = 0; i < count; ++i) {
-        const qsizetype length = nameBytes(names[i]);
-        starts[i + 1] = starts[i] + static_cast<std::size_t>(std::max<qsizetype>(length, 0));
+        starts[i + 1] += starts[i];
     }
-    std::string bytes(starts[count], '\0');
+    const auto bytes = std::make_unique_for_overwrite<char[]>(starts[count]);
+    forEachName([&](std::size_t i) { writeBytes(names[i], bytes.get() + starts[i]); });
     const auto nameAt = [&](std::size_t i) {
-        return std::string_view(bytes.data() + starts[i], starts[i + 1] - starts[i]);
+        return std::string_view(bytes.get() + starts[i], starts[i + 1] - starts[i]);
     };
     // An open-addressed table of the names over a power of two at most half
     // full; a slot holds a name's place + 1, 0 when free. Of a name given
@@ -1093,7 +1112,11 @@ std::vector<std::size_t> readOrder(const QString& folder, const std::vector<QStr
         size *= 2;
     }
     const std::size_t mask = size - 1;
-    std::vector<quint32> table(size, 0);
+    const auto table = std::make_unique_for_overwrite<quint32[]>(size);
+    for (std::size_t from = 0; from < size; from += PauseEvery * 4) {
+        std::fill_n(table.get() + from, std::min(PauseEvery * 4, size - from), 0);
+        pause();
+    }
     constexpr quint32 NoNext = std::numeric_limits<quint32>::max();
     std::vector<quint32> nextSame;
     const auto slotOf = [&](std::string_view name) {
@@ -1112,7 +1135,6 @@ std::vector<std::size_t> readOrder(const QString& folder, const std::vector<QStr
         if (starts[i + 1] == starts[i]) {
             continue;
         }
-        writeBytes(names[i], bytes.data() + starts[i]);
         const std::size_t slot = slotOf(nameAt(i));
         if (table[slot] != 0) {
             if (nextSame.empty()) {
@@ -1125,29 +1147,42 @@ std::vector<std::size_t> readOrder(const QString& folder, const std::vector<QStr
     pause();
 
     // The folder's names stream through the table: each name asked about
-    // takes the next place in the order as the folder gives it.
+    // takes the next place in the order as the folder gives it. The names
+    // of one read are looked up in a few threads, before the buffer is
+    // handed out for the next read (the last read finds nothing more).
     order.reserve(count);
     std::vector<char> placed(count, 0);
     std::vector<char> buffer(256 * 1024);
-    std::size_t read = 0;
-    const bool complete = readRecordsInto(
-        dir.get(), [&buffer]() -> std::vector<char>& { return buffer; },
-        [&](const struct dirent64& record) {
-            const std::size_t slot = slotOf(std::string_view(record.d_name));
-            for (quint32 i = table[slot]; i != 0;) {
+    std::vector<const char*> read;
+    std::vector<quint32> found;
+    const auto placeRead = [&] {
+        found.resize(read.size());
+        ForEachChunk(read.size(), 1024, [&](std::size_t from, std::size_t to) {
+            for (std::size_t k = from; k < to; ++k) {
+                found[k] = table[slotOf(std::string_view(read[k]))];
+            }
+        });
+        for (quint32 i : found) {
+            while (i != 0) {
                 const quint32 place = i - 1;
                 order.push_back(place);
                 placed[place] = 1;
                 i = nextSame.empty() || nextSame[place] == NoNext ? 0 : nextSame[place] + 1;
             }
-            if (++read % PauseEvery == 0) {
-                pause();
-            }
-        });
+        }
+        read.clear();
+        pause();
+    };
+    const bool complete = readRecordsInto(
+        dir.get(),
+        [&]() -> std::vector<char>& {
+            placeRead();
+            return buffer;
+        },
+        [&read](const struct dirent64& record) { read.push_back(record.d_name); });
     if (!complete) {
         return ownOrder();
     }
-    pause();
     // Names the folder did not give keep their order after the others.
     for (std::size_t i = 0; i < count; ++i) {
         if (!placed[i]) {
