@@ -148,29 +148,37 @@ bool Runner::ExecRename(bool forced, const QString& prefix) {
 // markedly faster than the order of their names). Folders follow each
 // other as their entries come in the list.
 std::vector<int> Runner::renameOrder(bool forced) {
+    // Lets the window repaint while the entries are gathered and their
+    // folders read; the busy level of the run refuses cancel requests, so
+    // the answer does not matter.
+    const std::function<void()> pause = [this] { progress_.cancelRequested(); };
+    constexpr size_t PauseEvery = 4096;
     std::vector<int> order;
     order.reserve(static_cast<size_t>(count()));
     for (int i = 0; i < count(); ++i) {
+        if (static_cast<size_t>(i) % PauseEvery == 0)
+            pause();
         if (renames(exec_.at(i)))
             order.push_back(i);
     }
     if (forced)
         return order;
     std::vector<QStringView> names;
+    names.reserve(order.size());
     std::vector<int> group;
-    // Lets the window repaint while the folder is read; the busy level of
-    // the run refuses cancel requests, so the answer does not matter.
-    const std::function<void()> pause = [this] { progress_.cancelRequested(); };
     for (size_t first = 0; first < order.size();) {
         const QString& path = exec_.at(order[first]).sourcePath;
         const QStringView folder = QStringView(path).left(path.lastIndexOf(u'/') + 1);
-        size_t last = first + 1;
-        while (last < order.size() && QStringView(exec_.at(order[last]).sourcePath).startsWith(folder) &&
-               exec_.at(order[last]).sourcePath.lastIndexOf(u'/') + 1 == folder.size())
-            ++last;
         names.clear();
-        for (size_t k = first; k < last; ++k)
-            names.push_back(QStringView(exec_.at(order[k]).sourcePath).sliced(folder.size()));
+        size_t last = first;
+        while (last < order.size()) {
+            const QString& other = exec_.at(order[last]).sourcePath;
+            if (!QStringView(other).startsWith(folder) || other.lastIndexOf(u'/') + 1 != folder.size())
+                break;
+            names.push_back(QStringView(other).sliced(folder.size()));
+            if (++last % PauseEvery == 0)
+                pause();
+        }
         const std::vector<size_t> placed = FileSystem::readOrder(folder.toString(), names, pause);
         group.assign(order.begin() + static_cast<std::ptrdiff_t>(first),
                      order.begin() + static_cast<std::ptrdiff_t>(last));

@@ -36,7 +36,7 @@ WorkTakeResult WorkTakeSelection(WorkListState& work, const FileListState& files
     // threads, and appended one by one; events go through between entries.
     // The rows stay as they are meanwhile: the caller's busy state keeps off
     // everything that could relist, filter or sort the file list.
-    constexpr size_t Block = 16384;
+    constexpr size_t Block = 8192;
     std::vector<const TLISTDATAFILE*> chosen;
     chosen.reserve(files.FileList().size());
     for (const auto& row : files.FileList()) {
@@ -46,7 +46,7 @@ WorkTakeResult WorkTakeSelection(WorkListState& work, const FileListState& files
     std::vector<std::unique_ptr<TLISTDATAWORK>> made;
     for (size_t first = 0; first < chosen.size(); first += Block) {
         made.resize(std::min(Block, chosen.size() - first));
-        ForEachChunk(made.size(), 2048, [&](size_t from, size_t to) {
+        ForEachChunk(made.size(), 1024, [&](size_t from, size_t to) {
             for (size_t i = from; i < to; ++i) {
                 const TLISTDATAFILE& row = *chosen[first + i];
                 made[i] = WorkListState::WorkMakeEntry(
