@@ -168,7 +168,10 @@ public:
             replace->EditRep1->setText(QString(QChar(u'f' + i)));
             replace->EditRep2->setText(QString(QChar(u'f' + i + 1)));
             replace->ButtonRep->click(); // the preview
-            steps.push_back(timed(i == 0 ? "step" : nullptr, [&] { replace->ButtonRep->click(); }));
+            // The first step's figures, and the last's (its peak is the one
+            // the sort starts from).
+            const char* name = i == 0 ? "step" : (i == StepCount - 1 ? "last step" : nullptr);
+            steps.push_back(timed(name, [&] { replace->ButtonRep->click(); }));
         }
         std::sort(steps.begin(), steps.end());
         const QChar last = QChar(u'f' + StepCount);

@@ -94,26 +94,24 @@ std::string NameCollation::key(const QString& name) const {
 
 namespace {
 
-// A row in the sort: its prefix and the first fifteen bytes of its key
-// packed into two numbers (a key never holds a zero byte, so the zeros
-// after a short key order it first), the rest of the key, and the row.
+// A row in the sort, 16 bytes: its prefix and the first eleven bytes of its
+// key packed into two numbers (a key never holds a zero byte, so the zeros
+// after a short key order it first), and the row. The rest of the key is
+// kept with the other rests of the row's chunk.
 struct SortItem {
-    quint64 head[2] = {0, 0};
-    const char* rest = nullptr;
-    quint32 restLength = 0;
-    int row = 0;
+    quint64 high = 0;
+    quint32 low = 0;
+    quint32 row = 0;
 };
 
-int compareItems(const SortItem& a, const SortItem& b) {
-    for (int word = 0; word < 2; ++word) {
-        if (a.head[word] != b.head[word])
-            return a.head[word] < b.head[word] ? -1 : 1;
-    }
-    const int rest = std::memcmp(a.rest, b.rest, std::min(a.restLength, b.restLength));
-    if (rest != 0)
-        return rest;
-    return a.restLength == b.restLength ? 0 : (a.restLength < b.restLength ? -1 : 1);
-}
+constexpr size_t HeadBytes = 12;
+
+// The rests of the keys of one chunk of rows, side by side in one block:
+// row `from + i` has bytes starts[i] .. starts[i + 1].
+struct ChunkRests {
+    std::unique_ptr<char[]> bytes;
+    std::vector<quint32> starts;
+};
 
 struct CloseCollator {
     void operator()(UCollator* collator) const { ucol_close(collator); }
@@ -184,10 +182,20 @@ std::vector<int> NameCollation::sortOrder(int count, const std::function<int(int
     const auto n = static_cast<size_t>(std::max(count, 0));
     constexpr size_t Chunk = 8192;
     std::vector<SortItem> items(n);
-    std::vector<std::string> rests((n + Chunk - 1) / Chunk);
+    std::vector<ChunkRests> rests((n + Chunk - 1) / Chunk);
     std::vector<std::pair<size_t, size_t>> runs(rests.size());
-    const auto before = [descending](const SortItem& a, const SortItem& b) {
-        const int result = compareItems(a, b);
+    const auto before = [descending, &rests](const SortItem& a, const SortItem& b) {
+        if (a.high != b.high)
+            return (a.high < b.high) != descending;
+        if (a.low != b.low)
+            return (a.low < b.low) != descending;
+        const ChunkRests& chunkA = rests[a.row / Chunk];
+        const ChunkRests& chunkB = rests[b.row / Chunk];
+        const quint32* startA = chunkA.starts.data() + a.row % Chunk;
+        const quint32* startB = chunkB.starts.data() + b.row % Chunk;
+        const std::string_view restA(chunkA.bytes.get() + startA[0], startA[1] - startA[0]);
+        const std::string_view restB(chunkB.bytes.get() + startB[0], startB[1] - startB[0]);
+        const int result = restA.compare(restB);
         if (result != 0)
             return descending ? result > 0 : result < 0;
         return a.row < b.row;
@@ -206,34 +214,38 @@ std::vector<int> NameCollation::sortOrder(int count, const std::function<int(int
         }
         KeyMaker maker(collator.get());
         QString scratch;
-        std::string& rest = rests[from / Chunk];
-        std::vector<size_t> offsets(to - from);
+        ChunkRests& chunk = rests[from / Chunk];
+        chunk.starts.resize(to - from + 1);
+        std::string bytes;
         for (size_t i = from; i < to; ++i) {
             const int row = static_cast<int>(i);
             const std::string_view key = maker.key(text(row, scratch));
-            SortItem& item = items[i];
-            item.row = row;
-            // Byte 0: the prefix; bytes 1 to 15: the start of the key.
-            unsigned char head[16] = {};
+            // Byte 0: the prefix; bytes 1 to 11: the start of the key.
+            unsigned char head[HeadBytes] = {};
             head[0] = static_cast<unsigned char>(std::clamp(prefix(row), 0, 255));
-            const size_t inHead = std::min<size_t>(key.size(), 15);
+            const size_t inHead = std::min(key.size(), HeadBytes - 1);
             std::memcpy(head + 1, key.data(), inHead);
-            for (int b = 0; b < 16; ++b)
-                item.head[b / 8] |= quint64(head[b]) << (56 - 8 * (b % 8));
-            offsets[i - from] = rest.size();
-            item.restLength = static_cast<quint32>(key.size() - inHead);
-            rest.append(key.substr(inHead));
+            SortItem& item = items[i];
+            for (size_t b = 0; b < 8; ++b)
+                item.high |= quint64(head[b]) << (56 - 8 * b);
+            for (size_t b = 8; b < HeadBytes; ++b)
+                item.low |= quint32(head[b]) << (88 - 8 * b);
+            item.row = static_cast<quint32>(row);
+            chunk.starts[i - from] = static_cast<quint32>(bytes.size());
+            bytes.append(key.substr(inHead));
         }
-        for (size_t i = from; i < to; ++i)
-            items[i].rest = rest.data() + offsets[i - from];
+        chunk.starts[to - from] = static_cast<quint32>(bytes.size());
+        // The rests are kept in a block of their exact size.
+        chunk.bytes = std::make_unique_for_overwrite<char[]>(bytes.size());
+        std::memcpy(chunk.bytes.get(), bytes.data(), bytes.size());
         std::sort(items.begin() + static_cast<std::ptrdiff_t>(from),
                   items.begin() + static_cast<std::ptrdiff_t>(to), before);
         runs[from / Chunk] = {from, to};
     });
     MergeSortedRuns(items, std::move(runs), before);
-    std::vector<int> order;
-    order.reserve(items.size());
-    for (const SortItem& item : items)
-        order.push_back(item.row);
+    rests.clear();
+    std::vector<int> order(items.size());
+    std::transform(items.begin(), items.end(), order.begin(),
+                   [](const SortItem& item) { return static_cast<int>(item.row); });
     return order;
 }

@@ -90,6 +90,9 @@ TEST(NameCollationTest, LargeSortAgreesWithCompare) {
                         .arg(n % 977));
         if (i % 11 == 0)
             rows.last() += u"ぁあアｱ";
+        // Names of a few letters or none, whose keys end inside an item.
+        if (i % 13 == 0)
+            rows.last().truncate(i % 4);
     }
     auto prefixOf = [](int row) { return row % 5 == 0 ? 0 : 1; };
     for (const bool descending : {false, true}) {
