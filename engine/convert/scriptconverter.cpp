@@ -93,7 +93,7 @@ QString joined(QString& out, std::initializer_list<QStringView> texts) {
 
 // replaceNamePart with the script's result (dot from partDot), made in out.
 QString withPart(QString& out, const QString& name, NamePart part, qsizetype dot,
-                 const std::u16string& converted) {
+                 std::u16string_view converted) {
     const QStringView text(converted.data(), static_cast<qsizetype>(converted.size()));
     switch (part) {
     case NamePart::Base:
@@ -238,48 +238,49 @@ QString ScriptConverter::runBatch() {
     if (functionName_.isEmpty())
         return QString::fromUtf16(ScriptStatusNoFunction);
 
-    std::size_t checked = 0;
-    std::vector<std::u16string> parts;
-    std::vector<std::u16string> paths;
-    parts.reserve(static_cast<std::size_t>(work_.count()));
-    if (pathMode_ != ScriptNoPath)
-        paths.reserve(static_cast<std::size_t>(work_.count()));
-    for (int i = 0; i < work_.count(); ++i) {
-        if (work_.at(i).state != WorkStateChecked)
-            continue;
-        ++checked;
-        const QString name = work_.currentName(i);
-        parts.push_back(partText(name, target_, partDot(name, target_)));
-        if (pathMode_ != ScriptNoPath)
-            paths.push_back(toU16(argumentPath(i)));
-    }
-    std::vector<ScriptValue> arguments;
+    const auto checked =
+        static_cast<std::size_t>(std::count_if(work_.WorkList().begin(), work_.WorkList().end(),
+                                               [](const auto& e) { return e->state == WorkStateChecked; }));
+    // The arrays of the names and the paths: the checked entries in list order, each made
+    // as the script's string is.
+    int nextName = 0;
+    int nextPath = 0;
+    const auto nextChecked = [this](int& next) {
+        while (work_.at(next).state != WorkStateChecked)
+            ++next;
+        return next++;
+    };
+    std::vector<ScriptArraySource> arguments;
     arguments.reserve(2);
-    arguments.emplace_back(std::move(parts));
+    arguments.push_back({checked, [&](std::size_t) {
+                             const QString name = work_.peekCurrentName(nextChecked(nextName));
+                             return partText(name, target_, partDot(name, target_));
+                         }});
     if (pathMode_ != ScriptNoPath)
-        arguments.emplace_back(std::move(paths));
+        arguments.push_back(
+            {checked, [&](std::size_t) { return toU16(argumentPath(nextChecked(nextPath))); }});
 
-    ScriptValue result;
+    bool enough = false;
     try {
         const BatchLimits limits(host_, checked);
-        result = host_.Run(function_, std::move(arguments));
+        host_.RunArrays(function_, arguments, [&](ScriptItems& items) {
+            // Every checked entry needs its element; with too few nothing changes.
+            if (items.size() < checked)
+                return;
+            enough = true;
+            // The level converts the checked entries in the order they were handed to the
+            // script: the k-th call takes the k-th element.
+            std::size_t k = 0;
+            work_.WorkAppendLevel([&](int i) {
+                const QString name = work_.peekCurrentName(i);
+                return withPart(nameBuffer_, name, target_, partDot(name, target_), items.text(k++));
+            });
+        });
     } catch (const ScriptException& e) {
         lastError_ = e.error();
         return QString::fromUtf16(ScriptStatusScriptError);
     } catch (const std::exception&) {
         return QString::fromUtf16(ScriptStatusOtherError);
     }
-    // Every checked entry needs its element; with too few nothing changes.
-    if (!result.isArray() || result.items().size() < checked)
-        return QString::fromUtf16(ScriptStatusBadResult);
-
-    // The level converts the checked entries in the order they were handed
-    // to the script: the k-th call takes the k-th element.
-    const std::vector<std::u16string> items = result.takeItems();
-    std::size_t k = 0;
-    work_.WorkAppendLevel([&](int i) {
-        const QString name = work_.peekCurrentName(i);
-        return withPart(nameBuffer_, name, target_, partDot(name, target_), items[k++]);
-    });
-    return QString();
+    return enough ? QString() : QString::fromUtf16(ScriptStatusBadResult);
 }

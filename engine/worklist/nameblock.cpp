@@ -39,8 +39,11 @@ NameBlock::NameBlock(std::size_t units) {
     if (end > start + bytes_)
         munmap(reinterpret_cast<void*>(start + bytes_), end - start - bytes_);
     data_ = reinterpret_cast<char16_t*>(start);
-    // Only advice: where the kernel gives no huge pages, the block works as well.
+    // Both only advice: where the kernel gives no huge pages or does not fill
+    // the block at once, it works as well. A block this large is filled: its
+    // pages are made in one call instead of one fault each.
     madvise(data_, bytes_, MADV_HUGEPAGE);
+    madvise(data_, bytes_, MADV_POPULATE_WRITE);
 }
 
 NameBlock::~NameBlock() {

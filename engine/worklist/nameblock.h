@@ -2,10 +2,10 @@
 
 // Memory for the names of one history level: a block of UTF-16 units,
 // left uninitialised, mapped from the system on its own. A block of at
-// least a huge page is aligned to huge pages and the kernel is asked to
-// back it with them, so that filling a level of a million names costs a
-// page fault per 2 MiB instead of one per 4 KiB. Freeing a block gives its
-// memory straight back.
+// least a huge page is aligned to huge pages, the kernel is asked to back
+// it with them and its pages are made at once, so that filling a level of
+// a million names costs a few calls instead of a page fault per 4 KiB.
+// Freeing a block gives its memory straight back.
 
 #include <cstddef>
 

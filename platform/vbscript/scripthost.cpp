@@ -102,37 +102,62 @@ vbs::VbError outOfMemory() {
 
 } // namespace
 
-void ScriptHost::AddCode(const std::u16string& code) {
+template <typename Call> auto ScriptHost::reported(Call&& call) -> decltype(call()) {
     m_error = ScriptError();
     try {
-        m_source = code;
-        m_engine->addCode(code);
+        return call();
     } catch (const vbs::VbError& e) {
-        m_error = makeError(e, code);
+        m_error = makeError(e, m_source);
         throw ScriptException(m_error);
     } catch (const std::bad_alloc&) {
-        m_error = makeError(outOfMemory(), code);
+        m_error = makeError(outOfMemory(), m_source);
         throw ScriptException(m_error);
     }
+}
+
+void ScriptHost::AddCode(const std::u16string& code) {
+    reported([&] {
+        m_source = code;
+        m_engine->addCode(code);
+    });
 }
 
 ScriptValue ScriptHost::Run(const std::u16string& name, const std::vector<ScriptValue>& args) {
     return Run(name, std::vector<ScriptValue>(args));
 }
 
+std::size_t ScriptItems::size() const {
+    return m_array.data.size();
+}
+
+std::u16string_view ScriptItems::text(std::size_t index) {
+    // Read afresh each time: reading an object's default property runs script code.
+    if (index >= m_array.data.size())
+        vbs::raise(vbs::errSubscript);
+    vbs::Value& v = m_array.data[index];
+    if (v.isString())
+        return v.rawStr();
+    m_scratch = itemText(m_engine, v, false);
+    return m_scratch;
+}
+
+template <typename Build> vbs::Value ScriptHost::runWith(const std::u16string& name, Build&& build) {
+    // The arguments go as soon as the run ends, so that a result made of them is the
+    // result's alone.
+    struct Arguments {
+        std::vector<vbs::Value>& values;
+        ~Arguments() { values.clear(); }
+    } arguments{m_arguments};
+    build(m_arguments);
+    return m_engine->run(name, m_arguments.data(), static_cast<int>(m_arguments.size()));
+}
+
 ScriptValue ScriptHost::Run(const std::u16string& name, std::vector<ScriptValue>&& args) {
-    m_error = ScriptError();
-    try {
-        // The arguments go as soon as the run ends, so that a result made of them is
-        // the result's alone.
-        struct Arguments {
-            std::vector<vbs::Value>& values;
-            ~Arguments() { values.clear(); }
-        } arguments{m_arguments};
-        for (auto& a : args)
-            m_arguments.push_back(toValue(std::move(a)));
-        vbs::Value result = m_engine->run(name, m_arguments.data(), static_cast<int>(m_arguments.size()));
-        m_arguments.clear();
+    return reported([&] {
+        vbs::Value result = runWith(name, [&](std::vector<vbs::Value>& values) {
+            for (auto& a : args)
+                values.push_back(toValue(std::move(a)));
+        });
         if (result.isArray()) {
             // Elements of an array that nothing else holds give their texts away.
             vbs::ArrayObj* array = result.rawArray();
@@ -146,13 +171,27 @@ ScriptValue ScriptHost::Run(const std::u16string& name, std::vector<ScriptValue>
         if (result.isEmpty() || result.isNull())
             return ScriptValue();
         return ScriptValue(itemText(*m_engine, result, true));
-    } catch (const vbs::VbError& e) {
-        m_error = makeError(e, m_source);
-        throw ScriptException(m_error);
-    } catch (const std::bad_alloc&) {
-        m_error = makeError(outOfMemory(), m_source);
-        throw ScriptException(m_error);
-    }
+    });
+}
+
+bool ScriptHost::RunArrays(const std::u16string& name, const std::vector<ScriptArraySource>& args,
+                           const std::function<void(ScriptItems&)>& receive) {
+    return reported([&] {
+        const vbs::Value result = runWith(name, [&](std::vector<vbs::Value>& values) {
+            for (const ScriptArraySource& source : args) {
+                std::vector<vbs::Value> items;
+                items.reserve(source.count);
+                for (std::size_t i = 0; i < source.count; ++i)
+                    items.push_back(vbs::Value::str(source.item(i)));
+                values.push_back(vbs::Value::array(vbs::ArrayObj::vector(std::move(items))));
+            }
+        });
+        if (!result.isArray())
+            return false;
+        ScriptItems items(*m_engine, *result.rawArray());
+        receive(items);
+        return true;
+    });
 }
 
 const ScriptError& ScriptHost::Error() const {

@@ -12,10 +12,12 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 namespace vbs {
+class ArrayObj;
 class Interpreter;
 class Value;
 } // namespace vbs
@@ -45,6 +47,34 @@ private:
     Kind m_kind = Kind::Empty;
     std::u16string m_text;
     std::vector<std::u16string> m_items;
+};
+
+// An array argument of RunArrays, made element by element as the call begins so that each
+// text goes straight into the script's string: `count` elements, `item` called for the indexes
+// 0 to count - 1 in that order, once each.
+struct ScriptArraySource {
+    std::size_t count = 0;
+    std::function<std::u16string(std::size_t index)> item;
+};
+
+// The elements of the array a RunArrays call returned, read where the script left them.
+class ScriptItems {
+public:
+    std::size_t size() const;
+    // The text of an element: a number, boolean or date as its VBScript text, Empty and Null
+    // as "". Valid until the next call of text. An element that is an array raises a type
+    // mismatch, which the call throws as a ScriptException.
+    std::u16string_view text(std::size_t index);
+
+private:
+    friend class ScriptHost;
+    ScriptItems(vbs::Interpreter& engine, vbs::ArrayObj& array)
+        : m_engine(engine)
+        , m_array(array) {}
+
+    vbs::Interpreter& m_engine;
+    vbs::ArrayObj& m_array;
+    std::u16string m_scratch;
 };
 
 // The last error of a host: VBScript's error number and text, where it happened.
@@ -96,6 +126,13 @@ public:
     // The same, handing the arguments' texts to the script without copying them.
     ScriptValue Run(const std::u16string& name, std::vector<ScriptValue>&& args);
 
+    // Calls the function `name` with one array argument per source and, when it returns an
+    // array, hands that array's elements to `receive` before they go, without copying them
+    // out; false (receive not called) when it returns anything else. Throws ScriptException,
+    // also for a failure while `receive` reads the elements.
+    bool RunArrays(const std::u16string& name, const std::vector<ScriptArraySource>& args,
+                   const std::function<void(ScriptItems&)>& receive);
+
     // The last error (Number 0 when the last AddCode or Run succeeded).
     const ScriptError& Error() const;
 
@@ -127,6 +164,11 @@ public:
     void setClock(Clock clock);
 
 private:
+    // call() with the host's error set from what it throws, as a ScriptException.
+    template <typename Call> auto reported(Call&& call) -> decltype(call());
+    // Runs `name` with the arguments `build` puts into m_arguments, which go when the run ends.
+    template <typename Build> vbs::Value runWith(const std::u16string& name, Build&& build);
+
     std::unique_ptr<vbs::Interpreter> m_engine;
     std::vector<vbs::Value> m_arguments; // of the Run going on; kept for its capacity
     ScriptError m_error;

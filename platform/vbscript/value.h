@@ -42,8 +42,9 @@ struct MemoryMeter {
 inline thread_local MemoryMeter memoryMeter{0, SIZE_MAX};
 
 struct Heap {
-    int refs = 0;
     std::size_t charged = 0; // bytes counted against the memory limit
+    // Last, so that a derived object's first small member fits beside it.
+    int refs = 0;
     Heap() = default;
     Heap(const Heap&) = delete;
     Heap& operator=(const Heap&) = delete;
@@ -75,10 +76,10 @@ inline void release(Heap* h) {
 }
 
 struct StrObj final : Heap {
-    std::u16string s;
     // The text has an odd number of bytes (made by the byte functions such as ChrB): its
     // last unit holds one byte only, the low one.
     bool oddByte = false;
+    std::u16string s;
     explicit StrObj(std::u16string text)
         : s(std::move(text)) {}
     std::size_t footprint() const override { return sizeof(StrObj) + s.capacity() * sizeof(char16_t); }
@@ -86,6 +87,9 @@ struct StrObj final : Heap {
     static void* operator new(std::size_t size);
     static void operator delete(void* p);
 };
+
+// A string's header of 56 bytes takes the allocator's 64-byte blocks (one of 64 takes 80).
+static_assert(sizeof(StrObj) <= 56);
 
 class ArrayObj;
 class Object;

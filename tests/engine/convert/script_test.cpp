@@ -303,6 +303,8 @@ TEST_F(ScriptTest, failingBatchChangesNothing) {
         {"not an array", "Function B(n)\n B = \"x\"\nEnd Function", "3"},
         {"too few elements", "Function B(n)\n B = Array(\"x\", \"y\")\nEnd Function", "3"},
         {"empty array", "Function B(n)\n B = Array()\nEnd Function", "3"},
+        {"an element that is an array", "Function B(n)\n B = Array(\"x\", Array(1), \"z\")\nEnd Function",
+         "1"},
     };
     addFiles(work, {"a", "b", "c"});
     for (const Case& c : cases) {

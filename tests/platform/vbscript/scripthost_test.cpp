@@ -74,6 +74,53 @@ TEST(ScriptHost, BatchFunctionTakesAndReturnsArrays) {
     EXPECT_EQ(r.items(), (std::vector<std::u16string>{u"0_a", u"1_b", u"2_c"}));
 }
 
+// Array arguments made element by element, in order, and a returned array read in place.
+TEST(ScriptHost, RunArraysMakesTheArgumentsInOrderAndReadsTheResultInPlace) {
+    ScriptHost host;
+    host.AddCode(u"Function Pair(names, paths)\n"
+                 u"  Dim r(), i\n"
+                 u"  ReDim r(UBound(names))\n"
+                 u"  For i = 0 To UBound(names) : r(i) = names(i) & \"@\" & paths(i) : Next\n"
+                 u"  Pair = r\n"
+                 u"End Function\n"
+                 u"Function Mixed(names) : Mixed = Array(names(0), 42, Null, Empty, 1 = 1) : End Function\n"
+                 u"Function Text(names) : Text = \"no array\" : End Function\n"
+                 u"Function Nested(names) : Nested = Array(\"a\", Array(1)) : End Function\n");
+    std::vector<std::u16string> made;
+    const auto source = [&](std::u16string prefix) {
+        return ScriptArraySource{3, [&made, prefix](std::size_t i) {
+                                     made.push_back(prefix + char16_t(u'0' + i));
+                                     return made.back();
+                                 }};
+    };
+    std::vector<std::u16string> read;
+    const auto readAll = [&](ScriptItems& items) {
+        for (std::size_t i = 0; i < items.size(); ++i)
+            read.emplace_back(items.text(i));
+    };
+    EXPECT_TRUE(host.RunArrays(u"Pair", {source(u"n"), source(u"/p")}, readAll));
+    EXPECT_EQ(made, (std::vector<std::u16string>{u"n0", u"n1", u"n2", u"/p0", u"/p1", u"/p2"}));
+    EXPECT_EQ(read, (std::vector<std::u16string>{u"n0@/p0", u"n1@/p1", u"n2@/p2"}));
+
+    read.clear();
+    EXPECT_TRUE(host.RunArrays(u"Mixed", {source(u"x")}, readAll));
+    EXPECT_EQ(read, (std::vector<std::u16string>{u"x0", u"42", u"", u"", u"True"}));
+
+    read.clear();
+    EXPECT_FALSE(host.RunArrays(u"Text", {source(u"x")}, readAll));
+    EXPECT_TRUE(read.empty());
+
+    // An element that is an array fails the call while it is read.
+    try {
+        host.RunArrays(u"Nested", {source(u"x")}, readAll);
+        ADD_FAILURE() << "RunArrays did not fail";
+    } catch (const ScriptException& e) {
+        EXPECT_EQ(e.error().Number, 13);
+    }
+    EXPECT_EQ(host.Error().Number, 13);
+    EXPECT_EQ(read, (std::vector<std::u16string>{u"a"}));
+}
+
 // Results come out of the interpreter without copies where nothing else holds them: what a
 // script keeps (globals, literals, arrays it shares) must stay whole for the next run.
 TEST(ScriptHost, ResultsTheScriptStillHoldsStayWholeForTheNextRun) {
