@@ -68,8 +68,8 @@ private:
 // Frees lists on a helper thread: the rows of a large list are many small
 // blocks, and freeing 100,000 of them holds up the caller for tens of
 // milliseconds it need not wait. The items must be the list's alone (texts
-// they share with others are fine: their counts are atomic). A release
-// waits for the one before; the destructor waits for the last.
+// they share with others are fine: their counts are atomic). A large
+// release waits for the one before; the destructor waits for the last.
 class BackgroundRelease {
 public:
     // Lists shorter than this are freed at once: a thread would cost more.
@@ -80,13 +80,15 @@ public:
     BackgroundRelease(const BackgroundRelease&) = delete;
     BackgroundRelease& operator=(const BackgroundRelease&) = delete;
 
-    // Takes the items of `list` (which is left empty) and frees them.
+    // Takes the items of `list` (which is left empty) and frees them. A
+    // short list is freed at once, without waiting for a large one still
+    // being freed: an empty list is handed over with every new listing.
     template <typename Item> void release(std::vector<Item>& list) {
-        wait();
         std::vector<Item> items;
         items.swap(list);
         if (items.size() < MinimumItems)
             return;
+        wait();
         try {
             freed_ = std::async(std::launch::async, [held = std::move(items)]() mutable { held.clear(); });
         } catch (const std::system_error&) {

@@ -13,6 +13,7 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -200,6 +201,43 @@ TEST(BackgroundRelease, FreesEveryItemOnceSmallListsAtOnceLargeOnesOnAHelper) {
         release.release(last);
     }
     EXPECT_EQ(freed.load(), int(5 * BackgroundRelease::MinimumItems - 1));
+}
+
+// An item whose destruction holds on until its gate opens (or a bound
+// passes, so a fault shows as a failure rather than a hang).
+struct Gated {
+    std::shared_future<void> gate;
+    std::atomic<bool>* done;
+    ~Gated() {
+        gate.wait_for(std::chrono::seconds(10));
+        *done = true;
+    }
+};
+
+TEST(BackgroundRelease, ShortListsAreFreedWhileALargeOneIsStillBeingFreed) {
+    std::promise<void> open;
+    std::atomic<bool> largeDone{false};
+    std::atomic<int> freed{0};
+    std::atomic<int> elsewhere{0};
+    BackgroundRelease release;
+    std::vector<std::unique_ptr<Gated>> large;
+    large.push_back(std::unique_ptr<Gated>(new Gated{open.get_future().share(), &largeDone}));
+    for (std::size_t i = 1; i < BackgroundRelease::MinimumItems; ++i)
+        large.push_back(nullptr);
+    release.release(large);
+
+    std::vector<std::unique_ptr<Counted>> empty;
+    release.release(empty);
+    std::vector<std::unique_ptr<Counted>> small;
+    small.push_back(std::make_unique<Counted>(&freed, &elsewhere));
+    release.release(small);
+    EXPECT_EQ(freed.load(), 1);
+    EXPECT_EQ(elsewhere.load(), 0);
+    EXPECT_FALSE(largeDone.load());
+
+    open.set_value();
+    release.wait();
+    EXPECT_TRUE(largeDone.load());
 }
 
 } // namespace
