@@ -238,27 +238,22 @@ QString ScriptConverter::runBatch() {
     if (functionName_.isEmpty())
         return QString::fromUtf16(ScriptStatusNoFunction);
 
-    const auto checked =
-        static_cast<std::size_t>(std::count_if(work_.WorkList().begin(), work_.WorkList().end(),
-                                               [](const auto& e) { return e->state == WorkStateChecked; }));
     // The arrays of the names and the paths: the checked entries in list order, each made
     // as the script's string is.
-    int nextName = 0;
-    int nextPath = 0;
-    const auto nextChecked = [this](int& next) {
-        while (work_.at(next).state != WorkStateChecked)
-            ++next;
-        return next++;
-    };
+    std::vector<int> entries;
+    for (int i = 0; i < work_.count(); ++i) {
+        if (work_.at(i).state == WorkStateChecked)
+            entries.push_back(i);
+    }
+    const std::size_t checked = entries.size();
     std::vector<ScriptArraySource> arguments;
     arguments.reserve(2);
-    arguments.push_back({checked, [&](std::size_t) {
-                             const QString name = work_.peekCurrentName(nextChecked(nextName));
+    arguments.push_back({checked, [&](std::size_t k) {
+                             const QString name = work_.peekCurrentName(entries[k]);
                              return partText(name, target_, partDot(name, target_));
                          }});
     if (pathMode_ != ScriptNoPath)
-        arguments.push_back(
-            {checked, [&](std::size_t) { return toU16(argumentPath(nextChecked(nextPath))); }});
+        arguments.push_back({checked, [&](std::size_t k) { return toU16(argumentPath(entries[k])); }});
 
     bool enough = false;
     try {
