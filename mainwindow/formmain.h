@@ -148,42 +148,18 @@ public:
     // The window starts with the File page only; the other pages are built
     // together the first time one of them is shown or asked for here.
     FilePage* filePage() const { return filePage_; }
-    MacroPage* macroPage() const {
-        ensurePagesBuilt();
-        return macroPage_;
-    }
-    ReplacePage* replacePage() const {
-        ensurePagesBuilt();
-        return replacePage_;
-    }
-    FilterPage* filterPage() const {
-        ensurePagesBuilt();
-        return filterPage_;
-    }
-    RegularPage* regularPage() const {
-        ensurePagesBuilt();
-        return regularPage_;
-    }
-    ScriptPage* scriptPage() const {
-        ensurePagesBuilt();
-        return scriptPage_;
-    }
-    MultiPage* multiPage() const {
-        ensurePagesBuilt();
-        return multiPage_;
-    }
+    MacroPage* macroPage() const { return built(macroPage_); }
+    ReplacePage* replacePage() const { return built(replacePage_); }
+    FilterPage* filterPage() const { return built(filterPage_); }
+    RegularPage* regularPage() const { return built(regularPage_); }
+    ScriptPage* scriptPage() const { return built(scriptPage_); }
+    MultiPage* multiPage() const { return built(multiPage_); }
     // The conversion page at a page index, null for the other pages.
     ConversionPage* conversionPage(int page) const;
     // The selected work entry: the topmost selected row, -1 when none is selected.
     int selectedWorkIndex() const;
-    DatePage* datePage() const {
-        ensurePagesBuilt();
-        return datePage_;
-    }
-    RenamePage* renamePage() const {
-        ensurePagesBuilt();
-        return renamePage_;
-    }
+    DatePage* datePage() const { return built(datePage_); }
+    RenamePage* renamePage() const { return built(renamePage_); }
     // Whether the pages other than the File page have been built yet.
     bool pagesBuilt() const { return pagesBuilt_; }
 
@@ -212,10 +188,7 @@ public:
     // tree of its kind and, for macros, the Macro page's command tree.
     void setGroupTree(GroupTreeKind kind, const QList<GroupTreeGroup>& groups);
     // The commands of the registered lists' popup menu.
-    RegisteredListCommands& registeredListCommands() {
-        ensurePagesBuilt();
-        return *registeredListCommands_;
-    }
+    RegisteredListCommands& registeredListCommands() { return *built(registeredListCommands_); }
 
     // The folder or archive the work list came from and whether it is an
     // archive: the session's work source, which status panels 2 and 1 show.
@@ -299,10 +272,7 @@ public:
 
     // --- recording of steps (formmainmulti.cpp) -------------------------------
     // The step recorder; the Rec menu's captions follow its recording flag.
-    StepRecorder& recorder() const {
-        ensurePagesBuilt();
-        return *recorder_;
-    }
+    StepRecorder& recorder() const { return *built(recorder_); }
     void MenuRec_StartStopClick();
     // Appends the active page's step; with a sender the Multi page is shown.
     void MenuRec_AddClick(QObject* sender);
@@ -388,6 +358,12 @@ private:
     // file filled in, and the page shown (if it is one of them) is laid out
     // at once.
     void ensurePagesBuilt() const;
+    // A member that exists once the pages are built, read after building them (taken by
+    // reference so that its value is read only then).
+    template <typename Member> Member& built(Member& member) const {
+        ensurePagesBuilt();
+        return member;
+    }
     void buildHiddenPages();
     void buildConversionPages();
     void buildDiskPages();
