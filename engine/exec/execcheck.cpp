@@ -63,27 +63,31 @@ constexpr std::size_t EntryChunk = 2048;
 // its target paths in, and the archive's names, which it keeps as long as
 // the list. Two items per entry of a large list: they are kept small, and
 // a new one is left unwritten (see PathList) until it is filled.
+// The entry number, the kind and the mark share one word: a list of more
+// entries than the number holds would not fit in memory anyway.
 struct PathItem {
     size_t hash;
     const QChar* units;
     qint32 length;
-    qint32 index; // the execution entry, -1 for archive names and places not filled
-    PathKind kind;
-    bool removed;
+    qint32 index : 29; // the execution entry, -1 for archive names and places not filled
+    quint32 kindBits : 2;
+    quint32 removed : 1;
 
     QStringView path() const { return QStringView(units, length); }
     void setPath(QStringView text) {
         units = text.data();
         length = static_cast<qint32>(text.size());
     }
+    PathKind kind() const { return static_cast<PathKind>(kindBits); }
+    void setKind(PathKind kind) { kindBits = static_cast<quint32>(kind) & 3u; }
 };
-static_assert(sizeof(PathItem) <= 32);
+static_assert(sizeof(PathItem) == 24);
 
 PathItem makeItem(QStringView path, PathKind kind, int index) {
     PathItem item;
     item.setPath(path);
     item.hash = HashCaseFolded(path);
-    item.kind = kind;
+    item.setKind(kind);
     item.index = index;
     item.removed = false;
     return item;
@@ -116,8 +120,8 @@ bool pathLess(const PathItem& a, const PathItem& b) {
         return a.hash < b.hash;
     if (const int folded = CompareCaseFolded(a.path(), b.path()); folded != 0)
         return folded < 0;
-    if (a.kind != b.kind)
-        return a.kind < b.kind;
+    if (a.kindBits != b.kindBits)
+        return a.kindBits < b.kindBits;
     return a.index < b.index;
 }
 
@@ -652,12 +656,12 @@ int Checker::markTargetsTakenBy(PathKind kind) {
             return;
         const bool taken = std::any_of(paths_.begin() + static_cast<std::ptrdiff_t>(first),
                                        paths_.begin() + static_cast<std::ptrdiff_t>(last),
-                                       [kind](const PathItem& item) { return item.kind == kind; });
+                                       [kind](const PathItem& item) { return item.kind() == kind; });
         if (!taken)
             return;
         for (size_t k = first; k < last; ++k) {
             const PathItem& item = paths_[k];
-            if (item.kind != PathKind::Target || item.removed)
+            if (item.kind() != PathKind::Target || item.removed)
                 continue;
             TLISTDATAEXEC& e = entry(item.index);
             e.message = existMessage();
@@ -790,7 +794,7 @@ void Checker::ExecMakePathList() {
             if (end < 0)
                 continue;
             item.setPath(QStringView(text).mid(start, end - start));
-            item.kind = PathKind::Target;
+            item.setKind(PathKind::Target);
             item.removed = false;
             start = end;
         }
@@ -824,7 +828,7 @@ int Checker::ExecCheckDuplicate() {
         int listed = 0;
         int targets = 0;
         for (size_t k = first; k < last; ++k) {
-            if (paths_[k].kind == PathKind::Target) {
+            if (paths_[k].kind() == PathKind::Target) {
                 ++listed;
                 targets += paths_[k].removed ? 0 : 1;
             }
@@ -837,7 +841,7 @@ int Checker::ExecCheckDuplicate() {
             return;
         for (size_t k = first; k < last; ++k) {
             PathItem& item = paths_[k];
-            if (item.kind != PathKind::Target || item.removed)
+            if (item.kind() != PathKind::Target || item.removed)
                 continue;
             TLISTDATAEXEC& e = entry(item.index);
             e.message = duplicateMessage();
@@ -866,7 +870,7 @@ int Checker::ExecCheckCopyFolders() {
     // The files this run makes (a dummy copy of a folder is a file too).
     QHash<QString, int> files;
     for (const PathItem& item : paths_) {
-        if (item.kind != PathKind::Target)
+        if (item.kind() != PathKind::Target)
             continue;
         const TLISTDATAEXEC& e = entry(item.index);
         if (e.state == ExecStateRun && (dummy || e.kind != EntryKind::Folder))
@@ -877,7 +881,7 @@ int Checker::ExecCheckCopyFolders() {
     for (const PathItem& item : paths_) {
         if (stopRequested())
             break;
-        if (item.kind != PathKind::Target || entry(item.index).state != ExecStateRun)
+        if (item.kind() != PathKind::Target || entry(item.index).state != ExecStateRun)
             continue;
         TLISTDATAEXEC& e = entry(item.index);
         const QStringView path = item.path();
@@ -935,7 +939,7 @@ int Checker::ExecCheckForce() {
             return;
         for (size_t t = first; t < last; ++t) {
             PathItem& target = paths_[t];
-            if (target.kind != PathKind::Target || target.removed)
+            if (target.kind() != PathKind::Target || target.removed)
                 continue;
             progress_.step(std::min(++position, count()));
             // The entry whose current name is wanted: the one at exactly that
@@ -947,7 +951,7 @@ int Checker::ExecCheckForce() {
             size_t source = last;
             for (size_t s = first; s < last; ++s) {
                 const PathItem& item = paths_[s];
-                if (item.kind != PathKind::Source || item.removed)
+                if (item.kind() != PathKind::Source || item.removed)
                     continue;
                 ++candidates;
                 if (item.path() == target.path()) {
@@ -1022,7 +1026,7 @@ int Checker::ExecCheckExist() {
     int result = 0;
     int position = 0;
     for (const PathItem& item : paths_) {
-        if (item.kind != PathKind::Target || item.removed)
+        if (item.kind() != PathKind::Target || item.removed)
             continue;
         progress_.step(std::min(++position, count()));
         if (static_cast<size_t>(position) % EntryChunk == 0)
@@ -1227,7 +1231,7 @@ void Checker::targetsAt(const QString& path, int index, std::vector<int>& entrie
     auto it = std::partition_point(paths_.begin(), paths_.end(),
                                    [hash](const PathItem& item) { return item.hash < hash; });
     for (; it != paths_.end() && it->hash == hash; ++it) {
-        if (it->kind == PathKind::Target && it->index != index && EqualCaseFolded(it->path(), path))
+        if (it->kind() == PathKind::Target && it->index != index && EqualCaseFolded(it->path(), path))
             entries.push_back(it->index);
     }
 }

@@ -507,50 +507,84 @@ template <typename Each> bool readRecords(int dir, std::vector<std::vector<char>
         dir, [&buffers]() -> std::vector<char>& { return buffers.emplace_back(256 * 1024); }, each);
 }
 
-// The names of one folder, read with getdents64: a set of byte strings
-// for membership tests, kept in the read buffers themselves.
+// The names of one folder, read with getdents64: a set of byte strings for
+// membership tests. The names are copied one after another, each ended by
+// its NUL, into blocks of their own (a name never crosses a block), and the
+// table refers to them by block and offset: a folder of a million names
+// keeps some 13 bytes of text and 8 of table for each.
 class FolderNames {
 public:
-    // False when the folder could not be read to its end.
+    // False when the folder could not be read to its end, or holds more
+    // names than the table can refer to.
     bool read(int dir) {
-        if (!readRecords(dir, chunks_,
-                         [this](const struct dirent64& record) { names_.emplace_back(record.d_name); })) {
+        std::vector<char> buffer(256 * 1024);
+        std::size_t count = 0;
+        bool fits = true;
+        const bool complete = readRecordsInto(
+            dir, [&buffer]() -> std::vector<char>& { return buffer; },
+            [&](const struct dirent64& record) {
+                const std::size_t length = std::strlen(record.d_name) + 1;
+                if (blocks_.empty() || blocks_.back().used + length > BlockSize) {
+                    if (blocks_.size() == MaxBlocks) {
+                        fits = false;
+                        return;
+                    }
+                    blocks_.push_back({std::make_unique_for_overwrite<char[]>(BlockSize), 0});
+                }
+                Block& block = blocks_.back();
+                std::memcpy(block.bytes.get() + block.used, record.d_name, length);
+                block.used += length;
+                ++count;
+            });
+        if (!complete || !fits) {
             return false;
         }
-        // Open addressing over a power of two at most half full.
+        // Open addressing over a power of two at most half full; a slot
+        // holds a name's reference + 1, 0 when free.
         std::size_t size = 16;
-        while (size < names_.size() * 2) {
+        while (size < count * 2) {
             size *= 2;
         }
         slots_.assign(size, 0);
-        for (std::size_t i = 0; i < names_.size(); ++i) {
-            std::size_t slot = std::hash<std::string_view>()(std::string_view(names_[i])) & (size - 1);
-            while (slots_[slot] != 0) {
-                slot = (slot + 1) & (size - 1);
+        for (std::size_t b = 0; b < blocks_.size(); ++b) {
+            const Block& block = blocks_[b];
+            for (std::size_t offset = 0; offset < block.used;) {
+                const std::string_view name(block.bytes.get() + offset);
+                std::size_t slot = std::hash<std::string_view>()(name) & (size - 1);
+                while (slots_[slot] != 0) {
+                    slot = (slot + 1) & (size - 1);
+                }
+                slots_[slot] = static_cast<quint32>((b << OffsetBits) | offset) + 1;
+                offset += name.size() + 1;
             }
-            slots_[slot] = static_cast<quint32>(i + 1);
         }
         return true;
     }
 
-    bool contains(std::string_view name) const { return position(name) >= 0; }
-
-    // The place of the name in the order the folder was read, -1 when the
-    // folder does not hold it.
-    qint64 position(std::string_view name) const {
+    bool contains(std::string_view name) const {
         const std::size_t mask = slots_.size() - 1;
         for (std::size_t slot = std::hash<std::string_view>()(name) & mask; slots_[slot] != 0;
              slot = (slot + 1) & mask) {
-            if (std::string_view(names_[slots_[slot] - 1]) == name) {
-                return slots_[slot] - 1;
+            const quint32 reference = slots_[slot] - 1;
+            const char* bytes = blocks_[reference >> OffsetBits].bytes.get() + (reference & (BlockSize - 1));
+            if (std::string_view(bytes) == name) {
+                return true;
             }
         }
-        return -1;
+        return false;
     }
 
 private:
-    std::vector<std::vector<char>> chunks_;
-    std::vector<const char*> names_; // in the read buffers, each ended by its NUL
+    static constexpr unsigned OffsetBits = 20;
+    static constexpr std::size_t BlockSize = std::size_t{1} << OffsetBits;
+    // Every reference + 1 fits the table's 32 bits.
+    static constexpr std::size_t MaxBlocks = (std::size_t{1} << (32 - OffsetBits)) - 1;
+
+    struct Block {
+        std::unique_ptr<char[]> bytes;
+        std::size_t used; // the names in it, one after another
+    };
+    std::vector<Block> blocks_;
     std::vector<quint32> slots_;
 };
 

@@ -23,7 +23,8 @@
 // "failed" or "cancelled" (Ctrl+C). --execute runs the execution after a
 // passed check and prints "executed" or "failed". --timings writes the time
 // of each phase (take, steps, check, execute) to stderr, with the longest
-// time it went without offering to let events through. Exit status: 0 when
+// time it went without offering to let events through and the peak
+// resident memory of the process so far and now. Exit status: 0 when
 // the last result is passed or executed, 1 otherwise, 2 for bad arguments.
 // Plug-in files beside the tool that do not load are named on stderr with
 // the loader's reason.
@@ -311,8 +312,23 @@ void printEntries(const ExecListState& exec, const WorkListState& work) {
     std::fwrite(out.data(), 1, out.size(), stdout);
 }
 
+// A memory figure of this process in MiB from /proc/self/status ("VmHWM"
+// the peak so far, "VmRSS" now); -1 where the system does not tell.
+long long memoryMiB(const char* key) {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray prefix = QByteArray(key) + ':';
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith(prefix))
+            return line.mid(prefix.size()).trimmed().split(' ').value(0).toLongLong() / 1024;
+    }
+    return -1;
+}
+
 // Writes the time since the last call to stderr when asked to, with the
-// longest time the phase went without offering to let events through.
+// longest time the phase went without offering to let events through and
+// the peak memory so far.
 class PhaseClock {
 public:
     PhaseClock(bool enabled, InterruptProgress& progress)
@@ -324,8 +340,9 @@ public:
     void phase(const char* name) {
         const qint64 gap = progress_.takeLongestGap();
         if (enabled_)
-            std::fprintf(stderr, "%s: %.1f ms (longest gap %lld ms)\n", name,
-                         double(timer_.nsecsElapsed()) / 1e6, static_cast<long long>(gap));
+            std::fprintf(stderr, "%s: %.1f ms (longest gap %lld ms, peak %lld MiB, now %lld MiB)\n", name,
+                         double(timer_.nsecsElapsed()) / 1e6, static_cast<long long>(gap), memoryMiB("VmHWM"),
+                         memoryMiB("VmRSS"));
         timer_.restart();
     }
 
