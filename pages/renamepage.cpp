@@ -678,7 +678,7 @@ void RenamePage::afterFailedRun(int row) {
 
 void RenamePage::afterSuccessfulRun() {
     WorkListState& work = host_.session->work();
-    const ExecListState& exec = host_.session->exec();
+    ExecListState& exec = host_.session->exec();
     const ExecOptions options = exec.options;
     const bool copied = exec.ranNames && options.folderWorkList && options.copyMode != ExecCopyMode::None;
     if (copied && ComboHistoryPush(history_, withoutTrailingSlash(options.copyDestination))) {

@@ -477,8 +477,9 @@ void statusFromMarks(WorkListState& work, int index) {
 }
 
 // The execution entry of every work entry (null for entries not listed).
-std::vector<const TLISTDATAEXEC*> plannedEntries(const WorkListState& work, const ExecListState& exec) {
-    std::vector<const TLISTDATAEXEC*> planned(static_cast<size_t>(work.count()), nullptr);
+template <typename Entry, typename Exec>
+std::vector<Entry*> plannedEntries(const WorkListState& work, Exec& exec) {
+    std::vector<Entry*> planned(static_cast<size_t>(work.count()), nullptr);
     for (const auto& e : exec.ExecList) {
         if (e->workIndex >= 0 && e->workIndex < work.count())
             planned[static_cast<size_t>(e->workIndex)] = e.get();
@@ -508,7 +509,7 @@ bool didAnything(const TLISTDATAEXEC* e) {
 
 } // namespace
 
-ExecRebuildResult ExecRebuildWorkList(WorkListState& work, const ExecListState& exec, ProgressSink& progress,
+ExecRebuildResult ExecRebuildWorkList(WorkListState& work, ExecListState& exec, ProgressSink& progress,
                                       const QStringList& archiveNames) {
     ExecRebuildResult result;
     const ProgressScope scope(progress, work.count());
@@ -519,7 +520,7 @@ ExecRebuildResult ExecRebuildWorkList(WorkListState& work, const ExecListState& 
     };
     const ExecOptions& options = exec.options;
     const bool copy = options.folderWorkList && options.copyMode != ExecCopyMode::None;
-    const std::vector<const TLISTDATAEXEC*> planned = plannedEntries(work, exec);
+    const std::vector<TLISTDATAEXEC*> planned = plannedEntries<TLISTDATAEXEC>(work, exec);
     WorkListUpdate update(work);
 
     if (!exec.ranNames) {
@@ -551,7 +552,7 @@ ExecRebuildResult ExecRebuildWorkList(WorkListState& work, const ExecListState& 
     for (int i = 0; i < work.count(); ++i) {
         stepped(i);
         TLISTDATAWORK& w = work.entry(i);
-        const TLISTDATAEXEC* e = planned[static_cast<size_t>(i)];
+        TLISTDATAEXEC* e = planned[static_cast<size_t>(i)];
         QString& name = names[static_cast<size_t>(i)];
         if (e)
             clearWritten(w, *e);
@@ -578,7 +579,15 @@ ExecRebuildResult ExecRebuildWorkList(WorkListState& work, const ExecListState& 
                 // Entries the run carried out stay ticked; the others are
                 // unticked, so that the list shows what was done.
                 w.state = didAnything(e) ? WorkStateChecked : WorkStateUnchecked;
+                // The record shares the entry's path: it lets go of it first,
+                // so that the path changes in place instead of being copied
+                // (a copy for every entry of a large list), and then shares
+                // the path as it is now on disk.
+                if (e)
+                    e->sourcePath.clear();
                 setPathName(w.path, name, options.folderWorkList);
+                if (e)
+                    e->sourcePath = w.path;
             }
         }
         if (w.state == WorkStateChecked)
@@ -635,7 +644,7 @@ ExecRebuildResult ExecRebuildAfterFailure(WorkListState& work, const ExecListSta
     if (!options.folderWorkList || options.copyMode != ExecCopyMode::None)
         return result;
     WorkListUpdate update(work);
-    const std::vector<const TLISTDATAEXEC*> planned = plannedEntries(work, exec);
+    const std::vector<const TLISTDATAEXEC*> planned = plannedEntries<const TLISTDATAEXEC>(work, exec);
     for (int i = 0; i < work.count(); ++i) {
         const TLISTDATAEXEC* e = planned[static_cast<size_t>(i)];
         if (!e)

@@ -64,10 +64,13 @@ struct ExecRebuildResult {
 //   stay as they are.
 // In both cases the times and attributes that were written lose their
 // change flags, and the statuses follow the flags and names still pending.
+// In place and in an archive, the records of the entries rebuilt share
+// their entries' new paths as their source paths (the old paths are not kept
+// beside the new ones).
 // Progress goes to `progress`, which lets events through on the way; the
 // rebuild cannot be cancelled (the disk has already changed), so the caller
 // keeps the work list from taking input meanwhile.
-ExecRebuildResult ExecRebuildWorkList(WorkListState& work, const ExecListState& exec, ProgressSink& progress,
+ExecRebuildResult ExecRebuildWorkList(WorkListState& work, ExecListState& exec, ProgressSink& progress,
                                       const QStringList& archiveNames = {});
 
 // After a run that stopped part way: the entries renamed in place before

@@ -702,6 +702,12 @@ TEST_F(RenameRun, RebuildAfterRenameInPlace) {
         int state;
     };
     const Expected expected[] = {{"x2", 1}, {"b", 0}, {"c", 0}};
+    // The plan's records keep no copy of the old paths beside the new ones:
+    // each shares its entry's path as it is now.
+    for (int row = 0; row < exec.count(); ++row) {
+        const TLISTDATAEXEC& e = exec.at(row);
+        EXPECT_EQ(e.sourcePath.constData(), work.at(e.workIndex).path.constData()) << row;
+    }
     for (int i = 0; i < 3; ++i) {
         const TLISTDATAWORK& w = work.at(i);
         EXPECT_EQ(w.path, path(expected[i].path)) << i;
