@@ -1,6 +1,7 @@
 #include "mainwindow/formmain.h"
 
 #include "dialogs/formfilemask.h"
+#include "engine/plugins/pluginhost.h"
 #include "engine/text/appdirs.h"
 #include "engine/text/paths.h"
 #include "mainwindow/kaldroapplication.h"
@@ -60,6 +61,7 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <future>
 #include <initializer_list>
 
 namespace {
@@ -96,9 +98,16 @@ void setHeaderFonts(std::initializer_list<QAbstractItemView*> lists) {
 TFormMain::TFormMain(const QStringList& commandLine, QWidget* parent)
     : QMainWindow(parent)
     , CommandLine(commandLine) {
+    // Loading the plug-in libraries (the archive plug-in brings libzip and
+    // libcrypto along) and decoding the icon take a good part of the start;
+    // helper threads do both while the controls are built. LoadPlugins below
+    // finds the libraries loaded, and the helpers' references to them are
+    // dropped at the end of the constructor.
+    auto preloadedPlugins = std::async(std::launch::async, PluginPreload, ExeDir());
+    auto iconImages = std::async(std::launch::async, ProgramIconImages);
+
     // The window from its layout.
     setWindowTitle(ProgramTitle.toString());
-    setWindowIcon(ProgramIcon());
     QFont formFont(JapaneseUiFontFamily());
     formFont.setPixelSize(12);
     setFont(formFont);
@@ -193,6 +202,7 @@ TFormMain::TFormMain(const QStringList& commandLine, QWidget* parent)
         PageControlMainChange(PageControlMain);
     });
 
+    setWindowIcon(ProgramIcon(iconImages.get()));
     FormCreate();
 }
 

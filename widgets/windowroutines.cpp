@@ -80,13 +80,17 @@ void OpenWithDesktop(const QString& path, QObject* context, const std::function<
     process->start();
 }
 
-QIcon ProgramIcon() {
+QList<QImage> ProgramIconImages() {
     // Read as PNG by name: a file added to an icon is probed by every image
     // format plug-in, each loaded for it, which takes the start longer than
     // decoding both images.
+    return {QImage(QStringLiteral(":/kaldro/icons/kaldro-48.png"), "PNG"),
+            QImage(QStringLiteral(":/kaldro/icons/kaldro-256.png"), "PNG")};
+}
+
+QIcon ProgramIcon(const QList<QImage>& images) {
     QIcon icon;
-    for (const QString& path :
-         {QStringLiteral(":/kaldro/icons/kaldro-48.png"), QStringLiteral(":/kaldro/icons/kaldro-256.png")})
-        icon.addPixmap(QPixmap::fromImage(QImage(path, "PNG")));
+    for (const QImage& image : images)
+        icon.addPixmap(QPixmap::fromImage(image));
     return icon;
 }

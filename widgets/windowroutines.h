@@ -1,10 +1,12 @@
 #pragma once
 
+#include <QIcon>
+#include <QImage>
+#include <QList>
 #include <QString>
 
 #include <functional>
 
-class QIcon;
 class QObject;
 class QWidget;
 
@@ -32,5 +34,8 @@ void ForceForeground(QWidget* window);
 // answer is dropped when `context` goes first.
 void OpenWithDesktop(const QString& path, QObject* context, const std::function<void()>& failed);
 
-// The program's icon, drawn for 48 and 256 pixels.
-QIcon ProgramIcon();
+// The images of the program's icon, drawn for 48 and 256 pixels. Decoding
+// them touches no widget or pixmap, so any thread may do it.
+QList<QImage> ProgramIconImages();
+// The program's icon made from those images (on the window's thread).
+QIcon ProgramIcon(const QList<QImage>& images = ProgramIconImages());

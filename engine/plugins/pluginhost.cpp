@@ -11,6 +11,12 @@ namespace {
 
 constexpr QLatin1StringView EnabledSuffix(".so");
 constexpr QLatin1StringView DisabledSuffix(".~so");
+constexpr int LoadFlags = RTLD_NOW | RTLD_LOCAL;
+
+// An absolute path keeps the loader from searching anywhere else.
+QByteArray absoluteNativePath(const QString& path) {
+    return QFile::encodeName(QFileInfo(path).absoluteFilePath());
+}
 
 } // namespace
 
@@ -104,9 +110,8 @@ PluginLibrary& PluginLibrary::operator=(PluginLibrary&& other) noexcept {
 
 PluginLibrary PluginLibrary::open(const QString& path, QString* error) {
     PluginLibrary library;
-    // An absolute path keeps the loader from searching anywhere else.
-    const QByteArray native = QFile::encodeName(QFileInfo(path).absoluteFilePath());
-    library.handle_ = dlopen(native.constData(), RTLD_NOW | RTLD_LOCAL);
+    const QByteArray native = absoluteNativePath(path);
+    library.handle_ = dlopen(native.constData(), LoadFlags);
     if (!library.handle_) {
         const char* message = dlerror();
         const QString text = message ? QString::fromLocal8Bit(message) : QString();
@@ -115,6 +120,29 @@ PluginLibrary PluginLibrary::open(const QString& path, QString* error) {
             *error = text;
     }
     return library;
+}
+
+PluginLibrary PluginLibrary::openQuietly(const QString& path) {
+    PluginLibrary library;
+    library.handle_ = dlopen(absoluteNativePath(path).constData(), LoadFlags);
+    if (!library.handle_)
+        dlerror(); // the binding reports the failure when it opens the file itself
+    return library;
+}
+
+std::vector<PluginLibrary> PluginPreload(const QString& dir) {
+    std::vector<PluginLibrary> libraries;
+    if (dir.isEmpty())
+        return libraries;
+    const QDir folder(dir);
+    for (const PluginKind kind : {PluginKind::Macro, PluginKind::Filter, PluginKind::Archive}) {
+        for (const QString& fileName : PluginDiscover(dir, kind)) {
+            PluginLibrary library = PluginLibrary::openQuietly(folder.filePath(fileName));
+            if (library.isLoaded())
+                libraries.push_back(std::move(library));
+        }
+    }
+    return libraries;
 }
 
 void* PluginLibrary::symbol(const char* name) const {

@@ -67,6 +67,8 @@ public:
     // `error` (when given) holds the loader's message and the failure is
     // logged (lcPluginLoad).
     static PluginLibrary open(const QString& path, QString* error = nullptr);
+    // Loads the library at `path` as open does, without any message.
+    static PluginLibrary openQuietly(const QString& path);
 
     bool isLoaded() const { return handle_ != nullptr; }
     void* handle() const { return handle_; }
@@ -78,6 +80,14 @@ public:
 private:
     void* handle_ = nullptr;
 };
+
+// Loads every enabled plug-in library of each kind in `dir`, without
+// messages. Loading maps and relocates a library with the ones it needs,
+// which a helper thread can do while the window is still being built; the
+// binding's own open then finds the library loaded and only takes a
+// reference, and reports what does not load. Dropping the result releases
+// the libraries that no host has bound meanwhile.
+std::vector<PluginLibrary> PluginPreload(const QString& dir);
 
 // A host buffer of N units, zero-filled, handed to a plug-in to fill.
 template <std::size_t N> struct PluginBuffer {

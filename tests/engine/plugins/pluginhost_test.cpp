@@ -11,6 +11,7 @@
 #include <dlfcn.h>
 #include <sys/stat.h>
 
+#include <future>
 #include <string>
 #include <vector>
 
@@ -229,6 +230,36 @@ TEST_F(PluginHostTest, ArchivePluginsKeepDiscoveryOrder) {
     EXPECT_EQ(host.ArcPlugins[0]->extension, ".fake");
     EXPECT_EQ(host.ArcPlugins[1]->extension, ".zip");
     EXPECT_EQ(host.ArcPluginFor("/x/a.ZIP"), host.ArcPlugins[1].get());
+}
+
+TEST_F(PluginHostTest, PreloadHoldsTheEnabledLibrariesUntilTheHostsHaveBoundThem) {
+    PluginFolder folder;
+    folder.copy(KALDRO_FAKE_PLUGIN, "mac_Aaa.so");
+    folder.copy(KALDRO_FAKE_BAD_PLUGIN, "mac_Bad.so");
+    folder.copy(KALDRO_FAKE_PLUGIN, "fil_Aaa.so");
+    folder.copy(KALDRO_FAKE_PLUGIN, "arc_Aaa.so");
+    folder.copy(KALDRO_FAKE_PLUGIN, "mac_Off.~so");
+    folder.copy(KALDRO_FAKE_PLUGIN, "other.so");
+    folder.write("mac_Text.so", "not a library\n");
+
+    // On a helper thread while a host binds, as the window starts.
+    auto preloading = std::async(std::launch::async, PluginPreload, folder.path());
+    MacroHost host(work);
+    EXPECT_TRUE(host.MacroLoad({folder.path(), QString(), nullptr}).isEmpty());
+    std::vector<PluginLibrary> preloaded = preloading.get();
+    EXPECT_EQ(preloaded.size(), 4u);
+    for (const char* name : {"mac_Aaa.so", "mac_Bad.so", "fil_Aaa.so", "arc_Aaa.so"})
+        EXPECT_TRUE(isLoaded(folder.filePath(name))) << name;
+    for (const char* name : {"mac_Off.~so", "other.so"})
+        EXPECT_FALSE(isLoaded(folder.filePath(name))) << name;
+    EXPECT_EQ(fileNames(host.MacroPlugins), QStringList({"mac_Aaa.so"}));
+
+    // Released, only the bound plug-in stays loaded.
+    preloaded.clear();
+    EXPECT_TRUE(isLoaded(folder.filePath("mac_Aaa.so")));
+    for (const char* name : {"mac_Bad.so", "fil_Aaa.so", "arc_Aaa.so"})
+        EXPECT_FALSE(isLoaded(folder.filePath(name))) << name;
+    EXPECT_TRUE(PluginPreload(QString()).empty());
 }
 
 TEST_F(PluginHostTest, LibraryReportingAHugeFunctionCountIsRefusedWithAMessage) {
