@@ -103,13 +103,13 @@ QVariant ExecListModel::data(const QModelIndex& index, int role) const {
         case ColumnPath:
             return e.sourcePath;
         case ColumnCreated:
-            return w ? w->created : QString();
+            return w ? w->created.text() : QString();
         case ColumnModified:
-            return w ? w->modified : QString();
+            return w ? w->modified.text() : QString();
         case ColumnAccessed:
-            return w ? w->accessed : QString();
+            return w ? w->accessed.text() : QString();
         case ColumnAttributes:
-            return w ? w->attributes : QString();
+            return w ? w->attributes.text() : QString();
         case ColumnNewName:
             return ExecNewName(work_, e);
         case ColumnMessage:

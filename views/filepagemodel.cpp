@@ -59,11 +59,11 @@ QVariant FileListModel::data(const QModelIndex& index, int role) const {
         case ColumnExtension:
             return row.extension;
         case ColumnSize:
-            return row.size;
+            return row.size.text();
         case ColumnModified:
-            return row.modified;
+            return row.modified.text();
         case ColumnAttributes:
-            return row.attributes;
+            return row.attributes.text();
         default:
             return {};
         }

@@ -62,15 +62,15 @@ QVariant WorkListModel::data(const QModelIndex& index, int role) const {
         case ColumnPath:
             return e.path;
         case ColumnSize:
-            return e.size;
+            return e.size.text();
         case ColumnCreated:
-            return e.created;
+            return e.created.text();
         case ColumnModified:
-            return e.modified;
+            return e.modified.text();
         case ColumnAccessed:
-            return e.accessed;
+            return e.accessed.text();
         case ColumnAttributes:
-            return e.attributes;
+            return e.attributes.text();
         case ColumnName:
             return work_.currentName(index.row());
         default:

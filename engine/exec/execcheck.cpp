@@ -752,10 +752,10 @@ int Checker::ExecCheckTimes() {
         for (const auto& [flag, text] :
              {std::pair{e.modifiedChanged, &w.modified}, {e.accessedChanged, &w.accessed}}) {
             const std::optional<FileSystem::Time> time =
-                flag != 0 ? FileSystem::parseLocalTime(*text) : std::nullopt;
+                flag != 0 ? FileSystem::parseLocalTime(text->text()) : std::nullopt;
             if (!time || (*range)->holds(*time))
                 continue;
-            e.message = QStringLiteral("日時範囲外( %1 )").arg(*text);
+            e.message = QStringLiteral("日時範囲外( %1 )").arg(text->text());
             e.state = ExecStateNotRun;
             e.status = FindingError;
             result = 1;

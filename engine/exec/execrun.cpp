@@ -336,7 +336,7 @@ bool Runner::ExecSetAttr() {
         if (e.state != ExecStateRun || e.attributesChanged == 0)
             continue;
         if (!FileSystem::writeAttributes(realPath(e),
-                                         FileSystem::attributesFromText(work_.at(e.workIndex).attributes)))
+                                         FileSystem::attributesFromText(work_.at(e.workIndex).attributes.text())))
             return fail(i, QStringLiteral("属性変更失敗"));
         e.attributesDone = true;
         stepped(i);

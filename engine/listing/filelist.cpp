@@ -109,10 +109,10 @@ void fillRow(TLISTDATAFILE* r, FileSystem::Entry& entry, ExtensionTexts& extensi
         r->name = std::move(entry.name);
         if (dot >= 0)
             r->name.truncate(dot);
-        r->size = FormatSizeText(entry.size);
+        r->size = PackedText::fromSize(entry.size);
     }
-    r->modified = std::move(entry.modifiedText);
-    r->attributes = std::move(entry.attributes);
+    r->modified = entry.modifiedText;
+    r->attributes = entry.attributes;
 }
 
 bool waitLettingEventsThrough(std::chrono::milliseconds duration, ProgressSink* progress) {
@@ -196,18 +196,15 @@ QStringView FileListState::sortText(const TLISTDATAFILE& row, QString& scratch) 
         text = row.extension;
         break;
     case 2:
-        // Without the group separators and "<DIR>", padded to one width, the
-        // keys order by the byte count.
-        scratch = row.size;
-        scratch.remove(u',');
-        scratch.remove(FolderSize);
-        scratch = scratch.rightJustified(30, u'0');
+        scratch = SizeSortKey(row.size);
         return scratch;
     case 3:
-        text = row.modified;
+        scratch = row.modified;
+        text = scratch;
         break;
     default:
-        text = row.attributes;
+        scratch = row.attributes;
+        text = scratch;
         break;
     }
     if (!text.contains(u'-'))

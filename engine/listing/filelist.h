@@ -37,10 +37,10 @@ struct TLISTDATAFILE {
     // Name without extension; a folder's whole name; inside an archive the
     // entry's path in the archive without extension.
     QString name;
-    QString extension;  // with its dot; empty for folders and names without one
-    QString size;       // "<DIR>" for folders, else FormatSizeText of the byte count
-    QString modified;   // "yyyy/mm/dd hh:nn:ss" (archives: the plug-in's text)
-    QString attributes; // "SHRA" letters (archives: the plug-in's text)
+    QString extension;     // with its dot; empty for folders and names without one
+    PackedText size;       // "<DIR>" for folders, else FormatSizeText of the byte count
+    PackedText modified;   // "yyyy/mm/dd hh:nn:ss" (archives: the plug-in's text)
+    PackedText attributes; // "SHRA" letters (archives: the plug-in's text)
 
     QString fileName() const {
         if (extension.isEmpty())

@@ -132,21 +132,7 @@ private:
 };
 
 QString FormatSizeText(qint64 bytes) {
-    // Written from the right into a buffer that holds any count.
-    char16_t text[32];
-    char16_t* at = std::end(text);
-    quint64 value = bytes < 0 ? 0 - quint64(bytes) : quint64(bytes);
-    int digits = 0;
-    do {
-        if (digits > 0 && digits % 3 == 0)
-            *--at = u',';
-        *--at = static_cast<char16_t>(u'0' + value % 10);
-        value /= 10;
-        ++digits;
-    } while (value != 0);
-    if (bytes < 0)
-        *--at = u'-';
-    return QString(reinterpret_cast<const QChar*>(at), std::end(text) - at);
+    return PackedText::fromSize(bytes).text();
 }
 
 WorkListUpdate::WorkListUpdate(WorkListState& state)
@@ -235,17 +221,17 @@ void WorkListState::clearStatusUnlessChanged(TLISTDATAWORK& entry) {
 }
 
 void WorkListState::WorkAdd(const QString& folder, EntryKind kind, int archiveIndex, const QString& name,
-                            const QString& size, const QString& modified, const QString& attributes,
+                            const PackedText& size, const PackedText& modified, const PackedText& attributes,
                             bool folderExclusion) {
     WorkAddEntry(
         WorkMakeEntry(folder, kind, archiveIndex, name, size, modified, attributes, folderExclusion));
 }
 
-std::unique_ptr<TLISTDATAWORK> WorkListState::WorkMakeEntry(const QString& folder, EntryKind kind,
-                                                            int archiveIndex, const QString& name,
-                                                            const QString& size, const QString& modified,
-                                                            const QString& attributes, bool folderExclusion) {
-    static const QString unread = QString::fromUtf16(WorkUnreadTime);
+std::unique_ptr<TLISTDATAWORK>
+WorkListState::WorkMakeEntry(const QString& folder, EntryKind kind, int archiveIndex, const QString& name,
+                             const PackedText& size, const PackedText& modified, const PackedText& attributes,
+                             bool folderExclusion) {
+    static const PackedText unread{QStringView(WorkUnreadTime)};
     auto e = std::make_unique<TLISTDATAWORK>();
     e->state = (kind == EntryKind::Folder && folderExclusion) ? WorkStateExcludedChecked : WorkStateChecked;
     e->kind = kind;
@@ -623,21 +609,19 @@ QStringView WorkListState::sortText(const TLISTDATAWORK& entry, QString& scratch
         text = entry.path;
         break;
     case 1:
-        // Sizes are written with "," between digit groups: without them and
-        // padded to one width, the keys order by the byte count.
-        scratch = entry.size;
-        scratch.remove(u',');
-        scratch.remove(QStringLiteral("<DIR>"));
-        scratch = scratch.rightJustified(30, u'0');
+        scratch = SizeSortKey(entry.size);
         return scratch;
     case 2:
-        text = entry.created;
+        scratch = entry.created;
+        text = scratch;
         break;
     case 3:
-        text = entry.modified;
+        scratch = entry.modified;
+        text = scratch;
         break;
     case 4:
-        text = entry.accessed;
+        scratch = entry.accessed;
+        text = scratch;
         break;
     default:
         text =

@@ -8,6 +8,7 @@
 // records; they learn about changes through WorkListState::workListChanged,
 // emitted once per operation (or once per WorkListUpdate batch), never per row.
 
+#include "engine/worklist/packedtext.h"
 #include "engine/worklist/rowselection.h"
 
 #include <QFlags>
@@ -84,11 +85,11 @@ struct TLISTDATAWORK {
     // Folder (with trailing "/") + name on disk; for an archive entry the
     // folder part is empty, so this is the entry's path inside the archive.
     QString path;
-    QString size;           // "<DIR>" for folders, else FormatSizeText of the byte count
-    QString created;        // "yyyy/mm/dd hh:nn:ss"; WorkUnreadTime until read
-    QString modified;       // "yyyy/mm/dd hh:nn:ss" (archive entries: the plug-in's text)
-    QString accessed;       // as created
-    QString attributes;     // "SHRA", each letter "-" when absent
+    PackedText size;        // "<DIR>" for folders, else FormatSizeText of the byte count
+    PackedText created;     // "yyyy/mm/dd hh:nn:ss"; WorkUnreadTime until read
+    PackedText modified;    // "yyyy/mm/dd hh:nn:ss" (archive entries: the plug-in's text)
+    PackedText accessed;    // as created
+    PackedText attributes;  // "SHRA", each letter "-" when absent
     int createdChanged = 0; // non-zero when a new creation time was set
     int modifiedChanged = 0;
     int accessedChanged = 0;
@@ -221,14 +222,14 @@ public:
     // the moment ("フォルダ対象外"), so a folder gets state 4. A take of many
     // entries wraps its loop in a WorkListUpdate so that the view hears of it once.
     void WorkAdd(const QString& folder, EntryKind kind, int archiveIndex, const QString& name,
-                 const QString& size, const QString& modified, const QString& attributes,
+                 const PackedText& size, const PackedText& modified, const PackedText& attributes,
                  bool folderExclusion);
     // WorkAdd in two halves: the entry as WorkAdd makes it, outside any list,
     // and appending such an entry.
     static std::unique_ptr<TLISTDATAWORK> WorkMakeEntry(const QString& folder, EntryKind kind,
                                                         int archiveIndex, const QString& name,
-                                                        const QString& size, const QString& modified,
-                                                        const QString& attributes, bool folderExclusion);
+                                                        const PackedText& size, const PackedText& modified,
+                                                        const PackedText& attributes, bool folderExclusion);
     void WorkAddEntry(std::unique_ptr<TLISTDATAWORK> entry);
     // Empties the list and the history (Reset notification).
     void WorkReset();

@@ -893,7 +893,7 @@ void DiskPagesTest::editsSurviveTicksAndANewTakeAsks() {
     formControl<WorkListView>(*form_, "ListViewWork")->ToggleWorkCheck(0);
     QCOMPARE(datePage()->dtatModel()->rowCount(), 2);
     QTest::mouseClick(datePage()->ButtonDTATSet, Qt::LeftButton);
-    QVERIFY(work().at(1).modified.endsWith(QStringLiteral("04:05:06")));
+    QVERIFY(work().at(1).modified.text().endsWith(QStringLiteral("04:05:06")));
     QCOMPARE(work().at(0).modifiedChanged, 0);
 
     // A new take asks before it drops waiting edits.

@@ -150,7 +150,7 @@ TEST_F(FileListTest, RowsCarryNamePartsSizesTimesAndAttributes) {
     EXPECT_EQ(file.attributes, "----");
     EXPECT_EQ(file.archiveIndex, 0);
     EXPECT_FALSE(file.selected);
-    EXPECT_TRUE(time.match(file.modified).hasMatch()) << file.modified.toStdString();
+    EXPECT_TRUE(time.match(file.modified).hasMatch()) << file.modified.text().toStdString();
 
     EXPECT_EQ(files.at(3).name, "noext");
     EXPECT_EQ(files.at(3).extension, "");
