@@ -54,8 +54,12 @@ QString fromU16(const std::u16string& text) {
     return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
 }
 
+std::u16string_view u16View(QStringView text) {
+    return std::u16string_view(text.utf16(), static_cast<std::size_t>(text.size()));
+}
+
 std::u16string toU16(QStringView text) {
-    return std::u16string(text.utf16(), static_cast<std::size_t>(text.size()));
+    return std::u16string(u16View(text));
 }
 
 // The dot before the extension where the part depends on it, else -1.
@@ -63,17 +67,17 @@ qsizetype partDot(const QString& name, NamePart part) {
     return part == NamePart::Whole ? -1 : extensionDot(name);
 }
 
-// namePart of the name (dot from partDot), as the script engine's text, in one copy.
-std::u16string partText(const QString& name, NamePart part, qsizetype dot) {
+// namePart of the name (dot from partDot), in the name's own text.
+std::u16string_view partView(const QString& name, NamePart part, qsizetype dot) {
     switch (part) {
     case NamePart::Base:
-        return toU16(dot < 0 ? QStringView(name) : QStringView(name).left(dot));
+        return u16View(dot < 0 ? QStringView(name) : QStringView(name).left(dot));
     case NamePart::Extension:
-        return dot < 0 ? std::u16string() : toU16(QStringView(name).mid(dot + 1));
+        return dot < 0 ? std::u16string_view() : u16View(QStringView(name).mid(dot + 1));
     case NamePart::Whole:
         break;
     }
-    return toU16(QStringView(name));
+    return u16View(name);
 }
 
 // The texts one after another in `out`, which is handed back. While the
@@ -171,7 +175,7 @@ QString ScriptConverter::ScriptConvert(int index, const QString&, bool) {
     const qsizetype dot = partDot(name, target_);
     std::vector<ScriptValue> arguments;
     arguments.reserve(2);
-    arguments.emplace_back(partText(name, target_, dot));
+    arguments.emplace_back(std::u16string(partView(name, target_, dot)));
     if (pathMode_ != ScriptNoPath)
         arguments.emplace_back(toU16(argumentPath(index)));
     try {
@@ -246,14 +250,19 @@ QString ScriptConverter::runBatch() {
             entries.push_back(i);
     }
     const std::size_t checked = entries.size();
+    // Each element is copied into the script's string straight from the text held here.
+    QString held;
     std::vector<ScriptArraySource> arguments;
     arguments.reserve(2);
     arguments.push_back({checked, [&](std::size_t k) {
-                             const QString name = work_.peekCurrentName(entries[k]);
-                             return partText(name, target_, partDot(name, target_));
+                             held = work_.peekCurrentName(entries[k]);
+                             return partView(held, target_, partDot(held, target_));
                          }});
     if (pathMode_ != ScriptNoPath)
-        arguments.push_back({checked, [&](std::size_t k) { return toU16(argumentPath(entries[k])); }});
+        arguments.push_back({checked, [&](std::size_t k) {
+                                 held = argumentPath(entries[k]);
+                                 return u16View(held);
+                             }});
 
     bool enough = false;
     try {

@@ -43,20 +43,20 @@ class Str {
 public:
     Str(Engine& e, const Value& v) {
         if (v.isString()) {
-            m_p = &v.rawStr();
+            m_text = v.rawStr();
         } else {
             m_own = toStr(v.isObject() ? deref(e, v) : v);
-            m_p = &m_own;
+            m_text = m_own;
         }
     }
     Str(const Str&) = delete;
     Str& operator=(const Str&) = delete;
-    const std::u16string& operator*() const { return *m_p; }
-    const std::u16string* operator->() const { return m_p; }
+    const std::u16string_view& operator*() const { return m_text; }
+    const std::u16string_view* operator->() const { return &m_text; }
 
 private:
     std::u16string m_own;
-    const std::u16string* m_p;
+    std::u16string_view m_text;
 };
 
 std::int32_t longArg(Engine& e, Value** a, int i) {
@@ -81,7 +81,7 @@ Value longValue(std::int64_t n) {
 
 // Position (0-based) of `what` in `in` from `start`, npos when absent; the text searched
 // counts against the budget.
-std::size_t findIn(Engine& e, const std::u16string& in, const std::u16string& what, std::size_t start,
+std::size_t findIn(Engine& e, std::u16string_view in, std::u16string_view what, std::size_t start,
                    bool text) {
     e.chargeCopy(in.size() - std::min(start, in.size()));
     if (!text)
@@ -237,17 +237,17 @@ Value fnReplace(Engine& e, Value** a, int n) {
         // The text keeps its length: it is overwritten where the text is found, in the
         // argument itself when the call made it and nothing else holds it, else in a copy.
         // What is left to search lies after the last replacement, as it was.
-        std::u16string* own = start == 1 ? e.ownedText(a, 0) : nullptr;
-        std::u16string out = own ? std::move(*own) : std::u16string(src);
+        const Value out = start == 1 && e.ownedText(a, 0) ? *a[0] : Value::str(src);
+        char16_t* text = out.strObj()->data();
         std::size_t pos = 0;
         for (std::int32_t done = 0; count < 0 || done < count; ++done) {
-            const std::size_t hit = findText(out, *find, pos);
+            const std::size_t hit = findText(out.rawStr(), *find, pos);
             if (hit == std::u16string_view::npos)
                 break;
-            std::copy(with->begin(), with->end(), out.begin() + static_cast<std::ptrdiff_t>(hit));
+            std::copy(with->begin(), with->end(), text + hit);
             pos = hit + find->size();
         }
-        return Value::str(std::move(out));
+        return out;
     }
     std::u16string out;
     out.reserve(src.size());
@@ -394,8 +394,8 @@ Value fnSplit(Engine& e, Value** a, int n) {
         } else {
             const std::u16string folded = text ? foldCase(*s) : std::u16string();
             const std::u16string foldedDelimiter = text ? foldCase(delimiter) : std::u16string();
-            const std::u16string& hay = text ? folded : *s;
-            const std::u16string& needle = text ? foldedDelimiter : delimiter;
+            const std::u16string_view hay = text ? std::u16string_view(folded) : *s;
+            const std::u16string_view needle = text ? std::u16string_view(foldedDelimiter) : delimiter;
             std::size_t pos = 0;
             for (;;) {
                 if (limit > 0 && static_cast<std::int32_t>(items.size()) == limit - 1) {
@@ -458,7 +458,8 @@ Value fnFilter(Engine& e, Value** a, int n) {
     const bool text = textMode(e, a, n, 3);
     std::vector<Value> out;
     for (const Value& v : arr.data) {
-        const std::u16string s = v.isString() ? v.rawStr() : toStr(v.isObject() ? deref(e, v) : v);
+        const std::u16string s =
+            v.isString() ? std::u16string(v.rawStr()) : toStr(v.isObject() ? deref(e, v) : v);
         e.chargeCopy(1);
         const bool found = findIn(e, s, *what, 0, text) != std::u16string::npos;
         if (found == include) {
@@ -1498,19 +1499,19 @@ Value fnErr(Engine& e, Value**, int) {
 }
 
 Value fnEval(Engine& e, Value** a, int) {
-    return e.runText(*Str(e, *a[0]), CodeKind::Expression);
+    return e.runText(std::u16string(*Str(e, *a[0])), CodeKind::Expression);
 }
 
 Value fnExecute(Engine& e, Value** a, int) {
-    return e.runText(*Str(e, *a[0]), CodeKind::Local);
+    return e.runText(std::u16string(*Str(e, *a[0])), CodeKind::Local);
 }
 
 Value fnExecuteGlobal(Engine& e, Value** a, int) {
-    return e.runText(*Str(e, *a[0]), CodeKind::Global);
+    return e.runText(std::u16string(*Str(e, *a[0])), CodeKind::Global);
 }
 
 Value fnGetRef(Engine& e, Value** a, int) {
-    return e.procedureRef(*Str(e, *a[0]));
+    return e.procedureRef(std::u16string(*Str(e, *a[0])));
 }
 
 Value fnMsgBox(Engine&, Value**, int) {

@@ -117,16 +117,16 @@ public:
         std::swap(temporaries, m_callTemporaries);
         return temporaries;
     }
-    // The text of argument i of the built-in function being called when the function may
-    // change it in place: a string the call made that nothing else holds; null otherwise.
-    std::u16string* ownedText(Value** args, int i) const {
+    // The string of argument i of the built-in function being called when the function may
+    // change its text in place: a string the call made that nothing else holds; null otherwise.
+    StrObj* ownedText(Value** args, int i) const {
         const std::less<const Value*> before;
         Value* v = args[i];
         if (before(v, m_callTemporaries.values) ||
             !before(v, m_callTemporaries.values + m_callTemporaries.count) || !v->isString() ||
             v->strObj()->refs != 1)
             return nullptr;
-        return &v->strObj()->s;
+        return v->strObj();
     }
     // Raises errOutOfStack when the native stack is nearly used up; every recursion of the
     // interpreter (blocks, calls, operators, arguments) passes here.

@@ -483,11 +483,10 @@ Value Interpreter::evalBinary(const EBinary* b, Frame& f) {
                 raise(errOutOfMemory);
             const std::size_t before = l.rawStr().size();
             if (r.isString())
-                l.strObj()->s += r.rawStr();
+                appendText(l, r.rawStr());
             else
-                l.strObj()->s += toStr(r);
+                appendText(l, toStr(r));
             chargeCopy(l.rawStr().size() - before);
-            chargeMemory(l.strObj());
             return l;
         }
         if (l.isString() && r.isString()) {
@@ -497,12 +496,9 @@ Value Interpreter::evalBinary(const EBinary* b, Frame& f) {
                 return r;
             if (l.rawStr().size() + r.rawStr().size() > maxStringLength)
                 raise(errOutOfMemory);
-            std::u16string s;
-            s.reserve(l.rawStr().size() + r.rawStr().size());
-            s += l.rawStr();
-            s += r.rawStr();
-            chargeCopy(s.size());
-            return Value::str(std::move(s));
+            Value s = joinedText(l.rawStr(), r.rawStr());
+            chargeCopy(s.rawStr().size());
+            return s;
         }
         break;
     case Op::Add:
@@ -1028,24 +1024,20 @@ bool Interpreter::appendInPlace(const SAssign* a, Frame& f) {
     }
     const std::size_t before = held.rawStr().size();
     if (p->isString() && p->strObj() == held.strObj() && held.strObj()->refs == 2) {
-        std::u16string& text = held.strObj()->s;
         for (int k = n - 1; k >= 0; --k) {
             if (parts[k].isString())
-                text += parts[k].rawStr();
+                appendText(*p, parts[k].rawStr());
         }
         chargeCopy(total - before);
-        chargeMemory(held.strObj());
         return true;
     }
-    std::u16string text;
-    text.reserve(total);
-    text += held.rawStr();
+    Value text = Value::owning(StrObj::make(held.rawStr(), total));
     for (int k = n - 1; k >= 0; --k) {
         if (parts[k].isString())
-            text += parts[k].rawStr();
+            appendText(text, parts[k].rawStr());
     }
     chargeCopy(total);
-    *p = Value::str(std::move(text));
+    *p = std::move(text);
     return true;
 }
 

@@ -36,7 +36,7 @@ Value scalar(Engine& e, const Value& v) {
 
 std::u16string text(Engine& e, const Value& v) {
     if (v.isString())
-        return v.rawStr();
+        return std::u16string(v.rawStr());
     return toStr(scalar(e, v));
 }
 
@@ -895,7 +895,7 @@ Value newBuiltinObject(Engine& e, const std::u16string& lname, bool& found) {
     return Value();
 }
 
-Value createObject(Engine& e, const std::u16string& progId) {
+Value createObject(Engine& e, std::u16string_view progId) {
     const std::u16string id = lowerAscii(progId);
     if (id == u"scripting.dictionary")
         return Value::object(new DictionaryObject);

@@ -282,7 +282,7 @@ Value binaryOp(Op op, const Value& a, const Value& b, bool leftLiteral, bool rig
         if (a.isString() && b.isString()) {
             if (a.rawStr().size() + b.rawStr().size() > maxStringLength)
                 raise(errOutOfMemory);
-            return Value::str(a.rawStr() + b.rawStr());
+            return joinedText(a.rawStr(), b.rawStr());
         }
         if (a.isString() && b.isEmpty())
             return a;

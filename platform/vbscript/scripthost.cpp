@@ -40,10 +40,10 @@ vbs::Value toValue(ScriptValue&& v) {
     }
 }
 
-// The text of a returned value; taken from the value when `own` and nothing else holds it.
-std::u16string itemText(vbs::Engine& engine, vbs::Value& v, bool own) {
+// The text of a returned value.
+std::u16string itemText(vbs::Engine& engine, const vbs::Value& v) {
     if (v.isString())
-        return own && v.strObj()->refs == 1 ? std::move(v.strObj()->s) : v.rawStr();
+        return std::u16string(v.rawStr());
     if (v.isNull() || v.isEmpty())
         return {};
     if (v.isArray())
@@ -137,7 +137,7 @@ std::u16string_view ScriptItems::text(std::size_t index) {
     vbs::Value& v = m_array.data[index];
     if (v.isString())
         return v.rawStr();
-    m_scratch = itemText(m_engine, v, false);
+    m_scratch = itemText(m_engine, v);
     return m_scratch;
 }
 
@@ -159,18 +159,16 @@ ScriptValue ScriptHost::Run(const std::u16string& name, std::vector<ScriptValue>
                 values.push_back(toValue(std::move(a)));
         });
         if (result.isArray()) {
-            // Elements of an array that nothing else holds give their texts away.
-            vbs::ArrayObj* array = result.rawArray();
-            const bool own = array->refs == 1;
+            const vbs::ArrayObj* array = result.rawArray();
             std::vector<std::u16string> items;
             items.reserve(array->data.size());
-            for (auto& v : array->data)
-                items.push_back(itemText(*m_engine, v, own));
+            for (const auto& v : array->data)
+                items.push_back(itemText(*m_engine, v));
             return ScriptValue(std::move(items));
         }
         if (result.isEmpty() || result.isNull())
             return ScriptValue();
-        return ScriptValue(itemText(*m_engine, result, true));
+        return ScriptValue(itemText(*m_engine, result));
     });
 }
 

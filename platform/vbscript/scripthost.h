@@ -51,10 +51,10 @@ private:
 
 // An array argument of RunArrays, made element by element as the call begins so that each
 // text goes straight into the script's string: `count` elements, `item` called for the indexes
-// 0 to count - 1 in that order, once each.
+// 0 to count - 1 in that order, once each. The text item gives must stay until its next call.
 struct ScriptArraySource {
     std::size_t count = 0;
-    std::function<std::u16string(std::size_t index)> item;
+    std::function<std::u16string_view(std::size_t index)> item;
 };
 
 // The elements of the array a RunArrays call returned, read where the script left them.

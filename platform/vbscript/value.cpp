@@ -2,48 +2,171 @@
 
 #include "platform/vbscript/datetime.h"
 
+#include <sys/mman.h>
+
+#include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <limits>
+#include <new>
 #include <string>
 
 namespace vbs {
 
 namespace {
 
-// Free string headers of this thread, kept for reuse up to a limit. The state is trivially
-// destructible so that strings released after the thread's pool closed (by objects destroyed
-// late at exit) still find it; they are then freed directly.
-struct PoolNode {
-    PoolNode* next;
+// Strings of up to maxPooledBytes are carved from blocks of this thread, each aligned to its
+// size and given its pages a stretch at a time in one call, so that a batch run of a million
+// strings costs neither a page fault per 4 KiB nor a search of the general heap. (Huge pages
+// would make the kernel compact memory on a busy machine, which costs more than it saves.) A
+// block counts its live strings, plus one
+// while it is the block strings are made from; strings that go in that block are kept per size
+// for the next ones, and it starts afresh when none is left. A block that empties otherwise is
+// kept for later (up to spareBlocks) or given back. The counts are atomic so that a string freed
+// on another thread is still counted right; the thread's state is trivially destructible so that
+// strings freed late at exit find it.
+constexpr std::size_t blockBytes = std::size_t(2) << 20;
+constexpr std::size_t blockStart = 64; // the count, on a cache line of its own
+constexpr std::size_t grain = 16;
+constexpr std::size_t maxPooledBytes = 512;
+constexpr std::size_t pagedStretch = 256 * 1024;
+constexpr int spareBlocks = 2;
+
+struct Block {
+    std::atomic<std::uint32_t> live;
+    std::size_t paged; // bytes from the start whose pages were made (by the owning thread)
 };
-struct PoolState {
-    PoolNode* head;
-    std::size_t count;
+
+struct FreeString {
+    FreeString* next;
+};
+
+struct StringBlocks {
+    Block* current;
+    char* next;
+    char* end;
+    FreeString* freed[maxPooledBytes / grain + 1]; // of the current block, by size
+    Block* spare[spareBlocks];
+    int spares;
     bool closed;
 };
-constexpr std::size_t maxPooled = 65536;
-thread_local PoolState pool{};
+thread_local StringBlocks blocks{};
 
-struct PoolCloser {
-    PoolCloser() = default;
-    PoolCloser(const PoolCloser&) = delete;
-    PoolCloser& operator=(const PoolCloser&) = delete;
-    ~PoolCloser() {
-        pool.closed = true;
-        while (pool.head) {
-            PoolNode* n = pool.head;
-            pool.head = n->next;
-            ::operator delete(n);
-        }
-        pool.count = 0;
+std::size_t roundUp(std::size_t bytes, std::size_t unit) {
+    return (bytes + unit - 1) / unit * unit;
+}
+
+Block* mapBlock() {
+    // One block more than needed, then the unaligned ends go back.
+    void* area = mmap(nullptr, 2 * blockBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (area == MAP_FAILED)
+        throw std::bad_alloc();
+    const auto first = reinterpret_cast<std::uintptr_t>(area);
+    const std::uintptr_t start = roundUp(first, blockBytes);
+    if (start > first)
+        munmap(area, start - first);
+    if (start + blockBytes < first + 2 * blockBytes)
+        munmap(reinterpret_cast<void*>(start + blockBytes), first + blockBytes - start);
+    auto* b = reinterpret_cast<Block*>(start);
+    b->paged = 0;
+    return b;
+}
+
+// A block that holds no string any more.
+void recycle(Block* b) {
+    if (!blocks.closed && blocks.spares < spareBlocks)
+        blocks.spare[blocks.spares++] = b;
+    else
+        munmap(b, blockBytes);
+}
+
+// Gives up the current block: it goes when its last string goes.
+void leaveCurrent() {
+    if (blocks.current && blocks.current->live.fetch_sub(1, std::memory_order_acq_rel) == 1)
+        recycle(blocks.current);
+    blocks.current = nullptr;
+    blocks.next = blocks.end = nullptr;
+}
+
+void startCurrent(Block* b) {
+    blocks.current = b;
+    blocks.next = reinterpret_cast<char*>(b) + blockStart;
+    blocks.end = reinterpret_cast<char*>(b) + blockBytes;
+    std::fill(std::begin(blocks.freed), std::end(blocks.freed), nullptr);
+}
+
+struct BlocksCloser {
+    BlocksCloser() = default;
+    BlocksCloser(const BlocksCloser&) = delete;
+    BlocksCloser& operator=(const BlocksCloser&) = delete;
+    ~BlocksCloser() {
+        blocks.closed = true;
+        leaveCurrent();
+        while (blocks.spares > 0)
+            munmap(blocks.spare[--blocks.spares], blockBytes);
     }
 };
-thread_local PoolCloser poolCloser;
+thread_local BlocksCloser blocksCloser;
+
+// Memory for a string of `bytes` (a multiple of grain) from the blocks; null when the thread
+// has closed them.
+void* takeFromBlocks(std::size_t bytes) {
+    (void)&blocksCloser; // constructs the closer of this thread
+    if (blocks.closed)
+        return nullptr;
+    FreeString*& freed = blocks.freed[bytes / grain];
+    if (freed) {
+        FreeString* s = freed;
+        freed = s->next;
+        blocks.current->live.fetch_add(1, std::memory_order_relaxed);
+        return s;
+    }
+    if (static_cast<std::size_t>(blocks.end - blocks.next) < bytes) {
+        Block* fresh = blocks.spares > 0 ? blocks.spare[--blocks.spares] : mapBlock();
+        leaveCurrent();
+        fresh->live.store(1, std::memory_order_relaxed);
+        startCurrent(fresh);
+    }
+    void* p = blocks.next;
+    blocks.next += bytes;
+    Block* b = blocks.current;
+    if (blocks.next > reinterpret_cast<char*>(b) + b->paged) {
+        // Advice only: where the kernel does not make the pages now, they come one fault each.
+        madvise(reinterpret_cast<char*>(b) + b->paged, pagedStretch, MADV_POPULATE_WRITE);
+        b->paged += pagedStretch;
+    }
+    blocks.current->live.fetch_add(1, std::memory_order_relaxed);
+    return p;
+}
+
+void giveToBlocks(void* p, std::size_t bytes) {
+    auto* b = reinterpret_cast<Block*>(reinterpret_cast<std::uintptr_t>(p) & ~(blockBytes - 1));
+    if (b != blocks.current) {
+        if (b->live.fetch_sub(1, std::memory_order_acq_rel) == 1)
+            recycle(b);
+        return;
+    }
+    if (b->live.fetch_sub(1, std::memory_order_acq_rel) == 2) {
+        // Only the current mark is left: the block starts afresh.
+        startCurrent(b);
+        return;
+    }
+    auto* s = static_cast<FreeString*>(p);
+    s->next = blocks.freed[bytes / grain];
+    blocks.freed[bytes / grain] = s;
+}
+
+// The bytes a string with room for `units` takes.
+std::size_t allocationBytes(std::size_t units) {
+    return roundUp(sizeof(StrObj) + units * sizeof(char16_t), grain);
+}
 
 // Last releases left for the outermost release of this thread to finish. The state is
-// trivially destructible for the same reason as the pool's; once it is closed, releases
+// trivially destructible for the same reason as the string blocks'; once it is closed, releases
 // finish where they happen.
 struct PendingReleases {
     Heap** items;
@@ -102,25 +225,31 @@ void releaseLast(Heap* h) {
         finish(pending.items[--pending.count]);
 }
 
-void* StrObj::operator new(std::size_t size) {
-    (void)&poolCloser; // constructs the closer of this thread
-    if (size != sizeof(StrObj) || !pool.head)
-        return ::operator new(size);
-    PoolNode* n = pool.head;
-    pool.head = n->next;
-    --pool.count;
-    return n;
+StrObj* StrObj::make(std::u16string_view text, std::size_t room) {
+    room = std::max(room, text.size());
+    if (room > UINT32_MAX)
+        throw std::bad_alloc();
+    const std::size_t bytes = allocationBytes(room);
+    void* memory = bytes <= maxPooledBytes ? takeFromBlocks(bytes) : nullptr;
+    const bool fromBlocks = memory != nullptr;
+    if (!fromBlocks)
+        memory = ::operator new(bytes);
+    // The room the allocation has, all of it usable.
+    auto* s = new (memory) StrObj(static_cast<std::uint32_t>((bytes - sizeof(StrObj)) / sizeof(char16_t)));
+    s->fromBlocks = fromBlocks;
+    std::copy(text.begin(), text.end(), s->data());
+    s->length = static_cast<std::uint32_t>(text.size());
+    return s;
 }
 
-void StrObj::operator delete(void* p) {
-    if (pool.closed || pool.count >= maxPooled) {
+void StrObj::operator delete(StrObj* p, std::destroying_delete_t) {
+    const std::size_t bytes = allocationBytes(p->capacity);
+    const bool fromBlocks = p->fromBlocks;
+    p->~StrObj();
+    if (fromBlocks)
+        giveToBlocks(p, bytes);
+    else
         ::operator delete(p);
-        return;
-    }
-    auto* n = static_cast<PoolNode*>(p);
-    n->next = pool.head;
-    pool.head = n;
-    ++pool.count;
 }
 
 void setMemoryLimit(std::size_t bytes) {
@@ -138,6 +267,26 @@ void chargeMemory(Heap* h) {
     h->charged = bytes;
     if (grew && memoryMeter.held > memoryMeter.limit)
         raise(errOutOfMemory);
+}
+
+Value joinedText(std::u16string_view a, std::u16string_view b) {
+    Value s = Value::owning(StrObj::make(a, a.size() + b.size()));
+    appendText(s, b);
+    return s;
+}
+
+void appendText(Value& v, std::u16string_view more) {
+    StrObj* s = v.strObj();
+    const std::size_t length = s->length + more.size();
+    const Value before = v; // more may be its text
+    if (length > s->capacity) {
+        // Room for as much again, as the standard strings grow, so that appending in a loop
+        // copies each unit a few times only.
+        v = Value::owning(StrObj::make(s->view(), std::max(length, std::size_t(s->capacity) * 2)));
+        s = v.strObj();
+    }
+    std::copy(more.begin(), more.end(), s->data() + s->length);
+    s->length = static_cast<std::uint32_t>(length);
 }
 
 void Value::releaseHeap() {
@@ -281,7 +430,7 @@ Value indexValue(Engine& engine, const Value& v, Value** args, int count, std::u
 // ---- bytes ----
 
 std::string stringBytes(const Value& v) {
-    const std::u16string& s = v.rawStr();
+    const std::u16string_view s = v.rawStr();
     std::string out;
     out.reserve(s.size() * 2);
     for (const char16_t c : s) {
@@ -571,7 +720,7 @@ bool toBool(const Value& v) {
     case vtEmpty:
         return false;
     case vtString: {
-        const std::u16string& s = v.rawStr();
+        const std::u16string_view s = v.rawStr();
         if (s.size() == 4 && (s[0] | 0x20) == u't' && (s[1] | 0x20) == u'r' && (s[2] | 0x20) == u'u' &&
             (s[3] | 0x20) == u'e')
             return true;
@@ -621,7 +770,7 @@ std::u16string toStr(const Value& v) {
     case vtDate:
         return formatDate(v.rawDouble());
     case vtString:
-        return v.rawStr();
+        return std::u16string(v.rawStr());
     default:
         raise(errTypeMismatch);
     }

@@ -5,6 +5,7 @@
 #include "platform/vbscript/errors.h"
 
 #include <cstdint>
+#include <new>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -63,6 +64,16 @@ std::size_t memoryHeld();
 // limit. h must be owned by then, so that the error frees it.
 void chargeMemory(Heap* h);
 
+class Value;
+
+// Appends more to the string v holds, in place when it has room (then the caller must be the
+// only one changing it), else in a larger copy that v holds from then on, counted against the
+// memory limit as it is made.
+void appendText(Value& v, std::u16string_view more);
+
+// The string a followed by b.
+Value joinedText(std::u16string_view a, std::u16string_view b);
+
 // What follows the last release of h. Releases nested deeper than a bound are left to the
 // outermost one, so that freeing a long chain of objects or arrays takes no stack per link.
 void releaseLast(Heap* h);
@@ -75,21 +86,33 @@ inline void release(Heap* h) {
         releaseLast(h);
 }
 
+// A string: its header and its text in one allocation, small ones from blocks of this thread
+// that are used again as the strings go.
 struct StrObj final : Heap {
     // The text has an odd number of bytes (made by the byte functions such as ChrB): its
     // last unit holds one byte only, the low one.
     bool oddByte = false;
-    std::u16string s;
-    explicit StrObj(std::u16string text)
-        : s(std::move(text)) {}
-    std::size_t footprint() const override { return sizeof(StrObj) + s.capacity() * sizeof(char16_t); }
-    // Strings come and go by the million in a batch run: their headers are recycled.
-    static void* operator new(std::size_t size);
-    static void operator delete(void* p);
+    bool fromBlocks = false; // made from the thread's string blocks, not the general heap
+    std::uint32_t length = 0;
+    std::uint32_t capacity = 0; // units the text has room for
+
+    // A string holding `text` with room for `room` units (at least the text's); owned by
+    // nobody yet and not counted against the memory limit.
+    static StrObj* make(std::u16string_view text, std::size_t room = 0);
+    char16_t* data() { return reinterpret_cast<char16_t*>(this + 1); }
+    const char16_t* data() const { return reinterpret_cast<const char16_t*>(this + 1); }
+    std::u16string_view view() const { return {data(), length}; }
+    std::size_t footprint() const override { return sizeof(StrObj) + capacity * sizeof(char16_t); }
+    // Frees what make took (the destructor runs first).
+    static void operator delete(StrObj* p, std::destroying_delete_t);
+
+private:
+    explicit StrObj(std::uint32_t room)
+        : capacity(room) {}
 };
 
-// A string's header of 56 bytes takes the allocator's 64-byte blocks (one of 64 takes 80).
-static_assert(sizeof(StrObj) <= 56);
+// The header takes 32 bytes, so that a name of 20 characters fits in 80.
+static_assert(sizeof(StrObj) == 32);
 
 class ArrayObj;
 class Object;
@@ -188,20 +211,21 @@ public:
         v.m_d = d;
         return v;
     }
-    static Value str(std::u16string s) {
+    // The value of a string StrObj::make just made, counted against the memory limit.
+    static Value owning(StrObj* p) {
         Value v;
         v.m_type = vtString;
-        auto* p = new StrObj(std::move(s));
         v.m_p = p;
         retain(p);
-        p->charged = sizeof(StrObj) + p->s.capacity() * sizeof(char16_t);
+        p->charged = p->footprint();
         memoryMeter.held += p->charged;
         if (memoryMeter.held > memoryMeter.limit)
             raise(errOutOfMemory);
         return v;
     }
-    static Value str(std::u16string_view s) { return str(std::u16string(s)); }
-    static Value str(const char16_t* s) { return str(std::u16string(s)); }
+    static Value str(std::u16string_view s) { return owning(StrObj::make(s)); }
+    static Value str(const std::u16string& s) { return str(std::u16string_view(s)); }
+    static Value str(const char16_t* s) { return str(std::u16string_view(s)); }
     static Value array(ArrayObj* a);
     static Value object(Object* o); // null for Nothing
     static Value nothing() { return object(nullptr); }
@@ -245,7 +269,7 @@ public:
     std::int32_t rawInt() const { return m_i; }
     double rawDouble() const { return m_d; }
     std::int64_t rawCurrency() const { return m_i64; }
-    const std::u16string& rawStr() const { return static_cast<StrObj*>(m_p)->s; }
+    std::u16string_view rawStr() const { return static_cast<StrObj*>(m_p)->view(); }
     StrObj* strObj() const { return static_cast<StrObj*>(m_p); }
     ArrayObj* rawArray() const { return reinterpret_cast<ArrayObj*>(m_p); }
     Object* rawObject() const { return reinterpret_cast<Object*>(m_p); }

@@ -9,7 +9,9 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -90,7 +92,7 @@ TEST(ScriptHost, RunArraysMakesTheArgumentsInOrderAndReadsTheResultInPlace) {
     const auto source = [&](std::u16string prefix) {
         return ScriptArraySource{3, [&made, prefix](std::size_t i) {
                                      made.push_back(prefix + char16_t(u'0' + i));
-                                     return made.back();
+                                     return std::u16string_view(made.back());
                                  }};
     };
     std::vector<std::u16string> read;
@@ -121,8 +123,7 @@ TEST(ScriptHost, RunArraysMakesTheArgumentsInOrderAndReadsTheResultInPlace) {
     EXPECT_EQ(read, (std::vector<std::u16string>{u"a"}));
 }
 
-// Results come out of the interpreter without copies where nothing else holds them: what a
-// script keeps (globals, literals, arrays it shares) must stay whole for the next run.
+// What a script keeps (globals, literals, arrays it shares) stays whole for the next run.
 TEST(ScriptHost, ResultsTheScriptStillHoldsStayWholeForTheNextRun) {
     ScriptHost host;
     host.AddCode(u"Dim kept, list\n"
@@ -146,6 +147,54 @@ TEST(ScriptHost, ResultsTheScriptStillHoldsStayWholeForTheNextRun) {
     EXPECT_EQ(runFailure(host, u"Later", {ScriptValue(u"x")}).Number, 35);
     host.AddCode(u"Function Later(s) : Later = s & s : End Function\n");
     EXPECT_EQ(host.Run(u"Later", {ScriptValue(u"x")}).text(), u"xx");
+}
+
+// Short strings live in blocks of their own and long ones on the heap; a string appended to
+// in place moves from one to the other as it grows, and Replace overwrites a temporary in place.
+TEST(ScriptHost, StringsKeepTheirTextAcrossEveryLengthAndInPlaceChange) {
+    ScriptHost host;
+    host.AddCode(u"Function Grow(s, n)\n"
+                 u"  Dim t, i\n"
+                 u"  t = s\n"
+                 u"  For i = 1 To n : t = t & \"b\" : Next\n"
+                 u"  Grow = Replace(UCase(t), \"B\", \"c\") & \"|\" & t\n"
+                 u"End Function\n");
+    // 240 units fill a short string's largest size.
+    const struct {
+        std::size_t length;
+        std::size_t appended;
+    } cases[] = {{0, 0}, {0, 1}, {1, 238}, {239, 1}, {240, 0}, {240, 1}, {241, 300}, {5000, 5}, {3, 20000}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.length) + " + " + std::to_string(c.appended));
+        const std::u16string given(c.length, u'a');
+        const std::u16string grown = given + std::u16string(c.appended, u'b');
+        const std::u16string expected =
+            std::u16string(c.length, u'A') + std::u16string(c.appended, u'c') + u"|" + grown;
+        const std::string count = std::to_string(c.appended);
+        EXPECT_EQ(
+            host.Run(u"Grow", {ScriptValue(given), ScriptValue(std::u16string(count.begin(), count.end()))})
+                .text(),
+            expected);
+    }
+}
+
+// A host made on one thread and let go on another: the strings the first thread made stay
+// whole after it ended, and are freed where the host goes.
+TEST(ScriptHost, StringsOutliveTheThreadThatMadeThem) {
+    std::unique_ptr<ScriptHost> host;
+    std::thread([&] {
+        host = std::make_unique<ScriptHost>();
+        host->AddCode(u"Dim kept\n"
+                      u"Function Keep(s) : kept = s & \" kept\" : Keep = kept : End Function\n"
+                      u"Function Held() : Held = kept : End Function\n");
+        host->Run(u"Keep", {ScriptValue(u"made on the first thread")});
+    }).join();
+    std::u16string read;
+    std::thread([&] {
+        read = host->Run(u"Held", {}).text();
+        host.reset();
+    }).join();
+    EXPECT_EQ(read, u"made on the first thread kept");
 }
 
 TEST(ScriptHost, ResultsOfOtherTypesComeBackAsText) {
@@ -412,6 +461,17 @@ TEST(ScriptHost, MemoryLimitBoundsWhatARunHoldsInTotal) {
                  u"  For i = 0 To n : a(i) = \"ab\" : Next\n"
                  u"  Filtered = UBound(Filter(a, \"a\"))\n"
                  u"End Function\n"
+                 u"Function Small(n)\n"
+                 u"  Dim a(), i\n"
+                 u"  ReDim a(n)\n"
+                 u"  For i = 0 To n : a(i) = \"name \" & i : Next\n"
+                 u"  Small = UBound(a)\n"
+                 u"End Function\n"
+                 u"Function Grown(n)\n"
+                 u"  Dim s, i\n"
+                 u"  For i = 1 To n : s = s & \"abcdefgh\" : Next\n"
+                 u"  Grown = Len(s) / 8\n"
+                 u"End Function\n"
                  u"Function Entries(n)\n"
                  u"  Dim d, i\n"
                  u"  Set d = CreateObject(\"Scripting.Dictionary\")\n"
@@ -424,10 +484,8 @@ TEST(ScriptHost, MemoryLimitBoundsWhatARunHoldsInTotal) {
         const char16_t* small;
         const char16_t* large;
     } cases[] = {
-        {u"Keep", u"10", u"100"},
-        {u"Parts", u"10000", u"1000000"},
-        {u"Filtered", u"10000", u"200000"},
-        {u"Entries", u"10000", u"200000"},
+        {u"Keep", u"10", u"100"},        {u"Parts", u"10000", u"1000000"}, {u"Filtered", u"10000", u"200000"},
+        {u"Small", u"10000", u"200000"}, {u"Grown", u"10000", u"600000"},  {u"Entries", u"10000", u"200000"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.function, c.function + std::char_traits<char16_t>::length(c.function)));
