@@ -6,6 +6,7 @@
 #include "engine/worklist/worklist.h"
 
 #include <algorithm>
+#include <future>
 #include <vector>
 
 WorkTakeResult WorkTakeSelection(WorkListState& work, const FileListState& files, WorkTakeMode mode,
@@ -34,26 +35,39 @@ WorkTakeResult WorkTakeSelection(WorkListState& work, const FileListState& files
         selectedOnly ? QStringLiteral("ファイル単位選択") : QStringLiteral("フォルダ単位選択");
     // The entries are made a block of rows at a time, each block in a few
     // threads, and appended one by one; events go through between entries.
-    // The rows stay as they are meanwhile: the caller's busy state keeps off
-    // everything that could relist, filter or sort the file list.
-    constexpr size_t Block = 8192;
+    // The next block is made while one is appended. The rows stay as they
+    // are meanwhile: the caller's busy state keeps off everything that could
+    // relist, filter or sort the file list.
+    static constexpr size_t Block = 8192;
     std::vector<const TLISTDATAFILE*> chosen;
     chosen.reserve(files.FileList().size());
     for (const auto& row : files.FileList()) {
         if (!selectedOnly || row->selected)
             chosen.push_back(row.get());
     }
-    std::vector<std::unique_ptr<TLISTDATAWORK>> made;
-    for (size_t first = 0; first < chosen.size(); first += Block) {
+    work.WorkReserve(work.count() + static_cast<int>(chosen.size()));
+    using Entries = std::vector<std::unique_ptr<TLISTDATAWORK>>;
+    const auto makeBlock = [&chosen, folder = result.folder, archive = result.archive,
+                            folderExclusion](size_t first, Entries& made) {
         made.resize(std::min(Block, chosen.size() - first));
         ForEachChunk(made.size(), 1024, [&](size_t from, size_t to) {
             for (size_t i = from; i < to; ++i) {
                 const TLISTDATAFILE& row = *chosen[first + i];
-                made[i] = WorkListState::WorkMakeEntry(
-                    result.folder, row.kind, result.archive ? row.archiveIndex : 0, row.fileName(), row.size,
-                    row.modified, row.attributes, folderExclusion);
+                made[i] = WorkListState::WorkMakeEntry(folder, row.kind, archive ? row.archiveIndex : 0,
+                                                       row.fileName(), row.size, row.modified, row.attributes,
+                                                       folderExclusion);
             }
         });
+    };
+    Entries made;
+    Entries next;
+    if (!chosen.empty())
+        makeBlock(0, made);
+    for (size_t first = 0; first < chosen.size(); first += Block) {
+        // Waits for its block when it ends, also when the take stops early.
+        std::future<void> ahead;
+        if (first + Block < chosen.size())
+            ahead = RunAhead([&makeBlock, &next, first] { makeBlock(first + Block, next); });
         for (auto& entry : made) {
             work.WorkAddEntry(std::move(entry));
             progress.step(++result.added);
@@ -62,6 +76,9 @@ WorkTakeResult WorkTakeSelection(WorkListState& work, const FileListState& files
                 return result;
             }
         }
+        if (ahead.valid())
+            ahead.get();
+        std::swap(made, next);
     }
     return result;
 }

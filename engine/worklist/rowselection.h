@@ -1,9 +1,13 @@
 #pragma once
 
+#include "engine/parallel/parallel.h"
+
 #include <QItemSelection>
 #include <QList>
 
 #include <algorithm>
+#include <cstddef>
+#include <vector>
 
 // A run of rows first..last (inclusive), as selections are passed between the
 // engine's lists and their views.
@@ -20,50 +24,79 @@ QList<WorkRowRange> RowRangesOf(const QItemSelection& selection);
 // The selection and focus marks of the engine's lists (rows held as pointers
 // to records with `selected` and `focused` flags), shared by every list.
 
+// Lists this long or longer are gone through on several threads, a chunk
+// of this many rows each: a pass over a million records held apart in
+// memory waits mostly for the memory.
+inline constexpr std::size_t RowChunk = 16384;
+
 // Marks exactly the rows of `selection` (clamped to the list) as selected and
 // returns the first of them, or -1.
 template <typename Rows> int StoreRowSelection(Rows& rows, const QList<WorkRowRange>& selection) {
-    for (auto& row : rows)
-        row->selected = false;
     const int count = static_cast<int>(rows.size());
+    std::vector<char> marked(rows.size(), 0);
     int first = -1;
     for (const WorkRowRange& range : selection) {
         const int from = std::max(range.first, 0);
         const int to = std::min(range.last, count - 1);
-        for (int i = from; i <= to; ++i)
-            rows[static_cast<std::size_t>(i)]->selected = true;
-        if (from <= to && (first < 0 || from < first))
+        if (from > to)
+            continue;
+        std::fill(marked.begin() + from, marked.begin() + to + 1, 1);
+        if (first < 0 || from < first)
             first = from;
     }
+    ForEachChunk(rows.size(), RowChunk, [&](std::size_t from, std::size_t to) {
+        for (std::size_t i = from; i < to; ++i)
+            rows[i]->selected = marked[i] != 0;
+    });
     return first;
 }
 
 // Marks exactly `focusedRow` as focused; false (and no row focused) when it is
 // not a row of the list.
 template <typename Rows> bool StoreRowFocus(Rows& rows, int focusedRow) {
-    for (auto& row : rows)
-        row->focused = false;
-    if (focusedRow < 0 || focusedRow >= static_cast<int>(rows.size()))
-        return false;
-    rows[static_cast<std::size_t>(focusedRow)]->focused = true;
-    return true;
+    const auto focused = static_cast<std::size_t>(focusedRow);
+    ForEachChunk(rows.size(), RowChunk, [&](std::size_t from, std::size_t to) {
+        for (std::size_t i = from; i < to; ++i)
+            rows[i]->focused = i == focused;
+    });
+    return focusedRow >= 0 && focusedRow < static_cast<int>(rows.size());
 }
 
 // The selected rows as ranges, and the first focused row (-1 when none).
 template <typename Rows> QList<WorkRowRange> RestoreRowSelection(const Rows& rows, int* focusedRow) {
+    // Each chunk finds its own ranges and focus; they are joined in order,
+    // a range that runs on into the next chunk with that chunk's first.
+    struct Found {
+        QList<WorkRowRange> ranges;
+        int focused = -1;
+    };
+    std::vector<Found> found((rows.size() + RowChunk - 1) / RowChunk);
+    ForEachChunk(rows.size(), RowChunk, [&](std::size_t from, std::size_t to) {
+        Found& part = found[from / RowChunk];
+        for (std::size_t i = from; i < to; ++i) {
+            const auto& row = rows[i];
+            const int index = static_cast<int>(i);
+            if (row->focused && part.focused < 0)
+                part.focused = index;
+            if (!row->selected)
+                continue;
+            if (!part.ranges.isEmpty() && part.ranges.back().last == index - 1)
+                part.ranges.back().last = index;
+            else
+                part.ranges.append(WorkRowRange{index, index});
+        }
+    });
     QList<WorkRowRange> ranges;
     int focused = -1;
-    const int count = static_cast<int>(rows.size());
-    for (int i = 0; i < count; ++i) {
-        const auto& row = rows[static_cast<std::size_t>(i)];
-        if (row->focused && focused < 0)
-            focused = i;
-        if (!row->selected)
-            continue;
-        if (!ranges.isEmpty() && ranges.back().last == i - 1)
-            ranges.back().last = i;
-        else
-            ranges.append(WorkRowRange{i, i});
+    for (const Found& part : found) {
+        if (focused < 0)
+            focused = part.focused;
+        for (const WorkRowRange& range : part.ranges) {
+            if (!ranges.isEmpty() && ranges.back().last == range.first - 1)
+                ranges.back().last = range.last;
+            else
+                ranges.append(range);
+        }
     }
     if (focusedRow)
         *focusedRow = focused;

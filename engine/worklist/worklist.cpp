@@ -6,6 +6,7 @@
 #include "engine/worklist/nameblock.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cassert>
 #include <iterator>
 #include <memory>
@@ -51,6 +52,11 @@ public:
         for (Level& level : levels_)
             level.refs.push_back(DiskName);
         return slots_++;
+    }
+    // Room for `count` slots in every level.
+    void reserveSlots(size_t count) {
+        for (Level& level : levels_)
+            level.refs.reserve(count);
     }
     // No slots any more; the number of levels stays.
     void clearSlots() {
@@ -255,6 +261,12 @@ void WorkListState::WorkAddEntry(std::unique_ptr<TLISTDATAWORK> entry) {
     notifyChanged(Membership);
 }
 
+void WorkListState::WorkReserve(int count) {
+    const auto total = static_cast<size_t>(std::max(count, 0));
+    list_.reserve(total);
+    names_->reserveSlots(total);
+}
+
 void WorkListState::WorkClear(bool keepList) {
     list_.clear();
     names_->clearSlots();
@@ -273,8 +285,16 @@ void WorkListState::WorkReset() {
 }
 
 bool WorkListState::WorkAllChecked() const {
-    return std::none_of(list_.begin(), list_.end(),
-                        [](const auto& e) { return e->state == WorkStateUnchecked; });
+    std::atomic<bool> unchecked{false};
+    ForEachChunk(list_.size(), RowChunk, [&](size_t from, size_t to) {
+        if (unchecked.load(std::memory_order_relaxed))
+            return;
+        if (std::any_of(list_.begin() + static_cast<std::ptrdiff_t>(from),
+                        list_.begin() + static_cast<std::ptrdiff_t>(to),
+                        [](const auto& e) { return e->state == WorkStateUnchecked; }))
+            unchecked.store(true, std::memory_order_relaxed);
+    });
+    return !unchecked.load();
 }
 
 void WorkListState::WorkUndo() {
@@ -670,8 +690,10 @@ std::vector<int> WorkListState::WorkSortOrder(bool archiveFlag) const {
 }
 
 void WorkListState::WorkApplyOrder(const std::vector<int>& order) {
-    for (int i = 0; i < count(); ++i)
-        entry(i).sortIndex = i;
+    ForEachChunk(list_.size(), RowChunk, [this](size_t from, size_t to) {
+        for (size_t i = from; i < to; ++i)
+            list_[i]->sortIndex = static_cast<int>(i);
+    });
     List sorted;
     sorted.reserve(list_.size());
     for (int index : order)

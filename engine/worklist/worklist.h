@@ -231,6 +231,9 @@ public:
                                                         const PackedText& size, const PackedText& modified,
                                                         const PackedText& attributes, bool folderExclusion);
     void WorkAddEntry(std::unique_ptr<TLISTDATAWORK> entry);
+    // Makes room for `count` entries in all, so that a large take appends
+    // without growing the list again and again.
+    void WorkReserve(int count);
     // Empties the list and the history (Reset notification).
     void WorkReset();
     // Frees every entry; keepList true empties the list for reuse and notifies,

@@ -11,6 +11,7 @@
 #include <QSignalSpy>
 #include <QStringList>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -201,6 +202,36 @@ TEST_F(WorkMove, SelectionRoundTripAsRanges) {
     EXPECT_EQ(work.WorkStoreSelection({}, -1, &focusedIndex), -1);
     EXPECT_EQ(focusedIndex, -1);
     EXPECT_TRUE(work.WorkRestoreSelection().isEmpty());
+}
+
+TEST(RowSelection, RangesAndFocusSurviveTheChunksOfALongList) {
+    struct Row {
+        bool selected = true; // stale marks from an earlier store
+        bool focused = true;
+    };
+    std::vector<std::unique_ptr<Row>> rows;
+    for (std::size_t i = 0; i < 3 * RowChunk + 5; ++i)
+        rows.push_back(std::make_unique<Row>());
+    const int chunk = int(RowChunk);
+    // A range across a chunk's end, two ranges that meet exactly at one,
+    // single rows, the last row, and one range reaching past the end.
+    const QList<WorkRowRange> stored{{chunk - 2, chunk + 1},
+                                     {2 * chunk - 3, 2 * chunk - 1},
+                                     {2 * chunk, 2 * chunk + 2},
+                                     {7, 7},
+                                     {3 * chunk + 4, 3 * chunk + 9}};
+    EXPECT_EQ(StoreRowSelection(rows, stored), 7);
+    EXPECT_TRUE(StoreRowFocus(rows, 2 * chunk + 1));
+    int focused = -1;
+    EXPECT_EQ(
+        RestoreRowSelection(rows, &focused),
+        (QList<WorkRowRange>{
+            {7, 7}, {chunk - 2, chunk + 1}, {2 * chunk - 3, 2 * chunk + 2}, {3 * chunk + 4, 3 * chunk + 4}}));
+    EXPECT_EQ(focused, 2 * chunk + 1);
+    EXPECT_FALSE(StoreRowFocus(rows, 3 * chunk + 5));
+    EXPECT_EQ(StoreRowSelection(rows, {}), -1);
+    EXPECT_TRUE(RestoreRowSelection(rows, &focused).isEmpty());
+    EXPECT_EQ(focused, -1);
 }
 
 class WorkNameEdit : public ::testing::Test {
