@@ -6,6 +6,7 @@
 #include "engine/text/paths.h"
 #include "mainwindow/kaldroapplication.h"
 #include "mainwindow/mainglobals.h"
+#include "mainwindow/singleinstance.h"
 #include "pages/checklistview.h"
 #include "pages/datepage.h"
 #include "pages/filterpage.h"
@@ -41,7 +42,6 @@
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
-#include <QLocalSocket>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QProgressDialog>
@@ -739,7 +739,7 @@ void TFormMain::FormDestroy() {
     // senders do not wait.
     for (PendingOpen& open : pending_) {
         if (open.reply)
-            open.reply->disconnectFromServer();
+            open.reply->close();
     }
     pending_.clear();
 }

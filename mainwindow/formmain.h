@@ -54,7 +54,7 @@ class QComboBox;
 class QKeyEvent;
 class QLabel;
 class QLineEdit;
-class QLocalSocket;
+class HandoverReply;
 class QProgressDialog;
 class QPushButton;
 class QSplitter;
@@ -128,7 +128,7 @@ public:
     // A hand-over from a second start; reply (may be null) is acknowledged
     // once the paths were opened. Queued while the window is busy or a
     // modal window (dialog, message box) is open.
-    void WMCopyData(qint32 tag, const QStringList& paths, QLocalSocket* reply);
+    void WMCopyData(qint32 tag, const QStringList& paths, HandoverReply* reply);
     // Files dropped on the window. Queued while the window is busy or a
     // modal window is open.
     void WMDropFiles(const QStringList& paths);
@@ -329,7 +329,7 @@ private:
         bool handover = false;
         qint32 tag = 0;
         QStringList paths;
-        QPointer<QLocalSocket> reply;
+        QPointer<HandoverReply> reply;
     };
 
     void buildMenus();

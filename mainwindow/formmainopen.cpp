@@ -19,7 +19,6 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QLabel>
-#include <QLocalSocket>
 #include <QMimeData>
 #include <QPushButton>
 #include <QTabWidget>
@@ -163,7 +162,7 @@ bool TFormMain::opensMustWait() const {
     return commandsRefused() || QApplication::activeModalWidget() != nullptr;
 }
 
-void TFormMain::WMCopyData(qint32 tag, const QStringList& paths, QLocalSocket* reply) {
+void TFormMain::WMCopyData(qint32 tag, const QStringList& paths, HandoverReply* reply) {
     ForceForeground(this);
     if (opensMustWait()) {
         pending_.push_back(PendingOpen{true, tag, paths, reply});

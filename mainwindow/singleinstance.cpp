@@ -3,20 +3,136 @@
 #include <QDataStream>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QIODevice>
-#include <QLocalSocket>
 #include <QLockFile>
+#include <QSocketNotifier>
 #include <QStandardPaths>
 #include <QThread>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 namespace {
 
 constexpr QDataStream::Version StreamVersion = QDataStream::Qt_6_0;
 constexpr int ConnectWaitMs = 500;
 constexpr int WriteWaitMs = 5000;
+constexpr int ListenBacklog = 50;
+constexpr int ReadChunk = 64 * 1024;
+
+QString systemError(const char* what, int code) {
+    return QStringLiteral("%1: %2").arg(QLatin1StringView(what), qt_error_string(code));
+}
+
+// The address of the socket at `path`; false when the path does not fit.
+bool socketAddress(const QByteArray& path, sockaddr_un* address) {
+    *address = {};
+    address->sun_family = AF_UNIX;
+    if (path.isEmpty() || size_t(path.size()) >= sizeof(address->sun_path))
+        return false;
+    std::memcpy(address->sun_path, path.constData(), size_t(path.size()));
+    return true;
+}
+
+// Waits until `fd` is ready for `events`; false on timeout or error.
+bool waitFor(int fd, short events, int timeoutMs) {
+    pollfd entry{fd, events, 0};
+    QDeadlineTimer deadline(timeoutMs);
+    for (;;) {
+        const int ready = ::poll(&entry, 1, int(deadline.remainingTime()));
+        if (ready > 0)
+            return true;
+        if (ready == 0 || errno != EINTR)
+            return false;
+    }
+}
+
+// A connection to the socket at `path`, waiting at most ConnectWaitMs for a
+// place in its queue; invalid when nobody listens there.
+SocketHandle connectTo(const QByteArray& path) {
+    sockaddr_un address;
+    if (!socketAddress(path, &address))
+        return SocketHandle();
+    SocketHandle socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    if (!socket.valid())
+        return socket;
+    // A full queue makes connect wait; the send timeout bounds that.
+    const timeval wait{ConnectWaitMs / 1000, (ConnectWaitMs % 1000) * 1000};
+    ::setsockopt(socket.get(), SOL_SOCKET, SO_SNDTIMEO, &wait, sizeof wait);
+    int result;
+    do
+        result = ::connect(socket.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address);
+    while (result != 0 && errno == EINTR);
+    if (result != 0)
+        return SocketHandle();
+    const timeval none{};
+    ::setsockopt(socket.get(), SOL_SOCKET, SO_SNDTIMEO, &none, sizeof none);
+    return socket;
+}
+
+// Writes all of `bytes`, each wait for room at most WriteWaitMs; false when
+// the peer went away or stopped reading.
+bool writeAll(int fd, const QByteArray& bytes) {
+    qsizetype written = 0;
+    while (written < bytes.size()) {
+        const ssize_t step = ::send(fd, bytes.constData() + written, size_t(bytes.size() - written),
+                                    MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (step > 0) {
+            written += step;
+        } else if (step < 0 && errno == EINTR) {
+            continue;
+        } else if (step < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            if (!waitFor(fd, POLLOUT, WriteWaitMs))
+                return false;
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Reads the acknowledgement: true when the byte HandoverAck came before the
+// deadline.
+bool readAck(int fd, std::chrono::milliseconds timeout) {
+    QDeadlineTimer deadline(timeout);
+    for (;;) {
+        if (!waitFor(fd, POLLIN, int(std::min<qint64>(deadline.remainingTime(), 1000)))) {
+            if (deadline.hasExpired())
+                return false;
+            continue;
+        }
+        char ack = 0;
+        const ssize_t got = ::recv(fd, &ack, 1, MSG_DONTWAIT);
+        if (got == 1)
+            return ack == HandoverAck;
+        if (got < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK))
+            continue;
+        return false; // the first instance closed without answering
+    }
+}
 
 } // namespace
+
+SocketHandle& SocketHandle::operator=(SocketHandle&& other) noexcept {
+    if (this != &other) {
+        reset();
+        fd_ = std::exchange(other.fd_, -1);
+    }
+    return *this;
+}
+
+void SocketHandle::reset() {
+    if (fd_ >= 0)
+        ::close(std::exchange(fd_, -1));
+}
 
 QString SingleInstanceFolder() {
     return QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
@@ -100,32 +216,15 @@ HandoverDecode DecodeHandover(const QByteArray& buffer, qint32* tag, QStringList
 HandoverResult SendHandover(const QString& folder, const QStringList& paths, QLockFile& lock,
                             const HandoverTiming& timing) {
     const QByteArray frame = EncodeHandover(HandoverTag, paths);
-    const QString socketPath = HandoverSocketPath(folder);
+    const QByteArray socketPath = QFile::encodeName(HandoverSocketPath(folder));
     QDeadlineTimer retryDeadline(timing.retryFor);
     for (;;) {
-        QLocalSocket socket;
-        socket.connectToServer(socketPath);
-        if (socket.waitForConnected(ConnectWaitMs)) {
-            socket.write(frame);
-            while (socket.bytesToWrite() > 0) {
-                if (!socket.waitForBytesWritten(WriteWaitMs))
-                    break;
-            }
-            if (socket.bytesToWrite() > 0 || socket.state() != QLocalSocket::ConnectedState) {
-                // The first instance went away in the middle: try again.
-                socket.abort();
-            } else {
-                QDeadlineTimer ackDeadline(timing.ackTimeout);
-                while (socket.bytesAvailable() < 1 && !ackDeadline.hasExpired()) {
-                    if (!socket.waitForReadyRead(int(std::min<qint64>(ackDeadline.remainingTime(), 1000))) &&
-                        socket.state() != QLocalSocket::ConnectedState)
-                        break;
-                }
-                char ack = 0;
-                if (socket.bytesAvailable() >= 1 && socket.read(&ack, 1) == 1 && ack == HandoverAck)
-                    return HandoverResult::Acknowledged;
-                return HandoverResult::Sent;
-            }
+        const SocketHandle socket = connectTo(socketPath);
+        if (socket.valid()) {
+            // When the first instance goes away in the middle, try again.
+            if (writeAll(socket.get(), frame))
+                return readAck(socket.get(), timing.ackTimeout) ? HandoverResult::Acknowledged
+                                                                : HandoverResult::Sent;
         }
         // Nobody listens (yet). The first instance may still be starting, or
         // it may have ended: then this start becomes the first.
@@ -137,66 +236,153 @@ HandoverResult SendHandover(const QString& folder, const QStringList& paths, QLo
     }
 }
 
-HandoverServer::HandoverServer(QObject* parent)
-    : QObject(parent) {
-    server_.setSocketOptions(QLocalServer::UserAccessOption);
-    connect(&server_, &QLocalServer::newConnection, this, &HandoverServer::accept);
+HandoverReply::HandoverReply(SocketHandle socket, QObject* parent)
+    : QObject(parent)
+    , socket_(std::move(socket))
+    , notifier_(new QSocketNotifier(socket_.get(), QSocketNotifier::Read, this)) {
+    connect(notifier_, &QSocketNotifier::activated, this, &HandoverReply::readAvailable);
 }
 
-HandoverServer::~HandoverServer() {
-    server_.close();
+HandoverReply::~HandoverReply() {
+    notifier_->setEnabled(false);
 }
 
-bool HandoverServer::listen(const QString& folder) {
-    const QString path = HandoverSocketPath(folder);
-    QLocalServer::removeServer(path);
-    return server_.listen(path);
-}
-
-QString HandoverServer::errorString() const {
-    return server_.errorString();
-}
-
-bool HandoverServer::isListening() const {
-    return server_.isListening();
-}
-
-void HandoverServer::acknowledge(QLocalSocket* reply) {
-    if (!reply || reply->state() != QLocalSocket::ConnectedState)
-        return;
-    reply->write(&HandoverAck, 1);
-    reply->flush();
-    reply->disconnectFromServer();
-}
-
-void HandoverServer::accept() {
-    while (QLocalSocket* socket = server_.nextPendingConnection()) {
-        connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-        connect(socket, &QLocalSocket::readyRead, this, [this, socket] { readFrom(socket); });
-        if (socket->bytesAvailable() > 0)
-            readFrom(socket);
+void HandoverReply::readAvailable() {
+    for (;;) {
+        char chunk[ReadChunk];
+        const ssize_t got = ::recv(socket_.get(), chunk, sizeof chunk, MSG_DONTWAIT);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+            break;
+        if (got <= 0) {
+            // The peer went away (or the connection broke).
+            close();
+            return;
+        }
+        // One hand-over per connection: whatever follows is ignored.
+        if (!complete_)
+            buffer_.append(chunk, got);
     }
-}
-
-void HandoverServer::readFrom(QLocalSocket* socket) {
-    QByteArray buffer = socket->property("handoverBuffer").toByteArray();
-    buffer.append(socket->readAll());
+    if (complete_)
+        return;
     qint32 tag = 0;
     QStringList paths;
     qsizetype consumed = 0;
-    switch (DecodeHandover(buffer, &tag, &paths, &consumed)) {
+    switch (DecodeHandover(buffer_, &tag, &paths, &consumed)) {
     case HandoverDecode::Incomplete:
-        socket->setProperty("handoverBuffer", buffer);
         return;
     case HandoverDecode::Invalid:
-        socket->setProperty("handoverBuffer", QVariant());
-        socket->abort();
+        close();
         return;
     case HandoverDecode::Complete:
-        // One hand-over per connection: whatever follows is ignored.
-        socket->setProperty("handoverBuffer", QVariant());
-        disconnect(socket, &QLocalSocket::readyRead, this, nullptr);
-        emit handover(tag, paths, socket);
+        complete_ = true;
+        buffer_.clear();
+        emit received(tag, paths);
         return;
+    }
+}
+
+void HandoverReply::acknowledge() {
+    if (!isConnected())
+        return;
+    ::send(socket_.get(), &HandoverAck, 1, MSG_NOSIGNAL | MSG_DONTWAIT);
+    close();
+}
+
+void HandoverReply::close() {
+    notifier_->setEnabled(false);
+    socket_.reset();
+    buffer_.clear();
+    deleteLater();
+}
+
+HandoverServer::HandoverServer(QObject* parent)
+    : QObject(parent) {}
+
+HandoverServer::~HandoverServer() {
+    close();
+}
+
+bool HandoverServer::listen(const QString& folder) {
+    close();
+    const QByteArray path = QFile::encodeName(HandoverSocketPath(folder));
+    sockaddr_un address;
+    if (!socketAddress(path, &address)) {
+        error_ = QStringLiteral("HandoverServer::listen: name error");
+        return false;
+    }
+    SocketHandle listener(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+    if (!listener.valid()) {
+        error_ = systemError("HandoverServer::listen", errno);
+        return false;
+    }
+    // The socket is made in a folder of its own (0700), made user-only there
+    // and then moved into place, so that it is never reachable with wider
+    // rights. A socket left by an instance that ended is replaced by it.
+    QByteArray scratch = path + ".XXXXXX";
+    if (!::mkdtemp(scratch.data())) {
+        error_ = systemError("HandoverServer::listen", errno);
+        return false;
+    }
+    const QByteArray made = scratch + "/s";
+    sockaddr_un madeAddress;
+    bool placed = false;
+    if (!socketAddress(made, &madeAddress))
+        errno = ENAMETOOLONG;
+    else
+        placed = ::bind(listener.get(), reinterpret_cast<const sockaddr*>(&madeAddress),
+                        sizeof madeAddress) == 0 &&
+                 ::chmod(made.constData(), S_IRWXU) == 0 && ::listen(listener.get(), ListenBacklog) == 0 &&
+                 ::rename(made.constData(), path.constData()) == 0;
+    const int code = errno;
+    ::unlink(made.constData());
+    ::rmdir(scratch.constData());
+    if (!placed) {
+        error_ = systemError("HandoverServer::listen", code);
+        return false;
+    }
+    listener_ = std::move(listener);
+    socketPath_ = path;
+    notifier_ = new QSocketNotifier(listener_.get(), QSocketNotifier::Read, this);
+    connect(notifier_, &QSocketNotifier::activated, this, &HandoverServer::accept);
+    error_.clear();
+    return true;
+}
+
+QString HandoverServer::errorString() const {
+    return error_;
+}
+
+bool HandoverServer::isListening() const {
+    return listener_.valid();
+}
+
+void HandoverServer::acknowledge(HandoverReply* reply) {
+    if (reply)
+        reply->acknowledge();
+}
+
+void HandoverServer::close() {
+    if (!listener_.valid())
+        return;
+    delete std::exchange(notifier_, nullptr);
+    listener_.reset();
+    // The socket file goes with the server.
+    ::unlink(socketPath_.constData());
+    socketPath_.clear();
+}
+
+void HandoverServer::accept() {
+    for (;;) {
+        SocketHandle socket(::accept4(listener_.get(), nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC));
+        if (!socket.valid()) {
+            if (errno == EINTR || errno == ECONNABORTED)
+                continue;
+            return;
+        }
+        auto* reply = new HandoverReply(std::move(socket), this);
+        connect(reply, &HandoverReply::received, this,
+                [this, reply](qint32 tag, const QStringList& paths) { emit handover(tag, paths, reply); });
     }
 }

@@ -1,10 +1,10 @@
 #pragma once
 
 // One running KALDRO per user. The first instance holds a lock file
-// ("KALDROMutex") and, once its window is up, listens on a local socket
-// ("KALDROCommonMemory"), both in the user's runtime folder. A later start
-// finds the lock taken, sends its paths through the socket and ends; the
-// first instance opens them and acknowledges.
+// ("KALDROMutex") and, once its window is up, listens on a Unix-domain
+// stream socket ("KALDROCommonMemory", user-only), both in the user's runtime
+// folder. A later start finds the lock taken, sends its paths through the
+// socket and ends; the first instance opens them and acknowledges.
 //
 // A hand-over is one frame: a quint32 byte count of the rest, then (in
 // QDataStream form) the qint32 tag HandoverTag and the list of paths, each
@@ -12,16 +12,15 @@
 // The reply is one byte, HandoverAck, sent after the paths were opened.
 
 #include <QByteArray>
-#include <QLocalServer>
-#include <QLocalSocket>
 #include <QObject>
-#include <QPointer>
 #include <QString>
 #include <QStringList>
 
 #include <chrono>
+#include <utility>
 
 class QLockFile;
+class QSocketNotifier;
 
 inline constexpr qint32 HandoverTag = -1;
 inline constexpr char HandoverAck = 1;
@@ -72,9 +71,59 @@ struct HandoverTiming {
 HandoverResult SendHandover(const QString& folder, const QStringList& paths, QLockFile& lock,
                             const HandoverTiming& timing = {});
 
+// Owns a socket's file descriptor.
+class SocketHandle {
+public:
+    explicit SocketHandle(int fd = -1)
+        : fd_(fd) {}
+    SocketHandle(SocketHandle&& other) noexcept
+        : fd_(std::exchange(other.fd_, -1)) {}
+    SocketHandle& operator=(SocketHandle&& other) noexcept;
+    SocketHandle(const SocketHandle&) = delete;
+    SocketHandle& operator=(const SocketHandle&) = delete;
+    ~SocketHandle() { reset(); }
+
+    int get() const { return fd_; }
+    bool valid() const { return fd_ >= 0; }
+    void reset();
+
+private:
+    int fd_;
+};
+
+// One connection of a later start, on the first instance's side: it reads
+// the frame, is handed on with the paths, and sends the acknowledgement when
+// told. It closes and deletes itself (later, from the event loop) when the
+// peer goes away, when the bytes are not a hand-over, and once it has
+// acknowledged.
+class HandoverReply : public QObject {
+    Q_OBJECT
+public:
+    HandoverReply(SocketHandle socket, QObject* parent);
+    ~HandoverReply() override;
+
+    bool isConnected() const { return socket_.valid(); }
+    // Closes the connection without the acknowledgement: the sender learns
+    // that its paths were not opened.
+    void close();
+
+signals:
+    void received(qint32 tag, const QStringList& paths);
+
+private:
+    friend class HandoverServer;
+    void readAvailable();
+    void acknowledge();
+
+    SocketHandle socket_;
+    QSocketNotifier* notifier_;
+    QByteArray buffer_;
+    bool complete_ = false;
+};
+
 // The first instance's side: accepts hand-overs and reports each complete
-// one. The receiver calls acknowledge() with the reply socket once it has
-// opened the paths (a socket that went away meanwhile is ignored).
+// one. The receiver calls acknowledge() with the reply once it has opened
+// the paths (a reply whose peer went away meanwhile is ignored).
 class HandoverServer : public QObject {
     Q_OBJECT
 public:
@@ -87,14 +136,17 @@ public:
     QString errorString() const;
     bool isListening() const;
 
-    static void acknowledge(QLocalSocket* reply);
+    static void acknowledge(HandoverReply* reply);
 
 signals:
-    void handover(qint32 tag, const QStringList& paths, QLocalSocket* reply);
+    void handover(qint32 tag, const QStringList& paths, HandoverReply* reply);
 
 private:
+    void close();
     void accept();
-    void readFrom(QLocalSocket* socket);
 
-    QLocalServer server_;
+    SocketHandle listener_;
+    QSocketNotifier* notifier_ = nullptr;
+    QByteArray socketPath_;
+    QString error_;
 };

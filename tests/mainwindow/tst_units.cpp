@@ -17,6 +17,7 @@
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QImage>
+#include <QLockFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
@@ -24,10 +25,16 @@
 #include <QTimer>
 #include <QTreeView>
 
+#include <cstring>
 #include <functional>
+#include <future>
 #include <memory>
 #include <stdexcept>
 #include <vector>
+
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 
 namespace {
 
@@ -89,6 +96,7 @@ private slots:
     void handoverFrames();
     void handoverRejectsMalformedFrames();
     void handoverAbsolutePaths();
+    void handoverThroughTheSocket();
     void scriptMarks();
     void scriptMarksFollowSelectionAndOffset();
     void scriptMarksStayOutOfMargins();
@@ -370,6 +378,69 @@ void UnitsTest::handoverAbsolutePaths() {
     QCOMPARE(HandoverAbsolutePath(QStringLiteral("/")), QStringLiteral("/"));
     QCOMPARE(HandoverAbsolutePath(QStringLiteral("/x/line\nbreak")), QStringLiteral("/x/line\nbreak"));
     QCOMPARE(HandoverAbsolutePath(QString()), QString());
+}
+
+void UnitsTest::handoverThroughTheSocket() {
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QByteArray socketPath = QFile::encodeName(HandoverSocketPath(folder.path()));
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, socketPath.constData(), size_t(socketPath.size()));
+    const auto connectRaw = [&] {
+        SocketHandle socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+        return ::connect(socket.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0
+                   ? std::move(socket)
+                   : SocketHandle();
+    };
+    // The socket of an instance that ended: nobody listens on it.
+    {
+        const SocketHandle stale(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+        QCOMPARE(::bind(stale.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    }
+    QVERIFY(!connectRaw().valid());
+
+    QStringList received;
+    {
+        HandoverServer server;
+        QVERIFY2(server.listen(folder.path()), qPrintable(server.errorString()));
+        struct stat info {};
+        QCOMPARE(::lstat(socketPath.constData(), &info), 0);
+        QVERIFY(S_ISSOCK(info.st_mode));
+        QCOMPARE(info.st_mode & 0077, 0u);
+        connect(&server, &HandoverServer::handover, this,
+                [&](qint32 tag, const QStringList& paths, HandoverReply* reply) {
+                    QCOMPARE(tag, HandoverTag);
+                    received = paths;
+                    HandoverServer::acknowledge(reply);
+                });
+
+        // Bytes that are no hand-over end their connection; the server goes on.
+        const SocketHandle stranger = connectRaw();
+        QVERIFY(stranger.valid());
+        QCOMPARE(::send(stranger.get(), "\xff\xff\xff\xff", 4, MSG_NOSIGNAL), 4);
+        char byte = 0;
+        QTRY_COMPARE(::recv(stranger.get(), &byte, 1, MSG_DONTWAIT), 0);
+
+        // A later start hands its paths over (in pieces, as a large list
+        // arrives) and gets the acknowledgement once they were taken.
+        QStringList paths{QStringLiteral("/tmp/line\nbreak"), QStringLiteral("/日本語/ファイル.txt")};
+        for (int i = 0; i < 20000; ++i)
+            paths.append(QStringLiteral("/tmp/many/%1.txt").arg(i));
+        QLockFile firstLock(SingleInstanceLockPath(folder.path()));
+        QVERIFY(firstLock.tryLock(0));
+        QLockFile secondLock(SingleInstanceLockPath(folder.path()));
+        // A failed check here must not wait the minute of a real start.
+        const HandoverTiming timing{std::chrono::milliseconds(5000), std::chrono::milliseconds(100),
+                                    std::chrono::milliseconds(10000)};
+        auto sent = std::async(std::launch::async,
+                               [&] { return SendHandover(folder.path(), paths, secondLock, timing); });
+        QTRY_COMPARE(received.size(), paths.size());
+        QCOMPARE(received, paths);
+        QCOMPARE(sent.get(), HandoverResult::Acknowledged);
+    }
+    // The socket goes with the server: a later start finds nobody.
+    QVERIFY(!QFileInfo::exists(QFile::decodeName(socketPath)));
 }
 
 void UnitsTest::scriptMarks() {
