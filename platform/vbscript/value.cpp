@@ -22,22 +22,27 @@ namespace {
 // Strings of up to maxPooledBytes are carved from blocks of this thread, each aligned to its
 // size and given its pages a stretch at a time in one call, so that a batch run of a million
 // strings costs neither a page fault per 4 KiB nor a search of the general heap. (Huge pages
-// would make the kernel compact memory on a busy machine, which costs more than it saves.) A
-// block counts its live strings, plus one
-// while it is the block strings are made from; strings that go in that block are kept per size
-// for the next ones, and it starts afresh when none is left. A block that empties otherwise is
-// kept for later (up to spareBlocks) or given back. The counts are atomic so that a string freed
-// on another thread is still counted right; the thread's state is trivially destructible so that
-// strings freed late at exit find it.
+// would make the kernel compact memory on a busy machine, which costs more than it saves.)
+// Strings that go in the block strings are made from are kept per size for the next ones, and
+// the block starts afresh when none is left in it. A block that empties otherwise is kept for
+// later (up to spareBlocks) or given back.
+//
+// A block's live strings are counted in its atomic count, so that a string freed on another
+// thread is still counted right; but the strings the thread makes and frees in its current
+// block are counted in the thread's own `made` (no atomic operation on the hot path, whose
+// locked instructions would wait for the writes of every new string), and the count holds
+// `current` more while the block is current, so that it reaches 0 only after it was left. The
+// thread's state is trivially destructible so that strings freed late at exit find it.
 constexpr std::size_t blockBytes = std::size_t(2) << 20;
 constexpr std::size_t blockStart = 64; // the count, on a cache line of its own
 constexpr std::size_t grain = 16;
 constexpr std::size_t maxPooledBytes = 512;
 constexpr std::size_t pagedStretch = 256 * 1024;
 constexpr int spareBlocks = 2;
+constexpr std::int64_t current = std::int64_t(1) << 40;
 
 struct Block {
-    std::atomic<std::uint32_t> live;
+    std::atomic<std::int64_t> live;
     std::size_t paged; // bytes from the start whose pages were made (by the owning thread)
 };
 
@@ -49,6 +54,7 @@ struct StringBlocks {
     Block* current;
     char* next;
     char* end;
+    std::int64_t made; // strings made in the current block less those freed there by this thread
     FreeString* freed[maxPooledBytes / grain + 1]; // of the current block, by size
     Block* spare[spareBlocks];
     int spares;
@@ -86,10 +92,12 @@ void recycle(Block* b) {
 
 // Gives up the current block: it goes when its last string goes.
 void leaveCurrent() {
-    if (blocks.current && blocks.current->live.fetch_sub(1, std::memory_order_acq_rel) == 1)
+    if (blocks.current && blocks.current->live.fetch_add(blocks.made - current, std::memory_order_acq_rel) ==
+                              current - blocks.made)
         recycle(blocks.current);
     blocks.current = nullptr;
     blocks.next = blocks.end = nullptr;
+    blocks.made = 0;
 }
 
 void startCurrent(Block* b) {
@@ -122,24 +130,24 @@ void* takeFromBlocks(std::size_t bytes) {
     if (freed) {
         FreeString* s = freed;
         freed = s->next;
-        blocks.current->live.fetch_add(1, std::memory_order_relaxed);
+        ++blocks.made;
         return s;
     }
     if (static_cast<std::size_t>(blocks.end - blocks.next) < bytes) {
         Block* fresh = blocks.spares > 0 ? blocks.spare[--blocks.spares] : mapBlock();
         leaveCurrent();
-        fresh->live.store(1, std::memory_order_relaxed);
+        fresh->live.store(current, std::memory_order_relaxed);
         startCurrent(fresh);
     }
     void* p = blocks.next;
     blocks.next += bytes;
+    ++blocks.made;
     Block* b = blocks.current;
     if (blocks.next > reinterpret_cast<char*>(b) + b->paged) {
         // Advice only: where the kernel does not make the pages now, they come one fault each.
         madvise(reinterpret_cast<char*>(b) + b->paged, pagedStretch, MADV_POPULATE_WRITE);
         b->paged += pagedStretch;
     }
-    blocks.current->live.fetch_add(1, std::memory_order_relaxed);
     return p;
 }
 
@@ -150,8 +158,8 @@ void giveToBlocks(void* p, std::size_t bytes) {
             recycle(b);
         return;
     }
-    if (b->live.fetch_sub(1, std::memory_order_acq_rel) == 2) {
-        // Only the current mark is left: the block starts afresh.
+    if (--blocks.made + b->live.load(std::memory_order_acquire) == current) {
+        // No string is left in the block (other threads' frees included): it starts afresh.
         startCurrent(b);
         return;
     }
