@@ -463,7 +463,7 @@ int DtatListState::DtatWriteBack(ProgressSink& progress) {
         TLISTDATAWORK* entry = r.status != DtatStatusUnchanged ? workEntry(r) : nullptr;
         if (entry) {
             bool any = false;
-            auto take = [&](PackedText& text, int& flag, const QString& value) {
+            auto take = [&](PackedText& text, qint8& flag, const QString& value) {
                 if (text == value)
                     return;
                 text = value;
@@ -471,7 +471,8 @@ int DtatListState::DtatWriteBack(ProgressSink& progress) {
                 any = true;
             };
             // A time whose date was never read is no time: it is not written.
-            const auto takeTime = [&](PackedText& text, int& flag, const QString& date, const QString& time) {
+            const auto takeTime = [&](PackedText& text, qint8& flag, const QString& date,
+                                      const QString& time) {
                 const QString value = date + u' ' + time;
                 if (FileSystem::parseLocalTime(value))
                     take(text, flag, value);

@@ -73,6 +73,12 @@ struct WorkHistoryLevel {
 struct TLISTDATAWORK {
     bool selected = false; // copy of the view row's selection (WorkStoreSelection)
     bool focused = false;  // copy of the view row's focus
+    // Non-zero when a new time or new attributes were set; kept beside the
+    // other small members so that an entry takes no padding.
+    qint8 createdChanged = 0;
+    qint8 modifiedChanged = 0;
+    qint8 accessedChanged = 0;
+    qint8 attributesChanged = 0;
     // Check state (WorkEntryState): 1 checked, 0 unchecked; a folder taken
     // while folders are excluded has 3 added (3 unchecked, 4 checked).
     WorkEntryState state = WorkStateChecked;
@@ -82,24 +88,20 @@ struct TLISTDATAWORK {
     EntryKind kind = EntryKind::File;
     int archiveIndex = 0; // number of the entry in the archive listing; 0 outside archives
     int sortIndex = 0;    // position before the last sort (tie-break of sorts)
-    // Folder (with trailing "/") + name on disk; for an archive entry the
-    // folder part is empty, so this is the entry's path inside the archive.
-    QString path;
-    PackedText size;        // "<DIR>" for folders, else FormatSizeText of the byte count
-    PackedText created;     // "yyyy/mm/dd hh:nn:ss"; WorkUnreadTime until read
-    PackedText modified;    // "yyyy/mm/dd hh:nn:ss" (archive entries: the plug-in's text)
-    PackedText accessed;    // as created
-    PackedText attributes;  // "SHRA", each letter "-" when absent
-    int createdChanged = 0; // non-zero when a new creation time was set
-    int modifiedChanged = 0;
-    int accessedChanged = 0;
-    int attributesChanged = 0;
-    int groupMark = -1; // -1 none, 3 group start
+    int groupMark = -1;   // -1 none, 3 group start
     // Where the work list keeps this entry's name history (WorkListState::history):
     // level i is the name after i steps, level 0 the name on disk.
     quint32 historySlot = 0;
     // Levels by which this entry was undone on its own (0 <= lag <= HistoryStep).
     int lag = 0;
+    // Folder (with trailing "/") + name on disk; for an archive entry the
+    // folder part is empty, so this is the entry's path inside the archive.
+    QString path;
+    PackedText size;       // "<DIR>" for folders, else FormatSizeText of the byte count
+    PackedText created;    // "yyyy/mm/dd hh:nn:ss"; WorkUnreadTime until read
+    PackedText modified;   // "yyyy/mm/dd hh:nn:ss" (archive entries: the plug-in's text)
+    PackedText accessed;   // as created
+    PackedText attributes; // "SHRA", each letter "-" when absent
     // The name the entry was added with (for an archive entry its whole inner
     // path): what a revert writes back into level 0.
     QString diskName;
