@@ -414,6 +414,7 @@ private:
     // a helper thread finds out (its paths view pathTexts_, declared before:
     // on the way out it is waited for first).
     std::vector<int> lookedUp_;
+    std::vector<qint32> lookedUpEnds_; // where each one's path ends in its chunk's text
     std::future<std::vector<bool>> taken_;
 };
 
@@ -999,19 +1000,27 @@ int Checker::ExecCheckForce() {
 void Checker::lookUpTargets(const PathList& items) {
     if (cancelled_)
         return;
-    auto targets = std::make_shared<std::vector<QStringView>>();
-    targets->reserve(static_cast<size_t>(count()));
+    // The lookup reads each path from its chunk's text: a target's path
+    // starts where the one before it in the same chunk ends.
     lookedUp_.reserve(static_cast<size_t>(count()));
+    lookedUpEnds_.reserve(static_cast<size_t>(count()));
     for (size_t i = 0; i < static_cast<size_t>(count()); ++i) {
         if (i % EntryChunk == 0)
             letEventsThrough();
         const PathItem& item = items[i];
         if (item.index < 0)
             continue;
-        targets->push_back(item.path());
+        const QString& text = pathTexts_[i / EntryChunk];
         lookedUp_.push_back(item.index);
+        lookedUpEnds_.push_back(static_cast<qint32>(item.units - text.constData()) + item.length);
     }
-    taken_ = RunAhead([targets] { return FileSystem::existing(*targets); });
+    const auto pathAt = [this](size_t k) {
+        const size_t chunk = static_cast<size_t>(lookedUp_[k]) / EntryChunk;
+        const bool first = k == 0 || static_cast<size_t>(lookedUp_[k - 1]) / EntryChunk != chunk;
+        const qint32 start = first ? 0 : lookedUpEnds_[k - 1];
+        return QStringView(pathTexts_[chunk]).sliced(start, lookedUpEnds_[k] - start);
+    };
+    taken_ = RunAhead([this, pathAt] { return FileSystem::existing(lookedUp_.size(), pathAt); });
 }
 
 int Checker::ExecCheckExist() {

@@ -951,17 +951,20 @@ std::vector<bool> existing(const std::vector<QString>& paths) {
 }
 
 std::vector<bool> existing(const std::vector<QStringView>& paths) {
+    return existing(paths.size(), [&paths](std::size_t i) { return paths[i]; });
+}
+
+std::vector<bool> existing(std::size_t count, const std::function<QStringView(std::size_t)>& pathAt) {
     // Paths are encoded and looked up in chunks of this many, on several
     // threads. What is kept for each path is kept small: a large check asks
     // about a million of them.
     constexpr std::size_t Chunk = 4096;
-    const std::size_t count = paths.size();
     // Each path's folder part ends at its last "/"; the paths of one folder
     // mostly come one after another.
     std::vector<qint32> slashes(count);
     ForEachChunk(count, Chunk, [&](std::size_t from, std::size_t to) {
         for (std::size_t i = from; i < to; ++i) {
-            slashes[i] = static_cast<qint32>(paths[i].lastIndexOf(u'/'));
+            slashes[i] = static_cast<qint32>(pathAt(i).lastIndexOf(u'/'));
         }
     });
     // A folder paths are asked about, as opened and read.
@@ -982,7 +985,7 @@ std::vector<bool> existing(const std::vector<QStringView>& paths) {
             const qsizetype slash = slashes[i];
             const QStringView folder = slash < 0    ? QStringView(u".")
                                        : slash == 0 ? QStringView(u"/")
-                                                    : paths[i].left(slash);
+                                                    : pathAt(i).left(slash);
             if (!last || folder != last->path) {
                 Folder*& found = byPath[folder];
                 if (!found) {
@@ -1021,7 +1024,7 @@ std::vector<bool> existing(const std::vector<QStringView>& paths) {
     // name holds), and where each starts; npos for a name that has no byte
     // form (nothing can have that name). The bytes of each name are counted
     // first, into its place, then written.
-    const auto nameOf = [&](std::size_t i) { return paths[i].mid(slashes[i] + 1); };
+    const auto nameOf = [&](std::size_t i) { return pathAt(i).mid(slashes[i] + 1); };
     std::vector<std::size_t> starts(count);
     ForEachChunk(count, Chunk, [&](std::size_t from, std::size_t to) {
         for (std::size_t i = from; i < to; ++i) {
@@ -1057,7 +1060,7 @@ std::vector<bool> existing(const std::vector<QStringView>& paths) {
             for (const std::size_t i : folder.members) {
                 std::string path;
                 struct stat info {};
-                found[i] = encodePath(paths[i], path) && ::lstat(path.c_str(), &info) == 0;
+                found[i] = encodePath(pathAt(i), path) && ::lstat(path.c_str(), &info) == 0;
             }
             continue;
         }

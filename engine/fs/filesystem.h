@@ -113,6 +113,9 @@ bool exists(const QString& path);
 // afterwards is only seen by a later call).
 std::vector<bool> existing(const std::vector<QString>& paths);
 std::vector<bool> existing(const std::vector<QStringView>& paths);
+// existing() for `count` paths that `pathAt(i)` gives, from several threads
+// at once; each path must stay as it is until the call returns.
+std::vector<bool> existing(std::size_t count, const std::function<QStringView(std::size_t)>& pathAt);
 // The order in which to work through `names` (names in `folder`, given as
 // their places in `names`): the order the folder hands out its entries when
 // it is read, which is the order the file system keeps them in, so that
