@@ -518,11 +518,11 @@ std::unique_ptr<TLISTDATAEXEC> Checker::makeEntry(CheckMode mode, int i) {
     e->kind = w.kind;
     e->archiveIndex = w.archiveIndex;
     e->sourcePath = w.path;
-    e->createdChanged = w.createdChanged;
-    e->modifiedChanged = w.modifiedChanged;
-    e->accessedChanged = w.accessedChanged;
-    e->attributesChanged = w.attributesChanged;
-    e->nameChanged = nameChanged ? 1 : 0;
+    e->createdChanged = w.createdChanged != 0;
+    e->modifiedChanged = w.modifiedChanged != 0;
+    e->accessedChanged = w.accessedChanged != 0;
+    e->attributesChanged = w.attributesChanged != 0;
+    e->nameChanged = nameChanged;
     e->workIndex = i;
     return e;
 }
@@ -545,8 +545,8 @@ void Checker::build(CheckMode mode, bool& dates, bool& attributes, bool& rename)
             list[i] = makeEntry(mode, static_cast<int>(i));
             if (const TLISTDATAEXEC* e = list[i].get()) {
                 chunkDates = chunkDates || e->hasTimeChange();
-                chunkAttributes = chunkAttributes || e->attributesChanged != 0;
-                chunkRename = chunkRename || e->nameChanged != 0;
+                chunkAttributes = chunkAttributes || e->attributesChanged;
+                chunkRename = chunkRename || e->nameChanged;
             }
         }
         if (chunkDates)
@@ -753,7 +753,7 @@ int Checker::ExecCheckTimes() {
         for (const auto& [flag, text] :
              {std::pair{e.modifiedChanged, &w.modified}, {e.accessedChanged, &w.accessed}}) {
             const std::optional<FileSystem::Time> time =
-                flag != 0 ? FileSystem::parseLocalTime(text->text()) : std::nullopt;
+                flag ? FileSystem::parseLocalTime(text->text()) : std::nullopt;
             if (!time || (*range)->holds(*time))
                 continue;
             e.message = QStringLiteral("日時範囲外( %1 )").arg(text->text());

@@ -47,6 +47,14 @@ struct TLISTDATAEXEC {
     bool nameDone = false;
     bool timesDone = false;
     bool attributesDone = false;
+    // What the entry changes, as its work entry's marks said at the check:
+    // its times, its attributes, and its name (the name-changed mark of the
+    // current history level).
+    bool createdChanged = false;
+    bool modifiedChanged = false;
+    bool accessedChanged = false;
+    bool attributesChanged = false;
+    bool nameChanged = false;
     // ExecEntryState: 1 execute, 0 unticked by the user, -1 not executed (a
     // check failed), -2 listed for the Shift-JIS check only.
     int state = ExecStateRun;
@@ -59,18 +67,15 @@ struct TLISTDATAEXEC {
     EntryKind kind = EntryKind::File;
     int archiveIndex = 0; // archive entry index
     int workIndex = -1;   // the work entry this record was built from
-    int createdChanged = 0;
-    int modifiedChanged = 0;
-    int accessedChanged = 0;
-    int attributesChanged = 0;
-    int nameChanged = 0; // the name-changed mark of the current history level
     // Full path of the entry on disk (in an archive: the path inside it). The
     // forced pass of the rename points it at the temporary name.
     QString sourcePath;
     QString message; // the finding or failure; empty when none
 
-    bool hasTimeChange() const { return createdChanged != 0 || modifiedChanged != 0 || accessedChanged != 0; }
+    bool hasTimeChange() const { return createdChanged || modifiedChanged || accessedChanged; }
 };
+// 80 bytes: with the allocator's header the record fills a 96-byte block.
+static_assert(sizeof(TLISTDATAEXEC) == 80);
 
 // The copy box of the Rename page: "コピーなし", "ファイルコピー", "ダミーコピー".
 enum class ExecCopyMode { None, Copy, Dummy };

@@ -73,7 +73,7 @@ private:
 };
 
 bool renames(const TLISTDATAEXEC& e) {
-    return e.state == ExecStateRun && e.nameChanged != 0;
+    return e.state == ExecStateRun && e.nameChanged;
 }
 
 // No entry may want the current name of an entry that stays where it is:
@@ -310,8 +310,8 @@ bool Runner::ExecSetFileTime() {
             continue;
         // Only the edited times are written; a text that is no time fails.
         FileSystem::TimeChange change;
-        const auto take = [&](int flag, const QString& text, std::optional<FileSystem::Time>& into) {
-            if (flag == 0)
+        const auto take = [&](bool flag, const QString& text, std::optional<FileSystem::Time>& into) {
+            if (!flag)
                 return true;
             into = FileSystem::parseLocalTime(text);
             return into.has_value();
@@ -333,7 +333,7 @@ bool Runner::ExecSetAttr() {
     progress_.setLabel(QStringLiteral("ファイル属性変更"));
     for (int i = 0; i < count(); ++i) {
         TLISTDATAEXEC& e = entry(i);
-        if (e.state != ExecStateRun || e.attributesChanged == 0)
+        if (e.state != ExecStateRun || !e.attributesChanged)
             continue;
         if (!FileSystem::writeAttributes(realPath(e),
                                          FileSystem::attributesFromText(work_.at(e.workIndex).attributes.text())))
@@ -574,7 +574,7 @@ ExecRebuildResult ExecRebuildWorkList(WorkListState& work, ExecListState& exec, 
         } else {
             // A renamed entry's new name is the one the check planned (the
             // current name of the list it checked).
-            name = e && e->nameDone && e->nameChanged != 0 ? work.currentName(i) : w.diskName;
+            name = e && e->nameDone && e->nameChanged ? work.currentName(i) : w.diskName;
             if (w.state <= WorkStateChecked) {
                 // Entries the run carried out stay ticked; the others are
                 // unticked, so that the list shows what was done.
@@ -650,7 +650,7 @@ ExecRebuildResult ExecRebuildAfterFailure(WorkListState& work, const ExecListSta
         if (!e)
             continue;
         TLISTDATAWORK& w = work.entry(i);
-        if (e->nameDone && e->nameChanged != 0) {
+        if (e->nameDone && e->nameChanged) {
             // Renamed: the new name is the name on disk.
             const QString name = work.currentName(i);
             setPathName(w.path, name, true);
