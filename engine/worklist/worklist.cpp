@@ -38,7 +38,7 @@ public:
     // Units of a level's first chunk of names and of its largest (a longer
     // name gets a chunk of its own).
     static constexpr qsizetype ChunkUnits = 64 * 1024;
-    static constexpr qsizetype LargestChunkUnits = NameBlock::LargeBlock / sizeof(char16_t);
+    static constexpr qsizetype LargestChunkUnits = NameBlock::HugePage / sizeof(char16_t);
 
     Ref ref(int level, quint32 slot) const { return levels_[static_cast<size_t>(level)].refs[slot]; }
     void setRef(int level, quint32 slot, Ref ref) { levels_[static_cast<size_t>(level)].refs[slot] = ref; }
