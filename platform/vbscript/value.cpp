@@ -1,5 +1,6 @@
 #include "platform/vbscript/value.h"
 
+#include "platform/files/alignedmap.h"
 #include "platform/vbscript/datetime.h"
 
 #include <sys/mman.h>
@@ -67,17 +68,7 @@ std::size_t roundUp(std::size_t bytes, std::size_t unit) {
 }
 
 Block* mapBlock() {
-    // One block more than needed, then the unaligned ends go back.
-    void* area = mmap(nullptr, 2 * blockBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (area == MAP_FAILED)
-        throw std::bad_alloc();
-    const auto first = reinterpret_cast<std::uintptr_t>(area);
-    const std::uintptr_t start = roundUp(first, blockBytes);
-    if (start > first)
-        munmap(area, start - first);
-    if (start + blockBytes < first + 2 * blockBytes)
-        munmap(reinterpret_cast<void*>(start + blockBytes), first + blockBytes - start);
-    auto* b = reinterpret_cast<Block*>(start);
+    auto* b = static_cast<Block*>(MapAligned(blockBytes, blockBytes));
     b->paged = 0;
     return b;
 }
