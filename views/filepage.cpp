@@ -55,12 +55,15 @@ int rowsIn(const QList<WorkRowRange>& ranges) {
 
 // The path tree stays unfolded: it draws no fold buttons.
 class PathTree : public QTreeWidget {
+public:
+    using QTreeWidget::QTreeWidget;
+
 protected:
     void drawBranches(QPainter*, const QRect&, const QModelIndex&) const override {}
 };
 
-QCheckBox* attributeBox(const QString& letter, const QString& hint, const char* name) {
-    auto* box = new QCheckBox(letter);
+QCheckBox* attributeBox(const QString& letter, const QString& hint, const char* name, QWidget* parent) {
+    auto* box = new QCheckBox(letter, parent);
     box->setObjectName(QString::fromLatin1(name));
     QFont bold = box->font();
     bold.setBold(true);
@@ -165,17 +168,23 @@ FilePage::~FilePage() {
 }
 
 void FilePage::buildControls() {
+    // Every control is made inside its parent, so that it has the window's
+    // font from the start: nothing is measured or laid out in the default
+    // font first.
+    SplitterFile = new QSplitter(Qt::Horizontal, this);
+    SplitterFile->setObjectName(QStringLiteral("SplitterFile"));
+
     // Left: the volume box over the tree.
-    PanelFileL = new QWidget;
+    PanelFileL = new QWidget(SplitterFile);
     PanelFileL->setObjectName(QStringLiteral("PanelFileL"));
     PanelFileL->setMinimumWidth(LeftPanelMinimum);
     auto* left = new QVBoxLayout(PanelFileL);
     left->setContentsMargins(0, 0, 0, 0);
     left->setSpacing(2);
-    DriveComboBox = new QComboBox;
+    DriveComboBox = new QComboBox(PanelFileL);
     DriveComboBox->setObjectName(QStringLiteral("DriveComboBox"));
     left->addWidget(DriveComboBox);
-    DirectoryTreeView = new PathTree;
+    DirectoryTreeView = new PathTree(PanelFileL);
     DirectoryTreeView->setObjectName(QStringLiteral("DirectoryTreeView"));
     DirectoryTreeView->setHeaderHidden(true);
     DirectoryTreeView->setRootIsDecorated(false);
@@ -189,26 +198,27 @@ void FilePage::buildControls() {
     left->addWidget(DirectoryTreeView, 1);
 
     // Right: masks and attributes, the list, the take controls.
-    auto* right = new QWidget;
+    auto* right = new QWidget(SplitterFile);
     auto* rightLayout = new QVBoxLayout(right);
     rightLayout->setContentsMargins(0, 0, 0, 0);
     rightLayout->setSpacing(2);
-    PanelFileRT = new QWidget;
+    PanelFileRT = new QWidget(right);
     PanelFileRT->setObjectName(QStringLiteral("PanelFileRT"));
     auto* filterRow = new QHBoxLayout(PanelFileRT);
     filterRow->setContentsMargins(0, 0, 0, 0);
-    FilterComboBox = new QComboBox;
+    FilterComboBox = new QComboBox(PanelFileRT);
     FilterComboBox->setObjectName(QStringLiteral("FilterComboBox"));
     filterRow->addWidget(FilterComboBox, 1);
     CheckBoxFileAttrD =
-        attributeBox(QStringLiteral("D"), QStringLiteral("ディレクトリ"), "CheckBoxFileAttrD");
-    CheckBoxFileAttrS =
-        attributeBox(QStringLiteral("S"), QStringLiteral("システムファイル"), "CheckBoxFileAttrS");
+        attributeBox(QStringLiteral("D"), QStringLiteral("ディレクトリ"), "CheckBoxFileAttrD", PanelFileRT);
+    CheckBoxFileAttrS = attributeBox(QStringLiteral("S"), QStringLiteral("システムファイル"),
+                                     "CheckBoxFileAttrS", PanelFileRT);
     CheckBoxFileAttrH =
-        attributeBox(QStringLiteral("H"), QStringLiteral("隠しファイル"), "CheckBoxFileAttrH");
+        attributeBox(QStringLiteral("H"), QStringLiteral("隠しファイル"), "CheckBoxFileAttrH", PanelFileRT);
     CheckBoxFileAttrR =
-        attributeBox(QStringLiteral("R"), QStringLiteral("リードオンリー"), "CheckBoxFileAttrR");
-    CheckBoxFileAttrA = attributeBox(QStringLiteral("A"), QStringLiteral("アーカイブ"), "CheckBoxFileAttrA");
+        attributeBox(QStringLiteral("R"), QStringLiteral("リードオンリー"), "CheckBoxFileAttrR", PanelFileRT);
+    CheckBoxFileAttrA =
+        attributeBox(QStringLiteral("A"), QStringLiteral("アーカイブ"), "CheckBoxFileAttrA", PanelFileRT);
     for (QCheckBox* box :
          {CheckBoxFileAttrD, CheckBoxFileAttrS, CheckBoxFileAttrH, CheckBoxFileAttrR, CheckBoxFileAttrA}) {
         box->setChecked(true);
@@ -217,7 +227,7 @@ void FilePage::buildControls() {
     }
     rightLayout->addWidget(PanelFileRT);
 
-    auto* fileView = new RowTableView;
+    auto* fileView = new RowTableView(right);
     ListViewFile = fileView;
     ListViewFile->setObjectName(QStringLiteral("ListViewFile"));
     model_ = new FileListModel(files_, this);
@@ -242,25 +252,25 @@ void FilePage::buildControls() {
         ListViewFile->setColumnWidth(column, std::max(FileColumnWidths[column], sampleWidth(column)));
     rightLayout->addWidget(ListViewFile, 1);
 
-    PanelFileUB = new QWidget;
+    PanelFileUB = new QWidget(right);
     PanelFileUB->setObjectName(QStringLiteral("PanelFileUB"));
     auto* bottom = new QHBoxLayout(PanelFileUB);
     bottom->setContentsMargins(0, 0, 0, 0);
-    ButtonFileSel = new QPushButton(QStringLiteral("選 択"));
+    ButtonFileSel = new QPushButton(QStringLiteral("選 択"), PanelFileUB);
     ButtonFileSel->setObjectName(QStringLiteral("ButtonFileSel"));
     bottom->addWidget(ButtonFileSel);
-    ComboBoxFileSel = new QComboBox;
+    ComboBoxFileSel = new QComboBox(PanelFileUB);
     ComboBoxFileSel->setObjectName(QStringLiteral("ComboBoxFileSel"));
     ComboBoxFileSel->addItems(
         {QStringLiteral("ファイル単位"), QStringLiteral("フォルダ単位"), QStringLiteral("サブフォルダ")});
     bottom->addWidget(ComboBoxFileSel);
-    PanelFilePath = new QLabel;
+    PanelFilePath = new QLabel(PanelFileUB);
     PanelFilePath->setObjectName(QStringLiteral("PanelFilePath"));
     PanelFilePath->setTextFormat(Qt::PlainText);
     PanelFilePath->setFrameShape(QFrame::StyledPanel);
     PanelFilePath->setMinimumWidth(1);
     bottom->addWidget(PanelFilePath, 1);
-    PanelFileCount = new QLabel(QStringLiteral("0/0"));
+    PanelFileCount = new QLabel(QStringLiteral("0/0"), PanelFileUB);
     PanelFileCount->setObjectName(QStringLiteral("PanelFileCount"));
     PanelFileCount->setAlignment(Qt::AlignCenter);
     PanelFileCount->setFrameShape(QFrame::StyledPanel);
@@ -268,8 +278,6 @@ void FilePage::buildControls() {
     bottom->addWidget(PanelFileCount);
     rightLayout->addWidget(PanelFileUB);
 
-    SplitterFile = new QSplitter(Qt::Horizontal);
-    SplitterFile->setObjectName(QStringLiteral("SplitterFile"));
     SplitterFile->addWidget(PanelFileL);
     SplitterFile->addWidget(right);
     SplitterFile->setStretchFactor(1, 1);
