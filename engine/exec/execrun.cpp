@@ -335,8 +335,8 @@ bool Runner::ExecSetAttr() {
         TLISTDATAEXEC& e = entry(i);
         if (e.state != ExecStateRun || !e.attributesChanged)
             continue;
-        if (!FileSystem::writeAttributes(realPath(e),
-                                         FileSystem::attributesFromText(work_.at(e.workIndex).attributes.text())))
+        if (!FileSystem::writeAttributes(
+                realPath(e), FileSystem::attributesFromText(work_.at(e.workIndex).attributes.text())))
             return fail(i, QStringLiteral("属性変更失敗"));
         e.attributesDone = true;
         stepped(i);
@@ -487,22 +487,6 @@ std::vector<Entry*> plannedEntries(const WorkListState& work, Exec& exec) {
     return planned;
 }
 
-// Gives `path` the file name `name`: the folder part stays in a folder's
-// work list, an archive's entry path is the name itself. The path is
-// changed in place, and only when its name differs.
-void setPathName(QString& path, const QString& name, bool folderWorkList) {
-    if (!folderWorkList) {
-        if (path != name)
-            path = name;
-        return;
-    }
-    const qsizetype cut = path.lastIndexOf(u'/') + 1;
-    if (QStringView(path).sliced(cut) == name)
-        return;
-    path.truncate(cut);
-    path.append(name);
-}
-
 bool didAnything(const TLISTDATAEXEC* e) {
     return e && (e->nameDone || e->timesDone || e->attributesDone);
 }
@@ -544,16 +528,14 @@ ExecRebuildResult ExecRebuildWorkList(WorkListState& work, ExecListState& exec, 
     }
 
     result.folderText = copy ? options.copyDestination : options.folderText;
-    // The name every entry keeps, by index; entries of a copy that were not
-    // copied are removed afterwards.
-    std::vector<QString> names(static_cast<size_t>(work.count()));
+    // Every entry's path takes the name it keeps; entries of a copy that
+    // were not copied are removed afterwards.
     std::vector<bool> remove(static_cast<size_t>(work.count()), false);
     bool removing = false;
     for (int i = 0; i < work.count(); ++i) {
         stepped(i);
         TLISTDATAWORK& w = work.entry(i);
         TLISTDATAEXEC* e = planned[static_cast<size_t>(i)];
-        QString& name = names[static_cast<size_t>(i)];
         if (e)
             clearWritten(w, *e);
         if (copy) {
@@ -561,20 +543,17 @@ ExecRebuildResult ExecRebuildWorkList(WorkListState& work, ExecListState& exec, 
             if (!e || !e->nameDone) {
                 remove[static_cast<size_t>(i)] = true;
                 removing = true;
-                name = w.diskName;
                 continue;
             }
-            w.path = ExecTargetPath(*e, work.currentNameView(i), options);
-            name = fileNamePart(w.path);
+            QString target = ExecTargetPath(*e, work.currentNameView(i), options);
+            const qsizetype nameStart = target.lastIndexOf(u'/') + 1;
+            w.setPath(std::move(target), nameStart);
             if (options.copyMode == ExecCopyMode::Dummy) {
                 w.kind = EntryKind::File;
                 w.size = QStringLiteral("0");
             }
             w.state = WorkStateChecked;
         } else {
-            // A renamed entry's new name is the one the check planned (the
-            // current name of the list it checked).
-            name = e && e->nameDone && e->nameChanged ? work.currentName(i) : w.diskName;
             if (w.state <= WorkStateChecked) {
                 // Entries the run carried out stay ticked; the others are
                 // unticked, so that the list shows what was done.
@@ -583,18 +562,21 @@ ExecRebuildResult ExecRebuildWorkList(WorkListState& work, ExecListState& exec, 
                 // so that the path changes in place instead of being copied
                 // (a copy for every entry of a large list), and then shares
                 // the path as it is now on disk.
-                if (e)
+                if (e) {
                     e->sourcePath.clear();
-                setPathName(w.path, name, options.folderWorkList);
-                if (e)
+                    // A renamed entry's new name is the one the check
+                    // planned (the current name of the list it checked).
+                    if (e->nameDone && e->nameChanged)
+                        w.setDiskName(work.currentNameView(i));
                     e->sourcePath = w.path;
+                }
             }
         }
         if (w.state == WorkStateChecked)
             ++result.counted;
     }
     // Every level becomes the kept name: the history is level 0 alone.
-    work.WorkAdoptDiskNames(names);
+    work.WorkAdoptDiskNames();
 
     if (!options.folderWorkList && !archiveNames.isEmpty()) {
         // The new listing numbers the entries anew. An entry no listed name
@@ -652,14 +634,12 @@ ExecRebuildResult ExecRebuildAfterFailure(WorkListState& work, const ExecListSta
         TLISTDATAWORK& w = work.entry(i);
         if (e->nameDone && e->nameChanged) {
             // Renamed: the new name is the name on disk.
-            const QString name = work.currentName(i);
-            setPathName(w.path, name, true);
-            work.WorkSetDiskName(i, name, true);
+            work.WorkSetDiskName(i, work.currentName(i), true);
         } else if (e->sourcePath != w.path) {
             // Left under its temporary name: that is its name on disk now,
             // and its new name is still to be carried out.
-            w.path = e->sourcePath;
-            work.WorkSetDiskName(i, fileNamePart(e->sourcePath), false);
+            work.WorkSetDiskName(i, QStringView(e->sourcePath).sliced(e->sourcePath.lastIndexOf(u'/') + 1),
+                                 false);
         } else if (!e->timesDone && !e->attributesDone) {
             continue;
         }

@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cassert>
 #include <iterator>
 #include <memory>
 #include <string>
@@ -120,7 +119,7 @@ public:
     void push(Level&& level) { levels_.push_back(std::move(level)); }
 
     // The name a reference stands for.
-    QStringView name(Ref ref, const QString& diskName) const {
+    QStringView name(Ref ref, QStringView diskName) const {
         const Ref position = ref & DiskName;
         if (position == DiskName)
             return diskName;
@@ -170,7 +169,7 @@ QString WorkListState::currentName(int index) const {
 
 QStringView WorkListState::currentNameView(int index) const {
     const TLISTDATAWORK& e = at(index);
-    return names_->name(names_->ref(currentLevel(e, historyStep_), e.historySlot), e.diskName);
+    return names_->name(names_->ref(currentLevel(e, historyStep_), e.historySlot), e.diskName());
 }
 
 bool WorkListState::currentChanged(int index) const {
@@ -184,10 +183,7 @@ bool WorkListState::levelChanged(const TLISTDATAWORK& entry, int level) const {
 
 QString WorkListState::levelName(const TLISTDATAWORK& entry, int level) const {
     const WorkNameHistory::Ref ref = names_->ref(level, entry.historySlot);
-    // The disk name is handed out shared, any other as a copy of its own.
-    if ((ref & WorkNameHistory::DiskName) == WorkNameHistory::DiskName)
-        return entry.diskName;
-    return names_->name(ref, entry.diskName).toString();
+    return names_->name(ref, entry.diskName()).toString();
 }
 
 WorkHistoryLevel WorkListState::historyLevel(int index, int level) const {
@@ -242,14 +238,15 @@ WorkListState::WorkMakeEntry(const QString& folder, EntryKind kind, int archiveI
     e->state = (kind == EntryKind::Folder && folderExclusion) ? WorkStateExcludedChecked : WorkStateChecked;
     e->kind = kind;
     e->archiveIndex = archiveIndex;
-    e->path.reserve(folder.size() + name.size());
-    e->path.append(folder).append(name);
+    QString path;
+    path.reserve(folder.size() + name.size());
+    path.append(folder).append(name);
+    e->setPath(std::move(path), folder.size());
     e->size = size;
     e->created = unread;
     e->modified = modified;
     e->accessed = unread;
     e->attributes = attributes;
-    e->diskName = name;
     return e;
 }
 
@@ -471,14 +468,14 @@ void WorkListState::WorkRevertEntry(int index) {
 bool WorkListState::WorkReplaceCurrentName(int index, const QString& name) {
     TLISTDATAWORK& e = entry(index);
     const int level = currentLevel(e, historyStep_);
-    if (name == names_->name(names_->ref(level, e.historySlot), e.diskName))
+    if (name == names_->name(names_->ref(level, e.historySlot), e.diskName()))
         return false;
     names_->setRef(level, e.historySlot, names_->store(level, name, true));
     e.status = WorkStatusChanged;
     return true;
 }
 
-void WorkListState::WorkSetDiskName(int index, const QString& name, bool everyLevel) {
+void WorkListState::WorkSetDiskName(int index, QStringView name, bool everyLevel) {
     TLISTDATAWORK& e = entry(index);
     if (!everyLevel) {
         // The levels above 0 that held the old disk name keep it.
@@ -486,23 +483,21 @@ void WorkListState::WorkSetDiskName(int index, const QString& name, bool everyLe
             const WorkNameHistory::Ref ref = names_->ref(level, e.historySlot);
             if ((ref & WorkNameHistory::DiskName) == WorkNameHistory::DiskName)
                 names_->setRef(level, e.historySlot,
-                               names_->store(level, e.diskName, WorkNameHistory::changed(ref)));
+                               names_->store(level, e.diskName(), WorkNameHistory::changed(ref)));
         }
     }
-    e.diskName = name;
+    e.setDiskName(name);
     for (int level = 0; level < (everyLevel ? levelCount() : 1); ++level)
         names_->setRef(level, e.historySlot, WorkNameHistory::DiskName);
 }
 
-void WorkListState::WorkAdoptDiskNames(std::vector<QString>& names) {
-    assert(names.size() == list_.size());
+void WorkListState::WorkAdoptDiskNames() {
     names_->dropTopLevels(levelCount() - 1);
     WorkNameHistory::Level zero = names_->detachedLevel();
     names_->dropTopLevels(1);
     names_->push(std::move(zero));
-    for (size_t i = 0; i < list_.size(); ++i) {
-        TLISTDATAWORK& e = *list_[i];
-        e.diskName = std::move(names[i]);
+    for (auto& entry : list_) {
+        TLISTDATAWORK& e = *entry;
         e.lag = 0;
         e.status = e.hasChangeFlag() ? WorkStatusChanged : WorkStatusUnchanged;
     }
@@ -551,7 +546,7 @@ void WorkListState::WorkAppendLevel(const std::function<QString(int index)>& con
         if (e.state != WorkStateChecked)
             continue;
         const QString name = convert(i);
-        const QStringView old = names_->name(current, e.diskName);
+        const QStringView old = names_->name(current, e.diskName());
         // A converter mostly hands back the very text it read when it
         // changes nothing.
         if ((name.constData() == old.data() && name.size() == old.size()) || name == old)
@@ -572,10 +567,8 @@ void WorkListState::WorkAppendLevel(const std::function<QString(int index)>& con
 
 QString WorkListState::peekCurrentName(int index) const {
     const TLISTDATAWORK& e = at(index);
-    const WorkNameHistory::Ref ref = names_->ref(currentLevel(e, historyStep_), e.historySlot);
-    if ((ref & WorkNameHistory::DiskName) == WorkNameHistory::DiskName)
-        return e.diskName;
-    const QStringView name = names_->name(ref, e.diskName);
+    const QStringView name =
+        names_->name(names_->ref(currentLevel(e, historyStep_), e.historySlot), e.diskName());
     if (!converting_)
         return name.toString();
     return QString::fromRawData(reinterpret_cast<const QChar*>(name.utf16()), name.size());
@@ -645,7 +638,7 @@ QStringView WorkListState::sortText(const TLISTDATAWORK& entry, QString& scratch
         break;
     default:
         text =
-            names_->name(names_->ref(currentLevel(entry, historyStep_), entry.historySlot), entry.diskName);
+            names_->name(names_->ref(currentLevel(entry, historyStep_), entry.historySlot), entry.diskName());
         break;
     }
     if (!text.contains(u'-'))

@@ -19,6 +19,7 @@
 
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 // A file or a folder: the kind of a listed row, a work entry, a date and
@@ -79,6 +80,14 @@ struct TLISTDATAWORK {
     qint8 modifiedChanged = 0;
     qint8 accessedChanged = 0;
     qint8 attributesChanged = 0;
+
+private:
+    // Where the name on disk starts in `path` (the length of its folder
+    // part), or FarNameStart for a folder part too long to count here.
+    static constexpr quint16 FarNameStart = 0xFFFF;
+    quint16 nameStart_ = 0;
+
+public:
     // Check state (WorkEntryState): 1 checked, 0 unchecked; a folder taken
     // while folders are excluded has 3 added (3 unchecked, 4 checked).
     WorkEntryState state = WorkStateChecked;
@@ -96,21 +105,45 @@ struct TLISTDATAWORK {
     int lag = 0;
     // Folder (with trailing "/") + name on disk; for an archive entry the
     // folder part is empty, so this is the entry's path inside the archive.
+    // It is changed through setPath or setDiskName, which keep the place
+    // where its name starts.
     QString path;
     PackedText size;       // "<DIR>" for folders, else FormatSizeText of the byte count
     PackedText created;    // "yyyy/mm/dd hh:nn:ss"; WorkUnreadTime until read
     PackedText modified;   // "yyyy/mm/dd hh:nn:ss" (archive entries: the plug-in's text)
     PackedText accessed;   // as created
     PackedText attributes; // "SHRA", each letter "-" when absent
-    // The name the entry was added with (for an archive entry its whole inner
-    // path): what a revert writes back into level 0.
-    QString diskName;
+
+    // The name on disk, the part of `path` after its folder (for an archive
+    // entry its whole inner path): what a revert writes back into level 0.
+    // The name is not kept a second time: it is valid while `path` is.
+    QStringView diskName() const { return QStringView(path).sliced(diskNameStart()); }
+    qsizetype diskNameStart() const {
+        return nameStart_ != FarNameStart ? nameStart_ : path.lastIndexOf(u'/') + 1;
+    }
+    // A new path whose name on disk starts at `nameStart` (0 for an archive
+    // entry, else the length of the folder part with its "/").
+    void setPath(QString newPath, qsizetype nameStart) {
+        path = std::move(newPath);
+        nameStart_ = nameStart < FarNameStart ? static_cast<quint16>(nameStart) : FarNameStart;
+    }
+    // Puts `name` in place of the name on disk; the folder part stays. The
+    // path changes in place, and only when the name differs.
+    void setDiskName(QStringView name) {
+        if (diskName() == name)
+            return;
+        path.truncate(diskNameStart());
+        path.append(name);
+    }
 
     // Any of the four change flags (times, attributes) set.
     bool hasChangeFlag() const {
         return createdChanged != 0 || modifiedChanged != 0 || accessedChanged != 0 || attributesChanged != 0;
     }
 };
+
+// 104 bytes: with the allocator's header an entry fills a 112-byte block.
+static_assert(sizeof(TLISTDATAWORK) == 104);
 
 // The time text of a time not read yet.
 inline constexpr char16_t WorkUnreadTime[] = u"0000/00/00 00:00:00";
@@ -265,18 +298,20 @@ public:
     // The caller notifies (Names | Status).
     bool WorkReplaceCurrentName(int index, const QString& name);
 
-    // The entry now has `name` on disk: its disk name and level 0 become that
-    // name, unchanged, and with everyLevel every other level too (the other
-    // levels otherwise keep their names). Its path, lag and status and the
-    // counters are the caller's (the rebuilds after an execution).
-    void WorkSetDiskName(int index, const QString& name, bool everyLevel);
+    // The entry now has `name` on disk: its path takes that name in its
+    // folder, and level 0 becomes that name, unchanged, and with everyLevel
+    // every other level too (the other levels otherwise keep their names).
+    // Its lag and status and the counters are the caller's (the rebuilds
+    // after an execution).
+    void WorkSetDiskName(int index, QStringView name, bool everyLevel);
 
-    // The names on disk are now the names: every entry's disk name becomes
-    // names[index] (moved from), the history collapses to level 0 holding
-    // the disk names, unchanged, with nothing to undo or redo, and each
-    // status follows the entry's change flags alone. Paths and states are
-    // the caller's (the rebuild after an execution).
-    void WorkAdoptDiskNames(std::vector<QString>& names);
+    // The names on disk are now the names: the caller has given every
+    // entry's path its name on disk (TLISTDATAWORK::setDiskName or setPath),
+    // the history collapses to level 0 holding the disk names, unchanged,
+    // with nothing to undo or redo, and each status follows the entry's
+    // change flags alone. States are the caller's (the rebuild after an
+    // execution).
+    void WorkAdoptDiskNames();
 
     // Collapses per-entry undos and drops the redo levels: afterwards every
     // entry's current level is HistoryStep and nothing can be redone.

@@ -3,15 +3,15 @@
 // A temporary folder, a work list taken from it, and helpers to plan new
 // names, check, execute and read the disk back.
 
-#include "tests/support/tempfolder.h"
-#include "tests/support/printers.h"
-#include "engine/plugins/archost.h"
 #include "engine/exec/execcheck.h"
 #include "engine/exec/execrun.h"
 #include "engine/fs/filesystem.h"
-#include "engine/text/paths.h"
+#include "engine/plugins/archost.h"
 #include "engine/progress/progress.h"
+#include "engine/text/paths.h"
 #include "engine/worklist/worklist.h"
+#include "tests/support/printers.h"
+#include "tests/support/tempfolder.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -32,9 +32,7 @@ using DiskImage = std::map<std::string, std::string>;
 
 class ExecTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        root = tmp.folder();
-    }
+    void SetUp() override { root = tmp.folder(); }
 
     QString path(const QString& relative) const { return joinPath(root, relative); }
 
@@ -97,7 +95,7 @@ protected:
     // The execution entry built from the work entry that was taken as `name`.
     TLISTDATAEXEC* row(const QString& name) {
         for (auto& e : exec.ExecList) {
-            if (work.at(e->workIndex).diskName == name)
+            if (work.at(e->workIndex).diskName() == name)
                 return e.get();
         }
         ADD_FAILURE() << "no row for " << name.toStdString();
@@ -106,7 +104,7 @@ protected:
     }
     int workIndex(const QString& name) const {
         for (int i = 0; i < work.count(); ++i) {
-            if (work.at(i).diskName == name)
+            if (work.at(i).diskName() == name)
                 return i;
         }
         return -1;

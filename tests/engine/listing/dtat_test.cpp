@@ -111,7 +111,7 @@ TEST_F(DtatTest, TimesAreReadOncePerWorkList) {
 TEST_F(DtatTest, ATimeTheUserChangedIsNotReadOver) {
     work.entry(0).accessed = QStringLiteral("1999/09/09 09:09:09");
     work.entry(0).accessedChanged = 1;
-    work.entry(2).path = QStringLiteral("inner/f2"); // an archive entry: nothing on disk
+    work.entry(2).setPath(QStringLiteral("inner/f2"), 0); // an archive entry: nothing on disk
     EXPECT_TRUE(dtat.DtatImport(true, progress));
     EXPECT_EQ(work.at(0).accessed, "1999/09/09 09:09:09");
     EXPECT_EQ(work.at(2).accessed, QString::fromUtf16(WorkUnreadTime));
@@ -432,7 +432,7 @@ TEST_F(DtatTest, WriteBackAndRevertUseEachRowsOwnWorkEntry) {
     EXPECT_TRUE(dtat.at(2).message.isEmpty());
 
     // A row whose entry is no longer the one it was built from is left alone.
-    work.entry(4).path = tree.path("moved");
+    work.entry(4).setPath(tree.path("moved"), tree.path("moved").lastIndexOf(u'/') + 1);
     EXPECT_FALSE(dtat.DtatRevertRow(3));
     EXPECT_EQ(dtat.DtatWriteBack(progress), 0);
     EXPECT_EQ(work.at(4).attributes, "S--A");

@@ -61,9 +61,13 @@ protected:
             std::vector<QString> current;
             for (int i = 0; i < work.count(); ++i)
                 current.push_back(work.currentName(i));
-            work.WorkAdoptDiskNames(current);
             for (int i = 0; i < work.count(); ++i)
-                EXPECT_EQ(work.at(i).diskName, work.currentName(i)) << i;
+                work.entry(i).setDiskName(current[static_cast<size_t>(i)]);
+            work.WorkAdoptDiskNames();
+            for (int i = 0; i < work.count(); ++i) {
+                EXPECT_EQ(work.at(i).diskName(), work.currentName(i)) << i;
+                EXPECT_TRUE(work.at(i).path.endsWith(u'/' + current[static_cast<size_t>(i)])) << i;
+            }
         } else if (verb == "uncheck")
             work.entry(index).state = WorkStateUnchecked;
         else if (verb == "check")
@@ -639,3 +643,42 @@ TEST(WorkRecord, WorkAddFillsTheRecord) {
 }
 
 } // namespace
+
+// The name on disk is read from the path: after the folder part, whatever
+// its length, or the whole path of an archive entry. A new name on disk
+// keeps the folder, and the levels above 0 keep the old name when asked.
+TEST(WorkHistoryStorage, DiskNameIsThePathAfterItsFolder) {
+    struct Case {
+        const char* what;
+        QString folder;
+        QString name;
+    };
+    const QString longFolder = u'/' + QString(70000, u'a') + u'/';
+    const Case cases[] = {
+        {"a folder", QStringLiteral("/d/"), QStringLiteral("f.txt")},
+        {"a folder longer than 65535 characters", longFolder, QStringLiteral("f.txt")},
+        {"an archive entry", QString(), QStringLiteral("inner/dir/f.txt")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WorkListState work{QStringLiteral("en_US")};
+        work.WorkAdd(c.folder, EntryKind::File, 0, c.name, QStringLiteral("1"), {}, QStringLiteral("----"),
+                     false);
+        EXPECT_EQ(work.at(0).path, c.folder + c.name);
+        EXPECT_EQ(work.at(0).diskName(), c.name);
+        EXPECT_EQ(work.currentName(0), c.name);
+        work.WorkAppendLevel([](int) { return QStringLiteral("g.txt"); });
+
+        // Left under another name: level 1 keeps the name it had.
+        work.WorkSetDiskName(0, QStringLiteral("@f.txt"), false);
+        EXPECT_EQ(work.at(0).path, c.folder + QStringLiteral("@f.txt"));
+        EXPECT_EQ(work.historyLevel(0, 0).name, QStringLiteral("@f.txt"));
+        EXPECT_EQ(work.historyLevel(0, 1).name, QStringLiteral("g.txt"));
+
+        // Renamed: every level holds the new name.
+        work.WorkSetDiskName(0, work.currentName(0), true);
+        EXPECT_EQ(work.at(0).path, c.folder + QStringLiteral("g.txt"));
+        EXPECT_EQ(work.at(0).diskName(), QStringLiteral("g.txt"));
+        EXPECT_EQ(work.historyLevel(0, 1), (WorkHistoryLevel{QStringLiteral("g.txt"), false}));
+    }
+}
