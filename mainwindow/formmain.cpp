@@ -85,8 +85,7 @@ constexpr int SplitterMinimum = 140;
 
 // Column headers of the lists in the list font.
 void setHeaderFonts(std::initializer_list<QAbstractItemView*> lists) {
-    QFont listFont(JapaneseUiFontFamily());
-    listFont.setPixelSize(12);
+    const QFont listFont = JapaneseUiFont(12);
     for (QAbstractItemView* list : lists) {
         if (auto* table = qobject_cast<QTableView*>(list))
             table->horizontalHeader()->setFont(listFont);
@@ -108,9 +107,7 @@ TFormMain::TFormMain(const QStringList& commandLine, QWidget* parent)
 
     // The window from its layout.
     setWindowTitle(ProgramTitle.toString());
-    QFont formFont(JapaneseUiFontFamily());
-    formFont.setPixelSize(12);
-    setFont(formFont);
+    setFont(JapaneseUiFont(12));
     buildExternalTools();
     buildMenus();
     buildPages();

@@ -1,6 +1,7 @@
 #include "mainwindow/kaldroapplication.h"
 
 #include <QFont>
+#include <QFontDatabase>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QMessageBox>
@@ -60,8 +61,27 @@ QString KaldroApplication::exceptionText(const QString& message) {
     return message;
 }
 
+namespace {
+
+// The families the window font is asked for under (see SetupJapanese);
+// empty: under its own name.
+QStringList& uiFontFamilies() {
+    static QStringList families;
+    return families;
+}
+
+} // namespace
+
 QString JapaneseUiFontFamily() {
     return QStringLiteral("MS UI Gothic");
+}
+
+QFont JapaneseUiFont(int pixelSize) {
+    QFont font(JapaneseUiFontFamily());
+    if (!uiFontFamilies().isEmpty())
+        font.setFamilies(uiFontFamilies());
+    font.setPixelSize(pixelSize);
+    return font;
 }
 
 QString JapaneseFixedFontFamily() {
@@ -72,10 +92,24 @@ void SetupJapanese(QApplication& app) {
     // The first font that stands in has full-width letters and digits twice
     // as wide as the half-width ones, so that the two kinds of a name look
     // different.
-    QFont::insertSubstitutions(JapaneseUiFontFamily(),
-                               {QStringLiteral("IPAGothic"), QStringLiteral("IPAPGothic")});
-    QFont::insertSubstitutions(JapaneseFixedFontFamily(),
-                               {QStringLiteral("IPAGothic"), QStringLiteral("IPAPGothic")});
+    const QStringList standIns = {QStringLiteral("IPAGothic"), QStringLiteral("IPAPGothic")};
+    QFont::insertSubstitutions(JapaneseUiFontFamily(), standIns);
+    QFont::insertSubstitutions(JapaneseFixedFontFamily(), standIns);
+
+    // The window font is asked for under the family that stands in, from the
+    // first stand-in installed on, as Qt would pick it for the missing name:
+    // the same font and the same fallbacks after it, without looking the
+    // missing name up again for every kind of script in every text.
+    uiFontFamilies().clear();
+    const QStringList installed = QFontDatabase::families();
+    if (!installed.contains(JapaneseUiFontFamily(), Qt::CaseInsensitive)) {
+        for (qsizetype first = 0; first < standIns.size(); ++first) {
+            if (installed.contains(standIns.at(first), Qt::CaseInsensitive)) {
+                uiFontFamilies() = standIns.mid(first);
+                break;
+            }
+        }
+    }
 
     // Numbers, dates and Qt's own texts (file dialogs, standard buttons) in Japanese.
     const QLocale japanese(QLocale::Japanese, QLocale::Japan);

@@ -4,6 +4,7 @@
 // texts, and an event dispatch that survives an unexpected exception.
 
 #include <QApplication>
+#include <QFont>
 #include <QString>
 
 class KaldroApplication : public QApplication {
@@ -33,3 +34,7 @@ void SetupJapanese(QApplication& app);
 // The fonts of the windows: the window font and the fixed-width editor font.
 QString JapaneseUiFontFamily();
 QString JapaneseFixedFontFamily();
+
+// The window font at the given size in pixels, asked for under the family
+// that stands in for it where the machine lacks it (set by SetupJapanese).
+QFont JapaneseUiFont(int pixelSize);

@@ -16,6 +16,7 @@
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QFontInfo>
+#include <QFontMetrics>
 #include <QImage>
 #include <QLockFile>
 #include <QRegularExpression>
@@ -587,6 +588,17 @@ void UnitsTest::japaneseFontAvailable() {
     const QFontInfo fixed{QFont(JapaneseFixedFontFamily())};
     QVERIFY2(QFontDatabase::writingSystems(fixed.family()).contains(QFontDatabase::Japanese),
              qPrintable(fixed.family()));
+    // The window font, asked for under the family that stands in, is the
+    // font the name itself gives, with the same size and the same widths of
+    // half- and full-width letters.
+    QFont named(JapaneseUiFontFamily());
+    named.setPixelSize(12);
+    const QFont window = JapaneseUiFont(12);
+    QCOMPARE(QFontInfo(window).family(), QFontInfo(named).family());
+    QCOMPARE(QFontInfo(window).pixelSize(), 12);
+    const QString sample = QStringLiteral("ファイル名 ＡＢＣ abc 2024/05/03");
+    QCOMPARE(QFontMetrics(window).horizontalAdvance(sample), QFontMetrics(named).horizontalAdvance(sample));
+    QCOMPARE(QFontMetrics(window).height(), QFontMetrics(named).height());
 }
 
 void UnitsTest::qtTextsInJapanese() {
