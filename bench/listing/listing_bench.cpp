@@ -1,9 +1,12 @@
 // Listing a folder of 100,000 files into the file list and taking them into
 // the work list, side by side with a bare getdents+statx loop over the same
 // folder. Set KALDRO_BENCH_FILES to use another count and TMPDIR to choose
-// the disk. On a shared machine run it with --benchmark_repetitions=5
+// the disk, or KALDRO_BENCH_FOLDER to list a folder made beforehand (its
+// names all counted as files; the take and the sub-folder cases still make
+// their own). On a shared machine run it with --benchmark_repetitions=5
 // --benchmark_enable_random_interleaving=true and read the medians.
 
+#include "engine/fs/filesystem.h"
 #include "engine/listing/filelist.h"
 #include "engine/progress/progress.h"
 #include "engine/take/worktake.h"
@@ -11,10 +14,12 @@
 
 #include <benchmark/benchmark.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <dirent.h>
@@ -85,22 +90,35 @@ Tree& flatTree() {
     return tree;
 }
 
+// The folder the listing cases read: KALDRO_BENCH_FOLDER, or the flat tree.
+std::string listedPath() {
+    const char* given = std::getenv("KALDRO_BENCH_FOLDER");
+    if (given && *given)
+        return std::string(given) + '/';
+    return flatTree().path();
+}
+
 Tree& spreadTree() {
     static Tree tree(true);
     return tree;
 }
 
+// What the kernel needs at least: every name read with getdents64 into one
+// buffer, then statx of the fields the listing shows for every name, on
+// state.range(0) threads taking chunks of 4,096 names.
 void BM_ListBareGetdentsStatx(benchmark::State& state) {
-    const std::string& path = flatTree().path();
-    std::vector<char> buffer(256 * 1024);
+    const std::string path = listedPath();
+    const int threads = static_cast<int>(state.range(0));
+    std::vector<char> buffer(1024 * 1024);
     struct Bare {
-        std::string name;
         unsigned long long size;
         long long modified;
         unsigned short mode;
     };
+    std::size_t count = 0;
     for (auto _ : state) {
-        std::vector<Bare> entries;
+        std::string names;
+        std::vector<std::size_t> starts;
         const int dir = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         for (;;) {
             const ssize_t filled = ::getdents64(dir, buffer.data(), buffer.size());
@@ -111,16 +129,47 @@ void BM_ListBareGetdentsStatx(benchmark::State& state) {
                 offset += record->d_reclen;
                 if (record->d_name[0] == '.')
                     continue;
-                struct statx info {};
-                if (::statx(dir, record->d_name, AT_NO_AUTOMOUNT,
-                            STATX_TYPE | STATX_MODE | STATX_SIZE | STATX_MTIME, &info) == 0)
-                    entries.push_back({record->d_name, info.stx_size, info.stx_mtime.tv_sec, info.stx_mode});
+                starts.push_back(names.size());
+                names.append(record->d_name, std::strlen(record->d_name) + 1);
             }
         }
+        std::vector<Bare> entries(starts.size());
+        std::atomic<std::size_t> next{0};
+        const auto work = [&] {
+            for (;;) {
+                const std::size_t from = next.fetch_add(4096);
+                if (from >= starts.size())
+                    return;
+                for (std::size_t i = from; i < std::min(from + 4096, starts.size()); ++i) {
+                    struct statx info {};
+                    if (::statx(dir, names.data() + starts[i], AT_NO_AUTOMOUNT,
+                                STATX_TYPE | STATX_MODE | STATX_SIZE | STATX_MTIME, &info) == 0)
+                        entries[i] = {info.stx_size, info.stx_mtime.tv_sec, info.stx_mode};
+                }
+            }
+        };
+        std::vector<std::thread> helpers;
+        for (int t = 1; t < threads; ++t)
+            helpers.emplace_back(work);
+        work();
+        for (std::thread& helper : helpers)
+            helper.join();
         ::close(dir);
+        count = entries.size();
         benchmark::DoNotOptimize(entries.data());
     }
-    state.SetItemsProcessed(state.iterations() * fileCount());
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * count));
+}
+
+// The engine's reading of the folder alone, without the rows.
+void BM_ListFolderEntries(benchmark::State& state) {
+    const QString folder = QString::fromStdString(listedPath());
+    std::vector<FileSystem::Entry> entries;
+    for (auto _ : state) {
+        if (!FileSystem::listFolder(folder, entries) || entries.empty())
+            state.SkipWithError("nothing listed");
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * entries.size()));
 }
 
 void openFolder(benchmark::State& state, const QString& mask) {
@@ -128,11 +177,11 @@ void openFolder(benchmark::State& state, const QString& mask) {
     environment.filter.mask = mask;
     FileListState files;
     for (auto _ : state) {
-        files.OpenFolder(flatTree().folder(), FolderOpenMode::Folder, false, environment);
+        files.OpenFolder(QString::fromStdString(listedPath()), FolderOpenMode::Folder, false, environment);
         if (files.count() == 0)
             state.SkipWithError("nothing listed");
     }
-    state.SetItemsProcessed(state.iterations() * fileCount());
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * files.count()));
 }
 
 void BM_OpenFolderAllFiles(benchmark::State& state) {
@@ -205,7 +254,8 @@ void BM_TakeSubfolders(benchmark::State& state) {
 
 } // namespace
 
-BENCHMARK(BM_ListBareGetdentsStatx)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_ListBareGetdentsStatx)->Unit(benchmark::kMillisecond)->Iterations(5)->Arg(1)->Arg(4)->Arg(8);
+BENCHMARK(BM_ListFolderEntries)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_OpenFolderAllFiles)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_OpenFolderTwoMasks)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_SortByName)->Unit(benchmark::kMillisecond)->Iterations(5);

@@ -614,7 +614,7 @@ bool foldsNoCase(int dir) {
 
 // Reads one listed entry: kind, size and time through a link (a dangling
 // link, or one we may not follow, as itself), and its attribute bits (their
-// text is shared by all entries, and is given to them later in one thread).
+// text is shared by many entries, and the caller gives it to them).
 // False when the entry is gone or cannot be examined.
 bool readEntry(int dir, const struct dirent64& record, bool fat, LocalTimeFormatter& formatter, Entry& entry,
                quint8& attributes) {
@@ -813,11 +813,35 @@ quint8 attributesFromText(QStringView text) {
 struct ListedBatch {
     std::vector<const struct dirent64*> records;
     std::vector<Entry> found;
-    std::vector<quint8> attributes;
     std::vector<SortItem> items; // indices into `found`
 };
 
-Status listFolder(const QString& folder, std::vector<Entry>& entries) {
+FolderEntries::~FolderEntries() {
+    clear();
+}
+
+FolderEntries& FolderEntries::operator=(FolderEntries&& other) noexcept {
+    if (this != &other) {
+        clear();
+        blocks_ = std::move(other.blocks_);
+        ordered_ = std::move(other.ordered_);
+    }
+    return *this;
+}
+
+void FolderEntries::clear() {
+    ordered_ = {};
+    // The blocks were made on the helpers, and freeing them gives memory
+    // back to the system a piece at a time: that is done on several threads
+    // too.
+    ForEachChunk(blocks_.size(), 1, [this](std::size_t from, std::size_t to) {
+        for (std::size_t k = from; k < to; ++k)
+            std::vector<Entry>().swap(blocks_[k]);
+    });
+    blocks_.clear();
+}
+
+Status readFolder(const QString& folder, FolderEntries& entries) {
     entries.clear();
     std::string path;
     if (!encodePath(folder, path)) {
@@ -839,19 +863,29 @@ Status listFolder(const QString& folder, std::vector<Entry>& entries) {
     const auto readBatch = [&dir, fat](ListedBatch& batch) {
         const std::size_t count = batch.records.size();
         batch.found.resize(count);
-        batch.attributes.resize(count);
         batch.items.resize(count);
         LocalTimeFormatter formatter;
+        // The attribute texts are shared by the entries; each batch shares
+        // copies of its own, so that the threads do not all count
+        // references on the same few texts.
+        std::array<QString, 16> texts;
         std::size_t end = 0;
         for (const struct dirent64* record : batch.records) {
             // An entry removed while listing leaves no gap.
-            if (readEntry(dir.get(), *record, fat, formatter, batch.found[end], batch.attributes[end])) {
-                batch.items[end] = sortItem(batch.found[end].name, static_cast<quint32>(end));
+            quint8 attributes = 0;
+            Entry& entry = batch.found[end];
+            if (readEntry(dir.get(), *record, fat, formatter, entry, attributes)) {
+                QString& text = texts[attributes & 0x0F];
+                if (text.isNull()) {
+                    const QString shared = attributeText(attributes);
+                    text = QString(shared.constData(), shared.size());
+                }
+                entry.attributes = text;
+                batch.items[end] = sortItem(entry.name, static_cast<quint32>(end));
                 ++end;
             }
         }
         batch.found.resize(end);
-        batch.attributes.resize(end);
         batch.items.resize(end);
         std::sort(batch.items.begin(), batch.items.end(), [&batch](const SortItem& a, const SortItem& b) {
             return sortsBefore(a, b, batch.found[a.index].name, batch.found[b.index].name);
@@ -881,15 +915,14 @@ Status listFolder(const QString& folder, std::vector<Entry>& entries) {
     }
 
     // Case-folded order, ties broken by the units of the names: the sorted
-    // batches are merged, and the entries moved into their order once at
-    // the end. An item's index counts the entries of all batches.
+    // batches are merged, and the entries are then put in their order by
+    // reference. An item's index counts the entries of all batches.
     std::vector<std::size_t> starts(batches.size() + 1, 0);
     for (std::size_t b = 0; b < batches.size(); ++b) {
         starts[b + 1] = starts[b] + batches[b].found.size();
     }
     const std::size_t total = starts.back();
     std::vector<Entry*> found(total);
-    std::vector<const quint8*> attributes(total);
     std::vector<SortItem> items(total);
     std::vector<std::pair<std::size_t, std::size_t>> parts(batches.size());
     ForEachChunk(batches.size(), 1, [&](std::size_t from, std::size_t to) {
@@ -897,7 +930,6 @@ Status listFolder(const QString& folder, std::vector<Entry>& entries) {
             ListedBatch& batch = batches[b];
             for (std::size_t i = 0; i < batch.found.size(); ++i) {
                 found[starts[b] + i] = &batch.found[i];
-                attributes[starts[b] + i] = &batch.attributes[i];
                 SortItem item = batch.items[i];
                 item.index += static_cast<quint32>(starts[b]);
                 items[starts[b] + i] = item;
@@ -908,27 +940,18 @@ Status listFolder(const QString& folder, std::vector<Entry>& entries) {
     MergeSortedRuns(items, std::move(parts), [&found](const SortItem& a, const SortItem& b) {
         return sortsBefore(a, b, found[a.index]->name, found[b.index]->name);
     });
-    std::vector<Entry> sorted(items.size());
-    constexpr std::size_t Chunk = 2048;
-    ForEachChunk(items.size(), Chunk, [&](std::size_t from, std::size_t to) {
-        // The attribute texts are shared by the entries; each chunk shares
-        // copies of its own, so that the threads do not all count
-        // references on the same few texts.
-        std::array<QString, 16> texts;
+    std::vector<Entry*> ordered(total);
+    ForEachChunk(total, 16384, [&](std::size_t from, std::size_t to) {
         for (std::size_t k = from; k < to; ++k) {
-            sorted[k] = std::move(*found[items[k].index]);
-            QString& text = texts[*attributes[items[k].index] & 0x0F];
-            if (text.isNull()) {
-                const QString shared = attributeText(*attributes[items[k].index]);
-                text = QString(shared.constData(), shared.size());
-            }
-            sorted[k].attributes = text;
+            ordered[k] = found[items[k].index];
         }
     });
-    entries = std::move(sorted);
-    // The batches were made on the helpers, and freeing their blocks gives
-    // memory back to the system a piece at a time: that is done on several
-    // threads too.
+    entries.ordered_ = std::move(ordered);
+    entries.blocks_.reserve(batches.size());
+    for (ListedBatch& batch : batches) {
+        // Moving a block keeps its entries where they are.
+        entries.blocks_.push_back(std::move(batch.found));
+    }
     ForEachChunk(std::max(batches.size(), buffers.size()), 1, [&](std::size_t from, std::size_t to) {
         for (std::size_t k = from; k < to; ++k) {
             if (k < batches.size())
@@ -937,6 +960,23 @@ Status listFolder(const QString& folder, std::vector<Entry>& entries) {
                 std::vector<char>().swap(buffers[k]);
         }
     });
+    return {};
+}
+
+Status listFolder(const QString& folder, std::vector<Entry>& entries) {
+    entries.clear();
+    FolderEntries read;
+    if (const Status status = readFolder(folder, read); !status) {
+        return status;
+    }
+    const std::vector<Entry*>& ordered = read.ordered();
+    std::vector<Entry> sorted(ordered.size());
+    ForEachChunk(ordered.size(), 2048, [&](std::size_t from, std::size_t to) {
+        for (std::size_t k = from; k < to; ++k) {
+            sorted[k] = std::move(*ordered[k]);
+        }
+    });
+    entries = std::move(sorted);
     return {};
 }
 

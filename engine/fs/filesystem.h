@@ -104,6 +104,31 @@ struct Entry {
 // by the case-folded name and then by the name's units.
 Status listFolder(const QString& folder, std::vector<Entry>& entries);
 
+// The entries of a folder left in the blocks they were read into, with
+// their order: what listFolder gives, without moving a million entries
+// into one list. A reader may move texts out of the entries.
+class FolderEntries {
+public:
+    FolderEntries() = default;
+    // The blocks are freed on several threads.
+    ~FolderEntries();
+    FolderEntries(FolderEntries&&) noexcept = default;
+    FolderEntries& operator=(FolderEntries&&) noexcept;
+
+    // The entries in listFolder's order.
+    const std::vector<Entry*>& ordered() const { return ordered_; }
+
+private:
+    friend Status readFolder(const QString& folder, FolderEntries& entries);
+    void clear();
+
+    std::vector<std::vector<Entry>> blocks_;
+    std::vector<Entry*> ordered_;
+};
+
+// listFolder into the blocks of `entries`; on failure it holds none.
+Status readFolder(const QString& folder, FolderEntries& entries);
+
 // True when anything (file, folder, link, even a dangling one) has this name.
 bool exists(const QString& path);
 // exists() for many paths at once, answered in their order. Where many

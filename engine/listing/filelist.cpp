@@ -316,11 +316,11 @@ namespace {
 // The rows a filter lists of a folder's entries (whose texts they take
 // over), and the folder's sub-folders in the order read. Pure work on the
 // entries: any thread may make them.
-FolderRows makeFolderRows(std::vector<FileSystem::Entry>& entries, const FileFilter& filter) {
+FolderRows makeFolderRows(const std::vector<FileSystem::Entry*>& entries, const FileFilter& filter) {
     FolderRows made;
-    for (const FileSystem::Entry& entry : entries) {
-        if (entry.isFolder)
-            made.subFolders.push_back(FileTreeNode{entry.name, SubFolderImage});
+    for (const FileSystem::Entry* entry : entries) {
+        if (entry->isFolder)
+            made.subFolders.push_back(FileTreeNode{entry->name, SubFolderImage});
     }
 
     const quint8 excluded = filter.excludedAttributes();
@@ -335,7 +335,7 @@ FolderRows makeFolderRows(std::vector<FileSystem::Entry>& entries, const FileFil
     std::vector<char> allowed(entries.size());
     ForEachChunk(entries.size(), 4096, [&](size_t from, size_t to) {
         for (size_t i = from; i < to; ++i) {
-            const FileSystem::Entry& entry = entries[i];
+            const FileSystem::Entry& entry = *entries[i];
             if (!everyName)
                 folded[i] = entry.name.toCaseFolded();
             const quint8 attributes = FileSystem::attributesFromText(entry.attributes);
@@ -369,7 +369,7 @@ FolderRows makeFolderRows(std::vector<FileSystem::Entry>& entries, const FileFil
     }
 
     // Folders before files, each group in the order found.
-    std::stable_partition(taken.begin(), taken.end(), [&](size_t i) { return entries[i].isFolder; });
+    std::stable_partition(taken.begin(), taken.end(), [&](size_t i) { return entries[i]->isFolder; });
 
     // The rows of a large folder are made in a few threads; each entry is
     // taken once, so its texts move into its row. The records of a chunk
@@ -383,7 +383,7 @@ FolderRows makeFolderRows(std::vector<FileSystem::Entry>& entries, const FileFil
             made.rows[k] = std::make_unique<TLISTDATAFILE>();
         ExtensionTexts extensions;
         for (size_t k = from; k < to; ++k)
-            fillRow(made.rows[k].get(), entries[taken[k]], extensions);
+            fillRow(made.rows[k].get(), *entries[taken[k]], extensions);
     });
     return made;
 }
@@ -391,10 +391,9 @@ FolderRows makeFolderRows(std::vector<FileSystem::Entry>& entries, const FileFil
 // Reads a folder and makes its rows; a folder that cannot be read lists
 // nothing.
 FolderRows readFolderRows(const QString& folder, const FileFilter& filter) {
-    std::vector<FileSystem::Entry> entries;
-    if (!FileSystem::listFolder(folder, entries))
-        entries.clear();
-    return makeFolderRows(entries, filter);
+    FileSystem::FolderEntries entries;
+    FileSystem::readFolder(folder, entries);
+    return makeFolderRows(entries.ordered(), filter);
 }
 
 } // namespace
