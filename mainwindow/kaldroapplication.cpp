@@ -8,7 +8,10 @@
 #include <QTranslator>
 #include <QWidget>
 
+#include <fontconfig/fontconfig.h>
+
 #include <exception>
+#include <future>
 
 namespace {
 
@@ -63,6 +66,13 @@ QString KaldroApplication::exceptionText(const QString& message) {
 
 namespace {
 
+// The font configuration being read on a helper thread (see
+// PreloadFontConfiguration).
+std::future<void>& fontConfigurationRead() {
+    static std::future<void> read;
+    return read;
+}
+
 // The families the window font is asked for under (see SetupJapanese);
 // empty: under its own name.
 QStringList& uiFontFamilies() {
@@ -84,6 +94,14 @@ QFont JapaneseUiFont(int pixelSize) {
     return font;
 }
 
+void PreloadFontConfiguration() {
+    // Reading the configuration files and the list of fonts is a good part
+    // of a start. Qt reads them through the same call when the first text is
+    // measured; made here, they are read while the application object sets
+    // up its platform, and Qt's call finds them loaded.
+    fontConfigurationRead() = std::async(std::launch::async, [] { FcInit(); });
+}
+
 QString JapaneseFixedFontFamily() {
     return QStringLiteral("ＭＳ ゴシック");
 }
@@ -101,6 +119,8 @@ void SetupJapanese(QApplication& app) {
     // the same font and the same fallbacks after it, without looking the
     // missing name up again for every kind of script in every text.
     uiFontFamilies().clear();
+    if (fontConfigurationRead().valid())
+        fontConfigurationRead().get();
     const QStringList installed = QFontDatabase::families();
     if (!installed.contains(JapaneseUiFontFamily(), Qt::CaseInsensitive)) {
         for (qsizetype first = 0; first < standIns.size(); ++first) {

@@ -31,6 +31,11 @@ public:
 // Japanese. Call once after the application object exists.
 void SetupJapanese(QApplication& app);
 
+// Starts reading the font configuration (fontconfig's files and its list of
+// fonts) on a helper thread; call just before the application object is
+// made. SetupJapanese waits for it before it asks for the first font.
+void PreloadFontConfiguration();
+
 // The fonts of the windows: the window font and the fixed-width editor font.
 QString JapaneseUiFontFamily();
 QString JapaneseFixedFontFamily();

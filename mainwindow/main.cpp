@@ -45,6 +45,7 @@ int main(int argc, char** argv) {
             return 1;
     }
 
+    PreloadFontConfiguration();
     KaldroApplication app(argc, argv);
     SetupJapanese(app);
     TFormMain form(absolutePaths(QCoreApplication::arguments()));

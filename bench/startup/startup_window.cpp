@@ -21,6 +21,7 @@ int main(int argc, char** argv) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     setExeDirOverride(qEnvironmentVariable("KALDRO_STARTUP_FOLDER"));
     QCoreApplication::setApplicationName(ProgramTitle.toString());
+    PreloadFontConfiguration();
     KaldroApplication app(argc, argv);
     SetupJapanese(app);
     TFormMain form;

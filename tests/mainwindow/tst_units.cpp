@@ -675,6 +675,8 @@ void UnitsTest::startedProgramsKeepTheUsersLanguage() {
 
 int main(int argc, char** argv) {
     startLanguage = languageVariables();
+    // Started as the program starts: the font configuration read ahead.
+    PreloadFontConfiguration();
     KaldroApplication app(argc, argv);
     SetupJapanese(app);
     UnitsTest test;
