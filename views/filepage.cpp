@@ -1,5 +1,6 @@
 #include "views/filepage.h"
 
+#include "engine/parallel/parallel.h"
 #include "engine/progress/progress.h"
 #include "engine/session/enginesession.h"
 #include "engine/text/paths.h"
@@ -523,7 +524,7 @@ bool FilePage::awaitFolderRead(FolderReadAhead& read) {
         return true;
     const BusyGuard busy(busy_, BusyLevel::Take);
     const ProgressScope progress(progress_, 0);
-    while (!read.ready(EventPacer::Interval)) {
+    while (!read.ready(EventPacer::WaitSlice)) {
         if (progress_.cancelRequested()) {
             busy_.clearCancel();
             return false;
@@ -610,10 +611,13 @@ void FilePage::selectRowsForNode() {
     QTreeWidgetItem* node = DirectoryTreeView->currentItem();
     if (!node)
         return;
-    for (auto& row : files_.FileList()) {
-        row->selected = false;
-        row->focused = false;
-    }
+    const FileListState::List& rows = files_.FileList();
+    ForEachChunk(rows.size(), RowChunk, [&rows](size_t from, size_t to) {
+        for (size_t i = from; i < to; ++i) {
+            rows[i]->selected = false;
+            rows[i]->focused = false;
+        }
+    });
     if (nodeImage(node) == ArchiveFileImage) {
         // The archive's own row in the list is chosen with its node.
         for (auto& row : files_.FileList()) {

@@ -469,7 +469,7 @@ std::optional<std::vector<int>> WorkListView::sortOrder() {
     const BusyGuard busy(*busy_, BusyLevel::Check);
     const ProgressScope progress(*progress_, 0);
     bool cancelled = false;
-    while (made.wait_for(EventPacer::Interval) == std::future_status::timeout) {
+    while (made.wait_for(EventPacer::WaitSlice) == std::future_status::timeout) {
         if (progress_->cancelRequested()) {
             // The order is thrown away once the thread that reads the
             // entries has ended.

@@ -74,10 +74,7 @@ void WorkStatusBar::showWorkSource(const QString& folderText, bool archiveFlag) 
 }
 
 void WorkStatusBar::ShowWorkCount(const WorkListState& work) {
-    const auto& list = work.WorkList();
-    const auto counted =
-        std::count_if(list.begin(), list.end(), [](const auto& e) { return e->state != WorkStateUnchecked; });
-    panels_[0]->setText(QStringLiteral("%1/%2").arg(counted).arg(list.size()));
+    panels_[0]->setText(QStringLiteral("%1/%2").arg(work.WorkCheckedCount()).arg(work.count()));
 }
 
 void WorkStatusBar::setStatusText(const QString& text) {

@@ -172,6 +172,11 @@ class EventPacer {
 public:
     using Clock = std::function<std::chrono::milliseconds()>;
     static constexpr std::chrono::milliseconds Interval{50};
+    // A loop that waits for another thread asks whether events are due
+    // after each wait of this length: a wait of a whole Interval would let
+    // them through only every second time when the coarse clock reads a
+    // little short.
+    static constexpr std::chrono::milliseconds WaitSlice{10};
 
     // Without a clock the coarse monotonic clock is used.
     explicit EventPacer(Clock clock = {});

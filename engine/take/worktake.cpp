@@ -39,20 +39,26 @@ WorkTakeResult WorkTakeSelection(WorkListState& work, const FileListState& files
     // are meanwhile: the caller's busy state keeps off everything that could
     // relist, filter or sort the file list.
     static constexpr size_t Block = 8192;
-    std::vector<const TLISTDATAFILE*> chosen;
-    chosen.reserve(files.FileList().size());
-    for (const auto& row : files.FileList()) {
-        if (!selectedOnly || row->selected)
-            chosen.push_back(row.get());
+    // Every row, or the selected ones: in mode Files their places, so that
+    // taking a whole folder copies nothing beforehand.
+    const FileListState::List& rows = files.FileList();
+    std::vector<size_t> chosen;
+    if (selectedOnly) {
+        for (size_t i = 0; i < rows.size(); ++i) {
+            if (rows[i]->selected)
+                chosen.push_back(i);
+        }
     }
-    work.WorkReserve(work.count() + static_cast<int>(chosen.size()));
+    const size_t total = selectedOnly ? chosen.size() : rows.size();
+    work.WorkReserve(work.count() + static_cast<int>(total));
     using Entries = std::vector<std::unique_ptr<TLISTDATAWORK>>;
-    const auto makeBlock = [&chosen, folder = result.folder, archive = result.archive,
-                            folderExclusion](size_t first, Entries& made) {
-        made.resize(std::min(Block, chosen.size() - first));
+    const auto makeBlock = [&rows, &chosen, selectedOnly, total, folder = result.folder,
+                            archive = result.archive, folderExclusion](size_t first, Entries& made) {
+        made.resize(std::min(Block, total - first));
         ForEachChunk(made.size(), 1024, [&](size_t from, size_t to) {
             for (size_t i = from; i < to; ++i) {
-                const TLISTDATAFILE& row = *chosen[first + i];
+                const size_t at = first + i;
+                const TLISTDATAFILE& row = *rows[selectedOnly ? chosen[at] : at];
                 made[i] = WorkListState::WorkMakeEntry(folder, row.kind, archive ? row.archiveIndex : 0,
                                                        row.fileName(), row.size, row.modified, row.attributes,
                                                        folderExclusion);
@@ -61,12 +67,12 @@ WorkTakeResult WorkTakeSelection(WorkListState& work, const FileListState& files
     };
     Entries made;
     Entries next;
-    if (!chosen.empty())
+    if (total > 0)
         makeBlock(0, made);
-    for (size_t first = 0; first < chosen.size(); first += Block) {
+    for (size_t first = 0; first < total; first += Block) {
         // Waits for its block when it ends, also when the take stops early.
         std::future<void> ahead;
-        if (first + Block < chosen.size())
+        if (first + Block < total)
             ahead = RunAhead([&makeBlock, &next, first] { makeBlock(first + Block, next); });
         for (auto& entry : made) {
             work.WorkAddEntry(std::move(entry));

@@ -294,6 +294,17 @@ bool WorkListState::WorkAllChecked() const {
     return !unchecked.load();
 }
 
+int WorkListState::WorkCheckedCount() const {
+    std::atomic<int> counted{0};
+    ForEachChunk(list_.size(), RowChunk, [&](size_t from, size_t to) {
+        const auto found = std::count_if(list_.begin() + static_cast<std::ptrdiff_t>(from),
+                                         list_.begin() + static_cast<std::ptrdiff_t>(to),
+                                         [](const auto& e) { return e->state != WorkStateUnchecked; });
+        counted.fetch_add(static_cast<int>(found), std::memory_order_relaxed);
+    });
+    return counted.load();
+}
+
 void WorkListState::WorkUndo() {
     if (WorkAllChecked())
         WorkUndoGlobal();
@@ -687,11 +698,22 @@ void WorkListState::WorkApplyOrder(const std::vector<int>& order) {
         for (size_t i = from; i < to; ++i)
             list_[i]->sortIndex = static_cast<int>(i);
     });
-    List sorted;
-    sorted.reserve(list_.size());
-    for (int index : order)
-        sorted.push_back(std::move(list_[static_cast<size_t>(index)]));
-    list_ = std::move(sorted);
+    // The order names every entry once, so each chunk takes its entries from
+    // places no other chunk touches. The entries pass through a buffer of
+    // plain pointers left unwritten until the chunks fill it, and go back
+    // into the list's own memory: on the window's thread no page of a new
+    // list is first touched.
+    const size_t n = list_.size();
+    assert(order.size() == n);
+    const auto moved = std::make_unique_for_overwrite<TLISTDATAWORK*[]>(n);
+    ForEachChunk(n, RowChunk, [this, &order, &moved](size_t from, size_t to) {
+        for (size_t i = from; i < to; ++i)
+            moved[i] = list_[static_cast<size_t>(order[i])].release();
+    });
+    ForEachChunk(n, RowChunk, [this, &moved](size_t from, size_t to) {
+        for (size_t i = from; i < to; ++i)
+            list_[i].reset(moved[i]);
+    });
     notifyChanged(Order);
 }
 

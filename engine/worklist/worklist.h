@@ -276,6 +276,8 @@ public:
     void WorkClear(bool keepList);
     // True when no entry has state 0 (also for an empty list).
     bool WorkAllChecked() const;
+    // The entries whose state is not 0 (the status bar's first count).
+    int WorkCheckedCount() const;
 
     // The Edit menu's undo, undo all and redo: the global form when every
     // entry is checked, else the per-entry form for the checked entries.

@@ -221,6 +221,19 @@ TEST_F(TakeTest, LargeTakeIsExactAcrossBlocksAndCancelsBetweenEntries) {
         EXPECT_EQ(result.added, from);
         EXPECT_EQ(workPaths(work), listed.mid(0, from)) << from;
     }
+
+    // The selected rows only: ranges inside a block, across the ends of the
+    // first two blocks, and the last row.
+    const QList<WorkRowRange> ranges{{5, 5}, {8000, 8300}, {16380, 16390}, {Count - 1, Count - 1}};
+    files.FileListStoreSelection(ranges, -1);
+    QStringList selected;
+    for (const WorkRowRange& range : ranges)
+        selected += listed.mid(range.first, range.last - range.first + 1);
+    progress = RecordingProgress();
+    result = take(WorkTakeMode::Files);
+    EXPECT_FALSE(result.cancelled);
+    EXPECT_EQ(result.added, selected.size());
+    EXPECT_EQ(workPaths(work), selected);
 }
 
 TEST_F(TakeTest, AddFolderOnAMissingFolderAddsNothing) {

@@ -102,6 +102,36 @@ TEST(WorkSort, SortByCurrentNameFollowsTheHistory) {
     EXPECT_EQ(sorted(work, SortByNewName, false), "x y");
 }
 
+// A list of several chunks: the sort moves every entry with its own state,
+// and the count of checked entries adds up over the chunks.
+TEST(WorkSort, ALongListKeepsEveryEntryWithItsState) {
+    constexpr int Count = 3 * int(RowChunk) + 7;
+    const auto name = [](int i) { return QStringLiteral("n%1").arg(i, 6, 10, QChar(u'0')); };
+    WorkListState work{QStringLiteral("en_US")};
+    {
+        WorkListUpdate update(work);
+        for (int i = 0; i < Count; ++i)
+            work.WorkAdd(QStringLiteral("/d/"), EntryKind::File, 0, name(i), QStringLiteral("1"), {}, {},
+                         false);
+    }
+    for (int i = 0; i < Count; i += 5)
+        work.entry(i).state = WorkStateUnchecked;
+    const int checked = Count - (Count + 4) / 5;
+    EXPECT_EQ(work.WorkCheckedCount(), checked);
+
+    work.setWorkSortCode(SortByNewName + 1);
+    work.WorkSort(false);
+    QStringList expected;
+    QStringList got;
+    for (int i = 0; i < Count; ++i) {
+        const int source = Count - 1 - i;
+        expected << name(source) + (source % 5 == 0 ? u'-' : u'+');
+        got << work.currentName(i) + (work.at(i).state == WorkStateUnchecked ? u'-' : u'+');
+    }
+    EXPECT_EQ(got, expected);
+    EXPECT_EQ(work.WorkCheckedCount(), checked);
+}
+
 TEST(BlockMove, TargetRows) {
     struct Case {
         int target, first, last, row, expected;
