@@ -157,6 +157,47 @@ TEST_F(FileListTest, RowsCarryNamePartsSizesTimesAndAttributes) {
     EXPECT_EQ(files.at(3).size, "2");
 }
 
+// A folder read in several parts: every row keeps its own entry's size and
+// attributes, folders come first, and each mask piece lists its matches in
+// the folded order of the names, across the parts.
+TEST_F(FileListTest, ALargeFolderListsEveryRowWithItsOwnEntryInOrder) {
+    QStringList folders;
+    QStringList texts;
+    QStringList others;
+    for (int i = 0; i < 5000; ++i) {
+        const QString stem = (i % 2 ? QStringLiteral("Name") : QStringLiteral("name")) + QString::number(i);
+        if (i % 1000 == 7) {
+            tree.makeFolder(stem);
+            folders << stem;
+            continue;
+        }
+        const QString name = stem + (i % 3 ? QStringLiteral(".txt") : QStringLiteral(".dat"));
+        // The size tells each file's own row; every fifth file is read-only.
+        tree.file(name, QByteArray(i % 97, 'x'));
+        if (i % 5 == 0) {
+            ASSERT_TRUE(QFile::setPermissions(tree.path(name), QFileDevice::ReadOwner));
+        }
+        (i % 3 ? texts : others) << name;
+    }
+    const auto folded = [](QStringList names) {
+        std::sort(names.begin(), names.end(), [](const QString& a, const QString& b) {
+            const int byFolded = a.toCaseFolded().compare(b.toCaseFolded());
+            return byFolded != 0 ? byFolded < 0 : a < b;
+        });
+        return names;
+    };
+    environment.filter.mask = QStringLiteral("*.txt;*");
+    open(tree.root());
+    EXPECT_EQ(rowNames(files), folded(folders) + folded(texts) + folded(others));
+    for (const auto& row : files.FileList()) {
+        if (row->kind == EntryKind::Folder)
+            continue;
+        const int i = row->name.mid(4).toInt();
+        EXPECT_EQ(row->size, QString::number(i % 97)) << row->name.toStdString();
+        EXPECT_EQ(row->attributes, i % 5 == 0 ? "--R-" : "----") << row->name.toStdString();
+    }
+}
+
 TEST_F(FileListTest, AttributeFilter) {
     tree.file("plain.txt");
     tree.file(".hidden.txt");
