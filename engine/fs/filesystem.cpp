@@ -500,13 +500,6 @@ bool readRecordsInto(int dir, NextBuffer&& nextBuffer, Each&& each) {
     }
 }
 
-// readRecordsInto with the records kept in the read buffers, which `buffers`
-// holds.
-template <typename Each> bool readRecords(int dir, std::vector<std::vector<char>>& buffers, Each&& each) {
-    return readRecordsInto(
-        dir, [&buffers]() -> std::vector<char>& { return buffers.emplace_back(256 * 1024); }, each);
-}
-
 // The names of one folder, read with getdents64: a set of byte strings for
 // membership tests. The names are copied one after another, each ended by
 // its NUL, into blocks of their own (a name never crosses a block), and the
@@ -616,12 +609,11 @@ bool foldsNoCase(int dir) {
 // link, or one we may not follow, as itself), and its attribute bits (their
 // text is shared by many entries, and the caller gives it to them).
 // False when the entry is gone or cannot be examined.
-bool readEntry(int dir, const struct dirent64& record, bool fat, LocalTimeFormatter& formatter, Entry& entry,
-               quint8& attributes) {
-    const char* name = record.d_name;
-    bool isLink = record.d_type == DT_LNK;
+bool readEntry(int dir, const char* name, unsigned char type, bool fat, LocalTimeFormatter& formatter,
+               Entry& entry, quint8& attributes) {
+    bool isLink = type == DT_LNK;
     struct statx info {};
-    if (record.d_type == DT_UNKNOWN) {
+    if (type == DT_UNKNOWN) {
         if (::statx(dir, name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, STATX_TYPE, &info) != 0) {
             return false;
         }
@@ -811,7 +803,9 @@ quint8 attributesFromText(QStringView text) {
 // The entries read from a run of consecutive records of a folder, sorted
 // among themselves.
 struct ListedBatch {
-    std::vector<const struct dirent64*> records;
+    std::string names;                // each name ended by its NUL
+    std::vector<quint32> starts;      // where each name starts in `names`
+    std::vector<unsigned char> types; // each name's d_type
     std::vector<Entry> found;
     std::vector<SortItem> items; // indices into `found`
 };
@@ -853,15 +847,15 @@ Status readFolder(const QString& folder, FolderEntries& entries) {
     }
     const bool fat = fatAttributes(dir.get()).has_value();
 
-    // The names are read in the calling thread; every batch of them is
-    // examined (statx) and sorted by a helper while the next is read. The
-    // read buffers hold the records until the end; each batch is touched
-    // only by the job that reads it.
+    // The names are read in the calling thread, through one buffer, and
+    // copied into their batch; every batch of them is examined (statx) and
+    // sorted by a helper while the next is read. Each batch is touched only
+    // by the job that reads it.
     constexpr std::size_t Batch = 2048;
-    std::vector<std::vector<char>> buffers;
+    std::vector<char> buffer(256 * 1024);
     std::deque<ListedBatch> batches;
     const auto readBatch = [&dir, fat](ListedBatch& batch) {
-        const std::size_t count = batch.records.size();
+        const std::size_t count = batch.starts.size();
         batch.found.resize(count);
         batch.items.resize(count);
         LocalTimeFormatter formatter;
@@ -870,11 +864,12 @@ Status readFolder(const QString& folder, FolderEntries& entries) {
         // references on the same few texts.
         std::array<QString, 16> texts;
         std::size_t end = 0;
-        for (const struct dirent64* record : batch.records) {
+        for (std::size_t i = 0; i < count; ++i) {
             // An entry removed while listing leaves no gap.
             quint8 attributes = 0;
             Entry& entry = batch.found[end];
-            if (readEntry(dir.get(), *record, fat, formatter, entry, attributes)) {
+            if (readEntry(dir.get(), batch.names.data() + batch.starts[i], batch.types[i], fat, formatter,
+                          entry, attributes)) {
                 QString& text = texts[attributes & 0x0F];
                 if (text.isNull()) {
                     const QString shared = attributeText(attributes);
@@ -893,16 +888,26 @@ Status readFolder(const QString& folder, FolderEntries& entries) {
     };
     {
         JobStream jobs;
-        batches.emplace_back();
-        const bool read = readRecords(dir.get(), buffers, [&](const struct dirent64& record) {
+        const auto newBatch = [&batches] {
+            ListedBatch& batch = batches.emplace_back();
+            batch.names.reserve(Batch * 16);
+            batch.starts.reserve(Batch);
+            batch.types.reserve(Batch);
+        };
+        newBatch();
+        const auto sameBuffer = [&buffer]() -> std::vector<char>& { return buffer; };
+        const bool read = readRecordsInto(dir.get(), sameBuffer, [&](const struct dirent64& record) {
             const char* name = record.d_name;
             if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) {
                 return;
             }
-            batches.back().records.push_back(&record);
-            if (batches.back().records.size() == Batch) {
-                jobs.add([&readBatch, &batch = batches.back()] { readBatch(batch); });
-                batches.emplace_back();
+            ListedBatch& batch = batches.back();
+            batch.starts.push_back(static_cast<quint32>(batch.names.size()));
+            batch.names.append(name, std::strlen(name) + 1);
+            batch.types.push_back(record.d_type);
+            if (batch.starts.size() == Batch) {
+                jobs.add([&readBatch, &batch] { readBatch(batch); });
+                newBatch();
             }
         });
         if (!read) {
@@ -952,12 +957,9 @@ Status readFolder(const QString& folder, FolderEntries& entries) {
         // Moving a block keeps its entries where they are.
         entries.blocks_.push_back(std::move(batch.found));
     }
-    ForEachChunk(std::max(batches.size(), buffers.size()), 1, [&](std::size_t from, std::size_t to) {
+    ForEachChunk(batches.size(), 1, [&](std::size_t from, std::size_t to) {
         for (std::size_t k = from; k < to; ++k) {
-            if (k < batches.size())
-                batches[k] = ListedBatch();
-            if (k < buffers.size())
-                std::vector<char>().swap(buffers[k]);
+            batches[k] = ListedBatch();
         }
     });
     return {};
