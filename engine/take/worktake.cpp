@@ -60,8 +60,8 @@ WorkTakeResult WorkTakeSelection(WorkListState& work, const FileListState& files
                 const size_t at = first + i;
                 const TLISTDATAFILE& row = *rows[selectedOnly ? chosen[at] : at];
                 made[i] = WorkListState::WorkMakeEntry(folder, row.kind, archive ? row.archiveIndex : 0,
-                                                       row.fileName(), row.size, row.modified, row.attributes,
-                                                       folderExclusion);
+                                                       row.name, row.extension, row.size, row.modified,
+                                                       row.attributes, folderExclusion);
             }
         });
     };

@@ -226,21 +226,21 @@ void WorkListState::WorkAdd(const QString& folder, EntryKind kind, int archiveIn
                             const PackedText& size, const PackedText& modified, const PackedText& attributes,
                             bool folderExclusion) {
     WorkAddEntry(
-        WorkMakeEntry(folder, kind, archiveIndex, name, size, modified, attributes, folderExclusion));
+        WorkMakeEntry(folder, kind, archiveIndex, name, {}, size, modified, attributes, folderExclusion));
 }
 
 std::unique_ptr<TLISTDATAWORK>
-WorkListState::WorkMakeEntry(const QString& folder, EntryKind kind, int archiveIndex, const QString& name,
-                             const PackedText& size, const PackedText& modified, const PackedText& attributes,
-                             bool folderExclusion) {
+WorkListState::WorkMakeEntry(const QString& folder, EntryKind kind, int archiveIndex, QStringView name,
+                             QStringView extension, const PackedText& size, const PackedText& modified,
+                             const PackedText& attributes, bool folderExclusion) {
     static const PackedText unread{QStringView(WorkUnreadTime)};
     auto e = std::make_unique<TLISTDATAWORK>();
     e->state = (kind == EntryKind::Folder && folderExclusion) ? WorkStateExcludedChecked : WorkStateChecked;
     e->kind = kind;
     e->archiveIndex = archiveIndex;
     QString path;
-    path.reserve(folder.size() + name.size());
-    path.append(folder).append(name);
+    path.reserve(folder.size() + name.size() + extension.size());
+    path.append(folder).append(name).append(extension);
     e->setPath(std::move(path), folder.size());
     e->size = size;
     e->created = unread;

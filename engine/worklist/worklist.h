@@ -260,10 +260,13 @@ public:
                  const PackedText& size, const PackedText& modified, const PackedText& attributes,
                  bool folderExclusion);
     // WorkAdd in two halves: the entry as WorkAdd makes it, outside any list,
-    // and appending such an entry.
+    // and appending such an entry. The name comes in two parts that are
+    // joined (a listed row keeps its extension apart), so that no text is
+    // made for it beside the entry's path.
     static std::unique_ptr<TLISTDATAWORK> WorkMakeEntry(const QString& folder, EntryKind kind,
-                                                        int archiveIndex, const QString& name,
-                                                        const PackedText& size, const PackedText& modified,
+                                                        int archiveIndex, QStringView name,
+                                                        QStringView extension, const PackedText& size,
+                                                        const PackedText& modified,
                                                         const PackedText& attributes, bool folderExclusion);
     void WorkAddEntry(std::unique_ptr<TLISTDATAWORK> entry);
     // Makes room for `count` entries in all, so that a large take appends
