@@ -1,5 +1,7 @@
 #include "engine/parallel/parallel.h"
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
@@ -106,6 +108,10 @@ private:
 };
 
 } // namespace
+
+void ReturnFreedMemory() {
+    malloc_trim(0);
+}
 
 void ForEachChunk(std::size_t count, std::size_t chunk,
                   const std::function<void(std::size_t, std::size_t)>& body) {

@@ -70,6 +70,11 @@ private:
 // milliseconds it need not wait. The items must be the list's alone (texts
 // they share with others are fine: their counts are atomic). A large
 // release waits for the one before; the destructor waits for the last.
+// Gives the pages that freed memory left whole back to the system. The
+// allocator keeps them otherwise, in the pools of the threads that made the
+// items, where the work that follows on other threads cannot use them.
+void ReturnFreedMemory();
+
 class BackgroundRelease {
 public:
     // Lists shorter than this are freed at once: a thread would cost more.
@@ -90,7 +95,10 @@ public:
             return;
         wait();
         try {
-            freed_ = std::async(std::launch::async, [held = std::move(items)]() mutable { held.clear(); });
+            freed_ = std::async(std::launch::async, [held = std::move(items)]() mutable {
+                held.clear();
+                ReturnFreedMemory();
+            });
         } catch (const std::system_error&) {
             // No thread to be had: the items were freed here.
         }
