@@ -736,8 +736,12 @@ void RenamePage::afterSuccessfulRun() {
         host_.statusBar->holdStatusText(QStringLiteral("処理完了"));
     }
     if (host_.workView) {
-        if (work.count() > 0)
+        // The rows stay the same rows (the list is not reset when nothing
+        // was removed): the first one is shown, wherever the list stood.
+        if (work.count() > 0) {
             host_.workView->selectOnly(0);
+            host_.workView->scrollToTop();
+        }
         host_.workView->workModel()->resetCaptions();
     }
     if (host_.updateMltButtonEnabled)

@@ -477,10 +477,17 @@ void statusFromMarks(WorkListState& work, int index) {
 }
 
 // The execution entry of every work entry (null for entries not listed).
+// `pause` runs every few thousand records: the records lie apart in memory,
+// and a million of them take long enough for the window to want a repaint.
 template <typename Entry, typename Exec>
-std::vector<Entry*> plannedEntries(const WorkListState& work, Exec& exec) {
+std::vector<Entry*> plannedEntries(const WorkListState& work, Exec& exec,
+                                   const std::function<void()>& pause = {}) {
+    constexpr size_t PauseEvery = 4096;
     std::vector<Entry*> planned(static_cast<size_t>(work.count()), nullptr);
-    for (const auto& e : exec.ExecList) {
+    for (size_t k = 0; k < exec.ExecList.size(); ++k) {
+        if (pause && k % PauseEvery == 0)
+            pause();
+        const auto& e = exec.ExecList[k];
         if (e->workIndex >= 0 && e->workIndex < work.count())
             planned[static_cast<size_t>(e->workIndex)] = e.get();
     }
@@ -504,7 +511,8 @@ ExecRebuildResult ExecRebuildWorkList(WorkListState& work, ExecListState& exec, 
     };
     const ExecOptions& options = exec.options;
     const bool copy = options.folderWorkList && options.copyMode != ExecCopyMode::None;
-    const std::vector<TLISTDATAEXEC*> planned = plannedEntries<TLISTDATAEXEC>(work, exec);
+    const std::vector<TLISTDATAEXEC*> planned =
+        plannedEntries<TLISTDATAEXEC>(work, exec, [&progress] { progress.cancelRequested(); });
     WorkListUpdate update(work);
 
     if (!exec.ranNames) {
@@ -610,8 +618,8 @@ ExecRebuildResult ExecRebuildWorkList(WorkListState& work, ExecListState& exec, 
         }
         work.WorkRemoveIf([&](const TLISTDATAWORK& w) { return removed.contains(&w); });
     }
-    work.notifyChanged(WorkListState::Membership | WorkListState::Names | WorkListState::Checks |
-                       WorkListState::ChangeFlags | WorkListState::Status);
+    work.notifyChanged(WorkListState::Names | WorkListState::Checks | WorkListState::ChangeFlags |
+                       WorkListState::Status);
     result.total = copy ? result.counted : work.count();
     return result;
 }

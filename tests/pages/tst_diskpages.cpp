@@ -17,6 +17,7 @@
 #include "pages/datepage.h"
 #include "pages/renamepage.h"
 #include "views/filepage.h"
+#include "views/worklistmodel.h"
 #include "views/worklistview.h"
 #include "views/worklistviewstatusbar.h"
 #include "widgets/celleditor.h"
@@ -36,6 +37,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScopeGuard>
+#include <QScrollBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -129,6 +131,7 @@ private slots:
     void staleCheckIsNeverExecuted();
     void automaticExecutionFollowsOnlyAPass();
     void failedRunKeepsItsRowAndFollowsTheDisk();
+    void runsKeepTheWorkListRowsInView();
     void copyBoxStatesAndEnables();
     void checkThatListsNothingSaysWhyAndClearsAnOldFailure();
     void settingsKeptBetweenRuns();
@@ -636,6 +639,62 @@ void DiskPagesTest::failedRunKeepsItsRowAndFollowsTheDisk() {
     QCOMPARE(page()->execModel()->rowCount(), 1);
     clickExecute();
     QCOMPARE(disk(folders_.filesDir()), (DiskImage{{"b.txt", "A"}, {"d.txt", "C"}}));
+}
+
+// The work list keeps its rows through a run. After a failed one the rows
+// selected, the focused row and the scroll position stay as they were; after
+// a successful one the first row alone is selected and focused and shown at
+// the top, wherever the list stood before.
+void DiskPagesTest::runsKeepTheWorkListRowsInView() {
+    constexpr int Count = 60;
+    QStringList names;
+    std::map<QString, QString> planned;
+    for (int i = 0; i < Count; ++i) {
+        const QString name = QStringLiteral("f%1.txt").arg(i, 2, 10, QChar(u'0'));
+        write(path(name), name.toLatin1());
+        names.append(name);
+        planned[name] = u'g' + name.mid(1);
+    }
+    startWindow();
+    take(names);
+    plan(planned);
+    auto* view = formControl<WorkListView>(*form_, "ListViewWork");
+    QScrollBar* scroll = view->verticalScrollBar();
+    const auto select = [view](int first, int last, int focused) {
+        QItemSelectionModel* selection = view->selectionModel();
+        selection->select(QItemSelection(view->model()->index(first, 0), view->model()->index(last, 0)),
+                          QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        selection->setCurrentIndex(view->model()->index(focused, 0), QItemSelectionModel::NoUpdate);
+    };
+    showPage(PageRename);
+
+    clickCheck();
+    QCOMPARE(page()->checkPhase(), RenamePage::CheckPhase::Passed);
+    write(path("g59.txt"), "blocker");
+    select(40, 42, 41);
+    scroll->setValue(scroll->maximum());
+    const int bottom = scroll->value();
+    QVERIFY(bottom > 0);
+    clickExecute();
+    QCOMPARE(execMessage(page()->execModel()->rowCount() - 1), QStringLiteral("リネーム失敗"));
+    QCOMPARE(view->model()->rowCount(), Count);
+    QCOMPARE(view->selectedRanges(), (QList<WorkRowRange>{{40, 42}}));
+    QCOMPARE(view->currentIndex().row(), 41);
+    QCOMPARE(scroll->value(), bottom);
+
+    QVERIFY(QFile::remove(path("g59.txt")));
+    clickCheck();
+    QCOMPARE(page()->checkPhase(), RenamePage::CheckPhase::Passed);
+    // The first row is focused already: the run still brings it into view.
+    select(40, 42, 0);
+    scroll->setValue(scroll->maximum());
+    clickExecute();
+    QCOMPARE(QDir(folders_.filesDir()).entryList({"g*"}, QDir::Files).size(), Count);
+    QCOMPARE(view->model()->rowCount(), Count);
+    QCOMPARE(view->selectedRanges(), (QList<WorkRowRange>{{0, 0}}));
+    QCOMPARE(view->currentIndex().row(), 0);
+    QCOMPARE(scroll->value(), 0);
+    QCOMPARE(cell(view, 0, WorkListModel::ColumnName), QStringLiteral("g00.txt"));
 }
 
 // A copy takes the changed entries (with "チェック選択" the ticked ones): a

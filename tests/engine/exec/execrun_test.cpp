@@ -692,7 +692,14 @@ TEST_F(RenameRun, RebuildAfterRenameInPlace) {
     ASSERT_TRUE(run().ok);
     EXPECT_EQ(disk(), image({{"b", "B"}, {"c", "C"}, {"x2", "A"}}));
 
+    // One notification, and the same entries: views keep their rows.
+    QList<WorkListState::Changes> notified;
+    QObject::connect(&work, &WorkListState::workListChanged,
+                     [&](WorkListState::Changes changes) { notified.append(changes); });
     const ExecRebuildResult rebuilt = ExecRebuildWorkList(work, exec, progress);
+    ASSERT_EQ(notified.size(), 1);
+    EXPECT_FALSE(notified[0] & WorkListState::Membership);
+    EXPECT_TRUE(notified[0] & WorkListState::Names);
     EXPECT_EQ(rebuilt.counted, 1);
     EXPECT_EQ(rebuilt.total, 3);
     EXPECT_EQ(work.HistoryStep(), 0);
@@ -777,7 +784,11 @@ TEST_F(CopyRun, RebuildAfterDummyCopyKeepsTheCopiedEntries) {
     step({{"a.txt", "a2.txt"}});
     ASSERT_EQ(check(options(ExecCopyMode::Dummy, false)).outcome, ExecCheckOutcome::Passed);
     ASSERT_TRUE(run().ok);
+    WorkListState::Changes notified;
+    QObject::connect(&work, &WorkListState::workListChanged,
+                     [&](WorkListState::Changes changes) { notified |= changes; });
     const ExecRebuildResult rebuilt = ExecRebuildWorkList(work, exec, progress);
+    EXPECT_TRUE(notified & WorkListState::Membership); // the entries not copied went
     EXPECT_EQ(rebuilt.counted, 2);
     EXPECT_EQ(rebuilt.total, 2);
     EXPECT_EQ(rebuilt.folderText, path("dest"));
