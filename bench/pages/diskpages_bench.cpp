@@ -7,8 +7,10 @@
 // kaldro_pipeline does them. Each round runs the engine and then the page,
 // so that both see the machine in the same state; the counters give the
 // check and the execution apart, what the page adds to the engine's whole
-// time in percent (best against best, and the median over the rounds), and
-// the File page's listing of the renamed folder on its own.
+// time in percent (best against best, and the median over the rounds with
+// the bounds it has with 95% confidence), and the File page's listing of the
+// renamed folder on its own. KALDRO_BENCH_ROUNDS sets the number of rounds
+// (24 by default): more rounds narrow the median's bounds.
 //
 // A plan in which every name collides shows what the page's list costs with
 // 100,000 findings, against the engine's check of the same plan; and the
@@ -49,6 +51,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -203,6 +206,38 @@ bool pageRound(CheckExecuteTimes& best, double& take) {
     return passed && renamedCount(folder->path()) == EntryCount;
 }
 
+// Rounds of the engine and the page: KALDRO_BENCH_ROUNDS, else 24.
+benchmark::IterationCount checkExecuteRounds() {
+    bool ok = false;
+    const int rounds = qEnvironmentVariableIntValue("KALDRO_BENCH_ROUNDS", &ok);
+    return ok && rounds > 0 ? rounds : 24;
+}
+
+// The lowest and highest value the median of `sorted` may have, with 95%
+// confidence whatever the values' distribution: the values ranked k-th from
+// either end, for the largest k with P(Binomial(n, 1/2) < k) <= 2.5% (the
+// least and the greatest below 6 values).
+struct MedianBounds {
+    double low = 0;
+    double high = 0;
+};
+
+MedianBounds medianBounds(const std::vector<double>& sorted) {
+    if (sorted.empty())
+        return {};
+    const std::size_t n = sorted.size();
+    std::size_t k = 0;
+    double term = std::pow(0.5, double(n)); // P(Binomial = k)
+    double atMost = term;                    // P(Binomial <= k)
+    while (atMost <= 0.025 && k < n / 2) {
+        ++k;
+        term *= double(n - k + 1) / double(k);
+        atMost += term;
+    }
+    const std::size_t outside = k > 0 ? k - 1 : 0;
+    return {sorted[outside], sorted[n - 1 - outside]};
+}
+
 void BM_CheckExecuteEngineThenPage(benchmark::State& state) {
     CheckExecuteTimes engine;
     CheckExecuteTimes page;
@@ -238,10 +273,15 @@ void BM_CheckExecuteEngineThenPage(benchmark::State& state) {
     // The spread of the rounds: the quarter below and the quarter above.
     state.counters["page_adds_q1_pct"] = added.empty() ? 0 : added[added.size() / 4];
     state.counters["page_adds_q3_pct"] = added.empty() ? 0 : added[(3 * added.size()) / 4];
+    // How far the median itself may be off: the rounds that bound it with
+    // 95% confidence. More rounds narrow it.
+    const MedianBounds bounds = medianBounds(added);
+    state.counters["page_adds_median_low_pct"] = bounds.low;
+    state.counters["page_adds_median_high_pct"] = bounds.high;
     // Taking the folder from the File page and planning the names.
     state.counters["page_take_ms"] = take;
 }
-BENCHMARK(BM_CheckExecuteEngineThenPage)->Unit(benchmark::kMillisecond)->Iterations(24);
+BENCHMARK(BM_CheckExecuteEngineThenPage)->Unit(benchmark::kMillisecond)->Iterations(checkExecuteRounds());
 
 // The part of "実 行" that the File page's listing of the renamed folder takes.
 void BM_FilePageListsTheFolderAgain(benchmark::State& state) {
