@@ -37,6 +37,7 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QItemSelectionModel>
@@ -78,6 +79,22 @@ constexpr PageInfo PageInfos[MainPageCount] = {
     {u"複合処理", 308},     {u"日時/属性", 309},  {u"リネーム実行", 310},
 };
 
+// Measures the page captions in the window font on a helper thread. The
+// fallback fonts Qt looks up for each kind of script in a text are kept for
+// the whole program, and looking them up is most of the first measuring:
+// done here while the window builds its menus, the tab bar finds them.
+std::future<void> measureCaptionsAhead() {
+    return std::async(std::launch::async, [] {
+        const QFontMetrics metrics(JapaneseUiFont(12));
+        for (const PageInfo& info : PageInfos)
+            metrics.horizontalAdvance(QString::fromUtf16(info.caption));
+    });
+}
+
+// A data file of this size takes a good part of a second or more to read
+// (about 70,000 combined procedures).
+constexpr qint64 LargeDataFile = 16 * 1024 * 1024;
+
 constexpr int MinimumWidth = 580;
 constexpr int MinimumHeight = 375;
 constexpr int PageControlHeight = 250;
@@ -102,23 +119,32 @@ TFormMain::TFormMain(const QStringList& commandLine, QWidget* parent)
     // helper threads do both while the controls are built. LoadPlugins below
     // finds the libraries loaded, and the helpers' references to them are
     // dropped at the end of the constructor.
-    auto preloadedPlugins = std::async(std::launch::async, PluginPreload, ExeDir());
     auto iconImages = std::async(std::launch::async, ProgramIconImages);
+    auto captionsMeasured = measureCaptionsAhead();
+
+    // The program's files; a data file of a usual size is read on a helper
+    // thread while the controls are built (see openFilesAtStart).
+    IniPath = settingsFilePath();
+    DatPath = dataFilePath();
+    if (QFileInfo(DatPath).size() < LargeDataFile)
+        startupFilesRead_ = std::async(std::launch::async, openStartupFiles, IniPath, DatPath,
+                                       starterDataFilePath(), QDate::currentDate());
 
     // The window from its layout.
     setWindowTitle(ProgramTitle.toString());
     setFont(JapaneseUiFont(12));
     buildExternalTools();
     buildMenus();
+    // The menu bar's own icon has Qt load its image format plug-ins; the
+    // plug-in libraries are loaded only after it, as one library is loaded
+    // at a time and the menu bar would wait for libcrypto.
+    auto preloadedPlugins = std::async(std::launch::async, PluginPreload, ExeDir());
     buildPages();
     StatusBar = new WorkStatusBar(this);
     setStatusBar(StatusBar);
     resize(698, 426 + menuBar()->sizeHint().height() + StatusBar->sizeHint().height());
     setMinimumSize(MinimumWidth, MinimumHeight);
 
-    // The program's files.
-    IniPath = settingsFilePath();
-    DatPath = dataFilePath();
     externalTools_->TempTextPath = joinPath(DataDir(), QStringLiteral("~KALDRO~.txt"));
 
     // The progress bar over status panel 3 with its label.
@@ -497,12 +523,8 @@ void TFormMain::setGroupTree(GroupTreeKind kind, const QList<GroupTreeGroup>& gr
 }
 
 StartupFiles TFormMain::openFilesAtStart(std::unique_ptr<QProgressDialog>& progress) {
-    // A data file of this size takes a good part of a second or more to
-    // read (about 70,000 combined procedures).
-    constexpr qint64 LargeDataFile = 16 * 1024 * 1024;
-    const QString starter = starterDataFilePath();
-    if (QFileInfo(DatPath).size() < LargeDataFile)
-        return openStartupFiles(IniPath, DatPath, starter);
+    if (startupFilesRead_.valid())
+        return startupFilesRead_.get();
 
     // The files are opened on a thread of their own while the progress
     // window goes on being drawn; then the readers move it on, one step for
@@ -516,7 +538,7 @@ StartupFiles TFormMain::openFilesAtStart(std::unique_ptr<QProgressDialog>& progr
     StartupFiles files;
     QEventLoop loop;
     std::unique_ptr<QThread> opener(
-        QThread::create([&] { files = openStartupFiles(IniPath, DatPath, starter); }));
+        QThread::create([&] { files = openStartupFiles(IniPath, DatPath, starterDataFilePath()); }));
     connect(opener.get(), &QThread::finished, &loop, &QEventLoop::quit);
     opener->start();
     loop.exec(QEventLoop::ExcludeUserInputEvents);

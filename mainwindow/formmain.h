@@ -35,6 +35,7 @@
 
 #include <array>
 #include <functional>
+#include <future>
 #include <memory>
 #include <vector>
 
@@ -378,9 +379,10 @@ private:
     // The readers of the data file's sections the pages show.
 
     void applySettings();
-    // Opens the settings and the data file (openStartupFiles); a large data
-    // file is opened beside a progress window, which then stays up for
-    // readDataFile and comes back in `progress`.
+    // Opens the settings and the data file (openStartupFiles): takes what the
+    // helper thread the constructor started read, or opens a large data file
+    // beside a progress window, which then stays up for readDataFile and
+    // comes back in `progress`.
     StartupFiles openFilesAtStart(std::unique_ptr<QProgressDialog>& progress);
     // Fills the group trees and the registered lists; each one read moves
     // `progress` (when given) on.
@@ -426,6 +428,9 @@ private:
     std::vector<PendingOpen> pending_;
     bool shown_ = false;
     bool pagesBuilt_ = false;
+    // The settings and data file being read on a helper thread since the
+    // window was made; not valid for a large data file (openFilesAtStart).
+    std::future<StartupFiles> startupFilesRead_;
     bool destroyed_ = false;
     // The close handler is asking what to do with files it could not save:
     // a second close waits for that answer.
