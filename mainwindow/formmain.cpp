@@ -118,8 +118,15 @@ TFormMain::TFormMain(const QStringList& commandLine, QWidget* parent)
     // libcrypto along) and decoding the icon take a good part of the start;
     // helper threads do both while the controls are built. LoadPlugins below
     // finds the libraries loaded, and the helpers' references to them are
-    // dropped at the end of the constructor.
-    auto iconImages = std::async(std::launch::async, ProgramIconImages);
+    // dropped at the end of the constructor. One library is loaded at a
+    // time: the plug-in libraries wait for the image format plug-ins the
+    // icon loads, which the menu bar needs too.
+    const std::shared_future<QList<QImage>> iconImages =
+        std::async(std::launch::async, ProgramIconImages).share();
+    auto preloadedPlugins = std::async(std::launch::async, [iconImages, folder = ExeDir()] {
+        iconImages.wait();
+        return PluginPreload(folder);
+    });
     auto captionsMeasured = measureCaptionsAhead();
 
     // The program's files; a data file of a usual size is read on a helper
@@ -134,12 +141,10 @@ TFormMain::TFormMain(const QStringList& commandLine, QWidget* parent)
     setWindowTitle(ProgramTitle.toString());
     setFont(JapaneseUiFont(12));
     buildExternalTools();
-    buildMenus();
-    // The menu bar's own icon has Qt load its image format plug-ins; the
-    // plug-in libraries are loaded only after it, as one library is loaded
-    // at a time and the menu bar would wait for libcrypto.
-    auto preloadedPlugins = std::async(std::launch::async, PluginPreload, ExeDir());
+    // The pages first: by the time the menu bar asks for its icon, the
+    // image format plug-ins are loaded.
     buildPages();
+    buildMenus();
     StatusBar = new WorkStatusBar(this);
     setStatusBar(StatusBar);
     resize(698, 426 + menuBar()->sizeHint().height() + StatusBar->sizeHint().height());
