@@ -37,7 +37,6 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QFileInfo>
-#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QItemSelectionModel>
@@ -79,18 +78,6 @@ constexpr PageInfo PageInfos[MainPageCount] = {
     {u"複合処理", 308},     {u"日時/属性", 309},  {u"リネーム実行", 310},
 };
 
-// Measures the page captions in the window font on a helper thread. The
-// fallback fonts Qt looks up for each kind of script in a text are kept for
-// the whole program, and looking them up is most of the first measuring:
-// done here while the window builds its menus, the tab bar finds them.
-std::future<void> measureCaptionsAhead() {
-    return std::async(std::launch::async, [] {
-        const QFontMetrics metrics(JapaneseUiFont(12));
-        for (const PageInfo& info : PageInfos)
-            metrics.horizontalAdvance(QString::fromUtf16(info.caption));
-    });
-}
-
 // A data file of this size takes a good part of a second or more to read
 // (about 70,000 combined procedures).
 constexpr qint64 LargeDataFile = 16 * 1024 * 1024;
@@ -127,7 +114,6 @@ TFormMain::TFormMain(const QStringList& commandLine, QWidget* parent)
         iconImages.wait();
         return PluginPreload(folder);
     });
-    auto captionsMeasured = measureCaptionsAhead();
 
     // The program's files; a data file of a usual size is read on a helper
     // thread while the controls are built (see openFilesAtStart).
