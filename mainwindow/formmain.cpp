@@ -115,13 +115,9 @@ TFormMain::TFormMain(const QStringList& commandLine, QWidget* parent)
         return PluginPreload(folder);
     });
 
-    // The program's files; a data file of a usual size is read on a helper
-    // thread while the controls are built (see openFilesAtStart).
+    // The program's files.
     IniPath = settingsFilePath();
     DatPath = dataFilePath();
-    if (QFileInfo(DatPath).size() < LargeDataFile)
-        startupFilesRead_ = std::async(std::launch::async, openStartupFiles, IniPath, DatPath,
-                                       starterDataFilePath(), QDate::currentDate());
 
     // The window from its layout.
     setWindowTitle(ProgramTitle.toString());
@@ -177,6 +173,12 @@ TFormMain::TFormMain(const QStringList& commandLine, QWidget* parent)
     session_ = std::make_unique<EngineSession>(setup);
     session_->setProgress(binding_);
     pluginRefusals_ = session_->LoadPlugins();
+    // The plug-ins have seen the settings file as it was; a data file of a
+    // usual size is read (and both files migrated) on a helper thread while
+    // the remaining controls are built (see openFilesAtStart).
+    if (QFileInfo(DatPath).size() < LargeDataFile)
+        startupFilesRead_ = std::async(std::launch::async, openStartupFiles, IniPath, DatPath,
+                                       starterDataFilePath(), QDate::currentDate());
     StatusBar->followSession(*session_);
     buildWorkPanel();
 
