@@ -346,7 +346,9 @@ void TFormMain::buildDiskPages() {
     host.options = &Options;
     host.showFilePage = [this] { switchPage(PageFile); };
     host.focusPageControl = [this] { FocusPageControl(); };
-    host.showWorkCount = [this](const QString& folderText) { ShowWorkCount(folderText); };
+    host.showWorkCount = [this](const QString& folderText, int checked, int total) {
+        ShowWorkCount(folderText, checked, total);
+    };
     host.workKeyDown = [this](QObject* sender, int key, Qt::KeyboardModifiers modifiers) {
         cmnButtonWorkKeyDown(sender, key, modifiers);
         return key == 0;
@@ -882,7 +884,11 @@ void TFormMain::FocusPageControl() {
 }
 
 void TFormMain::ShowWorkCount(const QString& text) {
-    StatusBar->ShowWorkCount(workList());
+    ShowWorkCount(text, workList().WorkCheckedCount(), workList().count());
+}
+
+void TFormMain::ShowWorkCount(const QString& text, int checked, int total) {
+    StatusBar->ShowWorkCount(checked, total);
     if (!text.isEmpty())
         session_->setWorkSource(text, session_->ArchiveFlag());
     UpdateMltButtonEnabled();

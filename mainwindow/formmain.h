@@ -100,6 +100,8 @@ public:
     // Refreshes the work-list count; a non-empty text becomes FolderText
     // (ArchiveFlag stays).
     void ShowWorkCount(const QString& text);
+    // The same with the count known already: a large list is not counted again.
+    void ShowWorkCount(const QString& text, int checked, int total);
 
     // The one-shot idle action (IdleAction): runs once the event loop is idle.
     void setIdleAction(int action);
@@ -425,6 +427,7 @@ private:
     MultiPage* multiPage_ = nullptr;
     StepRecorder* recorder_ = nullptr;
     QTimer idleTimer_;
+    QTimer editMenuTimer_; // the Edit menu's rules, due after a change made while busy
     std::vector<PendingOpen> pending_;
     bool shown_ = false;
     bool pagesBuilt_ = false;

@@ -209,8 +209,25 @@ void TFormMain::FormCreateMenus() {
     externalTools_->BuildToolMenu();
     ShowRecentFolders();
     // The enable rules follow the work list, so that shortcuts meet the
-    // same rules as the opened menu.
-    connect(&workList(), &WorkListState::workListChanged, this, &TFormMain::updateEditMenu);
+    // same rules as the opened menu. On a large list they take a while: a
+    // change made while a long loop runs (no shortcut is taken then) has
+    // them looked at in an event pass of their own, and at the latest when
+    // the loop ends.
+    editMenuTimer_.setSingleShot(true);
+    editMenuTimer_.setInterval(0);
+    connect(&editMenuTimer_, &QTimer::timeout, this, &TFormMain::updateEditMenu);
+    connect(&workList(), &WorkListState::workListChanged, this, [this] {
+        if (busy_.isBusy())
+            editMenuTimer_.start();
+        else
+            updateEditMenu();
+    });
+    connect(&busy_, &BusyState::becameIdle, this, [this] {
+        if (editMenuTimer_.isActive()) {
+            editMenuTimer_.stop();
+            updateEditMenu();
+        }
+    });
     updateEditMenu();
 }
 

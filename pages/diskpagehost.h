@@ -34,8 +34,9 @@ struct DiskPageHost {
     std::function<void()> showFilePage;
     // Focuses the main control of the current page.
     std::function<void()> focusPageControl;
-    // Refreshes the work-list count; a non-empty text becomes FolderText.
-    std::function<void(const QString& folderText)> showWorkCount;
+    // Shows the work-list count as the caller counted it (checked entries,
+    // all entries); a non-empty text becomes FolderText.
+    std::function<void(const QString& folderText, int checked, int total)> showWorkCount;
     // The key handler shared by the page buttons and lists (Ctrl+A runs the
     // work list's select-check cycle); true when it handled the key.
     std::function<bool(QObject* sender, int key, Qt::KeyboardModifiers modifiers)> workKeyDown;

@@ -22,6 +22,7 @@
 
 #include <QAbstractItemView>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFocusEvent>
 #include <QHBoxLayout>
@@ -721,6 +722,8 @@ void RenamePage::afterSuccessfulRun() {
         // until it matches the disk.
         const BusyGuard busy(*host_.busy, BusyLevel::Execute);
         rebuilt = ExecRebuildWorkList(work, exec, host_.session->progress(), archiveNames);
+        // The rebuilt list is painted before the pages follow it.
+        QCoreApplication::processEvents();
     }
     working_ = false;
 
@@ -730,7 +733,7 @@ void RenamePage::afterSuccessfulRun() {
     if (host_.showFilePage)
         host_.showFilePage();
     if (host_.showWorkCount)
-        host_.showWorkCount(withoutTrailingSlash(rebuilt.folderText));
+        host_.showWorkCount(withoutTrailingSlash(rebuilt.folderText), rebuilt.counted, rebuilt.total);
     if (host_.statusBar) {
         host_.statusBar->panel(0)->setText(QStringLiteral("%1/%2").arg(rebuilt.counted).arg(rebuilt.total));
         host_.statusBar->holdStatusText(QStringLiteral("処理完了"));

@@ -534,8 +534,10 @@ bool FilePage::awaitFolderRead(FolderReadAhead& read) {
 }
 
 void FilePage::OpenFolderWhenRead(const QString& path, std::unique_ptr<FolderReadAhead> read) {
+    // Most folders are read in a moment from when their read began; a read
+    // still going after that is not waited for.
     constexpr std::chrono::milliseconds Moment(30);
-    if (read->ready(Moment) || !window()->isVisible()) {
+    if (read->ready(std::max(Moment - read->age(), std::chrono::milliseconds(0))) || !window()->isVisible()) {
         OpenFolder(path, FolderOpenMode::Folder, false, std::move(read));
         return;
     }

@@ -74,7 +74,11 @@ void WorkStatusBar::showWorkSource(const QString& folderText, bool archiveFlag) 
 }
 
 void WorkStatusBar::ShowWorkCount(const WorkListState& work) {
-    panels_[0]->setText(QStringLiteral("%1/%2").arg(work.WorkCheckedCount()).arg(work.count()));
+    ShowWorkCount(work.WorkCheckedCount(), work.count());
+}
+
+void WorkStatusBar::ShowWorkCount(int checked, int total) {
+    panels_[0]->setText(QStringLiteral("%1/%2").arg(checked).arg(total));
 }
 
 void WorkStatusBar::setStatusText(const QString& text) {

@@ -40,6 +40,7 @@ public:
 
     // Panel 0 = the entries whose state is not 0, "/", all entries.
     void ShowWorkCount(const WorkListState& work);
+    void ShowWorkCount(int checked, int total);
     // The status text of panel 3.
     void setStatusText(const QString& text);
     QString statusText() const { return panels_[3]->text(); }

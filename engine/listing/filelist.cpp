@@ -414,6 +414,10 @@ bool FolderReadAhead::ready(std::chrono::milliseconds within) const {
     return !made_.valid() || made_.wait_for(within) != std::future_status::timeout;
 }
 
+std::chrono::milliseconds FolderReadAhead::age() const {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started_);
+}
+
 std::unique_ptr<FolderReadAhead> FolderReadAhead::abandon() {
     std::unique_ptr<FolderReadAhead> running(new FolderReadAhead);
     running->folder_ = folder_;

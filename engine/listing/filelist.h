@@ -152,6 +152,8 @@ public:
     // Waits at most `within` for the rows; true when they are made (or
     // will be made only when taken, without a thread of their own).
     bool ready(std::chrono::milliseconds within) const;
+    // How long ago the read began.
+    std::chrono::milliseconds age() const;
 
     // The caller stops waiting: from now on this read hands over no rows
     // (an empty folder), and the read goes on to its end in the returned
@@ -164,6 +166,7 @@ private:
     QString folder_;
     FileFilter filter_;
     std::future<FolderRows> made_;
+    std::chrono::steady_clock::time_point started_ = std::chrono::steady_clock::now();
 };
 
 // What OpenFolder works with besides the path.

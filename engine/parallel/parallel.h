@@ -93,14 +93,20 @@ public:
         items.swap(list);
         if (items.size() < MinimumItems)
             return;
+        releaseWhole(std::move(items));
+    }
+
+    // Takes `held` and frees it on the helper whatever its size: a few
+    // objects that own much memory each (whole levels of names, say).
+    template <typename Held> void releaseWhole(Held held) {
         wait();
         try {
-            freed_ = std::async(std::launch::async, [held = std::move(items)]() mutable {
-                held.clear();
+            freed_ = std::async(std::launch::async, [held = std::move(held)]() mutable {
+                { const Held gone = std::move(held); }
                 ReturnFreedMemory();
             });
         } catch (const std::system_error&) {
-            // No thread to be had: the items were freed here.
+            // No thread to be had: everything was freed here.
         }
     }
 

@@ -117,6 +117,25 @@ public:
         return level;
     }
     void push(Level&& level) { levels_.push_back(std::move(level)); }
+    // Takes the names of level 0 out of the history, for freeing elsewhere,
+    // and makes every slot of it refer to the disk name, unchanged.
+    Level takeBottomNames() {
+        Level& bottom = levels_.front();
+        Level names;
+        names.chunks = std::move(bottom.chunks);
+        bottom.chunks.clear();
+        bottom.used = 0;
+        bottom.capacity = 0;
+        std::fill(bottom.refs.begin(), bottom.refs.end(), DiskName);
+        return names;
+    }
+    // Takes the top `count` levels out of the history, for freeing elsewhere.
+    std::vector<Level> takeTopLevels(int count) {
+        const auto first = levels_.end() - count;
+        std::vector<Level> taken(std::make_move_iterator(first), std::make_move_iterator(levels_.end()));
+        levels_.erase(first, levels_.end());
+        return taken;
+    }
 
     // The name a reference stands for.
     QStringView name(Ref ref, QStringView diskName) const {
@@ -503,15 +522,20 @@ void WorkListState::WorkSetDiskName(int index, QStringView name, bool everyLevel
 }
 
 void WorkListState::WorkAdoptDiskNames() {
-    names_->dropTopLevels(levelCount() - 1);
-    WorkNameHistory::Level zero = names_->detachedLevel();
-    names_->dropTopLevels(1);
-    names_->push(std::move(zero));
-    for (auto& entry : list_) {
-        TLISTDATAWORK& e = *entry;
-        e.lag = 0;
-        e.status = e.hasChangeFlag() ? WorkStatusChanged : WorkStatusUnchanged;
-    }
+    // The old levels and the names of level 0 are freed on a helper: a
+    // million names in each take a while to give back, and nothing refers
+    // to them any more. Level 0 keeps its references, each now the disk
+    // name.
+    std::vector<WorkNameHistory::Level> dropped = names_->takeTopLevels(levelCount() - 1);
+    dropped.push_back(names_->takeBottomNames());
+    droppedLevels_.releaseWhole(std::move(dropped));
+    ForEachChunk(list_.size(), RowChunk, [this](size_t from, size_t to) {
+        for (size_t i = from; i < to; ++i) {
+            TLISTDATAWORK& e = *list_[i];
+            e.lag = 0;
+            e.status = e.hasChangeFlag() ? WorkStatusChanged : WorkStatusUnchanged;
+        }
+    });
     historyStep_ = 0;
     redoSteps_ = 0;
     pendingSteps_ = 0;

@@ -8,6 +8,7 @@
 // records; they learn about changes through WorkListState::workListChanged,
 // emitted once per operation (or once per WorkListUpdate batch), never per row.
 
+#include "engine/parallel/parallel.h"
 #include "engine/worklist/packedtext.h"
 #include "engine/worklist/rowselection.h"
 
@@ -409,6 +410,7 @@ private:
     Changes pending_;
     std::unique_ptr<WorkNameHistory> names_;
     std::unique_ptr<NameCollation> collation_;
+    BackgroundRelease droppedLevels_; // the history levels a run left behind, being freed
 };
 
 Q_DECLARE_OPERATORS_FOR_FLAGS(WorkListState::Changes)

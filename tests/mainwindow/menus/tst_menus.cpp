@@ -136,6 +136,7 @@ private slots:
     void editMenuEnableRules();
     void undoResetsThePageAndTheCheckRedoOnlyTheCheck();
     void commandsByShortcutMeetTheSameRules();
+    void editMenuFollowsAChangeMadeWhileBusyOnceIdle();
     void recentFolders();
     void editorRoundTrip();
     void editorWaitsWithTheWindowClosed();
@@ -415,6 +416,27 @@ void MenusTest::undoResetsThePageAndTheCheckRedoOnlyTheCheck() {
     QCOMPARE(checkResets.count(), 3);
     formControl<QAction>(*form, "MenuEdit_Clear")->trigger();
     QCOMPARE(work.count(), 0);
+}
+
+void MenusTest::editMenuFollowsAChangeMadeWhileBusyOnceIdle() {
+    auto form = startWindow();
+    QVERIFY(form);
+    fill(*form, {"a.txt"});
+    auto* undo = formControl<QAction>(*form, "MenuEdit_Undo");
+    QVERIFY(!undo->isEnabled());
+    WorkListState& work = form->workList();
+    {
+        const BusyGuard busy(form->busyState(), BusyLevel::Execute);
+        work.WorkAppendLevel([](int) { return QStringLiteral("new.txt"); });
+    }
+    // Without an event pass: the shortcuts taken from now on meet the rules.
+    QVERIFY(undo->isEnabled());
+    {
+        const BusyGuard busy(form->busyState(), BusyLevel::Execute);
+        work.WorkUndo();
+        QCoreApplication::processEvents();
+        QVERIFY(!undo->isEnabled());
+    }
 }
 
 void MenusTest::commandsByShortcutMeetTheSameRules() {
