@@ -344,6 +344,8 @@ private:
     // tools and the recent folders, and the enable rules kept current.
     void FormCreateMenus();
     void updateEditMenu();
+    // updateEditMenu when a change left it due.
+    void updateEditMenuIfDue();
     // A loop that lets events through or an external program runs: menu
     // commands and shortcuts do nothing.
     bool commandsRefused() const;

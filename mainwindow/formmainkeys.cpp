@@ -156,6 +156,8 @@ bool TFormMain::eventFilter(QObject* watched, QEvent* event) {
     }
     if (type != QEvent::KeyPress && type != QEvent::ShortcutOverride)
         return false;
+    // A shortcut meets the rules of the list as it is now.
+    updateEditMenuIfDue();
     auto* keyEvent = static_cast<QKeyEvent*>(event);
     const int key = keyEvent->key();
     const Qt::KeyboardModifiers modifiers = keyEvent->modifiers();

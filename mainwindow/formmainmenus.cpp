@@ -212,7 +212,7 @@ void TFormMain::FormCreateMenus() {
     // same rules as the opened menu. On a large list they take a while: a
     // change made while a long loop runs (no shortcut is taken then) has
     // them looked at in an event pass of their own, and at the latest when
-    // the loop ends.
+    // a key comes or the menu opens.
     editMenuTimer_.setSingleShot(true);
     editMenuTimer_.setInterval(0);
     connect(&editMenuTimer_, &QTimer::timeout, this, &TFormMain::updateEditMenu);
@@ -221,12 +221,6 @@ void TFormMain::FormCreateMenus() {
             editMenuTimer_.start();
         else
             updateEditMenu();
-    });
-    connect(&busy_, &BusyState::becameIdle, this, [this] {
-        if (editMenuTimer_.isActive()) {
-            editMenuTimer_.stop();
-            updateEditMenu();
-        }
     });
     updateEditMenu();
 }
@@ -241,7 +235,13 @@ void TFormMain::MenuClick() {
     ListViewWork->CommitOpenEditor();
 }
 
+void TFormMain::updateEditMenuIfDue() {
+    if (editMenuTimer_.isActive())
+        updateEditMenu();
+}
+
 void TFormMain::updateEditMenu() {
+    editMenuTimer_.stop();
     const WorkListState& work = workList();
     const bool any = work.count() > 0;
     const WorkUndoOffer offer = any ? WorkUndoOffers(work) : WorkUndoOffer{};

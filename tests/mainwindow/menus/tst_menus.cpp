@@ -136,7 +136,7 @@ private slots:
     void editMenuEnableRules();
     void undoResetsThePageAndTheCheckRedoOnlyTheCheck();
     void commandsByShortcutMeetTheSameRules();
-    void editMenuFollowsAChangeMadeWhileBusyOnceIdle();
+    void shortcutsMeetAChangeMadeWhileBusy();
     void recentFolders();
     void editorRoundTrip();
     void editorWaitsWithTheWindowClosed();
@@ -418,25 +418,29 @@ void MenusTest::undoResetsThePageAndTheCheckRedoOnlyTheCheck() {
     QCOMPARE(work.count(), 0);
 }
 
-void MenusTest::editMenuFollowsAChangeMadeWhileBusyOnceIdle() {
+void MenusTest::shortcutsMeetAChangeMadeWhileBusy() {
     auto form = startWindow();
     QVERIFY(form);
     fill(*form, {"a.txt"});
-    auto* undo = formControl<QAction>(*form, "MenuEdit_Undo");
-    QVERIFY(!undo->isEnabled());
+    auto* list = formControl<WorkListView>(*form, "ListViewWork");
+    list->setFocus();
     WorkListState& work = form->workList();
     {
-        const BusyGuard busy(form->busyState(), BusyLevel::Execute);
+        const BusyGuard busy(form->busyState(), BusyLevel::Check);
         work.WorkAppendLevel([](int) { return QStringLiteral("new.txt"); });
     }
-    // Without an event pass: the shortcuts taken from now on meet the rules.
-    QVERIFY(undo->isEnabled());
+    // The first key after the loop, before any other event pass.
+    QTest::keyClick(list, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(currentNames(*form), QStringList({"a.txt"}));
     {
-        const BusyGuard busy(form->busyState(), BusyLevel::Execute);
-        work.WorkUndo();
+        const BusyGuard busy(form->busyState(), BusyLevel::Check);
+        work.WorkRedo();
         QCoreApplication::processEvents();
-        QVERIFY(!undo->isEnabled());
     }
+    // The menu opened at once shows the same.
+    emit formControl<QMenu>(*form, "MenuEdit")->aboutToShow();
+    QVERIFY(formControl<QAction>(*form, "MenuEdit_Undo")->isEnabled());
+    QVERIFY(!formControl<QAction>(*form, "MenuEdit_Redo")->isEnabled());
 }
 
 void MenusTest::commandsByShortcutMeetTheSameRules() {
