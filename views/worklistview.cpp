@@ -477,6 +477,14 @@ std::optional<std::vector<int>> WorkListView::sortOrder() {
             cancelled = true;
         }
     }
+    // Events pass once more with the order in hand: the list is reordered
+    // and painted in one block after it, and the last paced pass may have
+    // been most of a pacing interval ago. A cancel chosen now still counts.
+    QCoreApplication::processEvents();
+    if (busy_->cancelRequested()) {
+        busy_->clearCancel();
+        cancelled = true;
+    }
     if (cancelled)
         return std::nullopt;
     return made.get();
