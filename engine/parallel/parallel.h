@@ -65,16 +65,16 @@ private:
     std::size_t added_ = 0;
 };
 
-// Frees lists on a helper thread: the rows of a large list are many small
-// blocks, and freeing 100,000 of them holds up the caller for tens of
-// milliseconds it need not wait. The items must be the list's alone (texts
-// they share with others are fine: their counts are atomic). A large
-// release waits for the one before; the destructor waits for the last.
 // Gives the pages that freed memory left whole back to the system. The
 // allocator keeps them otherwise, in the pools of the threads that made the
 // items, where the work that follows on other threads cannot use them.
 void ReturnFreedMemory();
 
+// Frees lists on a helper thread: the rows of a large list are many small
+// blocks, and freeing 100,000 of them holds up the caller for tens of
+// milliseconds it need not wait. The items must be the list's alone (texts
+// they share with others are fine: their counts are atomic). A large
+// release waits for the one before; the destructor waits for the last.
 class BackgroundRelease {
 public:
     // Lists shorter than this are freed at once: a thread would cost more.
