@@ -576,7 +576,7 @@ void TFormMain::readDataFile(const IniDocument& data, QProgressDialog* progress)
 
 void TFormMain::FormShow() {
     if (CommandLine.isEmpty()) {
-        filePage_->OpenFolder(LastFolder, FolderOpenMode::Folder, false);
+        filePage_->OpenFolder(LastFolder, FolderOpenMode::Folder, false, std::move(firstFolderRead_));
     } else if (OpenPaths(CommandLine)) {
         setIdleAction(IdleForeground);
     } else {
@@ -756,6 +756,12 @@ void TFormMain::FormDestroy() {
             open.reply->close();
     }
     pending_.clear();
+}
+
+void TFormMain::setVisible(bool visible) {
+    if (visible && !shown_ && CommandLine.isEmpty() && !firstFolderRead_)
+        firstFolderRead_ = filePage_->ReadFolderAhead(LastFolder);
+    QMainWindow::setVisible(visible);
 }
 
 void TFormMain::showEvent(QShowEvent* event) {

@@ -303,6 +303,8 @@ public:
     QString IniPath;
     QString DatPath;
 
+    void setVisible(bool visible) override;
+
 signals:
     // A hand-over or a drop was opened (also when it opened nothing).
     void pathsOpened(const QStringList& paths);
@@ -432,6 +434,9 @@ private:
     QTimer editMenuTimer_; // the Edit menu's rules, due after a change made while busy
     std::vector<PendingOpen> pending_;
     bool shown_ = false;
+    // The last folder, read from when the window first starts to show while
+    // it is laid out and polished; FormShow opens it.
+    std::unique_ptr<FolderReadAhead> firstFolderRead_;
     bool pagesBuilt_ = false;
     // The settings and data file being read on a helper thread since the
     // window was made; not valid for a large data file (openFilesAtStart).
