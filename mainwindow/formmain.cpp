@@ -428,7 +428,7 @@ void TFormMain::FormCreate() {
     }
     Settings = readSettings(files.settings, defaults);
     applySettings();
-    readDataFile(files.data, progress.get());
+    readDataFile(files, progress.get());
     progress.reset();
     LastFolder = resolveLastFolder(Settings.window.Dir);
 
@@ -543,7 +543,7 @@ StartupFiles TFormMain::openFilesAtStart(std::unique_ptr<QProgressDialog>& progr
     return files;
 }
 
-void TFormMain::readDataFile(const IniDocument& data, QProgressDialog* progress) {
+void TFormMain::readDataFile(const StartupFiles& files, QProgressDialog* progress) {
     registeredLists_->setCurrentPages(Settings.pages.CurrentPage);
     auto step = [progress] {
         if (progress)
@@ -567,11 +567,15 @@ void TFormMain::readDataFile(const IniDocument& data, QProgressDialog* progress)
         tree.setExpansionText(expansion);
         step();
     };
-    hooks.readRegisteredList = [this, step](int kind, const IniDocument& data, const QString& section) {
-        registeredLists_->read(kind, data, section, false);
+    hooks.readRegisteredList = [this, step, &files](int kind, const IniDocument& data,
+                                                    const QString& section) {
+        if (kind < RegScript && files.lists.at(size_t(kind)).section == section)
+            registeredLists_->setRead(kind, files.lists.at(size_t(kind)).items);
+        else
+            registeredLists_->read(kind, data, section, false);
         step();
     };
-    readDataAtStartup(data, Settings, hooks);
+    readDataAtStartup(files.data, Settings, hooks);
 }
 
 void TFormMain::FormShow() {

@@ -390,9 +390,9 @@ private:
     // beside a progress window, which then stays up for readDataFile and
     // comes back in `progress`.
     StartupFiles openFilesAtStart(std::unique_ptr<QProgressDialog>& progress);
-    // Fills the group trees and the registered lists; each one read moves
-    // `progress` (when given) on.
-    void readDataFile(const IniDocument& data, QProgressDialog* progress = nullptr);
+    // Fills the group trees and the registered lists (taking the lists read
+    // already with the files); each one read moves `progress` (when given) on.
+    void readDataFile(const StartupFiles& files, QProgressDialog* progress = nullptr);
     // The Macro page shows the macro group tree with the given expansion.
     void showMacroCommandTree(const QString& expansion);
     void collectSettings();

@@ -202,6 +202,14 @@ StartupFiles openStartupFiles(const QString& settingsPath, const QString& dataPa
         problems.append(
             withReason(QStringLiteral("データファイルを新しい形式で保存できませんでした。"), error));
 
+    // The lists with many items are read here too, off the window's thread.
+    const RegisterPages pages = readPages(files.settings);
+    for (int kind = RegMacro; kind < RegScript; ++kind) {
+        StartupFiles::ListRead& list = files.lists.at(size_t(kind));
+        list.section = pages.currentSection(kind);
+        list.items = ReadRegisteredItems(kind, files.data, list.section);
+    }
+
     files.problems = problems.join(QStringLiteral("\n\n"));
     return files;
 }

@@ -18,6 +18,8 @@
 
 #include "settings/settingsfile.h"
 
+#include "engine/reglists/regkinds.h"
+#include "engine/reglists/regsections.h"
 #include "engine/text/inidocument.h"
 
 #include <QDate>
@@ -85,6 +87,14 @@ struct StartupFiles {
     QString problems;
     // The files kept aside, for the message.
     QStringList kept;
+    // The items of the table lists (RegMacro to RegRegular) on the register
+    // pages the settings file shows, read from the migrated data file
+    // (ReadRegisteredItems), each with the section it was read from.
+    struct ListRead {
+        QString section;
+        QList<RegisteredItem> items;
+    };
+    std::array<ListRead, RegScript> lists;
 };
 
 // The starter data file installed beside the program: the content of a

@@ -309,19 +309,6 @@ QList<ToolSetting> readTools(const IniDocument& doc) {
     return tools;
 }
 
-RegisterPages readPages(const IniDocument& doc) {
-    RegisterPages p;
-    for (int kind = 0; kind < RegKindCount; ++kind) {
-        p.CurrentPage[kind] =
-            inRangeOr(doc.readInteger(PageSection, numbered(QStringLiteral("Idx"), kind), 0), 0,
-                      RegisterPageCount - 1, 0);
-        for (int page = 0; page < RegisterPageCount; ++page)
-            p.PageNames[kind * RegisterPageCount + page] = doc.readString(
-                PageSection, QString::number(kind) + u'-' + QString::number(page), QStringLiteral("0"));
-    }
-    return p;
-}
-
 // Whether every point of `r` lies on one of the screens. The screens' edges
 // cut `r` into cells that each lie wholly on a screen or wholly off it.
 bool coveredByScreens(const QRect& r, const QList<QRect>& screens) {
@@ -562,6 +549,19 @@ bool migrateSettings(IniDocument& doc) {
         changed = true;
     }
     return changed;
+}
+
+RegisterPages readPages(const IniDocument& doc) {
+    RegisterPages p;
+    for (int kind = 0; kind < RegKindCount; ++kind) {
+        p.CurrentPage[kind] =
+            inRangeOr(doc.readInteger(PageSection, numbered(QStringLiteral("Idx"), kind), 0), 0,
+                      RegisterPageCount - 1, 0);
+        for (int page = 0; page < RegisterPageCount; ++page)
+            p.PageNames[kind * RegisterPageCount + page] = doc.readString(
+                PageSection, QString::number(kind) + u'-' + QString::number(page), QStringLiteral("0"));
+    }
+    return p;
 }
 
 MainSettings readSettings(const IniDocument& doc, const WindowSettings& defaults) {

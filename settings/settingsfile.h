@@ -217,6 +217,8 @@ bool migrateSettings(IniDocument& settings);
 // `defaults` gives the values of missing Window keys (the window sizes some
 // columns from its font); the fixed defaults unless given.
 MainSettings readSettings(const IniDocument& settings, const WindowSettings& defaults = WindowSettings{});
+// The register pages part of readSettings (section "PageR").
+RegisterPages readPages(const IniDocument& settings);
 
 // The shut-down write: the main window's Window keys, section "Folder",
 // the histories that changed, `Dir`, the current pages ("Idx" + kind) and

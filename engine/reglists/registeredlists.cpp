@@ -444,6 +444,11 @@ void RegisteredLists::read(int kind, const IniDocument& data, const QString& sec
     emit reloaded(kind);
 }
 
+void RegisteredLists::setRead(int kind, const QList<RegisteredItem>& items) {
+    table(kind).setItems(items);
+    emit reloaded(kind);
+}
+
 bool RegisteredLists::read(int kind, const QString& section, bool append, QString* error) {
     IniDocument data;
     QString reason;

@@ -194,6 +194,9 @@ public:
     // The reader with an open data file: fills the kind's list from
     // `section`, then tells reloaded(kind).
     void read(int kind, const IniDocument& data, const QString& section, bool append);
+    // The same for a table kind (RegMacro to RegRegular) whose section was
+    // read already (ReadRegisteredItems): fills the list with `items`.
+    void setRead(int kind, const QList<RegisteredItem>& items);
     // The reader without a file: reads the data file itself. When the file
     // cannot be read the list stays as it was and false comes back.
     bool read(int kind, const QString& section, bool append, QString* error = nullptr);

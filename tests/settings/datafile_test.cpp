@@ -65,6 +65,23 @@ TEST_F(DataFileTest, LeftoverThatCannotBeRemovedStays) {
     EXPECT_EQ(files.data.lines(), storedData);
 }
 
+TEST_F(DataFileTest, TableListsAreReadFromThePagesTheSettingsShow) {
+    writeBytes(iniPath(), utf16File({"[Version]", "No=52", "[PageR]", "Idx1=3", "Idx2=12"}));
+    writeBytes(datPath(), utf16File({"[Version]", "No=52", "[MacroR]", "Count=1", "R1C=/名前/", "R1F=/<N>/",
+                                     "R1E=//", "[ReplaceR]", "Count=1", "R1C=/page 0/", "[ReplaceR3]",
+                                     "Count=1", "R1C=/page 3/", "R1B=/a/", "R1A=/b/", "R1O=/0/"}));
+    const StartupFiles files = openStartupFiles(iniPath(), datPath());
+    // A page outside 0 to 9 is page 0, as the window reads it.
+    const QString sections[] = {"MacroR", "ReplaceR3", "FilterR", "RegularR"};
+    for (int kind = RegMacro; kind < RegScript; ++kind) {
+        const StartupFiles::ListRead& list = files.lists.at(size_t(kind));
+        EXPECT_EQ(list.section, sections[kind]);
+        EXPECT_EQ(list.items, ReadRegisteredItems(kind, files.data, sections[kind])) << kind;
+    }
+    ASSERT_EQ(files.lists.at(RegReplace).items.size(), 1);
+    EXPECT_EQ(files.lists.at(RegReplace).items.first().name, "page 3");
+}
+
 TEST_F(DataFileTest, LeftoverOfAnOlderFormatBecomesTheDataFileAndIsMigrated) {
     writeBytes(leftover(), ansiFile("[Version]\nNo=3\n[MacroR]\nCount=1\nR1C=/\x8E\xCA/\n"));
     const StartupFiles files = openStartupFiles(iniPath(), datPath());
