@@ -73,11 +73,49 @@ std::future<void>& fontConfigurationRead() {
     return read;
 }
 
+// The fonts that stand in for the window font, in the order asked for.
+// The first has full-width letters and digits twice as wide as the
+// half-width ones, so that the two kinds of a name look different.
+QStringList standInFamilies() {
+    return {QStringLiteral("IPAGothic"), QStringLiteral("IPAPGothic")};
+}
+
 // The families the window font is asked for under (see SetupJapanese);
-// empty: under its own name.
-QStringList& uiFontFamilies() {
-    static QStringList families;
+// empty: under its own name. SetupJapanese leaves them to be settled by the
+// first window font, so that the font configuration is waited for only then.
+struct UiFontFamilies {
+    bool settled = true;
+    QStringList families;
+};
+
+UiFontFamilies& uiFontFamilies() {
+    static UiFontFamilies families;
     return families;
+}
+
+// The window font is asked for under the family that stands in, from the
+// first stand-in installed on, as Qt would pick it for the missing name:
+// the same font and the same fallbacks after it, without looking the
+// missing name up again for every kind of script in every text.
+const QStringList& settledUiFontFamilies() {
+    UiFontFamilies& ui = uiFontFamilies();
+    if (ui.settled)
+        return ui.families;
+    ui.settled = true;
+    ui.families.clear();
+    if (fontConfigurationRead().valid())
+        fontConfigurationRead().get();
+    const QStringList installed = QFontDatabase::families();
+    if (!installed.contains(JapaneseUiFontFamily(), Qt::CaseInsensitive)) {
+        const QStringList standIns = standInFamilies();
+        for (qsizetype first = 0; first < standIns.size(); ++first) {
+            if (installed.contains(standIns.at(first), Qt::CaseInsensitive)) {
+                ui.families = standIns.mid(first);
+                break;
+            }
+        }
+    }
+    return ui.families;
 }
 
 } // namespace
@@ -88,8 +126,8 @@ QString JapaneseUiFontFamily() {
 
 QFont JapaneseUiFont(int pixelSize) {
     QFont font(JapaneseUiFontFamily());
-    if (!uiFontFamilies().isEmpty())
-        font.setFamilies(uiFontFamilies());
+    if (const QStringList& families = settledUiFontFamilies(); !families.isEmpty())
+        font.setFamilies(families);
     font.setPixelSize(pixelSize);
     return font;
 }
@@ -107,29 +145,10 @@ QString JapaneseFixedFontFamily() {
 }
 
 void SetupJapanese(QApplication& app) {
-    // The first font that stands in has full-width letters and digits twice
-    // as wide as the half-width ones, so that the two kinds of a name look
-    // different.
-    const QStringList standIns = {QStringLiteral("IPAGothic"), QStringLiteral("IPAPGothic")};
+    const QStringList standIns = standInFamilies();
     QFont::insertSubstitutions(JapaneseUiFontFamily(), standIns);
     QFont::insertSubstitutions(JapaneseFixedFontFamily(), standIns);
-
-    // The window font is asked for under the family that stands in, from the
-    // first stand-in installed on, as Qt would pick it for the missing name:
-    // the same font and the same fallbacks after it, without looking the
-    // missing name up again for every kind of script in every text.
-    uiFontFamilies().clear();
-    if (fontConfigurationRead().valid())
-        fontConfigurationRead().get();
-    const QStringList installed = QFontDatabase::families();
-    if (!installed.contains(JapaneseUiFontFamily(), Qt::CaseInsensitive)) {
-        for (qsizetype first = 0; first < standIns.size(); ++first) {
-            if (installed.contains(standIns.at(first), Qt::CaseInsensitive)) {
-                uiFontFamilies() = standIns.mid(first);
-                break;
-            }
-        }
-    }
+    uiFontFamilies().settled = false;
 
     // Numbers, dates and Qt's own texts (file dialogs, standard buttons) in Japanese.
     const QLocale japanese(QLocale::Japanese, QLocale::Japan);

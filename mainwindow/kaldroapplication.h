@@ -33,7 +33,8 @@ void SetupJapanese(QApplication& app);
 
 // Starts reading the font configuration (fontconfig's files and its list of
 // fonts) on a helper thread; call just before the application object is
-// made. SetupJapanese waits for it before it asks for the first font.
+// made. The first window font (JapaneseUiFont after SetupJapanese) waits
+// for it before it asks for the list of fonts.
 void PreloadFontConfiguration();
 
 // The fonts of the windows: the window font and the fixed-width editor font.
