@@ -3,6 +3,7 @@
 #include "dialogs/formfilemask.h"
 #include "engine/plugins/pluginhost.h"
 #include "engine/text/appdirs.h"
+#include "engine/text/collation.h"
 #include "engine/text/paths.h"
 #include "mainwindow/kaldroapplication.h"
 #include "mainwindow/mainglobals.h"
@@ -111,6 +112,9 @@ TFormMain::TFormMain(const QStringList& commandLine, QWidget* parent)
     const std::shared_future<QList<QImage>> iconImages =
         std::async(std::launch::async, ProgramIconImages).share();
     auto preloadedPlugins = std::async(std::launch::async, [iconImages, folder = ExeDir()] {
+        // Meanwhile ICU loads the collation data of the lists' order into
+        // its cache: the engine's lists open their collators from there.
+        { const NameCollation lists{QString()}; }
         iconImages.wait();
         return PluginPreload(folder);
     });
