@@ -84,8 +84,14 @@ QList<QImage> ProgramIconImages() {
     // Read as PNG by name: a file added to an icon is probed by every image
     // format plug-in, each loaded for it, which takes the start longer than
     // decoding both images.
-    return {QImage(QStringLiteral(":/kaldro/icons/kaldro-48.png"), "PNG"),
-            QImage(QStringLiteral(":/kaldro/icons/kaldro-256.png"), "PNG")};
+    // Converted to the format pixmaps with transparency keep their pixels
+    // in, so that the icon's pixmaps share them instead of converting every
+    // pixel on the window thread.
+    QList<QImage> images;
+    for (const QString& name :
+         {QStringLiteral(":/kaldro/icons/kaldro-48.png"), QStringLiteral(":/kaldro/icons/kaldro-256.png")})
+        images.append(QImage(name, "PNG").convertToFormat(QImage::Format_ARGB32_Premultiplied));
+    return images;
 }
 
 QIcon ProgramIcon(const QList<QImage>& images) {
