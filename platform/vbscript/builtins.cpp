@@ -6,6 +6,8 @@
 #include "platform/vbscript/ops.h"
 #include "platform/vbscript/textutil.h"
 
+#include <unicode/uloc.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -1518,6 +1520,44 @@ Value fnMsgBox(Engine&, Value**, int) {
     return Value::integer(1);
 }
 
+// ---- locale ----
+
+Value fnGetLocale(Engine& e, Value**, int) {
+    return Value::lng(e.locale);
+}
+
+// The locale id an argument of SetLocale names: a number (0 the system's locale) or a
+// language tag such as "ja-jp" or "en-us".
+std::int32_t localeId(Engine& e, Value** a) {
+    const Value v = arg(e, a, 0);
+    char name[ULOC_FULLNAME_CAPACITY];
+    UErrorCode status = U_ZERO_ERROR;
+    if (v.isString()) {
+        const std::string tag = toUtf8(v.rawStr());
+        std::int32_t parsed = 0;
+        const std::int32_t length = uloc_forLanguageTag(tag.c_str(), name, sizeof name, &parsed, &status);
+        const std::uint32_t id =
+            U_SUCCESS(status) && length > 0 && std::size_t(parsed) == tag.size() ? uloc_getLCID(name) : 0;
+        if (id == 0 || id > std::uint32_t(std::numeric_limits<std::int32_t>::max()))
+            raise(errInvalidCall);
+        return static_cast<std::int32_t>(id);
+    }
+    const std::int32_t id = toLong(v);
+    if (id == 0)
+        return Engine::systemLocale;
+    const std::int32_t length =
+        id < 0 ? 0 : uloc_getLocaleForLCID(std::uint32_t(id), name, sizeof name, &status);
+    if (U_FAILURE(status) || length <= 0)
+        raise(errInvalidCall);
+    return id;
+}
+
+Value fnSetLocale(Engine& e, Value** a, int) {
+    const std::int32_t previous = e.locale;
+    e.locale = localeId(e, a);
+    return Value::lng(previous);
+}
+
 Value fnScriptEngine(Engine&, Value**, int) {
     return Value::str(u"VBScript");
 }
@@ -1622,6 +1662,7 @@ const Builtin builtins[] = {
     {u"formatdatetime", fnFormatDateTime, 1, 2, false},
     {u"formatnumber", fnFormatNumber, 1, 5, false},
     {u"formatpercent", fnFormatPercent, 1, 5, false},
+    {u"getlocale", fnGetLocale, 0, 0, false},
     {u"getref", fnGetRef, 1, 1, false},
     {u"hex", fnHex, 1, 1, false},
     {u"hour", datePartOf<&DateParts::hour>, 1, 1, false},
@@ -1665,6 +1706,7 @@ const Builtin builtins[] = {
     {u"scriptenginemajorversion", fnMajor, 0, 0, false},
     {u"scriptengineminorversion", fnMinor, 0, 0, false},
     {u"second", datePartOf<&DateParts::second>, 1, 1, false},
+    {u"setlocale", fnSetLocale, 1, 1, false},
     {u"sgn", fnSgn, 1, 1, false},
     {u"sin", fnSin, 1, 1, false},
     {u"space", fnSpace, 1, 1, false},

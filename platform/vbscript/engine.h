@@ -46,6 +46,10 @@ public:
     // Local time as a VBScript date; the system clock when empty.
     std::function<double()> clock;
     ErrState err;
+    // The locale id of GetLocale and SetLocale. Dates, numbers and texts keep their Japanese
+    // forms whatever it is.
+    std::int32_t locale = systemLocale;
+    static constexpr std::int32_t systemLocale = 1041; // Japanese
     std::uint32_t rndSeed = 0x50000;
     double lastRnd = 0;
 

@@ -606,8 +606,13 @@ Value Interpreter::callOuter(const EName* n, const std::vector<Expr*>& argExprs,
         afterBuiltin(result, args.data, args.count);
         return result;
     }
-    if (n->ref.implicitSlot >= 0)
-        return applyValue(*f.slots[n->ref.implicitSlot], argExprs, f, n->name);
+    if (n->ref.implicitSlot >= 0) {
+        const Value& implicit = *f.slots[n->ref.implicitSlot];
+        // An undeclared name that holds nothing is no variable yet: "Name()" calls a
+        // procedure that does not exist (a misspelt function), as "Name(1)" does.
+        if (!argExprs.empty() || !implicit.isEmpty())
+            return applyValue(implicit, argExprs, f, n->name);
+    }
     m_errAt = n;
     if (n->ref.explicitOnly)
         raise(errUndefinedVariable, n->name);

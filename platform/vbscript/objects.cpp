@@ -270,7 +270,7 @@ private:
             options |= PCRE2_MULTILINE;
         else
             options |= PCRE2_DOLLAR_ENDONLY;
-        switch (m_regex.compile(m_pattern, options, PCRE2_NEWLINE_ANY)) {
+        switch (m_regex.compile(pcrePattern(m_pattern), options, PCRE2_NEWLINE_ANY)) {
         case 0:
             break;
         case PCRE2_ERROR_MISSING_SQUARE_BRACKET:
@@ -286,6 +286,24 @@ private:
             raise(errRegexSyntax);
         }
         m_stale = false;
+    }
+
+    // The pattern in PCRE2's terms: VBScript's "\v" is the vertical tab alone, PCRE2's any
+    // vertical space (line feed and carriage return too), in and outside classes.
+    static std::u16string pcrePattern(const std::u16string& pattern) {
+        std::u16string out;
+        out.reserve(pattern.size());
+        for (std::size_t i = 0; i < pattern.size(); ++i) {
+            if (pattern[i] != u'\\' || i + 1 == pattern.size()) {
+                out += pattern[i];
+            } else if (pattern[++i] == u'v') {
+                out += u"\\x0B";
+            } else {
+                out += u'\\';
+                out += pattern[i];
+            }
+        }
+        return out;
     }
 
     static kaldro::pcre2::Clock regexClock(const Engine& e) {

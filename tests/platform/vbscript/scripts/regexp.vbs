@@ -56,6 +56,13 @@ Function Main()
     P "name and extension", re.Replace("photo.2024.jpg", "$2|$1")
     P "$9 without group", re.Replace("x", "$9")
     P "TypeName", TypeName(re) & " " & TypeName(re.Execute("a")) & " " & TypeName(m)
+    ' \v is the vertical tab alone: not a line feed, carriage return or form feed.
+    re.Pattern = "\v"
+    s = re.Test(vbLf) & re.Test(vbCr) & re.Test(vbFormFeed) & re.Test(vbVerticalTab)
+    re.Pattern = "[\v]"
+    s = s & "|" & re.Test(vbLf) & re.Test(vbVerticalTab)
+    re.Pattern = "\\v"
+    P "\v", s & "|" & re.Test("\v") & re.Test(vbVerticalTab)
     Set re = CreateObject("VBScript.RegExp")
     re.Pattern = "b+"
     P "CreateObject", re.Replace("abbbc", "B")

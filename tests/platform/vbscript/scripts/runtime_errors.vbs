@@ -96,3 +96,30 @@ Function SubscriptClearsArgument(s)
     a = Array(1, 2)
     SubscriptClearsArgument = Take(a(Clobber(a)))
 End Function
+
+' A misspelt function (Prefx for Prefix) is called, not read as an undeclared variable:
+' with empty parentheses, with arguments, by Call and as a statement it fails with its
+' name; read without parentheses it is Empty.
+'! MisspeltFunction photo
+'! MisspeltFunctionWithArgument photo
+'! MisspeltCall photo
+'! MisspeltStatement photo
+'! UndeclaredRead photo
+Function Prefix()
+    Prefix = "2024_"
+End Function
+Function MisspeltFunction(s)
+    MisspeltFunction = Prefx() & s
+End Function
+Function MisspeltFunctionWithArgument(s)
+    MisspeltFunctionWithArgument = Prefx(1) & s
+End Function
+Function MisspeltCall(s)
+    Call Prefx()
+End Function
+Function MisspeltStatement(s)
+    Prefx
+End Function
+Function UndeclaredRead(s)
+    UndeclaredRead = Prefx & s & TypeName(Prefx)
+End Function
