@@ -648,19 +648,22 @@ void RenamePage::ButtonExeClick() {
     if (!result.ok) {
         if (panel0)
             panel0->setText(savedStatusText);
-        // The failure shows on its row and in the status bar.
+        // Each failure shows on its row; the status bar says how many there
+        // are and what the first one was.
         if (result.row >= 0 && result.row < exec.count())
-            showStatus(exec.at(result.row).message);
-        afterFailedRun(result.row);
+            showStatus(QStringLiteral("失敗 %1 件: %2").arg(result.failed).arg(exec.at(result.row).message));
+        afterFailedRun(result);
         return;
     }
     afterSuccessfulRun();
 }
 
-void RenamePage::afterFailedRun(int row) {
-    // The entries done before the failure are on disk under their new (or
-    // temporary) names now: the work list follows them, and the shown list
-    // keeps the failed row with its message. The check is spent.
+void RenamePage::afterFailedRun(const ExecRunResult& result) {
+    // The entries done before the failure are on disk under their new names
+    // now (an entry that could not have its old name back stays under its
+    // temporary name): the work list follows them, keeping the new names
+    // not carried out, and the shown list keeps the failed rows with their
+    // messages. The check is spent.
     working_ = true;
     ExecRebuildAfterFailure(host_.session->work(), host_.session->exec());
     working_ = false;
@@ -671,10 +674,14 @@ void RenamePage::afterFailedRun(int row) {
     CheckBoxExeIgnore->setEnabled(false);
     CheckBoxExeIgnore->setChecked(false);
     model_->repaintRows();
-    showRow(row);
+    showRow(result.row);
     ListViewExec->setFocus(Qt::OtherFocusReason);
     if (host_.workView)
         host_.workView->viewport()->update();
+    // The File page shows the names, times and attributes on disk, not
+    // those from before the run.
+    if (result.diskChanged && host_.filePage)
+        host_.filePage->FileListRelist();
 }
 
 void RenamePage::afterSuccessfulRun() {

@@ -29,6 +29,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 struct ExecCheckResult;
+struct ExecRunResult;
 struct WindowSettings;
 
 // The table model of ListViewExec over the execution list; it reads every
@@ -154,7 +155,7 @@ private:
     void setForceEnabled(bool enabled);
     void showRow(int row);
     void runCheck(QObject* sender);
-    void afterFailedRun(int row);
+    void afterFailedRun(const ExecRunResult& result);
     void afterSuccessfulRun();
     bool copyMode() const;
     void showStatus(const QString& text);

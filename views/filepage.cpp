@@ -561,13 +561,19 @@ std::unique_ptr<FolderReadAhead> FilePage::ReadFolderAhead(const QString& path) 
 }
 
 void FilePage::FileListChange() {
+    if (files_.PanelFilePath().isEmpty())
+        return;
+    FileListRelist();
+    ListViewFile->setFocus(Qt::OtherFocusReason);
+}
+
+void FilePage::FileListRelist() {
     QString path = files_.PanelFilePath();
     if (path.isEmpty())
         return;
     if (!path.endsWith(u'/'))
         path += u'/';
     OpenFolder(path, FolderOpenModeOf(nodeImage(currentNode_)), false);
-    ListViewFile->setFocus(Qt::OtherFocusReason);
 }
 
 int FilePage::nodeImage(const QTreeWidgetItem* node) {

@@ -133,6 +133,9 @@ public:
     void OpenFolderWhenRead(const QString& path, std::unique_ptr<FolderReadAhead> read);
     // Lists the current folder or archive again; focuses the file list.
     void FileListChange();
+    // Lists the current folder or archive again, the focus staying where it
+    // is (the disk changed under the list).
+    void FileListRelist();
     // Selects the rows named by the paths (hand-overs, dropped files).
     void FileListSelectNames(const QStringList& paths);
     // "選 択": with a sender (a real click) and Shift held while the work

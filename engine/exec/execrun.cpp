@@ -35,10 +35,19 @@ private:
 
     bool fail(int index, const QString& message) {
         TLISTDATAEXEC& e = entry(index);
+        if (e.status != FindingError || e.message.isEmpty())
+            ++failedCount_;
         e.status = FindingError;
         e.message = message;
-        failedRow_ = index;
+        if (failedRow_ < 0 || index < failedRow_)
+            failedRow_ = index;
         return false;
+    }
+    // Something on disk changed: a rename, a new file or folder, a write.
+    template <class Done> Done changed(Done done) {
+        if (done)
+            diskChanged_ = true;
+        return done;
     }
     void stepped(int index) {
         progress_.step(index + 1);
@@ -49,7 +58,10 @@ private:
 
     bool preflight();
     bool ExecRename(bool forced, const QString& prefix);
-    std::vector<int> renameOrder(bool forced);
+    bool renameThroughTemporaryNames(FileSystem::FolderRenamer& renamer, const QString& prefix);
+    bool moveBack(FileSystem::FolderRenamer& renamer, int index, const QString& original,
+                  const QString& failure);
+    std::vector<int> renameOrder();
     bool ensureFolder(const QString& folder);
     bool makeCopyPath(int index, QString& path);
     template <class CopyOne> bool copyEach(const QString& label, CopyOne copyOne);
@@ -67,6 +79,8 @@ private:
     const ExecOptions& options_;
     ProgressSink& progress_;
     int failedRow_ = -1;
+    int failedCount_ = 0;
+    bool diskChanged_ = false;
     bool namesRan_ = false;
     QSet<QString> knownFolders_;   // folders known to exist
     QSet<QString> createdFolders_; // folders this run created
@@ -114,25 +128,17 @@ bool Runner::ExecRename(bool forced, const QString& prefix) {
     if (!preflight())
         return false;
     FileSystem::FolderRenamer renamer;
-    if (forced) {
-        progress_.setLabel(QStringLiteral("強制変更"));
-        for (int i = 0; i < count(); ++i) {
-            TLISTDATAEXEC& e = entry(i);
-            if (!renames(e))
-                continue;
-            const QString temporary = ExecFolderPart(e.sourcePath) + prefix + fileNamePart(e.sourcePath);
-            if (!renamer.rename(e.sourcePath, temporary))
-                return fail(i, QStringLiteral("仮リネーム失敗"));
-            e.sourcePath = temporary;
-            stepped(i);
-        }
-    }
+    if (forced)
+        return renameThroughTemporaryNames(renamer, prefix);
+    // Without forced changes no entry wants a name another one holds: the
+    // first failure stops the run, and every entry is under its old or its
+    // new name.
     progress_.setLabel(QStringLiteral("リネーム"));
-    const std::vector<int> order = renameOrder(forced);
+    const std::vector<int> order = renameOrder();
     for (size_t k = 0; k < order.size(); ++k) {
         const int i = order[k];
         TLISTDATAEXEC& e = entry(i);
-        if (!renamer.rename(e.sourcePath, targetPath(e)))
+        if (!changed(renamer.rename(e.sourcePath, targetPath(e))))
             return fail(i, QStringLiteral("リネーム失敗"));
         e.nameDone = true;
         stepped(static_cast<int>(k));
@@ -140,14 +146,74 @@ bool Runner::ExecRename(bool forced, const QString& prefix) {
     return true;
 }
 
-// The entries to rename, in the order to rename them. With forced changes
-// the second pass keeps the order of the list. Without them no entry wants
-// a name another one still holds, so any order gives the same result: the
-// entries of a folder are renamed in the order the folder is read, in
+// Every entry to rename first moves aside to its temporary name (prefix +
+// old name), then takes its new name. A temporary name is a name nobody
+// chose, so no entry is left under one while its old name can be had:
+// - a failure while moving aside moves the entries already moved back, and
+//   the run stops;
+// - an entry that cannot take its new name does not stop the others (none
+//   of them wants its temporary name, and no rename replaces anything);
+//   afterwards it goes back to its old name when that is free, else it
+//   stays under its temporary name and its message names both.
+bool Runner::renameThroughTemporaryNames(FileSystem::FolderRenamer& renamer, const QString& prefix) {
+    progress_.setLabel(QStringLiteral("強制変更"));
+    std::vector<std::pair<int, QString>> aside; // entry, its path before the run
+    for (int i = 0; i < count(); ++i) {
+        TLISTDATAEXEC& e = entry(i);
+        if (!renames(e))
+            continue;
+        const QString temporary = ExecFolderPart(e.sourcePath) + prefix + fileNamePart(e.sourcePath);
+        if (!changed(renamer.rename(e.sourcePath, temporary))) {
+            fail(i, QStringLiteral("仮リネーム失敗"));
+            for (auto back = aside.rbegin(); back != aside.rend(); ++back)
+                moveBack(renamer, back->first, back->second, QStringLiteral("リネーム中止"));
+            return false;
+        }
+        aside.emplace_back(i, e.sourcePath);
+        e.sourcePath = temporary;
+        stepped(i);
+    }
+    progress_.setLabel(QStringLiteral("リネーム"));
+    std::vector<size_t> failed;
+    for (size_t k = 0; k < aside.size(); ++k) {
+        const int i = aside[k].first;
+        TLISTDATAEXEC& e = entry(i);
+        if (changed(renamer.rename(e.sourcePath, targetPath(e)))) {
+            e.nameDone = true;
+        } else {
+            fail(i, QStringLiteral("リネーム失敗"));
+            failed.push_back(k);
+        }
+        stepped(i);
+    }
+    // The names the others left are free now, unless one of them took it
+    // or it was taken from outside meanwhile.
+    for (const size_t k : failed)
+        moveBack(renamer, aside[k].first, aside[k].second, QStringLiteral("リネーム失敗"));
+    return failed.empty();
+}
+
+// Moves an entry from its temporary name back to its path before the run.
+// When that fails the entry stays where it is, and its message (failure)
+// says under which name and which name it could not have back.
+bool Runner::moveBack(FileSystem::FolderRenamer& renamer, int index, const QString& original,
+                      const QString& failure) {
+    TLISTDATAEXEC& e = entry(index);
+    if (renamer.rename(e.sourcePath, original)) {
+        e.sourcePath = original;
+        return true;
+    }
+    return fail(index, QStringLiteral("%1( %2 のまま。元の名前 %3 に戻せません )")
+                           .arg(failure, fileNamePart(e.sourcePath), fileNamePart(original)));
+}
+
+// The entries to rename without forced changes, in the order to rename
+// them. No entry wants a name another one still holds, so any order gives
+// the same result: the entries of a folder are renamed in the order the folder is read, in
 // which the file system finds them one after another (on a large folder
 // markedly faster than the order of their names). Folders follow each
 // other as their entries come in the list.
-std::vector<int> Runner::renameOrder(bool forced) {
+std::vector<int> Runner::renameOrder() {
     // Lets the window repaint while the entries are gathered and their
     // folders read; the busy level of the run refuses cancel requests, so
     // the answer does not matter.
@@ -161,8 +227,6 @@ std::vector<int> Runner::renameOrder(bool forced) {
         if (renames(exec_.at(i)))
             order.push_back(i);
     }
-    if (forced)
-        return order;
     std::vector<QStringView> names;
     names.reserve(order.size());
     std::vector<int> group;
@@ -203,6 +267,8 @@ bool Runner::ensureFolder(const QString& folder) {
     }
     if (!FileSystem::createFolderPath(folder))
         return false;
+    if (!missing.isEmpty())
+        diskChanged_ = true;
     for (const QString& level : std::as_const(missing))
         createdFolders_.insert(level);
     knownFolders_.insert(folder);
@@ -261,7 +327,7 @@ bool Runner::ExecDummyCopy() {
     return copyEach(QStringLiteral("ダミーコピー"),
                     [this](int i, const TLISTDATAEXEC& e, const QString& path) {
                         // Never over an existing file: the dummy is a new file or nothing.
-                        if (!FileSystem::createEmptyFile(path))
+                        if (!changed(FileSystem::createEmptyFile(path)))
                             return fail(i, QStringLiteral("ファイル作成失敗"));
                         if (e.kind != EntryKind::Folder && !ExecCopyFileTime(i, path))
                             return false;
@@ -275,7 +341,7 @@ bool Runner::ExecCopy() {
         if (e.kind == EntryKind::Folder) {
             // A folder is copied empty. One that this run already made (for
             // a new name with "\\" in it) is this copy's folder.
-            const FileSystem::Status made = FileSystem::createFolder(path);
+            const FileSystem::Status made = changed(FileSystem::createFolder(path));
             if (!made && !(made.error == FileSystem::Error::Exists && createdFolders_.contains(path)))
                 return fail(i, QStringLiteral("ディレクトリコピー失敗"));
             createdFolders_.insert(path);
@@ -285,7 +351,7 @@ bool Runner::ExecCopy() {
         }
         FileSystem::Times before;
         const bool read = FileSystem::readTimes(e.sourcePath, before).ok();
-        if (!FileSystem::copyFile(e.sourcePath, path))
+        if (!changed(FileSystem::copyFile(e.sourcePath, path)))
             return fail(i, QStringLiteral("ファイルコピー失敗"));
         return ExecCopyFileTime(i, path, read ? &before : nullptr);
     });
@@ -321,7 +387,7 @@ bool Runner::ExecSetFileTime() {
             !take(e.modifiedChanged, w.modified, change.modified) ||
             !take(e.accessedChanged, w.accessed, change.accessed))
             return fail(i, failed);
-        if (!FileSystem::writeTimes(realPath(e), change))
+        if (!changed(FileSystem::writeTimes(realPath(e), change)))
             return fail(i, failed);
         e.timesDone = true;
         stepped(i);
@@ -335,8 +401,8 @@ bool Runner::ExecSetAttr() {
         TLISTDATAEXEC& e = entry(i);
         if (e.state != ExecStateRun || !e.attributesChanged)
             continue;
-        if (!FileSystem::writeAttributes(
-                realPath(e), FileSystem::attributesFromText(work_.at(e.workIndex).attributes.text())))
+        if (!changed(FileSystem::writeAttributes(
+                realPath(e), FileSystem::attributesFromText(work_.at(e.workIndex).attributes.text()))))
             return fail(i, QStringLiteral("属性変更失敗"));
         e.attributesDone = true;
         stepped(i);
@@ -383,6 +449,7 @@ bool Runner::archiveRename(ArcHost* arcHost) {
     QString failure = archiveChange(arcHost, archive);
     if (failure.isEmpty() && arcHost &&
         arcHost->ArcRename(options_.archiveSort, archive, items, options_.arcBackup, &progress_)) {
+        diskChanged_ = true;
         for (auto& e : exec_.ExecList)
             e->nameDone = e->state == ExecStateRun;
         return true;
@@ -391,7 +458,7 @@ bool Runner::archiveRename(ArcHost* arcHost) {
     // to rename is marked.
     if (failure.isEmpty())
         failure = QStringLiteral("リネーム失敗");
-    for (int i = count() - 1; i >= 0; --i) {
+    for (int i = 0; i < count(); ++i) {
         if (entry(i).state == ExecStateRun)
             fail(i, failure);
     }
@@ -418,6 +485,8 @@ ExecRunResult Runner::run(quint64 workRevision, const ExecTargets& targets, ArcH
     const auto finish = [&](bool ok) {
         result.ok = ok;
         result.row = failedRow_;
+        result.failed = failedCount_;
+        result.diskChanged = diskChanged_;
         return result;
     };
     if (targets.names) {

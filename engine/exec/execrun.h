@@ -5,9 +5,14 @@
 // changes are present; copies or dummy copies into a destination; renames
 // inside an archive), then writes the edited times and attributes. Nothing on
 // disk is ever replaced: every step goes through the file-system layer's
-// no-replace rename and exclusive creation. The first failure stops the run;
-// the failing entry gets status 4 and the step's message, and nothing done
-// before it is undone.
+// no-replace rename and exclusive creation. A failing entry gets status 4 and
+// the step's message. The first failure stops the run, and what was done
+// before it stays done, with one exception: no entry is left under a
+// temporary name when its own name can be had back. With forced changes a
+// failure while the entries are moved aside moves them back, and an entry
+// that cannot take its new name afterwards does not stop the others and
+// goes back to its old name when that is free; the times and attributes
+// are not written after any failure.
 
 #include "engine/exec/execlist.h"
 
@@ -27,7 +32,11 @@ struct ExecTargets {
 
 struct ExecRunResult {
     bool ok = false;
-    int row = -1; // the entry whose step failed; -1 when none (or nothing ran)
+    int row = -1;   // the first entry whose step failed; -1 when none (or nothing ran)
+    int failed = 0; // the entries whose step failed
+    // Something on disk was renamed, made or written (also when the run
+    // failed afterwards): listings of the folder are out of date.
+    bool diskChanged = false;
     // The work list changed after the check (names, order, checks, change
     // flags or members): nothing ran, a new check is needed.
     bool stale = false;

@@ -15,6 +15,7 @@
 #include "mainwindow/mainglobals.h"
 #include "pages/checklistview.h"
 #include "pages/datepage.h"
+#include "pages/regularpage.h"
 #include "pages/renamepage.h"
 #include "views/filepage.h"
 #include "views/worklistmodel.h"
@@ -131,6 +132,8 @@ private slots:
     void staleCheckIsNeverExecuted();
     void automaticExecutionFollowsOnlyAPass();
     void failedRunKeepsItsRowAndFollowsTheDisk();
+    void failedForcedRunLeavesNoTemporaryName();
+    void failedRunRelistsTheFilePage();
     void runsKeepTheWorkListRowsInView();
     void copyBoxStatesAndEnables();
     void checkThatListsNothingSaysWhyAndClearsAnOldFailure();
@@ -161,6 +164,13 @@ private:
         return cell(page()->ListViewExec, row, ExecListModel::ColumnMessage);
     }
     RenamePage* page() const { return form_->renamePage(); }
+    // The names the File page lists.
+    QStringList listedNames() const {
+        QStringList names;
+        for (const auto& row : form_->fileList().FileList())
+            names << row->fileName();
+        return names;
+    }
     DatePage* datePage() const { return form_->datePage(); }
     WorkListState& work() const { return form_->workList(); }
 
@@ -624,13 +634,16 @@ void DiskPagesTest::failedRunKeepsItsRowAndFollowsTheDisk() {
     QCOMPARE(execMessage(1), QStringLiteral("リネーム失敗"));
     QCOMPARE(rowTexts(0), checkedRows[0]);
     QCOMPARE(rowTexts(1), checkedRows[1]);
-    QCOMPARE(formControl<WorkStatusBar>(*form_, "StatusBar")->statusText(), QStringLiteral("リネーム失敗"));
+    QCOMPARE(formControl<WorkStatusBar>(*form_, "StatusBar")->statusText(),
+             QStringLiteral("失敗 1 件: リネーム失敗"));
     QCOMPARE(page()->ListViewExec->selectedRanges().value(0).first, 1);
     QCOMPARE(page()->ButtonExeCheck->text(), QStringLiteral("チェック"));
     QVERIFY(!page()->ButtonExe->isEnabled());
-    // The entry renamed before the failure is where the disk has it.
+    // The entry renamed before the failure is where the disk has it, and
+    // so is the File page.
     QCOMPARE(work().at(0).path, path("b.txt"));
     QCOMPARE(work().at(0).status, -1);
+    QCOMPARE(listedNames(), QStringList({"b.txt", "c.txt", "d.txt"}));
 
     // Once the target is free again, a new check and run finish the work.
     QVERIFY(QFile::remove(path("d.txt")));
@@ -639,6 +652,110 @@ void DiskPagesTest::failedRunKeepsItsRowAndFollowsTheDisk() {
     QCOMPARE(page()->execModel()->rowCount(), 1);
     clickExecute();
     QCOMPARE(disk(folders_.filesDir()), (DiskImage{{"b.txt", "A"}, {"d.txt", "C"}}));
+}
+
+// A swap and a rename in one run go through temporary names; a file that
+// appears under the third new name after the check (a download finishing)
+// makes that rename fail. Driven as the user would: a transliteration on
+// the Regular-expression page, F12, "チェック", "実 行".
+void DiskPagesTest::failedForcedRunLeavesNoTemporaryName() {
+    const QString one = QStringLiteral("IMG_0001.JPG");
+    const QString two = QStringLiteral("IMG_0002.JPG");
+    const QString three = QStringLiteral("IMG_0003.JPG");
+    const QString four = QStringLiteral("IMG_0004.JPG");
+    for (const QString& name : {one, two, three})
+        write(path(name), name.toLatin1());
+    startWindow();
+    take({one, two, three});
+
+    showPage(PageRegular);
+    RegularPage* regular = form_->regularPage();
+    QTest::keyClicks(regular->EditRegPattern, QStringLiteral("tr/123/214/"));
+    QTest::mouseClick(regular->ButtonReg, Qt::LeftButton); // "← 確認"
+    QCOMPARE(regular->ButtonReg->text(), QStringLiteral("↓ 変換"));
+    QTest::mouseClick(regular->ButtonReg, Qt::LeftButton);
+    QCOMPARE(work().HistoryStep(), 1);
+    const QStringList planned{two, one, four};
+    for (int i = 0; i < 3; ++i)
+        QCOMPARE(work().currentName(i), planned[i]);
+
+    QWidget* focus = QApplication::focusWidget();
+    QTest::keyClick(focus ? focus : form_.get(), Qt::Key_F12);
+    QCOMPARE(formControl<QTabWidget>(*form_, "PageControlMain")->currentIndex(), int(PageRename));
+    clickCheck();
+    QCOMPARE(page()->checkPhase(), RenamePage::CheckPhase::Passed);
+    QCOMPARE(execMessage(0), QStringLiteral("強制変更"));
+    QCOMPARE(execMessage(1), QStringLiteral("強制変更"));
+
+    write(path(four), "late");
+    clickExecute();
+    // The swap is done; the third file has its own name back, and nothing
+    // is left under a temporary name. Every content is there once; the late
+    // file is untouched.
+    QCOMPARE(
+        disk(folders_.filesDir()),
+        (DiskImage{{one, two.toLatin1()}, {two, one.toLatin1()}, {three, three.toLatin1()}, {four, "late"}}));
+    QCOMPARE(execMessage(0), QStringLiteral("強制変更"));
+    QCOMPARE(execMessage(1), QStringLiteral("強制変更"));
+    QCOMPARE(execMessage(2), QStringLiteral("リネーム失敗"));
+    QCOMPARE(form_->execList().at(2).status, 4);
+    QCOMPARE(page()->ListViewExec->selectedRanges().value(0).first, 2);
+    QCOMPARE(formControl<WorkStatusBar>(*form_, "StatusBar")->statusText(),
+             QStringLiteral("失敗 1 件: リネーム失敗"));
+
+    // The work list follows the disk: the swapped entries under their new
+    // names with nothing left to do, the third under its old name and still
+    // planned as the fourth. The File page lists the disk.
+    QCOMPARE(work().at(0).path, path(two));
+    QCOMPARE(work().at(1).path, path(one));
+    QCOMPARE(work().at(2).path, path(three));
+    QCOMPARE(work().at(0).status, -1);
+    QCOMPARE(work().at(2).status, 0);
+    const WorkListModel* model = formControl<WorkListView>(*form_, "ListViewWork")->workModel();
+    QCOMPARE(model->index(2, WorkListModel::ColumnName).data().toString(), four);
+    QCOMPARE(listedNames(), QStringList({one, two, three, four}));
+
+    // Once the late file is gone, a new check and run finish the work.
+    QVERIFY(QFile::remove(path(four)));
+    clickCheck();
+    QCOMPARE(page()->checkPhase(), RenamePage::CheckPhase::Passed);
+    QCOMPARE(page()->execModel()->rowCount(), 1);
+    clickExecute();
+    QCOMPARE(disk(folders_.filesDir()),
+             (DiskImage{{one, two.toLatin1()}, {two, one.toLatin1()}, {four, three.toLatin1()}}));
+}
+
+// A run that writes the times and then fails on an attribute the file
+// system cannot hold: the File page shows the times on disk at once.
+void DiskPagesTest::failedRunRelistsTheFilePage() {
+    write(path("f.txt"), "F");
+    startWindow();
+    take({"f.txt"});
+    showPage(PagePropaty);
+    QTest::mouseClick(datePage()->ButtonDTATSel, Qt::LeftButton);
+    const QString date = form_->dtatList().at(0).modifiedDate;
+    datePage()->ListViewDTATDblClick(0, DtatListModel::ColumnModifiedTime);
+    datePage()->DateTimePickerEditT->setTime(QTime(1, 2, 3));
+    QTest::keyClick(datePage()->DateTimePickerEditT, Qt::Key_Return);
+    // S: the system attribute, which only FAT keeps.
+    QTest::mouseClick(datePage()->RadioButtonAT, Qt::LeftButton);
+    datePage()->ListViewDTATDblClick(0, DtatListModel::ColumnAttributes);
+    datePage()->MaskEditAT->setCursorPosition(0);
+    QTest::keyClick(datePage()->MaskEditAT, Qt::Key_Space);
+    QTest::keyClick(datePage()->MaskEditAT, Qt::Key_Return);
+    QCOMPARE(form_->dtatList().at(0).attributes.left(1), QStringLiteral("S"));
+    QTest::mouseClick(datePage()->ButtonDTATSet, Qt::LeftButton);
+    const QString before = form_->fileList().FileList().at(0)->modified;
+
+    showPage(PageRename);
+    clickCheck();
+    QCOMPARE(page()->checkPhase(), RenamePage::CheckPhase::Passed);
+    clickExecute();
+    QCOMPARE(execMessage(0), QStringLiteral("属性変更失敗"));
+    QCOMPARE(formControl<QTabWidget>(*form_, "PageControlMain")->currentIndex(), int(PageRename));
+    const QString written = date + QStringLiteral(" 01:02:03");
+    QVERIFY(before != written);
+    QCOMPARE(QString(form_->fileList().FileList().at(0)->modified), written);
 }
 
 // The work list keeps its rows through a run. After a failed one the rows
@@ -714,7 +831,8 @@ void DiskPagesTest::checkThatListsNothingSaysWhyAndClearsAnOldFailure() {
     clickCheck();
     write(path("x.txt"), "newcomer");
     clickExecute();
-    QCOMPARE(formControl<WorkStatusBar>(*form_, "StatusBar")->statusText(), QStringLiteral("リネーム失敗"));
+    QCOMPARE(formControl<WorkStatusBar>(*form_, "StatusBar")->statusText(),
+             QStringLiteral("失敗 1 件: リネーム失敗"));
     clickCheck();
     QCOMPARE(page()->checkPhase(), RenamePage::CheckPhase::Failed);
     QCOMPARE(formControl<WorkStatusBar>(*form_, "StatusBar")->statusText(), QString());
@@ -1036,7 +1154,8 @@ void DiskPagesTest::creationTimeFailsOnItsRow() {
     QCOMPARE(page()->checkPhase(), RenamePage::CheckPhase::Passed);
     clickExecute();
     QCOMPARE(execMessage(0), QStringLiteral("日時変更失敗"));
-    QCOMPARE(formControl<WorkStatusBar>(*form_, "StatusBar")->statusText(), QStringLiteral("日時変更失敗"));
+    QCOMPARE(formControl<WorkStatusBar>(*form_, "StatusBar")->statusText(),
+             QStringLiteral("失敗 1 件: 日時変更失敗"));
     QCOMPARE(work().at(0).createdChanged, 1); // still to do
     FileSystem::Times after;
     QVERIFY(FileSystem::readTimes(path("a.txt"), after));

@@ -52,7 +52,115 @@ TEST_F(RenameRun, SwapThreeCycleAndChain) {
     }
 }
 
-TEST_F(RenameRun, TargetAppearingAfterTheCheckStopsTheRun) {
+// With forced changes every entry to rename passes through a temporary
+// name; a failure leaves none there that can have a name the user had or
+// chose: a failure while moving aside moves the others back, and an entry
+// that cannot take its new name does not stop the others and goes back to
+// its old name when that is free. Afterwards the work list follows the disk
+// and keeps the new names not carried out, so that once the newcomers are
+// gone a new check and run finish the work.
+TEST_F(RenameRun, FailedForcedRunLeavesNoEntryUnderATemporaryNameItCanLeave) {
+    struct Case {
+        const char* what;
+        QStringList names; // taken in this order, each file holding its name in capitals
+        std::map<QString, QString> plan;
+        QStringList newcomers; // files appearing after the check
+        DiskImage failed;      // on disk after the failed run
+        QStringList messages;  // of the rows (a forced change keeps its finding)
+        int row;               // the first failed row
+        QStringList paths;     // of the work entries after the rebuild
+        DiskImage retried;     // once the newcomers are gone and the work is retried
+    };
+    const Case cases[] = {
+        {"second pass, old name free",
+         {"c", "a", "b"},
+         {{"c", "d"}, {"a", "b"}, {"b", "a"}},
+         {"d"},
+         image({{"a", "B"}, {"b", "A"}, {"c", "C"}, {"d", "newcomer"}}),
+         {"リネーム失敗", "強制変更", "強制変更"},
+         0,
+         {"c", "b", "a"},
+         image({{"a", "B"}, {"b", "A"}, {"d", "C"}})},
+        {"second pass, old name taken by another entry",
+         {"x", "a"},
+         {{"x", "a"}, {"a", "y"}},
+         {"y"},
+         image({{"@a", "A"}, {"a", "X"}, {"y", "newcomer"}}),
+         {"強制変更", "リネーム失敗( @a のまま。元の名前 a に戻せません )"},
+         1,
+         {"a", "@a"},
+         image({{"a", "X"}, {"y", "A"}})},
+        {"second pass, two failures",
+         {"a", "b", "c", "e"},
+         {{"a", "b"}, {"b", "a"}, {"c", "d"}, {"e", "f"}},
+         {"d", "f"},
+         image({{"a", "B"}, {"b", "A"}, {"c", "C"}, {"d", "newcomer"}, {"e", "E"}, {"f", "newcomer"}}),
+         {"強制変更", "強制変更", "リネーム失敗", "リネーム失敗"},
+         2,
+         {"b", "a", "c", "e"},
+         image({{"a", "B"}, {"b", "A"}, {"d", "C"}, {"f", "E"}})},
+        {"first pass",
+         {"a", "b"},
+         {{"a", "b"}, {"b", "a"}},
+         {"@b"},
+         image({{"@b", "newcomer"}, {"a", "A"}, {"b", "B"}}),
+         {"強制変更", "仮リネーム失敗"},
+         1,
+         {"a", "b"},
+         image({{"a", "B"}, {"b", "A"}})},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir fresh;
+        root = fresh.path();
+        work.WorkReset();
+        for (const QString& name : c.names)
+            write(name, name.toUpper().toUtf8());
+        take(c.names);
+        step(c.plan);
+        ASSERT_EQ(check(inPlace()).outcome, ExecCheckOutcome::Passed);
+        ASSERT_TRUE(exec.forced);
+        for (const QString& name : c.newcomers)
+            write(name, "newcomer");
+
+        const ExecRunResult result = run();
+        EXPECT_FALSE(result.ok);
+        EXPECT_EQ(result.row, c.row);
+        EXPECT_TRUE(result.diskChanged);
+        EXPECT_EQ(disk(), c.failed);
+        int failed = 0;
+        for (int i = 0; i < exec.count(); ++i) {
+            EXPECT_EQ(exec.at(i).message, c.messages[i]) << i;
+            const bool failure = c.messages[i] != QStringLiteral("強制変更");
+            EXPECT_EQ(exec.at(i).status, failure ? 4 : 5) << i;
+            failed += failure ? 1 : 0;
+        }
+        EXPECT_EQ(result.failed, failed);
+
+        ExecRebuildAfterFailure(work, exec);
+        for (int i = 0; i < work.count(); ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(work.at(i).path, path(c.paths[i]));
+            // What was renamed has nothing left to do; the rest keep their plans.
+            const QString planned = c.plan.at(c.names[i]);
+            const bool done = c.paths[i] == planned;
+            EXPECT_EQ(work.currentName(i), done ? c.paths[i] : planned);
+            EXPECT_EQ(work.at(i).status, done ? -1 : 0);
+        }
+
+        for (const QString& name : c.newcomers)
+            ASSERT_TRUE(QFile::remove(path(name)));
+        ASSERT_EQ(check(inPlace()).outcome, ExecCheckOutcome::Passed);
+        ASSERT_TRUE(run().ok);
+        EXPECT_EQ(disk(), c.retried);
+    }
+}
+
+// Without forced changes the first failure stops the run: the entries
+// renamed before it carry their new names, the others keep their plans, so
+// that a retry starts where the run stopped instead of failing on the first
+// missing source.
+TEST_F(RenameRun, RetryAfterAFailedRunStartsFromWhatIsOnDisk) {
     write("a", "A");
     write("c", "C");
     write("e", "E");
@@ -64,89 +172,23 @@ TEST_F(RenameRun, TargetAppearingAfterTheCheckStopsTheRun) {
     const ExecRunResult result = run();
     EXPECT_FALSE(result.ok);
     EXPECT_EQ(result.row, 1);
-    EXPECT_EQ(exec.at(1).status, 4);
+    EXPECT_EQ(result.failed, 1);
     EXPECT_EQ(exec.at(1).message, QStringLiteral("リネーム失敗"));
     EXPECT_EQ(disk(), image({{"b", "A"}, {"c", "C"}, {"d", "newcomer"}, {"e", "E"}}));
-}
 
-TEST_F(RenameRun, FailureInTheSecondForcedPassLeavesTheRestUnderTemporaryNames) {
-    write("a", "A");
-    write("b", "B");
-    write("c", "C");
-    take({"c", "a", "b"});
-    step({{"c", "d"}, {"a", "b"}, {"b", "a"}});
-    ASSERT_EQ(check(inPlace()).outcome, ExecCheckOutcome::Passed);
-    ASSERT_TRUE(exec.forced);
-    write("d", "newcomer");
-    const ExecRunResult result = run();
-    EXPECT_FALSE(result.ok);
-    EXPECT_EQ(result.row, 0);
-    EXPECT_EQ(exec.at(0).message, QStringLiteral("リネーム失敗"));
-    EXPECT_EQ(disk(), image({{"@a", "A"}, {"@b", "B"}, {"@c", "C"}, {"d", "newcomer"}}));
-    EXPECT_EQ(exec.at(1).sourcePath, path("@a"));
-}
-
-TEST_F(RenameRun, FailureInTheFirstForcedPass) {
-    write("a", "A");
-    write("b", "B");
-    take({"a", "b"});
-    step({{"a", "b"}, {"b", "a"}});
-    ASSERT_EQ(check(inPlace()).outcome, ExecCheckOutcome::Passed);
-    write("@b", "newcomer");
-    EXPECT_FALSE(run().ok);
-    EXPECT_EQ(exec.at(1).message, QStringLiteral("仮リネーム失敗"));
-    EXPECT_EQ(disk(), image({{"@a", "A"}, {"@b", "newcomer"}, {"b", "B"}}));
-}
-
-// After a run that stopped part way the work list follows the disk: the
-// entries renamed before the failure carry their new names, the ones left
-// under temporary names keep their plans, so that a retry starts where the
-// run stopped instead of failing on the first missing source.
-TEST_F(RenameRun, RetryAfterAFailedRunStartsFromWhatIsOnDisk) {
-    struct Case {
-        const char* what;
-        std::map<QString, QString> plan;
-        QStringList paths; // of the work entries after the failure, in order
-        DiskImage after;   // once the newcomer is gone and the retry ran
-    };
-    const Case cases[] = {
-        {"plain",
-         {{"a", "b"}, {"c", "d"}, {"e", "f"}},
-         {"b", "c", "e"},
-         image({{"b", "A"}, {"d", "C"}, {"f", "E"}})},
-        {"forced",
-         {{"a", "c"}, {"c", "a"}, {"e", "d"}},
-         {"c", "a", "@e"},
-         image({{"a", "C"}, {"c", "A"}, {"d", "E"}})},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        QTemporaryDir fresh;
-        root = fresh.path();
-        work.WorkReset();
-        write("a", "A");
-        write("c", "C");
-        write("e", "E");
-        take({"a", "c", "e"});
-        step(c.plan);
-        ASSERT_EQ(check(inPlace()).outcome, ExecCheckOutcome::Passed);
-        write("d", "newcomer");
-        ASSERT_FALSE(run().ok);
-
-        ExecRebuildAfterFailure(work, exec);
-        for (int i = 0; i < work.count(); ++i)
-            EXPECT_EQ(work.at(i).path, path(c.paths[i])) << i;
-        // A renamed entry has nothing left to do; the others keep their plans.
-        EXPECT_EQ(work.at(0).status, -1);
-        EXPECT_EQ(work.currentName(0), fileNamePart(work.at(0).path));
-        EXPECT_EQ(work.at(2).status, 0);
-        EXPECT_EQ(work.currentName(2), c.plan.at(QStringLiteral("e")));
-
-        ASSERT_TRUE(QFile::remove(path("d")));
-        ASSERT_EQ(check(inPlace()).outcome, ExecCheckOutcome::Passed);
-        ASSERT_TRUE(run().ok);
-        EXPECT_EQ(disk(), c.after);
+    ExecRebuildAfterFailure(work, exec);
+    EXPECT_EQ(work.at(0).path, path("b"));
+    EXPECT_EQ(work.at(0).status, -1);
+    EXPECT_EQ(work.currentName(0), QStringLiteral("b"));
+    for (const int i : {1, 2}) {
+        EXPECT_EQ(work.at(i).status, 0);
+        EXPECT_NE(work.currentName(i), fileNamePart(work.at(i).path));
     }
+
+    ASSERT_TRUE(QFile::remove(path("d")));
+    ASSERT_EQ(check(inPlace()).outcome, ExecCheckOutcome::Passed);
+    ASSERT_TRUE(run().ok);
+    EXPECT_EQ(disk(), image({{"b", "A"}, {"d", "C"}, {"f", "E"}}));
 }
 
 // Links are names like any other: a dangling symbolic link takes its name,
