@@ -295,11 +295,14 @@ void DiskPagesTest::findingsThenFixAndExecute() {
     QCOMPARE(formControl<QTabWidget>(*form_, "PageControlMain")->currentIndex(), int(PageFile));
     QCOMPARE(page()->checkPhase(), RenamePage::CheckPhase::NotChecked);
     QCOMPARE(page()->execModel()->rowCount(), 0);
-    // The File page lists the folder anew.
-    QStringList listed;
-    for (const auto& row : form_->fileList().FileList())
-        listed << row->fileName();
-    QCOMPARE(listed, QStringList({"a2.txt", "b2.txt", "c2.txt", "d2.txt", "taken.txt"}));
+    // The File page lists the folder anew (a slow read shows its rows a little later).
+    const auto listed = [this] {
+        QStringList names;
+        for (const auto& row : form_->fileList().FileList())
+            names << row->fileName();
+        return names;
+    };
+    QTRY_COMPARE(listed(), QStringList({"a2.txt", "b2.txt", "c2.txt", "d2.txt", "taken.txt"}));
 }
 
 void DiskPagesTest::enterPressesTheFocusedButton() {
