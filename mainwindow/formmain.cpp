@@ -18,6 +18,7 @@
 #include "pages/replacepage.h"
 #include "pages/scriptpage.h"
 #include "platform/vbscript/scripthost.h"
+#include "settings/savedelsewhere.h"
 #include "views/filepage.h"
 #include "views/worklistview.h"
 #include "views/worklistviewstatusbar.h"
@@ -35,6 +36,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDialog>
 #include <QDir>
 #include <QEventLoop>
 #include <QFileInfo>
@@ -62,6 +64,7 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <cstdio>
 #include <future>
 #include <initializer_list>
 
@@ -416,6 +419,9 @@ void TFormMain::FormCreate() {
     QStringList problems = pluginRefusals_;
     if (!files.problems.isEmpty())
         problems.prepend(files.problems);
+    const QString savedElsewhere = takeSavedElsewhereNote(FallbackDataDir(false), DataDir());
+    if (!savedElsewhere.isEmpty())
+        problems.prepend(savedElsewhere);
     StartupProblems = problems.join(QStringLiteral("\n\n"));
     // Columns without a stored width: the size and time columns as wide as
     // their texts need in the fonts the lists show them in.
@@ -660,14 +666,39 @@ bool TFormMain::FormClose() {
             return registeredLists_->list(kind).write(data, section);
         };
     }
-    QString iniPath = IniPath;
-    QString datPath = DatPath;
+    // Where the files go: the data folder, else a folder chosen now (or the
+    // fallback data folder when the session ends).
+    QString folder;
+    bool toFallback = false;
     for (;;) {
-        const CloseSave result = saveFilesAtClose(iniPath, Settings, datPath, writers);
+        const CloseSave result =
+            folder.isEmpty()
+                ? saveBesideProgress([&] { return saveFilesAtClose(IniPath, Settings, DatPath, writers); })
+                : saveFilesInto(folder, writers);
         if (result.saved) {
+            QStringList notices;
             if (!result.message.isEmpty())
-                showMessage(result.message);
+                notices.append(result.message);
+            if (!folder.isEmpty() && !sessionEnding_)
+                notices.append(savedElsewhereText(folder, DataDir()));
+            // The next start tells where the files of an ended session went.
+            QString error;
+            if (toFallback && !writeSavedElsewhereNote(folder, QFileInfo(DatPath).absolutePath(), &error))
+                notices.append(error);
+            reportAtClose(notices.join(QStringLiteral("\n\n")));
             return true;
+        }
+        if (sessionEnding_) {
+            // Nobody is there to answer: the files go to the fallback data
+            // folder, and the next start says where they are.
+            const QString tried = folder.isEmpty() ? QFileInfo(DatPath).absolutePath() : folder;
+            const QString fallback = FallbackDataDir();
+            reportAtClose(result.message);
+            if (QDir::cleanPath(tried) == QDir::cleanPath(fallback))
+                return true;
+            folder = fallback;
+            toFallback = true;
+            continue;
         }
         // The registered lists and the settings changed in this run live
         // only in memory: the window closes only when they are saved or the
@@ -675,27 +706,21 @@ bool TFormMain::FormClose() {
         closeAsking_ = true;
         const FailedSave choice = askFailedSave(result.message);
         closeAsking_ = false;
+        // A session that ended while the question was up saves without it.
+        if (sessionEnding_)
+            continue;
         switch (choice) {
         case FailedSave::Retry:
             break;
         case FailedSave::Elsewhere: {
-            const QString folder = ChooseFolder(this, QStringLiteral("設定ファイルとデータファイルの保存先"),
-                                                QFileInfo(DatPath).absolutePath());
-            if (folder.isEmpty())
-                break;
-            const QDir to(folder);
-            iniPath = to.filePath(QFileInfo(IniPath).fileName());
-            datPath = to.filePath(QFileInfo(DatPath).fileName());
-            // The new place starts from copies of the files, so that what
-            // lives only in them (the other register pages, what the dialogs
-            // saved) goes along; a file already there is written into, not
-            // replaced. Every shown list is written there in full.
-            if (!QFileInfo::exists(iniPath))
-                QFile::copy(IniPath, iniPath);
-            if (!QFileInfo::exists(datPath))
-                QFile::copy(DatPath, datPath);
-            for (int kind = 0; kind < RegKindCount; ++kind)
-                registeredLists_->list(kind).setChanged(true);
+            // The fallback data folder first: a start that cannot use the
+            // program's folder reads its files from there.
+            const QString chosen =
+                ChooseFolder(this, QStringLiteral("設定ファイルとデータファイルの保存先"), FallbackDataDir());
+            if (!chosen.isEmpty()) {
+                folder = chosen;
+                toFallback = false;
+            }
             break;
         }
         case FailedSave::Discard:
@@ -704,6 +729,106 @@ bool TFormMain::FormClose() {
             return false;
         }
     }
+}
+
+CloseSave TFormMain::saveFilesInto(const QString& folder, const RegListWriters& writers) {
+    const QDir to(folder);
+    const QString iniPath = to.filePath(QFileInfo(IniPath).fileName());
+    const QString datPath = to.filePath(QFileInfo(DatPath).fileName());
+    // The new place starts from copies of the files, so that what lives
+    // only in them (the other register pages, what the dialogs saved) goes
+    // along, and the registered scripts with them; a file already there is
+    // written into, not replaced. Every shown list is written there in full.
+    if (!QFileInfo::exists(iniPath))
+        QFile::copy(IniPath, iniPath);
+    if (!QFileInfo::exists(datPath))
+        QFile::copy(DatPath, datPath);
+    const QDir from(QFileInfo(DatPath).absolutePath());
+    if (from != to) {
+        for (const QString& script : from.entryList({QStringLiteral("*.vbs")}, QDir::Files)) {
+            if (!QFileInfo::exists(to.filePath(script)))
+                QFile::copy(from.filePath(script), to.filePath(script));
+        }
+    }
+    for (int kind = 0; kind < RegKindCount; ++kind)
+        registeredLists_->list(kind).setChanged(true);
+    return saveBesideProgress([&] { return saveFilesAtClose(iniPath, Settings, datPath, writers); });
+}
+
+CloseSave TFormMain::saveBesideProgress(const std::function<CloseSave()>& save) {
+    if (QFileInfo(DatPath).size() < LargeDataFile)
+        return save();
+    // As at start: the files are saved on a thread of their own while the
+    // progress window is drawn; the window takes no input meanwhile.
+    savingAtClose_ = true;
+    QProgressDialog progress(QStringLiteral("データファイルを保存しています…"), QString(), 0, 0);
+    progress.setWindowTitle(ProgramTitle.toString());
+    progress.setWindowModality(Qt::ApplicationModal);
+    progress.setMinimumDuration(0);
+    progress.show();
+    CloseSave result;
+    QEventLoop loop;
+    std::unique_ptr<QThread> saver(QThread::create([&] { result = save(); }));
+    connect(saver.get(), &QThread::finished, &loop, &QEventLoop::quit);
+    saver->start();
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    saver->wait();
+    savingAtClose_ = false;
+    return result;
+}
+
+void TFormMain::reportAtClose(const QString& text) {
+    if (text.isEmpty())
+        return;
+    if (sessionEnding_)
+        std::fprintf(stderr, "KALDRO: %s\n", qUtf8Printable(text));
+    else
+        showMessage(text);
+}
+
+void TFormMain::EndSession() {
+    if (sessionEnding_)
+        return;
+    sessionEnding_ = true;
+    sessionEndTimer_.setInterval(20);
+    connect(&sessionEndTimer_, &QTimer::timeout, this, &TFormMain::continueSessionEnd);
+    sessionEndTimer_.start();
+    continueSessionEnd();
+}
+
+void TFormMain::continueSessionEnd() {
+    // The close is saving beside its progress window.
+    if (savingAtClose_)
+        return;
+    if (!isVisible() || destroyed_) {
+        sessionEndTimer_.stop();
+        QCoreApplication::quit();
+        return;
+    }
+    // A check or a take stops at its next entry; a run (which cannot stop
+    // halfway) and an external program are waited for.
+    if (busy_.isBusy()) {
+        busy_.requestCancel();
+        return;
+    }
+    if (QWidget* popup = QApplication::activePopupWidget()) {
+        popup->close();
+        return;
+    }
+    if (QWidget* modal = QApplication::activeModalWidget()) {
+        // A message box without a way out ignores close().
+        if (!modal->close())
+            if (auto* dialog = qobject_cast<QDialog*>(modal))
+                dialog->done(QDialog::Rejected);
+        return;
+    }
+    if (externalTools_->ExternalRunning() || !KaldroApplication::atOuterLevel())
+        return;
+    sessionEndTimer_.stop();
+    if (close())
+        QCoreApplication::quit();
+    else
+        sessionEndTimer_.start();
 }
 
 TFormMain::FailedSave TFormMain::askFailedSave(const QString& problems) {

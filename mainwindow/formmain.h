@@ -92,6 +92,13 @@ public:
     // False when the window is to stay open.
     bool FormClose();
     void FormDestroy();
+    // Ends the program as its Exit command does, for a request from outside
+    // (a termination signal, the end of the desktop session) with nobody
+    // there to answer: a running check or take stops at its next entry, an
+    // open dialog or menu is cancelled, then, once only the main event loop
+    // runs, the window closes saving both files. A save that fails puts them
+    // in the fallback data folder, and the next start says where they are.
+    void EndSession();
 
     // The page switch: with a sender the page's main control gets the focus
     // and LastPage follows; without one only the page's state is refreshed.
@@ -396,6 +403,16 @@ private:
     // The Macro page shows the macro group tree with the given expansion.
     void showMacroCommandTree(const QString& expansion);
     void collectSettings();
+    // One step of EndSession; repeated until the window has closed.
+    void continueSessionEnd();
+    // Both files saved into `folder` instead of the data folder, starting
+    // from copies of the data folder's files (and its script files).
+    CloseSave saveFilesInto(const QString& folder, const RegListWriters& writers);
+    // Runs a save of both files; with a large data file on a helper thread
+    // beside a progress window, as the start reads it.
+    CloseSave saveBesideProgress(const std::function<CloseSave()>& save);
+    // A notice of the close: shown, or written to stderr when the session ends.
+    void reportAtClose(const QString& text);
     enum class FailedSave { Retry, Elsewhere, Discard, Stay };
     FailedSave askFailedSave(const QString& problems);
     void showMessage(const QString& text);
@@ -445,6 +462,12 @@ private:
     // The close handler is asking what to do with files it could not save:
     // a second close waits for that answer.
     bool closeAsking_ = false;
+    // EndSession was asked for; the timer goes on with it until the window
+    // has closed.
+    bool sessionEnding_ = false;
+    QTimer sessionEndTimer_;
+    // The close saves beside its progress window.
+    bool savingAtClose_ = false;
     std::unique_ptr<ExternalToolsHost> toolsHost_;
     ExternalTools* externalTools_ = nullptr;
     std::unique_ptr<RegisteredListCommandsHost> commandsHost_;

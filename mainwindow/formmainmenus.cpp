@@ -525,11 +525,12 @@ void TFormMain::PluginManagerFollowUp(const QStringList& filterPluginsBefore) {
     for (const auto& plugin : filterHost().FilterPlugins)
         after.append(plugin->fileName);
 
-    // The data file keeps the names of the plug-ins that went, so that
-    // their items bind again once they are back.
+    // The data file keeps the names of the plug-ins that went, and so do
+    // their items: they bind again at once when their plug-in is back.
     GroupTree& tree = groupTree(GroupTreeKind::Filter);
     QList<GroupTreeGroup> groups = tree.groups();
-    if (RemapFilterTreePlugins(groups, filterPluginsBefore, after))
+    const bool moved = RemapFilterTreePlugins(groups, filterPluginsBefore, after);
+    if (RebindFilterTreePlugins(groups, filterHost()) || moved)
         tree.setGroups(groups);
 
     BuildPluginSetupMenu();

@@ -5,6 +5,7 @@
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QMessageBox>
+#include <QThread>
 #include <QTranslator>
 #include <QWidget>
 
@@ -38,12 +39,32 @@ void showException(const QString& message) {
     showing = false;
 }
 
+// Counted per thread: only the window thread's count tells anything.
+int& depth() {
+    static thread_local int current = 0;
+    return current;
+}
+
 } // namespace
 
 KaldroApplication::KaldroApplication(int& argc, char** argv)
     : QApplication(argc, argv) {}
 
+int KaldroApplication::eventDepth() {
+    return depth();
+}
+
+bool KaldroApplication::atOuterLevel() {
+    if (!qobject_cast<KaldroApplication*>(QCoreApplication::instance()))
+        return true;
+    return QThread::currentThread()->loopLevel() == 1 && depth() <= 1;
+}
+
 bool KaldroApplication::notify(QObject* receiver, QEvent* event) {
+    struct Nesting {
+        Nesting() { ++depth(); }
+        ~Nesting() { --depth(); }
+    } nesting;
     try {
         return QApplication::notify(receiver, event);
     } catch (const std::exception& error) {

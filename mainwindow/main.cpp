@@ -7,9 +7,11 @@
 #include "mainwindow/kaldroapplication.h"
 #include "mainwindow/mainglobals.h"
 #include "mainwindow/singleinstance.h"
+#include "mainwindow/terminationsignals.h"
 
 #include <QCoreApplication>
 #include <QLockFile>
+#include <QSessionManager>
 
 #include <cstdio>
 
@@ -49,6 +51,13 @@ int main(int argc, char** argv) {
     KaldroApplication app(argc, argv);
     SetupJapanese(app);
     TFormMain form(absolutePaths(QCoreApplication::arguments()));
+    // The end of the desktop session and the termination signals (logout,
+    // shutdown, a closed terminal, Ctrl+C) end the program as its Exit
+    // command does, with the files saved.
+    const TerminationSignals termination;
+    QObject::connect(&termination, &TerminationSignals::received, &form, &TFormMain::EndSession);
+    QObject::connect(&app, &QGuiApplication::commitDataRequest, &form,
+                     [&form](QSessionManager&) { form.EndSession(); });
     form.show();
 
     // Later starts reach this instance from now on.

@@ -1,5 +1,6 @@
 #include "engine/reglists/grouptreesync.h"
 
+#include "engine/plugins/filterhost.h"
 #include "engine/plugins/macrohost.h"
 #include "engine/plugins/pluginhost.h"
 #include "engine/reglists/regkinds.h"
@@ -64,6 +65,26 @@ bool RemapFilterTreePlugins(QList<GroupTreeGroup>& tree, const QStringList& befo
                 item.stateIndex = position;
                 changed = true;
             }
+        }
+    }
+    return changed;
+}
+
+bool RebindFilterTreePlugins(QList<GroupTreeGroup>& tree, FilterHost& host) {
+    bool changed = false;
+    for (GroupTreeGroup& group : tree) {
+        for (GroupTreeItem& item : group.items) {
+            if (item.stateIndex >= 0 || item.plugin.isEmpty() || item.imageIndex < 0)
+                continue;
+            const int position = host.pluginPosition(item.plugin);
+            if (position < 0)
+                continue;
+            auto& filters = host.FilterPlugins[size_t(position)]->functions;
+            if (item.imageIndex >= int(filters.size()))
+                continue;
+            filters[size_t(item.imageIndex)].enable();
+            item.stateIndex = position;
+            changed = true;
         }
     }
     return changed;

@@ -12,6 +12,7 @@
 
 #include <functional>
 
+class FilterHost;
 class IniDocument;
 
 // The letter slot (MacroHost::MacroLetterSlot) of a macro tree item: its
@@ -47,3 +48,9 @@ GroupTreeCopy CopyFilterTreeIn(const QList<GroupTreeGroup>& tree,
 // plug-in no longer loaded, or with a position that named no plug-in,
 // points at none (-1). Returns whether any item changed.
 bool RemapFilterTreePlugins(QList<GroupTreeGroup>& tree, const QStringList& before, const QStringList& after);
+
+// An item that points at no plug-in but names one that is loaded now (a
+// plug-in the manager brought back) is bound to it again, as a start would
+// bind it: its plug-in's position, and its filter enabled. An item whose
+// plug-in has no such filter stays unbound. Returns whether any item changed.
+bool RebindFilterTreePlugins(QList<GroupTreeGroup>& tree, FilterHost& host);

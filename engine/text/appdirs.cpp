@@ -51,6 +51,13 @@ bool makeUserDir(const QString& dir, QString* error) {
     return true;
 }
 
+QString fallbackFolder(const QString& xdgConfigHome, const QString& home) {
+    // Relative values of XDG_CONFIG_HOME are invalid and ignored.
+    const QString configHome =
+        QDir::isAbsolutePath(xdgConfigHome) ? xdgConfigHome : joinPath(home, QStringLiteral(".config"));
+    return QDir::cleanPath(joinPath(configHome, QStringLiteral("KALDRO")));
+}
+
 } // namespace
 
 QString ExeDir() {
@@ -65,14 +72,18 @@ QString DataDir() {
     return resolveDataDir(ExeDir(), qEnvironmentVariable("XDG_CONFIG_HOME"), QDir::homePath());
 }
 
+QString FallbackDataDir(bool create) {
+    const QString xdgConfigHome = qEnvironmentVariable("XDG_CONFIG_HOME");
+    if (create)
+        return resolveDataDir(QString(), xdgConfigHome, QDir::homePath());
+    return fallbackFolder(xdgConfigHome, QDir::homePath());
+}
+
 QString resolveDataDir(const QString& exeDir, const QString& xdgConfigHome, const QString& home,
                        QString* error) {
     if (isWritableDir(exeDir))
         return exeDir;
-    // Relative values of XDG_CONFIG_HOME are invalid and ignored.
-    const QString configHome =
-        QDir::isAbsolutePath(xdgConfigHome) ? xdgConfigHome : joinPath(home, QStringLiteral(".config"));
-    const QString dir = QDir::cleanPath(joinPath(configHome, QStringLiteral("KALDRO")));
+    const QString dir = fallbackFolder(xdgConfigHome, home);
     makeUserDir(dir, error);
     return dir;
 }

@@ -15,6 +15,11 @@ QString ExeDir();
 // The folder for the program's own files, created when missing.
 QString DataDir();
 
+// The data folder under the user's configuration folder, used when the
+// program's own folder is not writable; created when missing unless
+// `create` is false.
+QString FallbackDataDir(bool create = true);
+
 // The data folder for the given program folder and environment: `exeDir`
 // when it is a writable folder, else `xdgConfigHome` + "/KALDRO" (when
 // `xdgConfigHome` is an absolute path) or `home` + "/.config/KALDRO". A new

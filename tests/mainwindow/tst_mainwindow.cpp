@@ -62,6 +62,8 @@
 
 #include <zip.h>
 
+#include <csignal>
+
 namespace {
 
 constexpr int ProcessTimeoutMs = 30000;
@@ -113,6 +115,8 @@ private slots:
     void cleanup();
 
     void startAndClose();
+    void terminationSignalSavesTheSession_data();
+    void terminationSignalSavesTheSession();
     void settingsKeptBetweenRuns();
     void pagesNeverShownKeepTheirSettings();
     void pagesAreBuiltForTheirShortcutsAndMenus();
@@ -211,6 +215,71 @@ std::unique_ptr<QProcess> MainWindowTest::startSecond(const QStringList& argumen
     process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
     process->start(program(), arguments);
     return process;
+}
+
+void MainWindowTest::terminationSignalSavesTheSession_data() {
+    QTest::addColumn<int>("signalNumber");
+    QTest::addColumn<bool>("programFolderFails");
+    QTest::newRow("SIGTERM") << int(SIGTERM) << false;
+    QTest::newRow("SIGHUP") << int(SIGHUP) << false;
+    QTest::newRow("SIGINT") << int(SIGINT) << false;
+    // The settings file cannot be saved in the program's folder (and the
+    // start says so in a message box, left open): it goes to the fallback
+    // folder without a question.
+    QTest::newRow("SIGTERM, save fails") << int(SIGTERM) << true;
+}
+
+// The real program, started from a copy of its folder on a folder of the
+// command line, ended by a signal as a desktop ends it: it writes its files
+// as its Exit command does.
+void MainWindowTest::terminationSignalSavesTheSession() {
+    QFETCH(int, signalNumber);
+    QFETCH(bool, programFolderFails);
+    QTemporaryDir root;
+    QVERIFY(root.isValid());
+    const QDir top(root.path());
+    for (const char* folder : {"bin", "run", "config", "work"})
+        QVERIFY(top.mkdir(QLatin1StringView(folder)));
+    QVERIFY(QFile::setPermissions(top.filePath(QStringLiteral("run")),
+                                  QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    const QString exe = top.filePath(QStringLiteral("bin/KALDRO"));
+    QVERIFY(QFile::copy(program(), exe));
+    const QString work = top.filePath(QStringLiteral("work"));
+    touch(top.filePath(QStringLiteral("work/a.txt")));
+    // A folder on the command line is opened as such (not shown in its
+    // parent) with this option.
+    {
+        IniDocument ini;
+        ini.writeInteger(QStringLiteral("Version"), QStringLiteral("No"), 52);
+        ini.writeBool(QStringLiteral("Option"), QStringLiteral("ArcDirOpen"), true);
+        QVERIFY(ini.save(top.filePath(QStringLiteral("bin/KALDRO.ini"))));
+    }
+    if (programFolderFails)
+        QVERIFY(top.mkdir(QStringLiteral("bin/KALDRO.ini.___")));
+
+    QProcess kaldro;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), top.filePath(QStringLiteral("run")));
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), top.filePath(QStringLiteral("config")));
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    kaldro.setProcessEnvironment(environment);
+    kaldro.setProcessChannelMode(QProcess::ForwardedChannels);
+    kaldro.start(exe, {work});
+    QVERIFY(kaldro.waitForStarted(ProcessTimeoutMs));
+    // Later starts can reach it once it is up: the signals are taken by then.
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(HandoverSocketPath(top.filePath(QStringLiteral("run")))),
+                             ProcessTimeoutMs);
+    QCOMPARE(::kill(pid_t(kaldro.processId()), signalNumber), 0);
+    QVERIFY(kaldro.waitForFinished(ProcessTimeoutMs));
+    QCOMPARE(kaldro.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(kaldro.exitCode(), 0);
+
+    const QString saved = programFolderFails ? top.filePath(QStringLiteral("config/KALDRO/KALDRO.ini"))
+                                             : top.filePath(QStringLiteral("bin/KALDRO.ini"));
+    IniDocument ini;
+    QVERIFY(ini.load(saved));
+    QCOMPARE(UnescapeText(ini.readString(QStringLiteral("Window"), QStringLiteral("Dir"))), work);
+    QCOMPARE(QFile::exists(top.filePath(QStringLiteral("config/KALDRO/KALDRO.saved"))), programFolderFails);
 }
 
 void MainWindowTest::startAndClose() {

@@ -2,7 +2,9 @@
 // install starts from the shipped starter data file, the lists are read at
 // start-up and written at shut-down only when changed, and a page switch
 // whose write fails is refused with a message. Files that cannot be saved
-// at shut-down keep the window open until the user chooses.
+// at shut-down keep the window open until the user chooses; a session that
+// ends from outside saves them without asking, in the fallback data folder
+// when it must.
 
 #include "engine/convert/stepdriver.h"
 #include "engine/reglists/regsections.h"
@@ -98,9 +100,14 @@ private slots:
     void failedSaveAtCloseKeepsTheWindowOpen_data();
     void failedSaveAtCloseKeepsTheWindowOpen();
     void failedSaveAtCloseSavesElsewhereOrLetsGo();
+    void endedSessionSavesWithoutAsking();
+    void endedSessionSavesInTheFallbackFolder();
 
 private:
     QString exePath(const QString& name) const { return QDir(exeDir_->path()).filePath(name); }
+    // The fallback data folder (under XDG_CONFIG_HOME) and a file in it.
+    QString fallbackDir() const;
+    QString fallbackPath(const QString& name) const { return QDir(fallbackDir()).filePath(name); }
     std::unique_ptr<TFormMain> startWindow();
 
     std::optional<QTemporaryDir> exeDir_;
@@ -121,6 +128,11 @@ void RegisteredListsWindowTest::init() {
     QVERIFY(QFile::copy(bin.filePath(QStringLiteral("KALDRO.starter.dat")),
                         exePath(QStringLiteral("KALDRO.starter.dat"))));
     setExeDirOverride(exeDir_->path());
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(QDir(files_->path()).filePath(QStringLiteral("config"))));
+}
+
+QString RegisteredListsWindowTest::fallbackDir() const {
+    return QDir(files_->path()).filePath(QStringLiteral("config/KALDRO"));
 }
 
 void RegisteredListsWindowTest::cleanup() {
@@ -279,6 +291,19 @@ void RegisteredListsWindowTest::largeDataFileIsReadBesideAProgressWindow() {
     QCOMPARE(multi.procedure(0).steps.value(0).options, QStringLiteral("FU-L00"));
     QCOMPARE(multi.procedure(0).steps.value(0).remark, remark);
     QVERIFY2(messages_.isEmpty(), qPrintable(messages_.join('\n')));
+
+    // The close saves it beside the same window.
+    form->registeredLists().table(RegMacro).appendItem(
+        {QStringLiteral("閉"), {QStringLiteral("/N"), QString()}});
+    shown.clear();
+    watch.start(5);
+    QVERIFY(form->close());
+    watch.stop();
+    QVERIFY(!shown.isEmpty());
+    QCOMPARE(shown.first(), QStringLiteral("データファイルを保存しています…"));
+    QVERIFY(data.load(form->DatPath));
+    QCOMPARE(data.readString(QStringLiteral("MacroR"), QStringLiteral("R1C")), QStringLiteral("/閉/"));
+    QCOMPARE(data.readString(QStringLiteral("MultiR"), QStringLiteral("Count")), QString::number(Procedures));
 }
 
 void RegisteredListsWindowTest::inPlaceRenameCommitsOnceAndIsStored() {
@@ -404,6 +429,8 @@ void RegisteredListsWindowTest::failedSaveAtCloseSavesElsewhereOrLetsGo() {
         ModalAnswers answers({click(QStringLiteral("別の場所に保存(&S)...")), [&](QWidget* modal) {
                                   auto* dialog = qobject_cast<QFileDialog*>(modal);
                                   QVERIFY(dialog);
+                                  // The fallback data folder is offered first.
+                                  QCOMPARE(dialog->directory().absolutePath(), fallbackDir());
                                   dialog->setDirectory(other);
                                   static_cast<QDialog*>(dialog)->accept();
                               }});
@@ -416,6 +443,13 @@ void RegisteredListsWindowTest::failedSaveAtCloseSavesElsewhereOrLetsGo() {
     QCOMPARE(data.readString(QStringLiteral("MacroR"), QStringLiteral("R1C")), QStringLiteral("/未保存/"));
     QCOMPARE(data.readString(QStringLiteral("Macro"), QStringLiteral("DLL-C")), QStringLiteral("KALDRO,2"));
     QVERIFY(QFile::exists(QDir(other).filePath(QStringLiteral("KALDRO.ini"))));
+    // Before the window goes it says where the files are and how to use them.
+    QCOMPARE(messages_.size(), 1);
+    QVERIFY2(messages_.first().contains(other + QStringLiteral(" に保存しました")),
+             qPrintable(messages_.first()));
+    QVERIFY2(messages_.first().contains(QStringLiteral("次回の起動で読み込まれるのは ") + exeDir_->path()),
+             qPrintable(messages_.first()));
+    messages_.clear();
 
     // Closing without saving lets the new item go, and only then.
     form = startWindow();
@@ -430,6 +464,86 @@ void RegisteredListsWindowTest::failedSaveAtCloseSavesElsewhereOrLetsGo() {
     QVERIFY(QDir().rmdir(blocker));
     QVERIFY(data.load(form->DatPath));
     QVERIFY(!data.sectionExists(QStringLiteral("MacroR")));
+}
+
+void RegisteredListsWindowTest::endedSessionSavesWithoutAsking() {
+    auto form = startWindow();
+    QVERIFY(form);
+    form->registeredLists().table(RegMacro).appendItem(
+        {QStringLiteral("残る"), {QStringLiteral("/N"), QString()}});
+    form->EndSession();
+    QVERIFY(!form->isVisible());
+    QVERIFY(messages_.isEmpty());
+    IniDocument data;
+    QVERIFY(data.load(form->DatPath));
+    QCOMPARE(data.readString(QStringLiteral("MacroR"), QStringLiteral("R1C")), QStringLiteral("/残る/"));
+    QVERIFY(!QFile::exists(fallbackPath(QStringLiteral("KALDRO.saved"))));
+
+    // An open dialog is cancelled first; the close follows once it is gone.
+    form = startWindow();
+    QVERIFY(form);
+    form->registeredLists().table(RegMacro).appendItem(
+        {QStringLiteral("次"), {QStringLiteral("/N"), QString()}});
+    QTimer::singleShot(0, form.get(), [&] { form->EndSession(); });
+    QMessageBox box(QMessageBox::Question, QStringLiteral("KALDRO"), QStringLiteral("?"),
+                    QMessageBox::Yes | QMessageBox::No, form.get());
+    QCOMPARE(box.exec(), int(QMessageBox::No));
+    QTRY_VERIFY(!form->isVisible());
+    QVERIFY(data.load(form->DatPath));
+    QCOMPARE(data.readString(QStringLiteral("MacroR"), QStringLiteral("R2C")), QStringLiteral("/次/"));
+}
+
+void RegisteredListsWindowTest::endedSessionSavesInTheFallbackFolder() {
+    const QString blocker = exePath(QStringLiteral("KALDRO.dat.___"));
+    // Asked nothing: the data file cannot be saved in the program's folder
+    // and goes to the fallback folder, with the program's other files.
+    auto form = startWindow();
+    QVERIFY(form);
+    QFile script(exePath(QStringLiteral("登録.vbs")));
+    QVERIFY(script.open(QIODevice::WriteOnly));
+    script.close();
+    form->registeredLists().table(RegMacro).appendItem(
+        {QStringLiteral("外"), {QStringLiteral("/N"), QString()}});
+    QVERIFY(QDir().mkdir(blocker));
+    form->EndSession();
+    QVERIFY(!form->isVisible());
+    QVERIFY(messages_.isEmpty());
+    IniDocument data;
+    QVERIFY(data.load(fallbackPath(QStringLiteral("KALDRO.dat"))));
+    QCOMPARE(data.readString(QStringLiteral("MacroR"), QStringLiteral("R1C")), QStringLiteral("/外/"));
+    QCOMPARE(data.readString(QStringLiteral("Macro"), QStringLiteral("DLL-C")), QStringLiteral("KALDRO,2"));
+    QVERIFY(QFile::exists(fallbackPath(QStringLiteral("KALDRO.ini"))));
+    QVERIFY(QFile::exists(fallbackPath(QStringLiteral("登録.vbs"))));
+    QVERIFY(QFile::exists(fallbackPath(QStringLiteral("KALDRO.saved"))));
+
+    // The next start says where they are, once.
+    QVERIFY(QDir().rmdir(blocker));
+    form = startWindow();
+    QVERIFY(form);
+    QTRY_COMPARE(messages_.size(), 1);
+    QVERIFY2(messages_.first().contains(exeDir_->path() + QStringLiteral(" に保存できなかったため、") +
+                                        fallbackDir() + QStringLiteral(" に保存しました")),
+             qPrintable(messages_.first()));
+    QVERIFY(!QFile::exists(fallbackPath(QStringLiteral("KALDRO.saved"))));
+    QVERIFY(form->close());
+
+    // A session that ends while the close question is up: the question
+    // goes, the files go to the fallback folder.
+    form = startWindow();
+    QVERIFY(form);
+    messages_.clear();
+    form->registeredLists().table(RegMacro).appendItem(
+        {QStringLiteral("問い"), {QStringLiteral("/N"), QString()}});
+    QVERIFY(QDir().mkdir(blocker));
+    {
+        ModalAnswers answers({[&](QWidget*) { form->EndSession(); }});
+        QVERIFY(form->close());
+        QVERIFY(answers.done());
+    }
+    QVERIFY(messages_.isEmpty());
+    QVERIFY(data.load(fallbackPath(QStringLiteral("KALDRO.dat"))));
+    QCOMPARE(data.readString(QStringLiteral("MacroR"), QStringLiteral("R1C")), QStringLiteral("/問い/"));
+    QVERIFY(QFile::exists(fallbackPath(QStringLiteral("KALDRO.saved"))));
 }
 
 QTEST_MAIN(RegisteredListsWindowTest)

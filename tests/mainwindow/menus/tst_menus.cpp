@@ -148,6 +148,7 @@ private slots:
     void optionsAreTakenOnByTheWindow();
     void masksKeyMarkingAndAboutOpenFromTheirItems();
     void pluginManagerFollowUpKeepsOtherPluginsItems();
+    void pluginBroughtBackBindsItsItemsAtOnce();
 
 private:
     std::unique_ptr<TFormMain> startWindow();
@@ -901,6 +902,37 @@ void MenusTest::pluginManagerFollowUpKeepsOtherPluginsItems() {
     QCOMPARE(items.at(2).stateIndex, -1);
     QCOMPARE(form->workList().count(), 0);
     QCOMPARE(form->fileList().PanelFilePath(), folder.path());
+    QVERIFY(notices_.isEmpty());
+}
+
+// fil_KALDRO was disabled in the plug-in manager (its items lost their
+// binding but kept its name) and is enabled again: its items are usable at
+// once, as after a start.
+void MenusTest::pluginBroughtBackBindsItsItemsAtOnce() {
+    QVERIFY(QFile::copy(QStringLiteral(KALDRO_BIN_DIR "/fil_KALDRO.so"),
+                        QDir(exeDir_).filePath("fil_KALDRO.so")));
+    auto form = startWindow();
+    QVERIFY(form);
+    FilterHost& host = form->filterHost();
+    QCOMPARE(host.FilterPlugins.size(), size_t(1));
+    auto& filters = host.FilterPlugins[0]->functions;
+    QVERIFY(filters.size() > 2);
+    filters[2].disable();
+    GroupTree& tree = form->groupTree(GroupTreeKind::Filter);
+    tree.setGroups({{QStringLiteral("[g]"),
+                     {{QStringLiteral("back"), -1, 2, QStringLiteral("KALDRO")},
+                      {QStringLiteral("no such filter"), -1, 9999, QStringLiteral("KALDRO")},
+                      {QStringLiteral("other plug-in"), -1, 0, QStringLiteral("Y")}}}});
+    QVERIFY(tree.data(tree.itemIndex(0, 0), GroupTreeUnboundRole).toBool());
+
+    // The manager opened with no filter plug-in loaded.
+    form->PluginManagerFollowUp({});
+    const QList<GroupTreeItem> items = tree.groups().first().items;
+    QCOMPARE(items.at(0).stateIndex, 0);
+    QVERIFY(filters[2].enabled());
+    QVERIFY(!tree.data(tree.itemIndex(0, 0), GroupTreeUnboundRole).toBool());
+    QCOMPARE(items.at(1).stateIndex, -1);
+    QCOMPARE(items.at(2).stateIndex, -1);
     QVERIFY(notices_.isEmpty());
 }
 
