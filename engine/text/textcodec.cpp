@@ -184,27 +184,52 @@ bool mostlyUtf8(QByteArrayView bytes) {
     return valid > invalid;
 }
 
-// Leaves out NUL characters and tells whether the text holds what no intact
-// file of ours holds: NUL and other control characters, U+FFFD.
+// Whether the unit at `at` is half of a character without its other half
+// (a surrogate that is not part of a pair): what a file cut or damaged in
+// the middle of a character leaves.
+bool loneSurrogate(const QChar* units, qsizetype n, qsizetype at) {
+    const char16_t unit = units[at].unicode();
+    if (QChar::isHighSurrogate(unit))
+        return at + 1 == n || !units[at + 1].isLowSurrogate();
+    return QChar::isLowSurrogate(unit) && (at == 0 || !units[at - 1].isHighSurrogate());
+}
+
+// Leaves out NUL characters, puts U+FFFD in place of halves of characters,
+// and tells whether the text holds what no intact file of ours holds: NUL
+// and other control characters, U+FFFD, halves of characters.
 bool dropUnreadable(QString& text) {
-    auto unreadable = [](QChar c) {
-        const char16_t unit = c.unicode();
+    const qsizetype n = text.size();
+    auto unreadable = [&text, n](qsizetype i) {
+        const char16_t unit = text.at(i).unicode();
+        if (QChar::isSurrogate(unit))
+            return loneSurrogate(text.constData(), n, i);
         return (unit < 0x20 && unit != u'\t' && unit != u'\r' && unit != u'\n') || unit == 0x7F ||
                unit == QChar::ReplacementCharacter;
     };
     // Intact text (nearly every file) is only looked at.
-    const qsizetype first = std::find_if(text.cbegin(), text.cend(), unreadable) - text.cbegin();
-    if (first == text.size())
+    qsizetype first = 0;
+    while (first < n && !unreadable(first))
+        ++first;
+    if (first == n)
         return false;
     QChar* units = text.data();
+    // A half is replaced where it stands; replacing one never makes another
+    // look whole or cut, so the text can change as it is walked.
+    for (qsizetype i = first; i < n; ++i) {
+        if (units[i].isSurrogate() && loneSurrogate(units, n, i))
+            units[i] = QChar::ReplacementCharacter;
+    }
     qsizetype kept = first;
-    for (qsizetype i = first; i < text.size(); ++i) {
+    for (qsizetype i = first; i < n; ++i) {
         if (units[i].unicode() != 0)
             units[kept++] = units[i];
     }
     text.truncate(kept);
     return true;
 }
+
+const QString NotRegularFileText =
+    QStringLiteral("通常のファイルではありません（フォルダ、名前付きパイプ、デバイスなど）。");
 
 // "path: reason" for the user.
 QString fileError(const QString& path, int err) {
@@ -322,23 +347,47 @@ bool readTextFile(const QString& path, QStringList* lines, QString* error, TextE
 }
 
 bool readTextFile(const QString& path, QString* text, QString* error, TextEncoding* detected, bool* damaged) {
-    const UniqueFd fd(::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC));
+    // Only a regular file is opened: opening a FIFO waits for a writer, and
+    // a device may act when opened or never end.
+    const QByteArray encoded = QFile::encodeName(path);
+    struct stat st;
+    if (::stat(encoded.constData(), &st) != 0) {
+        setError(error, fileError(path, errno));
+        return false;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        setError(error, path + QStringLiteral(": ") + NotRegularFileText);
+        return false;
+    }
+    const UniqueFd fd(::open(encoded.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     if (!fd.valid()) {
         setError(error, fileError(path, errno));
         return false;
     }
+    // Swapped for something else since it was looked at.
+    if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
+        setError(error, path + QStringLiteral(": ") + NotRegularFileText);
+        return false;
+    }
+    auto tooLarge = [&] {
+        setError(error, path + QStringLiteral(": ファイルが大きすぎます。"));
+        return false;
+    };
+    if (st.st_size > TextFileSizeLimit)
+        return tooLarge();
     // Read into room for the whole file at once: appending piece by piece
     // would copy a large file over and over. The room is that of a text, so
     // that a file in the form the program writes (UTF-16 little endian with
     // its mark) becomes the text where it lies, without a second copy.
-    struct stat st;
-    const qsizetype expected =
-        ::fstat(fd.get(), &st) == 0 && S_ISREG(st.st_mode) ? qsizetype(st.st_size) : 65536;
-    QString room(expected / 2 + 1, Qt::Uninitialized);
+    QString room(qsizetype(st.st_size) / 2 + 1, Qt::Uninitialized);
     qsizetype filled = 0;
     for (;;) {
-        if (filled == room.size() * 2)
-            room.resize(room.size() * 2); // the file grew while it was read
+        if (filled == room.size() * 2) {
+            // The file grew while it was read.
+            if (filled > TextFileSizeLimit)
+                return tooLarge();
+            room.resize(room.size() * 2);
+        }
         char* const bytes = reinterpret_cast<char*>(room.data());
         const ssize_t got = ::read(fd.get(), bytes + filled, size_t(room.size() * 2 - filled));
         if (got < 0) {
@@ -351,6 +400,8 @@ bool readTextFile(const QString& path, QString* text, QString* error, TextEncodi
             break;
         filled += got;
     }
+    if (filled > TextFileSizeLimit)
+        return tooLarge();
     const char* const bytes = reinterpret_cast<const char*>(room.constData());
     QString decoded;
     if (QSysInfo::ByteOrder == QSysInfo::LittleEndian && filled >= 2 && filled % 2 == 0 &&
@@ -374,6 +425,11 @@ bool readTextFile(const QString& path, QString* text, QString* error, TextEncodi
 
 bool writeTextFile(const QString& path, const QStringList& lines, QString* error, const QString& tempName) {
     return writeFileAtomic(path, encodeLines(lines), error, tempName);
+}
+
+bool isSpecialFile(const QString& path) {
+    struct stat st;
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 && !S_ISREG(st.st_mode);
 }
 
 QString fileTargetPath(const QString& path, int* error) {
@@ -402,9 +458,14 @@ bool writeFileAtomic(const QString& path, const QByteArray& bytes, QString* erro
     const QByteArray target = QFile::encodeName(real);
     const QByteArray temp = QFile::encodeName(tempPath);
 
-    // The new file gets the permissions of the file it replaces.
+    // The new file gets the permissions of the file it replaces; only a
+    // regular file is replaced.
     struct stat old;
     const bool replacing = ::stat(target.constData(), &old) == 0;
+    if (replacing && !S_ISREG(old.st_mode)) {
+        setError(error, path + QStringLiteral(": ") + NotRegularFileText);
+        return false;
+    }
 
     UniqueFd fd(::open(temp.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666));
     if (!fd.valid()) {

@@ -46,8 +46,20 @@ QStringList splitLines(const QString& text);
 // after every line (also after the last one).
 QByteArray encodeLines(const QStringList& lines);
 
+// The largest file readTextFile reads: far beyond any file of the program's
+// (a heavy user's data file holds some tens of megabytes).
+inline constexpr qint64 TextFileSizeLimit = qint64(256) << 20;
+
+// Whether `path` (through its links) names something other than a regular
+// file: a folder, a FIFO, a device or a socket. The program neither reads
+// its files from such a thing nor writes them into it. A missing path is no
+// such thing.
+bool isSpecialFile(const QString& path);
+
 // Reads and decodes a whole file into lines. On failure returns false and
-// sets `error` (when given) to the path and the reason in Japanese.
+// sets `error` (when given) to the path and the reason in Japanese. Only a
+// regular file of at most TextFileSizeLimit bytes is read: anything else
+// (isSpecialFile) fails at once, without waiting or reading on.
 bool readTextFile(const QString& path, QStringList* lines, QString* error = nullptr,
                   TextEncoding* detected = nullptr, bool* damaged = nullptr);
 // The same, into the whole text.
@@ -69,7 +81,9 @@ QString fileTargetPath(const QString& path, int* error = nullptr);
 // the file's own name + ".___"), are flushed to disk, and the temporary file
 // is renamed over the old one. A file reached through a symbolic link is
 // replaced where it lies (fileTargetPath), in the target's folder and under
-// the target's name; the link stays. When any step fails the old file is left as
+// the target's name; the link stays. Only a regular file (or none) is
+// replaced: a folder, a FIFO or a device in its place (isSpecialFile) is
+// left as it is and the write fails. When any step fails the old file is left as
 // it was, the temporary file is removed, false is returned and `error` (when
 // given) names the file (never the temporary one) and gives the reason in
 // Japanese.

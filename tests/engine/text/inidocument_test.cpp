@@ -220,6 +220,11 @@ TEST(IniDocument, LoadTellsHowMuchOfTheFileWasRead) {
         {"blank", QByteArray("\r\n  \r\n"), IniContent::Intact, {}},
         {"a line out of step", shifted, IniContent::Damaged, {"MacroR", "FilterR"}},
         {"keys without a section", QByteArray("k=v\n[A]\n"), IniContent::Damaged, {"A"}},
+        {"half of a character",
+         encodeLines(
+             {"[MacroR]", QString::fromUtf16(u"R1C=/") + QChar(0xD83D) + QLatin1String("/"), "[FilterR]"}),
+         IniContent::Damaged,
+         {"MacroR", "FilterR"}},
         {"random bytes", noise, IniContent::Unreadable, {}},
         {"text without sections", QByteArray("just some text\nmore\n"), IniContent::Unreadable, {}},
     };

@@ -156,6 +156,22 @@ TEST(TextCodec, DamageCostsOnlyWhatCannotBeRead) {
          QByteArray("[A]\nk1=\xE6\x97\xA5\nk2=\xFF\nk3=\xE6\x9C\xAC\n"),
          TextEncoding::Utf8,
          {"[A]", QStringLiteral("k1=日"), QStringLiteral("k3=本")}},
+        // Halves of characters: the half becomes U+FFFD, the pairs stay.
+        {"a lone surrogate",
+         encodeLines({"[A]", QString::fromUtf16(u"k1=\U0001F600"),
+                      QString::fromUtf16(u"k2=a") + QChar(0xD83D) + QLatin1String("b"),
+                      QString::fromUtf16(u"k3=") + QChar(0xDE00)}),
+         TextEncoding::Utf16LE,
+         {"[A]", QString::fromUtf16(u"k1=\U0001F600"), QString::fromUtf16(u"k2=a\uFFFDb"),
+          QString::fromUtf16(u"k3=\uFFFD")}},
+        {"a file cut inside a pair",
+         encodeLines({"[A]", QString::fromUtf16(u"k1=\U0001F600x")}).chopped(8),
+         TextEncoding::Utf16LE,
+         {"[A]", QString::fromUtf16(u"k1=\uFFFD")}},
+        {"a file cut inside a pair's unit",
+         encodeLines({"[A]", QString::fromUtf16(u"k1=\U0001F600x")}).chopped(7),
+         TextEncoding::Utf16LE,
+         {"[A]", QString::fromUtf16(u"k1=\uFFFD")}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -331,8 +347,7 @@ TEST(TextCodec, FailedAtomicWriteLeavesTheOldFile) {
     EXPECT_FALSE(error.isEmpty());
     EXPECT_EQ(readAll(path), "old contents");
 
-    // The target is a folder: the rename fails after the temporary file was
-    // written, and the temporary file is removed again.
+    // The target is a folder: it stays as it is, and no temporary file is left.
     const QString folderTarget = dir.filePath(QStringLiteral("target"));
     ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("target")));
     ASSERT_TRUE(writeRaw(folderTarget + QStringLiteral("/inside"), "x"));
@@ -350,6 +365,58 @@ TEST(TextCodec, FailedAtomicWriteLeavesTheOldFile) {
     EXPECT_FALSE(writeFileAtomic(dir.filePath(QStringLiteral("no/such.ini")), "new", &error));
 
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList({"KALDRO.ini"}));
+}
+
+TEST(TextCodec, OnlyRegularFilesAreReadOrReplaced) {
+    QTemporaryDir dir;
+    const QDir at(dir.path());
+    const QString fifo = at.filePath(QStringLiteral("fifo"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    ASSERT_TRUE(at.mkdir(QStringLiteral("folder")));
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), at.filePath(QStringLiteral("zero"))));
+    ASSERT_TRUE(QFile::link(QStringLiteral("fifo"), at.filePath(QStringLiteral("to-fifo"))));
+    // Far beyond the size of any file of the program (a sparse file).
+    const QString huge = at.filePath(QStringLiteral("huge"));
+    ASSERT_TRUE(writeRaw(huge, "\xFF\xFE"));
+    ASSERT_TRUE(QFile::resize(huge, TextFileSizeLimit + 1));
+
+    struct Case {
+        const char* name;
+        bool special;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"fifo", true, "通常のファイルではありません"},
+        {"to-fifo", true, "通常のファイルではありません"},
+        {"folder", true, "通常のファイルではありません"},
+        {"zero", true, "通常のファイルではありません"},
+        {"huge", false, "大きすぎます"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = at.filePath(QLatin1String(c.name));
+        EXPECT_EQ(isSpecialFile(path), c.special);
+        // Refused at once: neither waits for a writer nor reads on.
+        QString text;
+        QString error;
+        EXPECT_FALSE(readTextFile(path, &text, &error));
+        EXPECT_TRUE(error.startsWith(path) && error.contains(QString::fromUtf8(c.reason)))
+            << error.toStdString();
+        if (!c.special)
+            continue;
+        // Nothing is written in its place, and no temporary file stays.
+        error.clear();
+        EXPECT_FALSE(writeFileAtomic(path, "new", &error));
+        EXPECT_TRUE(error.startsWith(path)) << error.toStdString();
+    }
+    struct stat st;
+    ASSERT_EQ(::lstat(QFile::encodeName(fifo).constData(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    EXPECT_EQ(QFileInfo(at.filePath(QStringLiteral("zero"))).symLinkTarget(), QStringLiteral("/dev/zero"));
+    EXPECT_TRUE(QFileInfo(at.filePath(QStringLiteral("folder"))).isDir());
+    EXPECT_EQ(at.entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList({"fifo", "folder", "huge", "to-fifo", "zero"}));
+    EXPECT_FALSE(isSpecialFile(at.filePath(QStringLiteral("missing"))));
 }
 
 } // namespace
