@@ -50,6 +50,7 @@ QString keepAside(const QString& path, const QDate& today, bool copy, QString* e
 struct StoredFile {
     bool usable = false;  // the document may be saved over the file
     bool rewrite = false; // the file was damaged: save what was read at once
+    bool nothing = false; // the file is there, but nothing of it could be read
     QString kept;         // where the file was kept aside, or ""
     QString problem;      // the message for the user, or ""
 };
@@ -65,6 +66,7 @@ StoredFile loadStoredFile(IniDocument& doc, const QString& path, const QString& 
     QString error;
     IniContent content = IniContent::Intact;
     if (!doc.load(path, &error, &content)) {
+        file.nothing = true;
         file.problem = withReason(
             what + QStringLiteral("を読み込めませんでした。このファイルには保存しません。"), error);
         return file;
@@ -75,9 +77,12 @@ StoredFile loadStoredFile(IniDocument& doc, const QString& path, const QString& 
         return file;
     }
     const bool unreadable = content == IniContent::Unreadable;
+    file.nothing = unreadable;
     // A file that holds nothing readable is moved aside; of a damaged one a
-    // copy is kept, and the readable rest goes on.
-    file.kept = keepAside(path, today, !unreadable, &error);
+    // copy is kept, and the readable rest goes on. A file reached through a
+    // symbolic link is always copied: the link stays, and what replaces the
+    // file is written through it into the link's target.
+    file.kept = keepAside(path, today, !unreadable || QFileInfo(path).isSymLink(), &error);
     if (file.kept.isEmpty()) {
         file.problem =
             withReason(what + QStringLiteral("を正しく読み取れず、元のファイルを残すこともできませんでした。"
@@ -86,7 +91,7 @@ StoredFile loadStoredFile(IniDocument& doc, const QString& path, const QString& 
         return file;
     }
     file.usable = true;
-    file.rewrite = !unreadable;
+    file.rewrite = true;
     const QString finding =
         unreadable ? QStringLiteral("を読み取れなかったため、既定の状態で始めます。")
         : content == IniContent::Damaged
@@ -185,17 +190,27 @@ StartupFiles openStartupFiles(const QString& settingsPath, const QString& dataPa
             withReason(QStringLiteral("設定ファイルを新しい形式で保存できませんでした。"), error));
 
     error.clear();
-    const bool fromStarter = !starterPath.isEmpty() && files.leftover != DataLeftover::Kept &&
-                             !pathExists(dataPath) && QFileInfo(starterPath).isFile();
+    // The starter data stands in for a data file that is missing (with no
+    // leftover copy to take its place), and for one of which nothing could
+    // be read.
+    const bool starterThere = !starterPath.isEmpty() && QFileInfo(starterPath).isFile();
     StoredFile data;
-    if (fromStarter) {
-        data.usable = files.data.load(starterPath, &error);
-        if (!data.usable)
-            data.problem = withReason(QStringLiteral("データファイルを読み込めませんでした。"), error);
-        error.clear();
+    bool fromStarter = false;
+    if (starterThere && files.leftover != DataLeftover::Kept && !QFileInfo::exists(dataPath)) {
+        data.usable = true;
+        fromStarter = true;
     } else {
         data = loadStoredFile(files.data, dataPath, QStringLiteral("データファイル"), today, true);
+        fromStarter = starterThere && data.nothing;
     }
+    if (fromStarter && !files.data.load(starterPath, &error)) {
+        files.data.clear();
+        if (data.problem.isEmpty()) {
+            data.usable = false;
+            data.problem = withReason(QStringLiteral("データファイルを読み込めませんでした。"), error);
+        }
+    }
+    error.clear();
     note(data);
     const bool dataMigrated = data.usable && migrateDataDocument(files.data);
     if ((dataMigrated || data.rewrite || (fromStarter && data.usable)) && !files.data.save(dataPath, &error))
@@ -250,7 +265,8 @@ CloseSave saveFilesAtClose(const QString& settingsPath, const MainSettings& sett
     CloseSave result;
 
     // Each writer works on a fresh copy, so what a dialog saved during the
-    // run stays. A copy that cannot be read is not saved over the file.
+    // run stays. A copy that cannot be read (a folder, FIFO or device in the
+    // file's place among them) is not saved over the file.
     IniDocument ini;
     const StoredFile settingsFile = loadStoredFile(ini, settingsPath, QStringLiteral("設定ファイル"), today);
     if (!settingsFile.problem.isEmpty())
@@ -268,6 +284,10 @@ CloseSave saveFilesAtClose(const QString& settingsPath, const MainSettings& sett
     error.clear();
     IniDocument data;
     const StoredFile dataFile = loadStoredFile(data, dataPath, QStringLiteral("データファイル"), today, true);
+    // Of a data file that turned unreadable during the run, the replacement
+    // starts from the starter data, as at start.
+    if (dataFile.nothing && dataFile.usable && QFileInfo(starterDataFilePath()).isFile())
+        data.load(starterDataFilePath());
     bool wrote = dataFile.rewrite;
     for (int kind = 0; kind < RegKindCount; ++kind)
         if (writers[kind] && writers[kind](data, settings.pages.currentSection(kind)))

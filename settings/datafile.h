@@ -77,13 +77,17 @@ struct StartupFiles {
     DataLeftover leftover = DataLeftover::None;
     // Empty when all went well; otherwise one text for the user, shown once.
     // Nothing stored is lost without a word:
-    // - a file that cannot be read at all (a read error) is left as it is
-    //   on disk, never replaced by a migrated empty one, and reads as empty;
+    // - a file that cannot be read at all (a read error; a folder, FIFO or
+    //   device in its place; a size far beyond any such file) is left as it
+    //   is on disk, never replaced by a migrated empty one or written
+    //   through, and reads as empty (the data file as the starter data);
     // - a file whose contents are not a settings file at all is kept aside
-    //   under its dated name (keptFileName) and the program starts from
-    //   the defaults;
-    // - a file that is damaged in parts is copied aside under its dated
-    //   name, what could be read is kept and saved back without the damage.
+    //   under its dated name (keptFileName; copied when it is reached
+    //   through a symbolic link) and the program starts from the defaults
+    //   (the data file from the starter data), saved in its place;
+    // - a file that is damaged in parts (halves of characters included) is
+    //   copied aside under its dated name, what could be read is kept and
+    //   saved back without the damage.
     QString problems;
     // The files kept aside, for the message.
     QStringList kept;
@@ -104,8 +108,9 @@ QString starterDataFilePath();
 // Opens the settings file, cleans up the data file's leftover copy,
 // migrates the settings file, then opens and migrates the data file; each
 // migrated (or cleaned) file is saved at once. With `starterPath` given, a
-// data file that is missing with no leftover copy in its place starts from
-// the starter file's content, saved at once as the user's data file.
+// data file that is missing with no leftover copy in its place, or of which
+// nothing could be read, starts from the starter file's content, saved at
+// once as the user's data file where the file may be written.
 // `today` dates the names of files kept aside.
 StartupFiles openStartupFiles(const QString& settingsPath, const QString& dataPath,
                               const QString& starterPath = QString(),
@@ -140,7 +145,8 @@ using RegListWriters = std::array<RegListWriter, RegKindCount>;
 // (an unchanged run leaves the data file's bytes alone). Each file is saved
 // atomically and on its own: a failure of one does not stop the other.
 // A file found damaged now is kept aside first, as at start-up (`today`
-// dates its name).
+// dates its name). A folder, FIFO or device in a file's place is neither
+// read nor written: like a file that cannot be read, it is not saved.
 struct CloseSave {
     // The empty text, or one message naming every failure and every file
     // kept aside.

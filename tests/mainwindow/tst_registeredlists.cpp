@@ -37,6 +37,8 @@
 #include <memory>
 #include <optional>
 
+#include <sys/stat.h>
+
 namespace {
 
 // Answers the modal windows that come up, in order, each with its own
@@ -93,6 +95,8 @@ private slots:
     void cleanup();
 
     void freshInstallStartsFromTheStarterFile();
+    void unreadableLinkedDataFileStartsFromTheStarterFile();
+    void storedFilesThatAreNoFilesAreNeitherReadNorWritten();
     void listsAreReadAndWrittenBack();
     void largeDataFileIsReadBesideAProgressWindow();
     void inPlaceRenameCommitsOnceAndIsStored();
@@ -188,6 +192,100 @@ void RegisteredListsWindowTest::freshInstallStartsFromTheStarterFile() {
     form->ApplyStep(ckMacro);
     QCOMPARE(form->workList().currentName(0), QStringLiteral("photo_05.JPG"));
     QVERIFY(form->close());
+}
+
+void RegisteredListsWindowTest::unreadableLinkedDataFileStartsFromTheStarterFile() {
+    // The data file lives in a synced folder, reached through a link, and
+    // holds nothing readable.
+    const QDir synced(files_->path());
+    const QString target = synced.filePath(QStringLiteral("KALDRO.dat"));
+    QByteArray noise;
+    for (int i = 0; i < 3000; ++i)
+        noise.append(char((i * 7919 + 13) % 251));
+    {
+        QFile file(target);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(noise);
+    }
+    QVERIFY(QFile::link(target, exePath(QStringLiteral("KALDRO.dat"))));
+    const QString photo = synced.filePath(QStringLiteral("photo.JPG"));
+    {
+        QFile file(photo);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+    auto form = startWindow();
+    QVERIFY(form);
+    QTRY_COMPARE(messages_.size(), 1);
+    const QStringList kept =
+        QDir(exeDir_->path()).entryList({QStringLiteral("KALDRO.dat.*.bak")}, QDir::Files);
+    QCOMPARE(kept.size(), 1);
+    QVERIFY2(messages_.first().contains(exePath(kept.first())), qPrintable(messages_.first()));
+    {
+        QFile file(exePath(kept.first()));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), noise);
+    }
+
+    // As a fresh install: the starter's letters and filters, saved through
+    // the link into its target.
+    QCOMPARE(form->groupTree(GroupTreeKind::Macro).groupCount(), 3);
+    QCOMPARE(form->groupTree(GroupTreeKind::Filter).groupCount(), 4);
+    QVERIFY(form->OpenPaths({photo}, Qt::NoModifier));
+    MacroHost& macros = form->macroHost();
+    macros.MacroFree(true);
+    macros.MacroParse(QStringLiteral("/N_x"), 0);
+    macros.MacroParse(QStringLiteral("/E"), 1);
+    form->ApplyStep(ckMacro);
+    QCOMPARE(form->workList().currentName(0), QStringLiteral("photo_x.JPG"));
+    QVERIFY(QFileInfo(exePath(QStringLiteral("KALDRO.dat"))).isSymLink());
+    IniDocument data;
+    QVERIFY(data.load(target));
+    QCOMPARE(data.readString(QStringLiteral("Macro"), QStringLiteral("DLL-N")), QStringLiteral("KALDRO,0"));
+
+    // The close writes through the link too.
+    form->registeredLists().table(RegMacro).appendItem(
+        {QStringLiteral("保存"), {QStringLiteral("/N"), QString()}});
+    QVERIFY(form->close());
+    QVERIFY(QFileInfo(exePath(QStringLiteral("KALDRO.dat"))).isSymLink());
+    QVERIFY(data.load(target));
+    QCOMPARE(data.readString(QStringLiteral("MacroR"), QStringLiteral("R1C")), QStringLiteral("/保存/"));
+    QCOMPARE(messages_.size(), 1);
+}
+
+void RegisteredListsWindowTest::storedFilesThatAreNoFilesAreNeitherReadNorWritten() {
+    // A FIFO in the settings file's place, a folder in the data file's: the
+    // start neither waits for a writer nor fails; nothing is written in
+    // their places, at the start or at the close.
+    const QString ini = exePath(QStringLiteral("KALDRO.ini"));
+    const QString dat = exePath(QStringLiteral("KALDRO.dat"));
+    QVERIFY(::mkfifo(QFile::encodeName(ini).constData(), 0600) == 0);
+    QVERIFY(QDir().mkdir(dat));
+    const QDir exe(exeDir_->path());
+    const auto everything = [&exe] {
+        return exe.entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot);
+    };
+    const QStringList before = everything();
+    auto form = startWindow();
+    QVERIFY(form);
+    QTRY_COMPARE(messages_.size(), 1);
+    QVERIFY2(messages_.first().contains(ini + QStringLiteral(": 通常のファイルではありません")) &&
+                 messages_.first().contains(dat + QStringLiteral(": 通常のファイルではありません")),
+             qPrintable(messages_.first()));
+    // The defaults and the starter data, in memory only.
+    QCOMPARE(form->groupTree(GroupTreeKind::Macro).groupCount(), 3);
+    QCOMPARE(everything(), before);
+
+    // The close cannot save them and asks, as for files it cannot read.
+    {
+        ModalAnswers answers({click(QStringLiteral("保存せずに終了(&D)"))});
+        QVERIFY(form->close());
+        QVERIFY(answers.done());
+    }
+    QCOMPARE(everything(), before);
+    struct stat st;
+    QVERIFY(::lstat(QFile::encodeName(ini).constData(), &st) == 0 && S_ISFIFO(st.st_mode));
+    QVERIFY(QFileInfo(dat).isDir());
+    QCOMPARE(messages_.size(), 1);
 }
 
 void RegisteredListsWindowTest::listsAreReadAndWrittenBack() {

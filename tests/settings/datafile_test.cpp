@@ -5,6 +5,10 @@
 
 #include <QFileInfo>
 
+#include <functional>
+
+#include <sys/stat.h>
+
 namespace {
 
 const QStringList storedData = {"[Version]",   "No=52",      "[Macro]",   "G1Name=[基本]",
@@ -248,9 +252,13 @@ TEST_F(DataFileTest, FilesThatCannotBeReadAreKeptAsideAndNothingIsLost) {
         QStringList sections; // what the program starts with
     };
     const QStringList all = {"Version", "Macro", "MacroR", "ReplaceR3", "Unknown"};
+    // Half of a character in a name (a lone surrogate).
+    QByteArray halved = intact;
+    halved.insert(intact.indexOf(QByteArray("/\0<\0N\0", 6)) + 2, QByteArray("\x3D\xD8", 2));
     const Case cases[] = {
         {"UTF-16 without its mark", noMark, false, all},
         {"a section damaged in the middle", damaged, true, all},
+        {"half of a character", halved, true, all},
         {"random bytes", noise, true, {"Version"}},
     };
     for (const Case& c : cases) {
@@ -349,6 +357,146 @@ TEST_F(DataFileTest, SaveErrorNamesTheFileAndGivesTheReasonInJapanese) {
     EXPECT_TRUE(message.contains(iniPath() + QStringLiteral(": 保存用の一時ファイルを作成できません。")))
         << message.toStdString();
     EXPECT_FALSE(message.contains(QStringLiteral(".___"))) << message.toStdString();
+}
+
+// The starter data of the program's folder: the content of a new data file.
+const QStringList starterData = {
+    "[Version]", "No=52",   "[Macro]",       "G1Name=[名前]", "G1Item1=ファイル名(/N)",
+    "G1Count=1", "Count=1", "DLL-N=KALDRO,0"};
+
+QByteArray noiseBytes() {
+    QByteArray noise;
+    for (int i = 0; i < 3000; ++i)
+        noise.append(char((i * 7919 + 13) % 251));
+    return noise;
+}
+
+TEST_F(DataFileTest, DataFileOfWhichNothingCanBeReadStartsFromTheStarterData) {
+    const QDate today(2026, 12, 14);
+    const QString starter = path(QStringLiteral("KALDRO.starter.dat"));
+    writeBytes(starter, utf16File(starterData));
+    writeBytes(datPath(), noiseBytes());
+    const StartupFiles files = openStartupFiles(iniPath(), datPath(), starter, today);
+    const QString kept = path(QStringLiteral("KALDRO.dat.2026-12-14.bak"));
+    EXPECT_EQ(files.kept, QStringList({kept}));
+    EXPECT_EQ(files.problems.count(kept), 1) << files.problems.toStdString();
+    EXPECT_EQ(readBytes(kept), noiseBytes());
+    // As when there is no data file: the starter data, saved as the data file.
+    EXPECT_EQ(files.data.lines(), starterData);
+    EXPECT_EQ(readBytes(datPath()), utf16File(starterData));
+
+    // Found so at close: the replacement starts from the starter data too,
+    // with the changed list written into it.
+    writeBytes(datPath(), noiseBytes());
+    RegListWriters writers;
+    writers[0] = writer(true, QStringLiteral("saved"));
+    const CloseSave result =
+        saveFilesAtClose(iniPath(), readSettings(files.settings), datPath(), writers, today);
+    EXPECT_TRUE(result.saved);
+    EXPECT_TRUE(result.message.contains(path(QStringLiteral("KALDRO.dat.2026-12-14-2.bak"))))
+        << result.message.toStdString();
+    const IniDocument data = loadDoc(datPath());
+    EXPECT_EQ(data.readString(QStringLiteral("Macro"), QStringLiteral("DLL-N")), "KALDRO,0");
+    EXPECT_EQ(data.readString(QStringLiteral("MacroR"), QStringLiteral("R1C")), "/saved/");
+}
+
+TEST_F(DataFileTest, FilesReachedThroughLinksAreCopiedAsideAndWrittenThroughTheLinks) {
+    const QDate today(2026, 12, 14);
+    const QString starter = path(QStringLiteral("KALDRO.starter.dat"));
+    writeBytes(starter, utf16File(starterData));
+    // Both files live in a synced folder; the program's folder links to them.
+    ASSERT_TRUE(QDir().mkdir(path(QStringLiteral("synced"))));
+    const QString iniTarget = path(QStringLiteral("synced/KALDRO.ini"));
+    const QString datTarget = path(QStringLiteral("synced/KALDRO.dat"));
+    const QByteArray halved =
+        utf16File({"[Version]", "No=52", QString::fromUtf16(u"[Window") + QChar(0xDC00) + QLatin1String("]"),
+                   "Split=123", "[PageR]", "Idx1=3"});
+    writeBytes(iniTarget, halved);
+    writeBytes(datTarget, noiseBytes());
+    ASSERT_TRUE(QFile::link(QStringLiteral("synced/KALDRO.ini"), iniPath()));
+    ASSERT_TRUE(QFile::link(QStringLiteral("synced/KALDRO.dat"), datPath()));
+
+    const StartupFiles files = openStartupFiles(iniPath(), datPath(), starter, today);
+    const QString iniKept = path(QStringLiteral("KALDRO.ini.2026-12-14.bak"));
+    const QString datKept = path(QStringLiteral("KALDRO.dat.2026-12-14.bak"));
+    EXPECT_EQ(files.kept, QStringList({iniKept, datKept}));
+    EXPECT_EQ(readBytes(iniKept), halved);
+    EXPECT_EQ(readBytes(datKept), noiseBytes());
+    // The links stay links; what replaced the files lies in their targets.
+    for (const QString& link : {iniPath(), datPath()})
+        EXPECT_TRUE(QFileInfo(link).isSymLink()) << link.toStdString();
+    EXPECT_EQ(readBytes(datTarget), utf16File(starterData));
+    EXPECT_EQ(loadDoc(iniTarget).readInteger(QStringLiteral("PageR"), QStringLiteral("Idx1"), 0), 3);
+    EXPECT_EQ(QDir(path(QStringLiteral("synced"))).entryList(QDir::Files | QDir::Hidden),
+              QStringList({"KALDRO.dat", "KALDRO.ini"}));
+
+    // The next start reads them through the links with nothing to say, and
+    // the close writes through them.
+    const StartupFiles again = openStartupFiles(iniPath(), datPath(), starter, today);
+    EXPECT_EQ(again.problems, QString());
+    RegListWriters writers;
+    writers[0] = writer(true, QStringLiteral("saved"));
+    MainSettings settings = readSettings(again.settings);
+    settings.window.Split = 321;
+    EXPECT_EQ(saveFilesAtClose(iniPath(), settings, datPath(), writers, today).message, QString());
+    EXPECT_EQ(loadDoc(datTarget).readString(QStringLiteral("MacroR"), QStringLiteral("R1C")), "/saved/");
+    EXPECT_EQ(loadDoc(iniTarget).readInteger(QStringLiteral("Window"), QStringLiteral("Split"), 0), 321);
+    for (const QString& link : {iniPath(), datPath()})
+        EXPECT_TRUE(QFileInfo(link).isSymLink()) << link.toStdString();
+}
+
+TEST_F(DataFileTest, FoldersFifosAndDevicesAreNeitherReadNorWritten) {
+    const QString starter = path(QStringLiteral("KALDRO.starter.dat"));
+    writeBytes(starter, utf16File(starterData));
+    struct Case {
+        const char* what;
+        std::function<bool(const QString&)> make;
+    };
+    const Case cases[] = {
+        {"a FIFO", [](const QString& at) { return ::mkfifo(QFile::encodeName(at).constData(), 0600) == 0; }},
+        {"a folder", [](const QString& at) { return QDir().mkdir(at); }},
+        {"a link to /dev/zero",
+         [](const QString& at) { return QFile::link(QStringLiteral("/dev/zero"), at); }},
+    };
+    // FIFOs and device links are listed as system entries.
+    const auto everything = [this] {
+        return QDir(path(QString()))
+            .entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const QString& name : everything()) {
+            if (name != QStringLiteral("KALDRO.starter.dat") && !QFile::remove(path(name))) {
+                ASSERT_TRUE(QDir(path(name)).removeRecursively());
+            }
+        }
+        ASSERT_TRUE(c.make(iniPath()));
+        ASSERT_TRUE(c.make(datPath()));
+        const QStringList before = everything();
+
+        const StartupFiles files = openStartupFiles(iniPath(), datPath(), starter);
+        // Told, with the defaults and the starter data in their places.
+        for (const QString& file : {iniPath(), datPath()})
+            EXPECT_TRUE(files.problems.contains(file + QStringLiteral(": 通常のファイルではありません")))
+                << files.problems.toStdString();
+        EXPECT_TRUE(files.kept.isEmpty());
+        EXPECT_EQ(readSettings(files.settings).window, WindowSettings{});
+        EXPECT_EQ(files.data.lines(), starterData);
+
+        // The close writes nothing through them; like files it cannot read,
+        // they are not saved, and the user is told why.
+        RegListWriters writers;
+        writers.fill(writer(true, QStringLiteral("changed")));
+        const CloseSave result =
+            saveFilesAtClose(iniPath(), readSettings(files.settings), datPath(), writers);
+        EXPECT_FALSE(result.saved);
+        for (const QString& file : {iniPath(), datPath()})
+            EXPECT_TRUE(result.message.contains(file + QStringLiteral(": 通常のファイルではありません")))
+                << result.message.toStdString();
+        EXPECT_EQ(everything(), before);
+        for (const QString& file : {iniPath(), datPath()})
+            EXPECT_TRUE(isSpecialFile(file)) << file.toStdString();
+    }
 }
 
 } // namespace
