@@ -47,6 +47,7 @@
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QPointer>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QScreen>
@@ -860,13 +861,16 @@ void TFormMain::showMessage(const QString& text) {
 }
 
 void TFormMain::ShowHelp(QWidget* window) {
-    const QString problem = ShowHelpTopic(window == this ? HelpContext : WindowHelpContext(window));
-    if (problem.isEmpty())
-        return;
-    if (MessageReporter || window == this)
-        showMessage(problem);
-    else
-        QMessageBox::warning(window, ProgramTitle.toString(), problem);
+    // A dialog may be closed by the time the opener has failed: the message
+    // then goes over the main window.
+    const QPointer<QWidget> over = window;
+    ShowHelpTopic(window == this ? HelpContext : WindowHelpContext(window), this,
+                  [this, over](const QString& problem) {
+                      if (MessageReporter || !over || over == this)
+                          showMessage(problem);
+                      else
+                          QMessageBox::warning(over, ProgramTitle.toString(), problem);
+                  });
 }
 
 void TFormMain::FormDestroy() {

@@ -35,6 +35,7 @@
 #include <QMenuBar>
 #include <QTabWidget>
 #include <QTreeWidget>
+#include <QUrl>
 
 #include <algorithm>
 #include <initializer_list>
@@ -547,9 +548,7 @@ void TFormMain::PluginManagerFollowUp(const QStringList& filterPluginsBefore) {
 // --- Help menu -----------------------------------------------------------------
 
 void TFormMain::MenuHelp_TopicClick() {
-    const QString problem = ShowHelpTopic(0);
-    if (!problem.isEmpty())
-        showMessage(problem);
+    ShowHelpTopic(0, this, [this](const QString& problem) { showMessage(problem); });
 }
 
 void TFormMain::MenuHelp_CmnClick(const QString& helpFile) {
@@ -564,5 +563,13 @@ void TFormMain::MenuHelp_CmnClick(const QString& helpFile) {
 
 void TFormMain::MenuHelp_AboutClick() {
     TFormAbout dialog(this, TFormAbout::pluginLines(macroHost(), filterHost(), arcHost()));
+    // The manual's address opens as the Help menu opens it; the box closes
+    // at once, so a failure is told over the main window.
+    dialog.openUrl = [this](const QString& url) {
+        OpenWithDesktop(QUrl(url), this, [this, url] {
+            showMessage(QStringLiteral("ヘルプファイルを開くアプリケーションがありません。\n%1")
+                            .arg(QUrl(url).toLocalFile()));
+        });
+    };
     dialog.exec();
 }

@@ -1,8 +1,8 @@
 #include "widgets/helpmanual.h"
 
 #include "engine/text/appdirs.h"
+#include "widgets/windowroutines.h"
 
-#include <QDesktopServices>
 #include <QFileInfo>
 #include <QUrl>
 #include <QVariant>
@@ -43,11 +43,6 @@ constexpr HelpPlace HelpPlaces[] = {
     {310, "rename.html#rename"},
 };
 
-std::function<bool(const QUrl&)>& urlOpener() {
-    static std::function<bool(const QUrl&)> opener;
-    return opener;
-}
-
 } // namespace
 
 QString HelpFolder() {
@@ -70,23 +65,20 @@ int WindowHelpContext(const QWidget* window) {
     return window ? window->property("helpContext").toInt() : 0;
 }
 
-QString ShowHelpTopic(int context) {
-    QString topic = HelpTopic(context);
+void ShowHelpTopic(int helpContext, QObject* context, const std::function<void(const QString&)>& report) {
+    QString topic = HelpTopic(helpContext);
     if (topic.isEmpty())
         topic = QStringLiteral("index.html");
     const qsizetype hash = topic.indexOf(u'#');
     const QString path = HelpFolder() + u'/' + topic.left(hash);
-    if (!QFileInfo(path).isFile())
-        return QStringLiteral("ヘルプファイルがありません。\n%1").arg(path);
+    if (!QFileInfo(path).isFile()) {
+        report(QStringLiteral("ヘルプファイルがありません。\n%1").arg(path));
+        return;
+    }
     QUrl url = QUrl::fromLocalFile(path);
     if (hash >= 0)
         url.setFragment(topic.mid(hash + 1));
-    const auto& opener = urlOpener();
-    const bool opened = opener ? opener(url) : QDesktopServices::openUrl(url);
-    return opened ? QString()
-                  : QStringLiteral("ヘルプファイルを開くアプリケーションがありません。\n%1").arg(path);
-}
-
-void setHelpUrlOpener(std::function<bool(const QUrl& url)> opener) {
-    urlOpener() = std::move(opener);
+    OpenWithDesktop(url, context, [report, path] {
+        report(QStringLiteral("ヘルプファイルを開くアプリケーションがありません。\n%1").arg(path));
+    });
 }

@@ -10,7 +10,7 @@
 
 #include <functional>
 
-class QUrl;
+class QObject;
 class QWidget;
 
 // The folder of the manual and its first page.
@@ -25,11 +25,8 @@ QString HelpTopic(int context);
 int WindowHelpContext(const QWidget* window);
 
 // Opens the manual with the desktop's browser at the place of a help
-// context; 0 or a number without a place opens the first page. Returns an
-// empty text when a browser took the page, else the message for the user
-// (the manual is missing, or nothing opens it).
-QString ShowHelpTopic(int context);
-
-// Replaces how a page is opened (tests); an empty function restores
-// QDesktopServices::openUrl.
-void setHelpUrlOpener(std::function<bool(const QUrl& url)> opener);
+// context; 0 or a number without a place opens the first page. When the
+// manual is missing, or the desktop's opener cannot open it, `report` gets
+// the message for the user: at once, or when the opener has failed (it is
+// not waited for). The report is dropped when `context` goes first.
+void ShowHelpTopic(int helpContext, QObject* context, const std::function<void(const QString&)>& report);

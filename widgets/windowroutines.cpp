@@ -1,6 +1,7 @@
 #include "widgets/windowroutines.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QDesktopServices>
 #include <QIcon>
 #include <QImage>
@@ -15,6 +16,11 @@
 namespace {
 
 constexpr int ActivationGraceMs = 250;
+
+QString& openerProgram() {
+    static QString program;
+    return program;
+}
 
 } // namespace
 
@@ -50,9 +56,15 @@ void ForceForeground(QWidget* window) {
 }
 
 void OpenWithDesktop(const QString& path, QObject* context, const std::function<void()>& failed) {
-    const QString opener = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
+    OpenWithDesktop(QUrl::fromLocalFile(path), context, failed);
+}
+
+void OpenWithDesktop(const QUrl& url, QObject* context, const std::function<void()>& failed) {
+    const QString opener = openerProgram().isEmpty()
+                               ? QStandardPaths::findExecutable(QStringLiteral("xdg-open"))
+                               : openerProgram();
     if (opener.isEmpty()) {
-        if (!QDesktopServices::openUrl(QUrl::fromLocalFile(path)))
+        if (!QDesktopServices::openUrl(url))
             failed();
         return;
     }
@@ -60,7 +72,8 @@ void OpenWithDesktop(const QString& path, QObject* context, const std::function<
     // and the opener is not stopped when the program ends.
     auto* process = new QProcess;
     process->setProgram(opener);
-    process->setArguments({path});
+    process->setArguments(
+        {url.isLocalFile() && !url.hasFragment() ? url.toLocalFile() : QString::fromLatin1(url.toEncoded())});
     process->setStandardInputFile(QProcess::nullDevice());
     process->setStandardOutputFile(QProcess::nullDevice());
     process->setStandardErrorFile(QProcess::nullDevice());
@@ -69,15 +82,24 @@ void OpenWithDesktop(const QString& path, QObject* context, const std::function<
         if (error == QProcess::FailedToStart)
             process->deleteLater();
     });
-    QObject::connect(process, &QProcess::finished, context, [failed](int code, QProcess::ExitStatus status) {
-        if (status != QProcess::NormalExit || code != 0)
-            failed();
-    });
+    // An opener that cannot open the file says so at once ("no method
+    // available"); one still running after a while has become or started
+    // the application, and how that ends is no answer to the opening.
+    const QDeadlineTimer watch(DesktopOpenerWatchMs);
+    QObject::connect(process, &QProcess::finished, context,
+                     [failed, watch](int code, QProcess::ExitStatus status) {
+                         if ((status != QProcess::NormalExit || code != 0) && !watch.hasExpired())
+                             failed();
+                     });
     QObject::connect(process, &QProcess::errorOccurred, context, [failed](QProcess::ProcessError error) {
         if (error == QProcess::FailedToStart)
             failed();
     });
     process->start();
+}
+
+void setDesktopOpenerProgram(const QString& program) {
+    openerProgram() = program;
 }
 
 QList<QImage> ProgramIconImages() {

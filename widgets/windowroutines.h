@@ -8,6 +8,7 @@
 #include <functional>
 
 class QObject;
+class QUrl;
 class QWidget;
 
 enum class MsgDlgType {
@@ -30,9 +31,19 @@ void ForceForeground(QWidget* window);
 // the desktop's opener ("xdg-open", run with the path as its one argument)
 // or, without one, through Qt's desktop services. When no application
 // opens the file, `failed` is called: at once, or when the opener ends with
-// an error (an opener that waits for the application reports later). The
-// answer is dropped when `context` goes first.
+// an error soon after its start (the time DesktopOpenerWatch; an opener
+// that becomes the application and ends later with an error of its own is
+// not taken for a failure). The answer is dropped when `context` goes first.
 void OpenWithDesktop(const QString& path, QObject* context, const std::function<void()>& failed);
+// The same for an address: a local file with a place on it ("#anchor") or
+// any other address goes to the opener as the address.
+void OpenWithDesktop(const QUrl& url, QObject* context, const std::function<void()>& failed);
+
+inline constexpr int DesktopOpenerWatchMs = 10000;
+
+// Replaces the desktop's opener by another program, run the same way
+// (tests); an empty text restores "xdg-open".
+void setDesktopOpenerProgram(const QString& program);
 
 // The images of the program's icon, drawn for 48 and 256 pixels. Decoding
 // them touches no widget or pixmap, so any thread may do it.

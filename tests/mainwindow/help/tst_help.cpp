@@ -9,6 +9,7 @@
 #include "tests/support/formcontrols.h"
 #include "views/worklistview.h"
 #include "widgets/helpmanual.h"
+#include "widgets/windowroutines.h"
 
 #include <QAction>
 #include <QDir>
@@ -26,6 +27,51 @@
 #include <optional>
 
 namespace {
+
+// The desktop's opener stands in: a script that writes its argument into a
+// log beside it and ends with the status in the file "status" there (1 is
+// how xdg-open ends where nothing opens the file).
+class FakeOpener {
+public:
+    bool make() {
+        if (!folder_.isValid())
+            return false;
+        QFile script(folder_.filePath(QStringLiteral("opener")));
+        if (!script.open(QIODevice::WriteOnly))
+            return false;
+        script.write("#!/bin/sh\n"
+                     "dir=$(dirname \"$0\")\n"
+                     "printf '%s\\n' \"$1\" >> \"$dir/opened\"\n"
+                     "exit $(cat \"$dir/status\")\n");
+        script.close();
+        script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        setStatus(0);
+        setDesktopOpenerProgram(script.fileName());
+        return true;
+    }
+    void setStatus(int status) {
+        QFile file(folder_.filePath(QStringLiteral("status")));
+        if (file.open(QIODevice::WriteOnly))
+            file.write(QByteArray::number(status));
+    }
+    // What the opener was given, as addresses.
+    QList<QUrl> opened() const {
+        QFile file(folder_.filePath(QStringLiteral("opened")));
+        QList<QUrl> urls;
+        if (!file.open(QIODevice::ReadOnly))
+            return urls;
+        for (const QByteArray& line : file.readAll().split('\n')) {
+            if (line.startsWith("file:"))
+                urls.append(QUrl::fromEncoded(line));
+            else if (!line.isEmpty())
+                urls.append(QUrl::fromLocalFile(QString::fromUtf8(line)));
+        }
+        return urls;
+    }
+
+private:
+    QTemporaryDir folder_;
+};
 
 // F1 as the user presses it: to the control that has the focus in the window.
 void pressHelpKey(QWidget* window) {
@@ -57,9 +103,8 @@ private:
 
     std::optional<QTemporaryDir> exe_;
     std::optional<QTemporaryDir> runtime_;
+    std::optional<FakeOpener> opener_;
     QStringList notices_;
-    QList<QUrl> opened_;
-    bool browser_ = true;
 };
 
 void HelpTest::init() {
@@ -69,16 +114,13 @@ void HelpTest::init() {
     setExeDirOverride(exe_->path());
     qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime_->path()));
     notices_.clear();
-    opened_.clear();
-    browser_ = true;
-    setHelpUrlOpener([this](const QUrl& url) {
-        opened_.append(url);
-        return browser_;
-    });
+    opener_.emplace();
+    QVERIFY(opener_->make());
 }
 
 void HelpTest::cleanup() {
-    setHelpUrlOpener({});
+    setDesktopOpenerProgram(QString());
+    opener_.reset();
     setExeDirOverride(QString());
     runtime_.reset();
     exe_.reset();
@@ -171,9 +213,9 @@ void HelpTest::helpKeyOpensThePlaceOfTheActiveWindow() {
     formControl<QTabWidget>(*form, "PageControlMain")->setCurrentIndex(PageReplace);
     formControl<WorkListView>(*form, "ListViewWork")->setFocus();
     pressHelpKey(form.get());
-    QCOMPARE(opened_.size(), 1);
-    QCOMPARE(opened_.last().toLocalFile(), manual + QStringLiteral("/replace.html"));
-    QCOMPARE(opened_.last().fragment(), QStringLiteral("replace"));
+    QTRY_COMPARE(opener_->opened().size(), 1);
+    QCOMPARE(opener_->opened().last().toLocalFile(), manual + QStringLiteral("/replace.html"));
+    QCOMPARE(opener_->opened().last().fragment(), QStringLiteral("replace"));
 
     // A dialog: its own place, for the options dialog the page shown.
     withDialog([&] { formControl<QAction>(*form, "MenuSetup_Option")->trigger(); },
@@ -183,11 +225,12 @@ void HelpTest::helpKeyOpensThePlaceOfTheActiveWindow() {
                });
     withDialog([&] { formControl<QAction>(*form, "MenuHelp_About")->trigger(); },
                [](QWidget* dialog) { pressHelpKey(dialog); });
-    QCOMPARE(opened_.size(), 3);
-    QCOMPARE(opened_.at(1).fileName(), QStringLiteral("dialogs.html"));
-    QCOMPARE(opened_.at(1).fragment(), QStringLiteral("options-archive"));
-    QCOMPARE(opened_.at(2).fileName(), QStringLiteral("dialogs.html"));
-    QCOMPARE(opened_.at(2).fragment(), QStringLiteral("about"));
+    QTRY_COMPARE(opener_->opened().size(), 3);
+    const QList<QUrl> opened = opener_->opened();
+    QCOMPARE(opened.at(1).fileName(), QStringLiteral("dialogs.html"));
+    QCOMPARE(opened.at(1).fragment(), QStringLiteral("options-archive"));
+    QCOMPARE(opened.at(2).fileName(), QStringLiteral("dialogs.html"));
+    QCOMPARE(opened.at(2).fragment(), QStringLiteral("about"));
     QVERIFY(notices_.isEmpty());
 }
 
@@ -197,21 +240,24 @@ void HelpTest::topicsAndTheAboutBoxOpenTheFirstPage() {
     QVERIFY(form);
     formControl<QTabWidget>(*form, "PageControlMain")->setCurrentIndex(PageScript);
     formControl<QAction>(*form, "MenuHelp_Topic")->trigger();
-    QCOMPARE(opened_.size(), 1);
-    QCOMPARE(opened_.first(), QUrl::fromLocalFile(HelpIndexPath()));
-    QVERIFY(!opened_.first().hasFragment());
+    QTRY_COMPARE(opener_->opened().size(), 1);
+    QCOMPARE(opener_->opened().first(), QUrl::fromLocalFile(HelpIndexPath()));
+    QVERIFY(!opener_->opened().first().hasFragment());
 
-    // The About box shows the manual's address and opens it.
-    TFormAbout about(form.get(), {});
-    QCOMPARE(about.LabelURL->text(), QUrl::fromLocalFile(HelpIndexPath()).toString());
-    QCOMPARE(about.Version->text(), QStringLiteral("～ Version 5.0 ～"));
-    QString link;
-    about.openUrl = [&link](const QString& url) { link = url; };
-    about.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&about));
-    QTest::mouseClick(about.LabelURL, Qt::LeftButton);
-    QCOMPARE(QUrl(link), QUrl::fromLocalFile(HelpIndexPath()));
-    QVERIFY(!about.isVisible());
+    // The About box shows the manual's address and opens it, as the Help
+    // menu does; the box closes.
+    withDialog([&] { formControl<QAction>(*form, "MenuHelp_About")->trigger(); },
+               [](QWidget* dialog) {
+                   auto* about = qobject_cast<TFormAbout*>(dialog);
+                   QVERIFY(about);
+                   QCOMPARE(about->LabelURL->text(), QUrl::fromLocalFile(HelpIndexPath()).toString());
+                   QCOMPARE(about->Version->text(), QStringLiteral("～ Version 5.0 ～"));
+                   QTest::mouseClick(about->LabelURL, Qt::LeftButton);
+                   QVERIFY(!about->isVisible());
+               });
+    QTRY_COMPARE(opener_->opened().size(), 2);
+    QCOMPARE(opener_->opened().last(), QUrl::fromLocalFile(HelpIndexPath()));
+    QVERIFY(notices_.isEmpty());
 }
 
 void HelpTest::aMissingManualOrBrowserIsReported() {
@@ -224,16 +270,30 @@ void HelpTest::aMissingManualOrBrowserIsReported() {
              QStringList(
                  {QStringLiteral("ヘルプファイルがありません。\n") + manual + QStringLiteral("/index.html"),
                   QStringLiteral("ヘルプファイルがありません。\n") + manual + QStringLiteral("/file.html")}));
-    QVERIFY(opened_.isEmpty());
+    QVERIFY(opener_->opened().isEmpty());
 
-    // A manual that no browser opens.
+    // The desktop's opener starts but opens nothing: it ends with an error
+    // status, which is waited for without holding the window up.
     linkManual();
-    browser_ = false;
     notices_.clear();
+    opener_->setStatus(3);
     formControl<QAction>(*form, "MenuHelp_Topic")->trigger();
-    QCOMPARE(opened_.size(), 1);
-    QCOMPARE(notices_, QStringList({QStringLiteral("ヘルプファイルを開くアプリケーションがありません。\n") +
-                                    manual + QStringLiteral("/index.html")}));
+    QVERIFY(notices_.isEmpty());
+    const QString noBrowser = QStringLiteral("ヘルプファイルを開くアプリケーションがありません。\n");
+    QTRY_COMPARE(notices_, QStringList({noBrowser + manual + QStringLiteral("/index.html")}));
+    // F1 in a dialog: the message comes however the dialog was closed.
+    withDialog([&] { formControl<QAction>(*form, "MenuFile_Mask")->trigger(); },
+               [](QWidget* dialog) { pressHelpKey(dialog); });
+    withDialog([&] { formControl<QAction>(*form, "MenuHelp_About")->trigger(); },
+               [](QWidget* dialog) {
+                   QTest::mouseClick(qobject_cast<TFormAbout*>(dialog)->LabelURL, Qt::LeftButton);
+               });
+    QTRY_COMPARE(notices_.size(), 3);
+    QStringList later = notices_.mid(1);
+    later.sort();
+    QCOMPARE(later, QStringList({noBrowser + manual + QStringLiteral("/dialogs.html"),
+                                 noBrowser + manual + QStringLiteral("/index.html")}));
+    QCOMPARE(opener_->opened().size(), 3);
 }
 
 QTEST_MAIN(HelpTest)
