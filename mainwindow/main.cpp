@@ -41,8 +41,11 @@ int main(int argc, char** argv) {
         // The status tells whether the running instance took the paths.
         if (result == HandoverResult::Acknowledged)
             return 0;
+        // The terminal that started this one learns why nothing opened.
         if (result == HandoverResult::NoInstance)
-            std::fputs("KALDRO: the running instance did not answer; the paths were not opened.\n", stderr);
+            std::fputs("KALDRO: 起動中の KALDRO が応答しないため、パスを渡せませんでした。\n", stderr);
+        if (result == HandoverResult::Sent)
+            std::fputs("KALDRO: 起動中の KALDRO からパスを開いたという返事がありませんでした。\n", stderr);
         if (result != HandoverResult::BecameFirst)
             return 1;
     }
@@ -64,7 +67,7 @@ int main(int argc, char** argv) {
     HandoverServer server;
     QObject::connect(&server, &HandoverServer::handover, &form, &TFormMain::WMCopyData);
     if (!folder.isEmpty() && !server.listen(folder))
-        std::fprintf(stderr, "KALDRO: cannot receive paths from later starts: %s\n",
+        std::fprintf(stderr, "KALDRO: 後から起動した KALDRO のパスを受け取れません: %s\n",
                      qUtf8Printable(server.errorString()));
     const int result = app.exec();
     return result == 0 ? 0 : result;

@@ -155,7 +155,9 @@ private:
     std::unique_ptr<TFormMain> startWindow(const QStringList& commandLine = {});
     // Holds the lock and listens as the first instance would.
     void becomeFirstInstance(TFormMain& form, bool listen = true);
-    std::unique_ptr<QProcess> startSecond(const QStringList& arguments, const QString& folder);
+    // stderr goes to the test's own unless `readErrors` keeps it for reading.
+    std::unique_ptr<QProcess> startSecond(const QStringList& arguments, const QString& folder,
+                                          bool readErrors = false);
 
     std::optional<QTemporaryDir> exeDir_;
     std::optional<QTemporaryDir> runtime_;
@@ -202,7 +204,8 @@ void MainWindowTest::becomeFirstInstance(TFormMain& form, bool listen) {
         QVERIFY2(server_->listen(runtime_->path()), qPrintable(server_->errorString()));
 }
 
-std::unique_ptr<QProcess> MainWindowTest::startSecond(const QStringList& arguments, const QString& folder) {
+std::unique_ptr<QProcess> MainWindowTest::startSecond(const QStringList& arguments, const QString& folder,
+                                                      bool readErrors) {
     auto process = std::make_unique<QProcess>();
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime_->path());
@@ -212,7 +215,7 @@ std::unique_ptr<QProcess> MainWindowTest::startSecond(const QStringList& argumen
     environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
     process->setProcessEnvironment(environment);
     process->setWorkingDirectory(folder);
-    process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process->setProcessChannelMode(readErrors ? QProcess::SeparateChannels : QProcess::ForwardedErrorChannel);
     process->start(program(), arguments);
     return process;
 }
@@ -1124,10 +1127,13 @@ void MainWindowTest::secondInstanceNobodyTakesFails() {
     // The lock is held and nobody ever listens.
     lock_ = std::make_unique<QLockFile>(SingleInstanceLockPath(runtime_->path()));
     QVERIFY(lock_->tryLock(0));
-    auto second = startSecond({QStringLiteral("lost.txt")}, files_->path());
+    auto second = startSecond({QStringLiteral("lost.txt")}, files_->path(), true);
     QTRY_COMPARE_WITH_TIMEOUT(second->state(), QProcess::NotRunning, ProcessTimeoutMs);
     QCOMPARE(second->exitStatus(), QProcess::NormalExit);
     QCOMPARE(second->exitCode(), 1);
+    // The terminal that started it is told why, in Japanese.
+    QCOMPARE(QString::fromUtf8(second->readAllStandardError()),
+             QStringLiteral("KALDRO: 起動中の KALDRO が応答しないため、パスを渡せませんでした。\n"));
 }
 
 int main(int argc, char** argv) {
