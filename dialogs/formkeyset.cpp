@@ -123,7 +123,7 @@ TFormKeySet::TFormKeySet(QWidget* owner, WorkListState& work, int sampleRow, int
         auto* page = new QWidget;
         PageControl->addTab(page, QString::fromUtf16(layout.caption));
         auto* grid = new QGridLayout(page);
-        auto* sampleLabel = new QLabel(QStringLiteral("サンプル(&S)"));
+        auto* sampleLabel = new QLabel(QStringLiteral("サンプル"));
         tab.sample = new QLineEdit(tab.text);
         tab.sample->setReadOnly(true);
         sampleLabel->setBuddy(tab.sample);
@@ -133,12 +133,12 @@ TFormKeySet::TFormKeySet(QWidget* owner, WorkListState& work, int sampleRow, int
         // The start and the length run within the sample's length; an empty
         // sample leaves both at 0.
         const int maximum = std::max(int(tab.text.size()) - 1, 0);
-        auto* startLabel = new QLabel(QStringLiteral("先頭(&T)"));
+        auto* startLabel = new QLabel(QStringLiteral("先頭"));
         tab.start = new QSpinBox;
         tab.start->setRange(-maximum, maximum);
         tab.start->setAlignment(Qt::AlignRight);
         startLabel->setBuddy(tab.start);
-        auto* lengthLabel = new QLabel(QStringLiteral("長さ(&L)"));
+        auto* lengthLabel = new QLabel(QStringLiteral("長さ"));
         tab.length = new QSpinBox;
         tab.length->setRange(-maximum, maximum);
         tab.length->setAlignment(Qt::AlignRight);

@@ -120,7 +120,7 @@ TFormSetup::TFormSetup(QWidget* owner, const AppOptions& options, const QString&
     auto* editLayout = new QGridLayout(edit);
     CheckBoxEditListViewF = new QCheckBox(QStringLiteral("直接編集はファイル名のみ対象"));
     editLayout->addWidget(CheckBoxEditListViewF, 0, 0, 1, 3);
-    auto* editorLabel = new QLabel(QStringLiteral("外部テキストエディタ(&T)"));
+    auto* editorLabel = new QLabel(QStringLiteral("外部テキストエディタ"));
     CheckBoxEditorF = new QCheckBox(QStringLiteral("ファイル名のみ"));
     editLayout->addWidget(editorLabel, 1, 0);
     editLayout->addWidget(CheckBoxEditorF, 1, 1, 1, 2, Qt::AlignRight);
@@ -132,7 +132,7 @@ TFormSetup::TFormSetup(QWidget* owner, const AppOptions& options, const QString&
     ButtonEditor->setFixedWidth(ButtonEditor->fontMetrics().horizontalAdvance(QStringLiteral("....")) + 12);
     editLayout->addWidget(LabeledEditEditor, 2, 0, 1, 2);
     editLayout->addWidget(ButtonEditor, 2, 2);
-    auto* delimiterLabel = new QLabel(QStringLiteral("単語区切り文字(&D)"));
+    auto* delimiterLabel = new QLabel(QStringLiteral("単語区切り文字"));
     LabeledEditDelimiter = new QLineEdit;
     delimiterLabel->setBuddy(LabeledEditDelimiter);
     editLayout->addWidget(delimiterLabel, 3, 0, 1, 3);
@@ -161,11 +161,11 @@ TFormSetup::TFormSetup(QWidget* owner, const AppOptions& options, const QString&
     auto* hint = new QLabel(QStringLiteral("中央の■の\n表示位置を\n調整します"));
     RichEditScr = new MarkSample;
     RichEditScr->setFixedWidth(RichEditScr->fontMetrics().horizontalAdvance(QStringLiteral("□□□□□")) + 10);
-    auto* xLabel = new QLabel(QStringLiteral("横(&X)"));
+    auto* xLabel = new QLabel(QStringLiteral("横"));
     UpDownScrX = new QSpinBox;
     UpDownScrX->setRange(-AppOptions::MarkOffsetLimit, AppOptions::MarkOffsetLimit);
     xLabel->setBuddy(UpDownScrX);
-    auto* yLabel = new QLabel(QStringLiteral("縦(&Y)"));
+    auto* yLabel = new QLabel(QStringLiteral("縦"));
     UpDownScrY = new QSpinBox;
     UpDownScrY->setRange(-AppOptions::MarkOffsetLimit, AppOptions::MarkOffsetLimit);
     UpDownScrY->setToolTip(QStringLiteral("上向きの矢印で■が上に移動します"));
