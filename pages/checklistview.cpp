@@ -9,6 +9,8 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 CheckListView::CheckListView(QAbstractItemModel* model, QWidget* parent)
     : QTableView(parent) {
     setModel(model);
@@ -40,9 +42,12 @@ void CheckListView::selectOnly(int row) {
 
 void CheckListView::fitColumnTo(int column, const QString& sample) {
     const int width = columnWidth(column);
-    // The cell's margins on both sides and the grid line.
-    const int needed =
-        fontMetrics().horizontalAdvance(sample) + 2 * style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 8;
+    // The cell's margins on both sides and the grid line; the header's
+    // section with its margins (a right-aligned caption that does not fit
+    // loses its first characters).
+    const int needed = std::max(fontMetrics().horizontalAdvance(sample) +
+                                    2 * style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 8,
+                                horizontalHeader()->sectionSizeHint(column));
     if (width > 0 && width < needed)
         setColumnWidth(column, needed);
 }

@@ -22,7 +22,7 @@ public:
     // Selects exactly `row`, makes it the focused row and shows it.
     void selectOnly(int row);
     // Widens a shown column (a hidden one, width 0, stays hidden) so that
-    // `sample` fits in its cells.
+    // `sample` fits in its cells and its caption in its header.
     void fitColumnTo(int column, const QString& sample);
 
 signals:

@@ -33,9 +33,16 @@ WorkStatusBar::WorkStatusBar(QWidget* parent)
     for (int i = 0; i < PanelCount; ++i) {
         QLabel* panel = panels_[size_t(i)];
         if (i == 2) {
-            // Panel 2 takes whatever the other panels and the size grip leave.
+            // Panel 2 takes whatever the other panels and the size grip leave
+            // (a long path does not ask for room).
             panel->setMinimumWidth(0);
+            panel->setSizePolicy(QSizePolicy::Ignored, panel->sizePolicy().verticalPolicy());
             addWidget(panel, 1);
+        } else if (i == 3) {
+            // A status text wider than the panel widens it at panel 2's cost,
+            // so that it is read whole.
+            panel->setMinimumWidth(PanelWidths[i]);
+            addWidget(panel, 0);
         } else {
             panel->setFixedWidth(PanelWidths[i]);
             addWidget(panel, 0);

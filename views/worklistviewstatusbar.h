@@ -6,7 +6,8 @@
 // progress (centred, width 100); 1 the archive mark while the work list
 // comes from an archive (width 20, else 0); 2 FolderText, the folder or
 // archive the work list was taken from (the rest of the width); 3 status
-// texts (centred, width 160) with the progress bar laid over it; 4 width 1.
+// texts (centred, width 160, wider for a longer text) with the progress bar
+// laid over it; 4 width 1.
 // Panels 1 and 2 show the engine session's work source; the bar keeps no
 // state of its own that anything else reads.
 
