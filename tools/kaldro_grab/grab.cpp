@@ -1,8 +1,10 @@
 // kaldro_grab FOLDER: takes a picture (PNG) of every page of the main
 // window, of its menus and of every dialog, drawn offscreen with sample
-// files and sample settings, into FOLDER. The program runs from a temporary
-// folder that holds links to the plug-ins beside this tool, so nothing of
-// the user's settings is read or changed.
+// files and sample settings, into FOLDER, at the window's default size. The
+// program runs from a folder of its own (SampleRoot) that holds links to the
+// plug-ins beside this tool, so nothing of the user's settings is read or
+// changed. That folder has a fixed name and the sample files fixed times,
+// so that a picture changes only when what it shows does.
 //
 // Run it with QT_QPA_PLATFORM=offscreen; the pictures are saved with a
 // colour table to keep them small.
@@ -25,19 +27,25 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDateEdit>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTabWidget>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 
 namespace {
@@ -91,17 +99,47 @@ private:
     bool failed_ = false;
 };
 
-// A sample file with fixed times, so that the pictures do not change
-// from one run to the next but for the temporary folder's name.
+// The folder the program and the sample files live in while the pictures
+// are taken; its paths show in the lists, the status bar and the About box.
+const QString SampleRoot = QStringLiteral("/tmp/KALDRO-sample");
+
+// The time every sample file carries (the creation time, which Linux
+// cannot set, is shown as this as well).
+const QDateTime SampleTime(QDate(2024, 5, 3), QTime(10, 30));
+
+// Makes SampleRoot anew: a folder of this user's left by an earlier run is
+// removed first; anything else under that name (another user's folder, a
+// link) is left alone and the run fails.
+bool makeSampleRoot() {
+    const QByteArray path = QFile::encodeName(SampleRoot);
+    struct stat status {};
+    if (::lstat(path.constData(), &status) == 0) {
+        if (!S_ISDIR(status.st_mode) || status.st_uid != ::getuid()) {
+            std::fprintf(stderr, "kaldro_grab: %s exists and is not a folder of this user\n",
+                         path.constData());
+            return false;
+        }
+        if (!QDir(SampleRoot).removeRecursively()) {
+            std::fprintf(stderr, "kaldro_grab: cannot remove %s\n", path.constData());
+            return false;
+        }
+    }
+    if (::mkdir(path.constData(), 0700) != 0) {
+        std::fprintf(stderr, "kaldro_grab: cannot make %s: %s\n", path.constData(), std::strerror(errno));
+        return false;
+    }
+    return true;
+}
+
+// A sample file with fixed times.
 void writeFile(const QString& path, const QByteArray& bytes) {
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return;
     file.write(bytes);
     file.flush();
-    const QDateTime time(QDate(2024, 5, 3), QTime(10, 30));
-    file.setFileTime(time, QFileDevice::FileModificationTime);
-    file.setFileTime(time, QFileDevice::FileAccessTime);
+    file.setFileTime(SampleTime, QFileDevice::FileModificationTime);
+    file.setFileTime(SampleTime, QFileDevice::FileAccessTime);
 }
 
 // The node of a group tree whose text is `text`.
@@ -140,10 +178,10 @@ int main(int argc, char** argv) {
 
     // A program folder of its own, with the plug-ins and the starter data of
     // the real one, and a folder of sample files.
-    QTemporaryDir base;
-    if (!base.isValid())
+    if (!makeSampleRoot())
         return 1;
-    const QDir root(base.path());
+    const auto removeRoot = qScopeGuard([] { QDir(SampleRoot).removeRecursively(); });
+    const QDir root(SampleRoot);
     for (const char* folder : {"KALDRO", "runtime", "config", "desktop", "applications", "写真"})
         root.mkpath(QString::fromUtf8(folder));
     QFile::setPermissions(root.filePath(QStringLiteral("runtime")),
@@ -168,7 +206,6 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "notice: %s\n", qUtf8Printable(text));
     };
     form.QuestionReporter = [](const QString&) { return true; };
-    form.resize(760, 540);
     form.show();
     QCoreApplication::processEvents();
 
@@ -229,7 +266,15 @@ int main(int argc, char** argv) {
     form.findChild<QAction*>(QStringLiteral("MenuRec_Start"))->trigger();
 
     showPage(form, PagePropaty);
-    QTest::mouseClick(form.datePage()->ButtonDTATSel, Qt::LeftButton);
+    DatePage* date = form.datePage();
+    QTest::mouseClick(date->ButtonDTATSel, Qt::LeftButton);
+    for (int row = 0; row < form.dtatList().count(); ++row) {
+        form.dtatList().row(row).createdDate = SampleTime.toString(QStringLiteral("yyyy/MM/dd"));
+        form.dtatList().row(row).createdTime = SampleTime.toString(QStringLiteral("HH:mm:ss"));
+    }
+    date->dtatModel()->repaintRows();
+    date->DateTimePickerD->setDateTime(SampleTime);
+    date->DateTimePickerT->setDateTime(SampleTime);
     grabber.save(&form, QStringLiteral("page-datetime"));
 
     // The Rename page after a check that found a forbidden character.
