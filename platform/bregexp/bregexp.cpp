@@ -102,7 +102,8 @@ uint32_t compileFlags(std::u16string_view options) {
 
 bool compile(BRegexpState& state, const Command& command, char16_t* message) {
     const uint32_t flags = compileFlags(command.options);
-    const kaldro::bregexp::PatternText pattern(command.pattern, (flags & PCRE2_EXTENDED) != 0);
+    const kaldro::bregexp::PatternText pattern(command.pattern, (flags & PCRE2_EXTENDED) != 0,
+                                               (flags & PCRE2_CASELESS) != 0);
     const int errorCode = state.regex.compile(pattern.text(), flags);
     if (errorCode != 0) {
         writeMessage(message,

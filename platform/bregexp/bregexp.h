@@ -22,8 +22,11 @@
  *
  * Patterns follow Perl and see surrogate pairs as single characters; \s,
  * \w and \d cover all of Unicode; groups may be named (?<n>...), (?'n'...)
- * or (?P<n>...); Perl's block properties (\p{InHiragana}, \p{Block=...},
- * \p{Blk=...}) stand for the block's code points. A unit that is not valid
+ * or (?P<n>...); properties take perl's spellings as well as PCRE2's
+ * (\p{InHiragana}, \p{IsHan}, \p{Uppercase_Letter}, \p{gc=Nd}, \p{scx=Hira},
+ * \p{Word} ...; \p{Common} and \p{Inherited} are script extensions), and a
+ * "-" in a class next to \w, \d, \p{...} and the like is a character, as in
+ * perl. A unit that is not valid
  * UTF-16 (a lone surrogate) is matched by nothing, not even ".", and is
  * copied unchanged. Ignoring case compares single characters by their
  * simple case folding, as PCRE2 does ("ß" matches "ẞ" but not "SS").
