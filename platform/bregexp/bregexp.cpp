@@ -26,6 +26,8 @@ struct BRegexpState {
     std::u16string commandText;
 
     kaldro::pcre2::Regex regex;
+    // What the message of a search that runs into its limits names as its likely cause.
+    std::u16string nestedRepeat;
     int groupCount = 0;
     bool global = false; // s///g: every occurrence
     kaldro::bregexp::Replacement replacement;
@@ -70,7 +72,8 @@ void clearMatch(BREGEXPW& record) {
 // A search ran into its limits: the command stands, but this text has no answer.
 int stopped(BREGEXPW& record, char16_t* message) {
     clearMatch(record);
-    writeMessage(message, kaldro::bregexp::limitMessage(record.state->regex.abortCode()));
+    writeMessage(message,
+                 kaldro::bregexp::limitMessage(record.state->regex.abortCode(), record.state->nestedRepeat));
     return BREGEXP_ERROR_LIMIT;
 }
 
@@ -111,7 +114,19 @@ bool compile(BRegexpState& state, const Command& command, char16_t* message) {
                                                           pattern.originalOffset(state.regex.errorOffset())));
         return false;
     }
+    state.nestedRepeat = kaldro::bregexp::nestedRepeat(command.pattern);
     return true;
+}
+
+// A search from `offset`, which is NotFound also where it ran into its limits but the DFA
+// matcher shows that it would have found nothing (as perl answers "^(\\w+\\s?)+\\.jpg$"
+// on a long name without ".jpg" at once).
+MatchResult search(BRegexpState& state, std::u16string_view subject, std::size_t offset, uint32_t options,
+                   kaldro::pcre2::CallBudget& budget) {
+    const MatchResult result = state.regex.match(subject, offset, options, budget);
+    if (result == MatchResult::Aborted && state.regex.noMatchShown(subject, offset, options, budget))
+        return MatchResult::NotFound;
+    return result;
 }
 
 // True when the NUL-terminated `text` equals `held` (which holds no NUL):
@@ -189,7 +204,7 @@ int match(BREGEXPW& record, const char16_t* targetStart, const char16_t* targetE
     state.hasMatch = false;
     const std::u16string_view subject(base, static_cast<std::size_t>(targetEnd - base));
     kaldro::pcre2::CallBudget budget;
-    const MatchResult result = state.regex.match(subject, offset, options, budget);
+    const MatchResult result = search(state, subject, offset, options, budget);
     if (result == MatchResult::Aborted)
         return stopped(record, message);
     if (result == MatchResult::NotFound) {
@@ -217,7 +232,7 @@ int substitute(BREGEXPW& record, std::u16string_view target, char16_t* message) 
     // One budget for the whole text: a runaway pattern cannot take it again at each match.
     kaldro::pcre2::CallBudget budget;
     while (offset <= target.size()) {
-        const MatchResult result = state.regex.match(target, offset, options, budget);
+        const MatchResult result = search(state, target, offset, options, budget);
         if (result == MatchResult::Aborted)
             return stopped(record, message);
         if (result == MatchResult::NotFound)

@@ -52,6 +52,12 @@
  * stops at a step limit per start position, at limits on the depth and the
  * memory of a search, and at a limit on the work of all its start
  * positions together (about a second). The target then stays as it was.
+ * Before that, PCRE2's DFA matcher (which tries all ways through the
+ * pattern side by side) gets what is left of that second: where it shows
+ * that the search finds nothing, the search finds nothing (as perl answers
+ * "^(\w+\s?)+\.jpg$" on a long name at once). The message names the
+ * pattern's first repeated group that holds a quantifier or alternatives
+ * as the likely cause.
  *
  * Records: the caller's record pointer is null before the first call; the
  * library then allocates the record, and every record received must be

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <iterator>
 #include <utility>
+#include <vector>
 
 namespace kaldro::bregexp {
 
@@ -129,21 +130,101 @@ std::u16string compileErrorMessage(int errorCode, std::u16string_view pattern, s
     return text + u"（パターンの " + number(charactersBefore(pattern, offset) + 1) + u" 文字目）";
 }
 
-std::u16string limitMessage(int abortCode) {
+std::u16string limitMessage(int abortCode, std::u16string_view cause) {
+    std::u16string text;
     switch (abortCode) {
     case PCRE2_ERROR_MATCHLIMIT:
-        return u"照合の手数が上限を超えたので中止しました";
+        text = u"照合の手数が上限を超えたので中止しました";
+        break;
     case PCRE2_ERROR_CALLOUT:
-        return u"照合の時間が上限を超えたので中止しました";
+        text = u"照合の時間が上限を超えたので中止しました";
+        break;
     case PCRE2_ERROR_DEPTHLIMIT:
-        return u"照合の後戻りが深すぎるので中止しました";
+        text = u"照合の後戻りが深すぎるので中止しました";
+        break;
     case PCRE2_ERROR_HEAPLIMIT:
     case PCRE2_ERROR_JIT_STACKLIMIT:
     case PCRE2_ERROR_NOMEMORY:
-        return u"照合のメモリーが上限を超えたので中止しました";
+        text = u"照合のメモリーが上限を超えたので中止しました";
+        break;
     default:
-        return u"照合を中止しました（エラー " + number(static_cast<std::size_t>(-abortCode)) + u"）";
+        text = u"照合を中止しました（エラー " + number(static_cast<std::size_t>(-abortCode)) + u"）";
+        break;
     }
+    if (cause.empty())
+        return text;
+    // The message buffer holds 79 units: a long group is cut short.
+    constexpr std::size_t longest = 24;
+    const std::u16string shown =
+        cause.size() <= longest ? std::u16string(cause) : std::u16string(cause.substr(0, longest - 1)) + u"…";
+    return text + u"（" + shown + u" のような入れ子の繰り返しが原因と思われます）";
+}
+
+std::u16string nestedRepeat(std::u16string_view pattern) {
+    struct Group {
+        std::size_t start;
+        bool inner; // holds a quantifier or alternatives
+    };
+    std::vector<Group> open;
+    const std::size_t size = pattern.size();
+    const auto quantifierAt = [&](std::size_t pos) {
+        return pos < size && (pattern[pos] == u'+' || pattern[pos] == u'*' ||
+                              (pattern[pos] == u'{' && pos + 1 < size && pattern[pos + 1] >= u'0' &&
+                               pattern[pos + 1] <= u'9'));
+    };
+    std::size_t pos = 0;
+    while (pos < size) {
+        const char16_t c = pattern[pos];
+        if (c == u'\\') {
+            if (pos + 1 < size && pattern[pos + 1] == u'Q') {
+                const std::size_t end = pattern.find(u"\\E", pos + 2);
+                pos = end == std::u16string_view::npos ? size : end + 2;
+            } else {
+                pos += 2;
+            }
+            continue;
+        }
+        if (c == u'[') {
+            // A class, where "]" right at its start (or after "^") is a member.
+            std::size_t end = pos + 1;
+            if (end < size && pattern[end] == u'^')
+                ++end;
+            if (end < size && pattern[end] == u']')
+                ++end;
+            while (end < size && pattern[end] != u']')
+                end += pattern[end] == u'\\' ? 2 : 1;
+            pos = end + 1;
+            continue;
+        }
+        if (c == u'(') {
+            open.push_back({pos, false});
+            ++pos;
+            // "?" behind "(" opens a kind of group, no quantifier.
+            if (pos < size && pattern[pos] == u'?')
+                ++pos;
+            continue;
+        }
+        if (c == u')' && !open.empty()) {
+            const Group group = open.back();
+            open.pop_back();
+            ++pos;
+            if (quantifierAt(pos) && group.inner) {
+                std::size_t end = pos + 1;
+                if (pattern[pos] == u'{') {
+                    const std::size_t close = pattern.find(u'}', pos);
+                    end = close == std::u16string_view::npos ? size : close + 1;
+                }
+                return std::u16string(pattern.substr(group.start, end - group.start));
+            }
+            if (group.inner && !open.empty())
+                open.back().inner = true;
+            continue;
+        }
+        if (!open.empty() && (c == u'|' || quantifierAt(pos)))
+            open.back().inner = true;
+        ++pos;
+    }
+    return {};
 }
 
 } // namespace kaldro::bregexp

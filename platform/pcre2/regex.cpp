@@ -4,6 +4,7 @@
 #include <array>
 #include <bit>
 #include <new>
+#include <vector>
 
 namespace kaldro::pcre2 {
 
@@ -62,6 +63,29 @@ std::size_t startItemsLength(std::u16string_view pattern) {
     return end;
 }
 
+// Whether the DFA matcher finds a match exactly where the search would find one: not for
+// atomic groups, possessive quantifiers, recursion and calls of groups, conditions and
+// verbs, which it runs with other effects or not at all. Read from the pattern's text, so
+// that anything that looks like one of them counts.
+bool dfaDecides(std::u16string_view pattern) {
+    static constexpr std::array<std::u16string_view, 13> declined = {
+        u"(?>", u"(*", u"(?R", u"(?&", u"(?P>", u"(?(", u"(?+", u"\\g<", u"\\g'", u"++", u"*+", u"?+", u"}+"};
+    for (const std::u16string_view item : declined) {
+        if (pattern.find(item) != std::u16string_view::npos)
+            return false;
+    }
+    // (?1) and (?-1): calls of numbered groups.
+    for (std::size_t pos = pattern.find(u"(?"); pos != std::u16string_view::npos;
+         pos = pattern.find(u"(?", pos + 2)) {
+        std::size_t next = pos + 2;
+        if (next < pattern.size() && pattern[next] == u'-')
+            ++next;
+        if (next < pattern.size() && pattern[next] >= u'0' && pattern[next] <= u'9')
+            return false;
+    }
+    return true;
+}
+
 struct Timer {
     const Clock* clock;
     std::chrono::steady_clock::time_point deadline;
@@ -83,6 +107,8 @@ int Regex::compile(std::u16string_view pattern, std::uint32_t options, std::uint
     code_.reset();
     timedCode_.reset();
     timedCodeTried_ = false;
+    dfaCode_.reset();
+    dfaCodeTried_ = false;
     matchData_.reset();
     ovector_ = nullptr;
     pattern_.assign(pattern);
@@ -188,12 +214,16 @@ MatchResult Regex::afterFailure(int rc, std::u16string_view subject, std::size_t
     return matchTimed(subject, offset, options, budget);
 }
 
-MatchResult Regex::matchTimed(std::u16string_view subject, std::size_t offset, std::uint32_t options,
-                              CallBudget& budget) {
+void Regex::startClock(CallBudget& budget) const {
     if (!budget.timed_) {
         budget.timed_ = true;
         budget.deadline_ = clock_() + callTimeLimit;
     }
+}
+
+MatchResult Regex::matchTimed(std::u16string_view subject, std::size_t offset, std::uint32_t options,
+                              CallBudget& budget) {
+    startClock(budget);
     const pcre2_code* timed = timedCode();
     if (!timed)
         return aborted(PCRE2_ERROR_MATCHLIMIT);
@@ -207,6 +237,49 @@ MatchResult Regex::matchTimed(std::u16string_view subject, std::size_t offset, s
     if (rc >= 0)
         return MatchResult::Found;
     return rc == PCRE2_ERROR_NOMATCH ? MatchResult::NotFound : aborted(rc);
+}
+
+bool Regex::noMatchShown(std::u16string_view subject, std::size_t offset, std::uint32_t options,
+                         CallBudget& budget) {
+    if (!code_ || offset > subject.size())
+        return false;
+    if (!dfaCodeTried_) {
+        dfaCodeTried_ = true;
+        if (dfaDecides(pattern_)) {
+            // A callout before every item: a single start position can take the DFA matcher
+            // long when its states multiply, and each of them reads the clock.
+            int errorCode = 0;
+            PCRE2_SIZE errorOffset = 0;
+            CompileContextPtr context;
+            if (newline_ != 0) {
+                context.reset(pcre2_compile_context_create(nullptr));
+                if (!context)
+                    throw std::bad_alloc();
+                pcre2_set_newline(context.get(), newline_);
+            }
+            // The DFA matcher refuses PCRE2_MATCH_INVALID_UTF: without it, a subject that is
+            // not valid UTF is an error, and so shows nothing.
+            const std::uint32_t dfaOptions = (options_ & ~PCRE2_MATCH_INVALID_UTF) | PCRE2_AUTO_CALLOUT;
+            dfaCode_.reset(pcre2_compile(units(pattern_.data()), pattern_.size(), dfaOptions, &errorCode,
+                                         &errorOffset, context.get()));
+        }
+    }
+    if (!dfaCode_)
+        return false;
+    startClock(budget);
+    Timer timer{&clock_, budget.deadline_};
+    pcre2_set_callout(matchContext_.get(), checkTime, &timer);
+    // The matcher's workspace holds its states at two places of the subject; it asks for
+    // more where they multiply.
+    std::vector<int> workspace(1024);
+    int rc = 0;
+    while ((rc = pcre2_dfa_match(dfaCode_.get(), units(subject.data()), subject.size(), offset,
+                                 options | PCRE2_DFA_SHORTEST, matchData_.get(), matchContext_.get(),
+                                 workspace.data(), workspace.size())) == PCRE2_ERROR_DFA_WSSIZE &&
+           workspace.size() < dfaWorkspaceLimit)
+        workspace.resize(workspace.size() * 4);
+    pcre2_set_callout(matchContext_.get(), nullptr, nullptr);
+    return rc == PCRE2_ERROR_NOMATCH;
 }
 
 } // namespace kaldro::pcre2

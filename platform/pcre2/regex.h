@@ -24,6 +24,8 @@ namespace kaldro::pcre2 {
 inline constexpr std::uint32_t matchLimit = 5'000'000;
 inline constexpr std::uint32_t depthLimit = 1'000'000;
 inline constexpr std::uint32_t heapLimitKib = 64 * 1024;
+// The most ints the DFA matcher's workspace may grow to (16 MiB).
+inline constexpr std::size_t dfaWorkspaceLimit = std::size_t{4} * 1024 * 1024;
 
 // What one call (a match, a test, a substitution over a whole text) may take over all the
 // start positions of all its searches. Each search first runs with at most an even share
@@ -107,6 +109,15 @@ public:
     // code (PCRE2_ERROR_DEPTHLIMIT, PCRE2_ERROR_HEAPLIMIT, PCRE2_ERROR_JIT_STACKLIMIT, ...).
     int abortCode() const { return abortCode_; }
 
+    // After Aborted: whether PCRE2's DFA matcher, which follows all ways through the pattern
+    // side by side instead of one after another (so that nested quantifiers cost it no
+    // backtracking), shows that the search from `offset` finds nothing. It runs in what is
+    // left of the call's time, and declines patterns whose matches it does not decide as
+    // the search does: back references (which it refuses), atomic groups, possessive
+    // quantifiers, recursion, conditions and verbs.
+    bool noMatchShown(std::u16string_view subject, std::size_t offset, std::uint32_t options,
+                      CallBudget& budget);
+
 private:
     int run(const pcre2_code* code, std::u16string_view subject, std::size_t offset, std::uint32_t options);
     bool takeLargeJitStack();
@@ -119,6 +130,7 @@ private:
     MatchResult matchTimed(std::u16string_view subject, std::size_t offset, std::uint32_t options,
                            CallBudget& budget);
     const pcre2_code* timedCode();
+    void startClock(CallBudget& budget) const;
 
     Clock clock_;
     std::u16string pattern_;
@@ -131,6 +143,10 @@ private:
     // built when a call first needs it.
     CodePtr timedCode_;
     bool timedCodeTried_ = false;
+    // The same pattern for the DFA matcher, with a callout before each of its items, which
+    // reads the clock; built when a call first needs it, and only for a pattern it decides.
+    CodePtr dfaCode_;
+    bool dfaCodeTried_ = false;
     MatchDataPtr matchData_;
     const PCRE2_SIZE* ovector_ = nullptr;
     MatchContextPtr matchContext_;

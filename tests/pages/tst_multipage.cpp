@@ -349,14 +349,15 @@ void MultiPageTest::failingRegularStepStopsTheRun() {
     // A pattern that runs into its limits on one name stops the run at its step, with its message.
     multi->updateStep(0, makeStep(StepRegular, QStringLiteral("s/^/%1!/").arg(QString(40, u'a')), QString(),
                                   QStringLiteral("B"), QString()));
-    multi->updateStep(
-        1, makeStep(StepRegular, QStringLiteral("s/(a|aa)+$/x/"), QString(), QStringLiteral("B"), QString()));
+    multi->updateStep(1, makeStep(StepRegular, QStringLiteral("s/(a|aa)+$|!/x/"), QString(),
+                                  QStringLiteral("B"), QString()));
     QTest::mouseClick(multi->ButtonMlt, Qt::LeftButton);
     QVERIFY(multi->isDone(0));
     QVERIFY(!multi->isDone(1));
     QCOMPARE(form_->workList().HistoryStep(), 1);
     QCOMPARE(form_->statusBar()->currentMessage(),
-             QStringLiteral("NG : 照合の手数が上限を超えたので中止しました"));
+             QStringLiteral("NG : 照合の手数が上限を超えたので中止しました"
+                            "（(a|aa)+ のような入れ子の繰り返しが原因と思われます）"));
     QVERIFY(!form_->InCombinedRun());
 }
 

@@ -273,8 +273,9 @@ void RegularPageTest::runawayPatternShowsItsLimit() {
     QVERIFY(selectName(*form_, runaway));
     formControl<QTabWidget>(*form_, "PageControlMain")->setCurrentIndex(PageRegular);
     RegularPage* page = form_->regularPage();
-    const QString limit = QStringLiteral("NG : 照合の手数が上限を超えたので中止しました");
-    QTest::keyClicks(page->EditRegPattern, QStringLiteral("s/(a|aa)+$/x/"));
+    const QString limit = QStringLiteral("NG : 照合の手数が上限を超えたので中止しました（(a|aa)+ "
+                                         "のような入れ子の繰り返しが原因と思われます）");
+    QTest::keyClicks(page->EditRegPattern, QStringLiteral("s/(a|aa)+$|!/x/"));
     // The preview on the name that takes the pattern past its limit says so.
     QTest::mouseClick(page->ButtonReg, Qt::LeftButton);
     QCOMPARE(page->EditRegSample->text(), limit);

@@ -90,7 +90,9 @@ TEST(RegularConvert, aRunawayPatternEndsTheStepWithItsMessage) {
         regular.RegularConvert(1, QString(), false);
         ADD_FAILURE() << "no error";
     } catch (const ConvertError& e) {
-        EXPECT_EQ(QString::fromUtf8(e.what()), "照合の手数が上限を超えたので中止しました");
+        EXPECT_EQ(
+            QString::fromUtf8(e.what()),
+            "照合の手数が上限を超えたので中止しました（(a+)+ のような入れ子の繰り返しが原因と思われます）");
     }
     // Through the step driver: the step adds no level.
     EngineSession session;

@@ -160,10 +160,18 @@ const std::vector<Case> cases = {
      u"a\xD800"
      u"b",
      0, u""},
-    // A runaway pattern is an error.
-    {Call::Match, u"/^(a+)+$/", runawayText, BREGEXP_ERROR_LIMIT, u""},
-    {Call::Match, u"/^(\\w+\\s?)*$/", runawayText, BREGEXP_ERROR_LIMIT, u""},
+    // A runaway pattern is an error where nothing else settles the search: a
+    // match exists, or a back reference keeps the DFA matcher out.
     {Call::Match, u"/(a|aa)+$|!/", runawayText, BREGEXP_ERROR_LIMIT, u""},
+    {Call::Match, u"/^(a+)+\\1$/", runawayText, BREGEXP_ERROR_LIMIT, u""},
+    // ... and so are atomic groups and possessive quantifiers, which the DFA
+    // matcher does not take as the search does.
+    {Call::Match, u"/^(?>x?)(a|aa)+$/", runawayText, BREGEXP_ERROR_LIMIT, u""},
+    {Call::Match, u"/^x?+(a|aa)+$/", runawayText, BREGEXP_ERROR_LIMIT, u""},
+    // Where the DFA matcher shows that nothing matches, there is no match.
+    {Call::Match, u"/^(a+)+$/", runawayText, 0, u""},
+    {Call::Match, u"/^(\\w+\\s?)*$/", runawayText, 0, u""},
+    {Call::Match, u"/(?<=a)(a|aa)+(?=b)/", runawayText, 0, u""},
 
     // Substitution.
     {Call::Subst, u"s/a/b/", u"aaa", 1, u"baa"},
@@ -219,10 +227,13 @@ const std::vector<Case> cases = {
      u"x\xD800"
      u"x"},
     // A runaway pattern is an error, and gives no text.
-    {Call::Subst, u"s/(a|aa)+$/x/", runawayText, BREGEXP_ERROR_LIMIT, u""},
+    {Call::Subst, u"s/(a|aa)+$|!/x/", runawayText, BREGEXP_ERROR_LIMIT, u""},
     // ... also when it runs away after a first replacement.
-    {Call::Subst, u"s/b|(a|aa)+$/x/g", u"b" + runawayText, BREGEXP_ERROR_LIMIT, u""},
+    {Call::Subst, u"s/b|(a|aa)+$|!/x/g", u"b" + runawayText, BREGEXP_ERROR_LIMIT, u""},
+    // ... and when the DFA matcher runs out of the call's time too.
     {Call::Subst, u"s/(a+)+$/x/", std::u16string(20'000, u'a') + u"!", BREGEXP_ERROR_LIMIT, u""},
+    // Replacements before a search that is shown to find nothing stand.
+    {Call::Subst, u"s/b|(a|aa)+$/x/g", u"b" + runawayText, 1, u"x" + runawayText},
 
     // Transliteration.
     {Call::Trans, u"tr/a-z/A-Z/", u"abc1", 3, u"ABC1"},
@@ -398,6 +409,15 @@ const std::vector<Case> perlCases = {
     {Call::Subst, u"s/[[:alpha:]-5]/_/g", u"a-b5.", 4, u"____."},
     {Call::Subst, u"s/[a-c-\\d]/_/g", u"ad-1", 3, u"_d__"},
     {Call::Subst, u"s/[\\p{InHiragana}-z]/_/g", u"あ-yz", 3, u"__y_"},
+    // Nested quantifiers that perl's cache answers at once: PCRE2's search runs
+    // into its limits, and the DFA matcher shows that nothing matches.
+    {Call::Subst, u"s/^(\\w+\\s?)+\\.jpg$/X/", u"my holiday photos from the beach.png", 0, u""},
+    {Call::Subst, u"s/^(\\w+\\s?)+\\.jpg$/X/", u"my holiday photos from the beach.jpg", 1, u"X"},
+    {Call::Subst, u"s/^(\\w+\\s?)+\\.jpg$/X/", u"my_holiday_photos_from_the_beach.png", 0, u""},
+    {Call::Subst, u"s/(\\w+\\s?)+\\.jpg$/X/g", u"summer vacation photos beginning.png", 0, u""},
+    {Call::Subst, u"s/^(a+)+$/x/", u"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa!", 0, u""},
+    {Call::Subst, u"s/(a|aa)+$/x/", u"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa!", 0, u""},
+    {Call::Subst, u"s/(x+x+)+y/z/", u"xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx", 0, u""},
     {Call::Subst, u"s/(\\w+)/\\U$1/g", u"hello world", 2, u"HELLO WORLD"},
     {Call::Subst, u"s/(\\w+)/\\u\\L$1/g", u"hELLO wORLD", 2, u"Hello World"},
     {Call::Subst, u"s/(\\w+)/\\L\\u$1/g", u"hELLO wORLD", 2, u"Hello World"},
@@ -583,7 +603,7 @@ TEST(BRegexp, RecordHoldsGroupsAndIsReusedAcrossCommands) {
     EXPECT_EQ(record.record->output, nullptr);
     EXPECT_EQ(BSubstW(u"s/q/x/", begin, end, &record.record, message), 0);
     EXPECT_EQ(record.record->output, nullptr);
-    EXPECT_EQ(BMatchW(u"/^(a+)+$/", runawayText.data(), runawayText.data() + runawayText.size(),
+    EXPECT_EQ(BMatchW(u"/(a|aa)+$|!/", runawayText.data(), runawayText.data() + runawayText.size(),
                       &record.record, message),
               BREGEXP_ERROR_LIMIT);
     EXPECT_EQ(BTransW(u"tr/a-y/b-z/", begin, end, &record.record, message), 4);
@@ -600,7 +620,9 @@ TEST(BRegexp, RunawayOverALongTextIsAnError) {
     // The searches of one substitution share one budget.
     const Outcome outcome = run(Call::Subst, u"s/b|(a+)+$/x/g", text);
     EXPECT_EQ(outcome.result, BREGEXP_ERROR_LIMIT);
-    EXPECT_TRUE(outcome.message.ends_with(u"が上限を超えたので中止しました")) << utf8(outcome.message);
+    EXPECT_TRUE(outcome.message.starts_with(u"照合の")) << utf8(outcome.message);
+    EXPECT_TRUE(outcome.message.ends_with(u"（(a+)+ のような入れ子の繰り返しが原因と思われます）"))
+        << utf8(outcome.message);
 }
 
 // What the caller's buffer says, in Japanese; a fault in a pattern with its
@@ -624,8 +646,18 @@ TEST(BRegexp, Messages) {
         {{Call::Match, u"/a/q", u"a", BREGEXP_ERROR_COMMAND, u""}, u"使えないオプション文字があります"},
         {{Call::Subst, u"s/a/b", u"a", BREGEXP_ERROR_COMMAND, u""}, u"終わりの区切り文字がありません"},
         {{Call::Trans, u"tr/z-a/x/", u"a", BREGEXP_ERROR_COMMAND, u""}, u"文字リストの範囲が逆順です"},
-        {{Call::Subst, u"s/(a|aa)+$/x/", runawayText, BREGEXP_ERROR_LIMIT, u""},
-         u"照合の手数が上限を超えたので中止しました"},
+        // The limit, and the nested quantifier that is its likely cause, cut short when long.
+        {{Call::Subst, u"s/(a|aa)+$|!/x/", runawayText, BREGEXP_ERROR_LIMIT, u""},
+         u"照合の手数が上限を超えたので中止しました（(a|aa)+ のような入れ子の繰り返しが原因と思われます）"},
+        {{Call::Subst, u"s/(a|[)]|a{1}){2,}$|!/x/", runawayText, BREGEXP_ERROR_LIMIT, u""},
+         u"照合の手数が上限を超えたので中止しました（(a|[)]|a{1}){2,} "
+         u"のような入れ子の繰り返しが原因と思われます）"},
+        {{Call::Subst, u"s/(?:a|aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa|a)+$|!/x/", runawayText,
+          BREGEXP_ERROR_LIMIT, u""},
+         u"照合の手数が上限を超えたので中止しました（(?:a|aaaaaaaaaaaaaaaaaa… "
+         u"のような入れ子の繰り返しが原因と思われます）"},
+        {{Call::Subst, u"s/^(a+)+\\1$/x/", runawayText, BREGEXP_ERROR_LIMIT, u""},
+         u"照合の手数が上限を超えたので中止しました（(a+)+ のような入れ子の繰り返しが原因と思われます）"},
     };
     for (const auto& [c, expected] : messages) {
         SCOPED_TRACE(utf8(c.command));
