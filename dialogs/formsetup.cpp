@@ -328,7 +328,8 @@ void TFormSetup::ButtonOkClick() {
     options_.MaskDef = CheckBoxOpMaskDef->isChecked();
     options_.ChkExe = CheckBoxOpChkExe->isChecked();
     options_.EditLVF = CheckBoxEditListViewF->isChecked();
-    options_.Editor = LabeledEditEditor->text();
+    // Blanks typed around the path would be taken as part of the program's name.
+    options_.Editor = LabeledEditEditor->text().trimmed();
     options_.EditorF = CheckBoxEditorF->isChecked();
     options_.Delimiter = LabeledEditDelimiter->text();
     options_.ArcBackup = !CheckBoxArcBackup->isChecked() ? 0 : CheckBoxArcBackup1->isChecked() ? 2 : 1;

@@ -229,7 +229,8 @@ QList<ToolSetting> TFormToolReg::tools() const {
         ToolSetting tool;
         tool.Visible = on(row, ColumnVisible);
         tool.Name = model_->item(row, ColumnName)->text();
-        tool.Program = model_->item(row, ColumnProgram)->text();
+        // Blanks typed around a path would be taken as part of the program's name.
+        tool.Program = model_->item(row, ColumnProgram)->text().trimmed();
         tool.Parameters = model_->item(row, ColumnParameters)->text();
         tool.Placeholder = model_->item(row, ColumnPlaceholder)->text();
         tool.Clipboard = on(row, ColumnClipboard);

@@ -106,10 +106,8 @@ bool ExternalTools::EditInExternalEditor(QStringList& lines) {
 void ExternalTools::applyReadBack(const QStringList& lines, bool nameOnly) {
     const WorkReadBack result = WorkExternalReadBack(host_.workList(), lines, nameOnly);
     if (result.refused()) {
-        host_.showMessage(QStringLiteral("戻ってきた行数 (%1) がチェックされた項目の数 (%2) "
-                                         "より少ないため、名前は変更しませんでした。")
-                              .arg(result.received)
-                              .arg(result.expected));
+        host_.showMessage(
+            ExternalLinesCountRefusal(result.received, result.expected, QStringLiteral("名前")));
         return;
     }
     if (result.changed > 0)

@@ -26,13 +26,28 @@ QString WorkExternalLinesRefusal(const QStringList& lines) {
     return QString();
 }
 
+int ExternalLinesCount(const QStringList& lines, int sent) {
+    int count = int(lines.size());
+    while (count > sent && lines.at(count - 1).isEmpty())
+        --count;
+    return count;
+}
+
+QString ExternalLinesCountRefusal(int received, int sent, const QString& kept) {
+    return QStringLiteral("戻ってきた行数 (%1 行) が渡した行数 (%2 行) と違います。"
+                          "行と項目の対応が崩れるため、%3は変更しませんでした。")
+        .arg(received)
+        .arg(sent)
+        .arg(kept);
+}
+
 WorkReadBack WorkExternalReadBack(WorkListState& work, const QStringList& lines, bool nameOnly) {
     WorkReadBack result;
-    result.received = int(lines.size());
     for (int i = 0; i < work.count(); ++i) {
         if (work.at(i).state == WorkStateChecked)
             ++result.expected;
     }
+    result.received = ExternalLinesCount(lines, result.expected);
     if (result.refused())
         return result;
     int line = 0;

@@ -161,6 +161,13 @@ void ToolRegTest::editsReordersAndSaves() {
     QTest::mouseRelease(viewport, Qt::LeftButton, {}, cellCentre(list, 0, TFormToolReg::ColumnName));
     QCOMPARE(names(dialog.tools()), QStringList({"three", "onefirst", "two"}));
 
+    // Blanks typed around a program's path are not stored.
+    dialog.editCell(2, TFormToolReg::ColumnProgram);
+    dialog.EditListViewTool->clear();
+    QTest::keyClicks(dialog.EditListViewTool, QStringLiteral("  /usr/bin/two "));
+    QTest::keyClick(dialog.EditListViewTool, Qt::Key_Return);
+    QCOMPARE(dialog.tools()[2].Program, QStringLiteral("/usr/bin/two"));
+
     list->setColumnWidth(TFormToolReg::ColumnName, 140);
     QSignalSpy finished(&dialog, &QDialog::finished);
     dialog.MenuToolSave->trigger();
@@ -177,6 +184,7 @@ void ToolRegTest::editsReordersAndSaves() {
     QCOMPARE(saved.readString(section, QStringLiteral("Exec1")),
              QStringLiteral("//usr/bin/a\\\\b\\t%P\\t@F/"));
     QCOMPARE(saved.readInteger(section, QStringLiteral("Flag2"), -1), 5);
+    QCOMPARE(saved.readString(section, QStringLiteral("Exec2")), QStringLiteral("//usr/bin/two\\t\\t/"));
     QCOMPARE(readSettings(saved).tools, dialog.tools());
     QCOMPARE(saved.readInteger(QStringLiteral("Window"), QStringLiteral("ToolClm1"), -1), 140);
     QCOMPARE(saved.readInteger(QStringLiteral("Window"), QStringLiteral("ToolWidth"), -1), dialog.width());

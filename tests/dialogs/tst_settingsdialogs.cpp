@@ -124,7 +124,9 @@ void SettingsDialogsTest::optionsAreSavedAndReadBack() {
     dialog.LabeledEditDelimiter->selectAll();
     QTest::keyClicks(dialog.LabeledEditDelimiter, QStringLiteral("-_\\"));
     dialog.LabeledEditDelimiter->insert(QStringLiteral("\t.")); // a tab cannot be typed: it moves the focus
-    dialog.LabeledEditEditor->setText(QStringLiteral("/usr/bin/gedit"));
+    // Blanks typed around the editor's path are not stored.
+    dialog.LabeledEditEditor->setFocus();
+    QTest::keyClicks(dialog.LabeledEditEditor, QStringLiteral(" /usr/bin/gedit  "));
 
     // One step up on the vertical offset moves the mark one pixel up.
     dialog.PageControl->setCurrentIndex(3);

@@ -86,9 +86,8 @@ TEST(ExternalLines, ReadBackChangesOnlyTheCurrentLevelOfChangedLines) {
     const quint64 revision = work.revision();
     QSignalSpy spy(&work, &WorkListState::workListChanged);
 
-    // Line 0 unchanged, line 1 changed; lines beyond the checked entries are ignored.
-    const WorkReadBack result =
-        WorkExternalReadBack(work, {"a.tar", "B", "D", "extra", "more"}, /*nameOnly=*/true);
+    // Line 0 unchanged, line 1 changed; empty lines at the very end do not count.
+    const WorkReadBack result = WorkExternalReadBack(work, {"a.tar", "B", "D", "", ""}, /*nameOnly=*/true);
     EXPECT_FALSE(result.refused());
     EXPECT_EQ(result.expected, 3);
     EXPECT_EQ(result.changed, 2);
@@ -103,23 +102,55 @@ TEST(ExternalLines, ReadBackChangesOnlyTheCurrentLevelOfChangedLines) {
     EXPECT_GT(work.revision(), revision);
 }
 
-TEST(ExternalLines, FewerLinesThanCheckedEntriesTakeNothing) {
+// A count of lines other than the checked entries' means the lines no
+// longer match the entries (a line inserted at the top would give a.txt the
+// new line, b.txt "a.txt", ...): nothing is taken.
+TEST(ExternalLines, ACountOfLinesOtherThanTheEntriesTakesNothing) {
     WorkListState work;
-    for (const char* name : {"a", "b", "c"})
+    for (const char* name : {"a.txt", "b.txt", "c.txt"})
         add(work, QString::fromLatin1(name));
     const quint64 revision = work.revision();
-    for (const QStringList& lines : {QStringList{"x", "y"}, QStringList{}}) {
-        const WorkReadBack result = WorkExternalReadBack(work, lines, false);
-        EXPECT_TRUE(result.refused());
-        EXPECT_EQ(result.received, lines.size());
+    const struct {
+        QStringList lines;
+        int received;
+    } cases[] = {
+        {{"new.txt", "a.txt", "b.txt", "c.txt"}, 4}, // a line inserted at the top
+        {{"a.txt", "b.txt", "c.txt", "d.txt"}, 4},   // one added at the end
+        {{"a.txt", "", "b.txt", "c.txt"}, 4},        // an empty line inside counts
+        {{"x", "y"}, 2},
+        {{}, 0},
+    };
+    for (const auto& c : cases) {
+        const WorkReadBack result = WorkExternalReadBack(work, c.lines, false);
+        EXPECT_TRUE(result.refused()) << c.lines.join(u'|').toStdString();
+        EXPECT_EQ(result.expected, 3);
+        EXPECT_EQ(result.received, c.received);
         EXPECT_EQ(result.changed, 0);
-        EXPECT_EQ(shown(work), QStringList({"a:-1", "b:-1", "c:-1"}));
+        EXPECT_EQ(shown(work), QStringList({"a.txt:-1", "b.txt:-1", "c.txt:-1"}));
         EXPECT_EQ(work.revision(), revision);
     }
-    // No checked entry: an empty file changes nothing and is no shortfall.
-    for (int i = 0; i < 3; ++i)
+    const QString refusal = ExternalLinesCountRefusal(4, 3, QStringLiteral("名前"));
+    EXPECT_TRUE(refusal.contains(QStringLiteral("4 行")) && refusal.contains(QStringLiteral("3 行")) &&
+                refusal.contains(QStringLiteral("名前は変更しませんでした")))
+        << refusal.toStdString();
+
+    // A last name that a step emptied goes out as an empty last line and
+    // comes back as the empty line it was.
+    add(work, QStringLiteral("d.txt"));
+    work.WorkAppendLevel([&work](int i) { return i == 3 ? QString() : work.currentName(i); });
+    ASSERT_EQ(WorkExternalLines(work, false).last(), QString());
+    const WorkReadBack kept = WorkExternalReadBack(work, {"A.txt", "b.txt", "c.txt", "", ""}, false);
+    EXPECT_FALSE(kept.refused());
+    EXPECT_EQ(kept.received, 4);
+    EXPECT_EQ(kept.changed, 1);
+    EXPECT_EQ(work.currentName(0), QStringLiteral("A.txt"));
+    EXPECT_EQ(work.currentName(3), QString());
+
+    // No checked entry: an empty file changes nothing and is no mismatch.
+    for (int i = 0; i < 4; ++i)
         setState(work, i, 0);
     EXPECT_FALSE(WorkExternalReadBack(work, {}, false).refused());
+    EXPECT_FALSE(WorkExternalReadBack(work, {"", ""}, false).refused());
 }
 
 TEST(ExternalLines, ReadBackFollowsEntriesUndoneOnTheirOwn) {

@@ -539,8 +539,9 @@ void MenusTest::editorRoundTrip() {
     fill(*form, {"a.tar.gz", "skip.txt", "dir.d/", "c.txt"});
     check(*form, 1, false);
     const quint64 revision = form->workList().revision();
-    // The editor gives back UTF-8 without a mark; the second line is unchanged.
-    writeFile(record("answer"), "b.tar\ndir.d\nc\nextra\n");
+    // The editor gives back UTF-8 without a mark, with empty lines at the
+    // end, which do not count; the second line is unchanged.
+    writeFile(record("answer"), "b.tar\ndir.d\nc\n\n\n");
 
     form->externalTools().MenuEdit_EditorClick();
     QVERIFY(notices_.isEmpty());
@@ -561,17 +562,31 @@ void MenusTest::editorRoundTrip() {
     QVERIFY(!form->externalTools().ExternalRunning());
     QCOMPARE(form->focusWidget(), static_cast<QWidget*>(formControl<WorkListView>(*form, "ListViewWork")));
 
-    // Fewer lines than checked entries: nothing is taken, and the user is told.
-    writeFile(record("answer"), QByteArray::fromHex("fffe78000d000a00"));
-    form->externalTools().MenuEdit_EditorClick();
-    QCOMPARE(notices_.size(), 1);
-    QVERIFY(notices_.first().contains(QStringLiteral("(1)")));
-    QCOMPARE(currentNames(*form), QStringList({"b.tar.gz", "skip.txt", "dir.d", "c.txt"}));
+    // Fewer lines, or a line inserted at the top: every later name would
+    // take its neighbour's line. Nothing is taken, and the user is told how
+    // many lines came back and how many went.
+    const struct {
+        QByteArray answer;
+        const char16_t* counts;
+    } mismatches[] = {
+        {QByteArray::fromHex("fffe78000d000a00"), u"(1 行) が渡した行数 (3 行)"},
+        {"new\nb.tar\ndir.d\nc\n", u"(4 行) が渡した行数 (3 行)"},
+    };
+    for (const auto& mismatch : mismatches) {
+        notices_.clear();
+        writeFile(record("answer"), mismatch.answer);
+        form->externalTools().MenuEdit_EditorClick();
+        QCOMPARE(notices_.size(), 1);
+        QVERIFY2(notices_.first().contains(QString::fromUtf16(mismatch.counts)),
+                 qPrintable(notices_.first()));
+        QCOMPARE(currentNames(*form), QStringList({"b.tar.gz", "skip.txt", "dir.d", "c.txt"}));
+    }
+    notices_.clear();
 
     // An editor that cannot be started: a notice, nothing changes.
     form->Options.Editor = record("no such editor");
     form->externalTools().MenuEdit_EditorClick();
-    QCOMPARE(notices_.size(), 2);
+    QCOMPARE(notices_.size(), 1);
     QVERIFY(notices_.last().startsWith(QStringLiteral("ShellExecute Error2")));
     QVERIFY(form->isEnabled());
 }
