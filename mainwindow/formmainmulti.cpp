@@ -4,9 +4,11 @@
 #include "mainwindow/formmain.h"
 
 #include "engine/convert/convertoptions.h"
+#include "engine/convert/replacestep.h"
 #include "mainwindow/mainglobals.h"
 #include "pages/conversionpage.h"
 #include "pages/multipage.h"
+#include "pages/replacepage.h"
 #include "pages/scriptpage.h"
 #include "pages/steprecorder.h"
 #include "views/worklistview.h"
@@ -129,8 +131,21 @@ void TFormMain::ReadProcedureText(const QString& text) {
                                         StepFilter,  StepRegular, StepScript};
         const QString firstLine = text.section(QRegularExpression(QStringLiteral("\\r\\n|\\r|\\n")), 0, 0);
         const BracketName header = SplitBracketName(firstLine);
-        if (read.steps.isEmpty() || read.steps.first().kind != kinds[page] || !header.remark.isEmpty() ||
-            StepKindOfWord(header.name) != kinds[page])
+        if (!header.remark.isEmpty() || StepKindOfWord(header.name) != kinds[page])
+            return;
+        if (page == PageReplace) {
+            // The Replace page reads its own block line by line: a search
+            // line alone sets the search text, and what follows the block
+            // is never read.
+            auto* replace = static_cast<ReplacePage*>(conversion);
+            ConvertStep step = replace->pageStep();
+            if (!ReadReplacePageText(ProcedureLines(text), step))
+                return;
+            replace->showStep(step, ConversionPage::StepOrigin::Pasted);
+            PageControlMainChange(nullptr);
+            return;
+        }
+        if (read.steps.isEmpty() || read.steps.first().kind != kinds[page])
             return;
         RegisteredStep step = read.steps.first();
         // The Script page takes every line: the combined reader would end

@@ -11,6 +11,7 @@
 
 #include <QAbstractItemView>
 #include <QActionGroup>
+#include <QLineEdit>
 #include <QMenu>
 #include <QTreeView>
 
@@ -146,8 +147,15 @@ void RegisteredListCommands::PopupR_RegClick() {
     }
     if (kind == RegMulti) {
         const RegisteredProcedure procedure = multi_.procedure();
-        if (procedure.name.isEmpty() || procedure.steps.isEmpty())
+        if (procedure.steps.isEmpty())
             return;
+        // The procedure is registered under its name: without one the user
+        // is told so and put where it goes.
+        if (procedure.name.isEmpty()) {
+            host_.showMessage(QStringLiteral("登録名が空のため登録できません。登録名を入力してください。"));
+            multi_.LabeledEditMlt->setFocus(Qt::OtherFocusReason);
+            return;
+        }
         RegisteredTreeModel& tree = lists_.tree(RegMulti);
         const int row = tree.appendProcedure(procedure);
         multi_.TreeViewMltR->setCurrentIndex(tree.index(row, 0));

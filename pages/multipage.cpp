@@ -330,9 +330,13 @@ void MultiPage::LabeledEditMltChange() {
 }
 
 void MultiPage::ListViewMltColumnClick(int column) {
-    setResetOffered(false);
-    if (column != ColState)
+    // Another column marks nothing: the caption keeps telling what a click
+    // on the button does ("リセット" while every step is done).
+    if (column != ColState) {
+        UpdateMltButtonCaption();
         return;
+    }
+    setResetOffered(false);
     for (int row = 0; row < steps_.rowCount(); ++row)
         setDone(row, false);
 }
@@ -360,8 +364,10 @@ void MultiPage::ButtonMltClick(Qt::KeyboardModifiers modifiers) {
     bool anyToDo = false;
     for (int row = 0; row < steps_.rowCount() && !anyToDo; ++row)
         anyToDo = !isDone(row);
-    if (!anyToDo)
+    if (!anyToDo) {
+        UpdateMltButtonCaption();
         return;
+    }
     QString error;
     {
         // The button comes back whatever way the run ends.

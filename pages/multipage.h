@@ -89,7 +89,8 @@ public:
     void ButtonMltUpdClick();
     // Opens the selected step in its page.
     void ListViewMltDblClick();
-    // Marks every step to do ("変 換").
+    // A click on the state column marks every step to do ("変 換"); on
+    // another column the caption follows the marks.
     void ListViewMltColumnClick(int column);
 
     // The registered procedure the page was loaded from (-1 none). A

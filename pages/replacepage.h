@@ -70,6 +70,8 @@ public:
     ConvertStep toStep() const override;
     // Shows a replace step: search, replacement, RepOptions.
     void showStep(const ConvertStep& step, StepOrigin origin) override;
+    // The step the controls set, also with an empty search text.
+    ConvertStep pageStep() const;
 
 protected:
     bool preview() override;
@@ -77,8 +79,6 @@ protected:
 
 private:
     void buildControls();
-    // The step the controls set, also with an empty search text.
-    ConvertStep pageStep() const;
 
     ReplaceConverter& converter_;
     ComboHistory& searchHistory_;

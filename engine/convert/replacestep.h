@@ -42,6 +42,16 @@ ConvertStep StepOfReplace(const QString& search, const QString& replacement, con
 QString ReplaceStepText(const ConvertStep& step);
 qsizetype ReadReplaceStepText(const QStringList& lines, qsizetype header, ConvertStep& step);
 
+// The Replace page's own text: `lines` opens with its header "[置換]",
+// which the caller checked. `step` comes in with what the page shows and
+// takes what the text sets: a line 1 "前 " + search sets the search text
+// alone; when line 2 then begins with "後", the rest (less one leading
+// blank) is the replacement and the options start from "F--L00" and take
+// the words of line 3 when there is one. Lines after these are not read
+// (a second block changes nothing). False, and `step` unchanged, without a
+// search line.
+bool ReadReplacePageText(const QStringList& lines, ConvertStep& step);
+
 // --- definitions -------------------------------------------------------------
 
 namespace replacestep {
@@ -116,30 +126,56 @@ inline QString ReplaceStepText(const ConvertStep& step) {
     return text;
 }
 
+namespace replacestep {
+
+// The replacement of a line that begins with "後": the rest, less one leading blank.
+inline QString replacementOf(const QString& line) {
+    QString replacement = line.mid(1);
+    if (replacement.startsWith(u' '))
+        replacement.remove(0, 1);
+    return replacement;
+}
+
+// The option letters of an option line: its words, wherever they stand.
+inline QString optionLettersOf(const QString& line) {
+    ReplaceOptions options;
+    options.target = TargetOfLine(line);
+    options.caseSensitive = line.contains(CaseWord);
+    options.orCondition = line.contains(OrWord);
+    options.position = line.contains(PositionWords[ReplaceFromRight])  ? ReplaceFromRight
+                       : line.contains(PositionWords[ReplaceLeftEnd])  ? ReplaceLeftEnd
+                       : line.contains(PositionWords[ReplaceRightEnd]) ? ReplaceRightEnd
+                                                                       : ReplaceFromLeft;
+    options.skip = digitAfter(line, SkipWord);
+    options.count = digitAfter(line, CountWord);
+    return ReplaceOptionLetters(options);
+}
+
+} // namespace replacestep
+
 inline qsizetype ReadReplaceStepText(const QStringList& lines, qsizetype header, ConvertStep& step) {
     const qsizetype search = header + 1;
     if (search + 1 >= lines.size() || !lines[search].startsWith(replacestep::SearchWord) ||
         !lines[search + 1].startsWith(u'後'))
         return -1;
     step.format1 = lines[search].mid(replacestep::SearchWord.size());
-    step.format2 = lines[search + 1].mid(1);
-    if (step.format2.startsWith(u' '))
-        step.format2.remove(0, 1);
+    step.format2 = replacestep::replacementOf(lines[search + 1]);
     if (NoOptionLine(lines, search + 2)) {
         step.options = QStringLiteral("F--L00");
         return search + 1;
     }
-    const QString line = lines[search + 2].trimmed();
-    ReplaceOptions options;
-    options.target = TargetOfLine(line);
-    options.caseSensitive = line.contains(replacestep::CaseWord);
-    options.orCondition = line.contains(replacestep::OrWord);
-    options.position = line.contains(replacestep::PositionWords[ReplaceFromRight])  ? ReplaceFromRight
-                       : line.contains(replacestep::PositionWords[ReplaceLeftEnd])  ? ReplaceLeftEnd
-                       : line.contains(replacestep::PositionWords[ReplaceRightEnd]) ? ReplaceRightEnd
-                                                                                    : ReplaceFromLeft;
-    options.skip = replacestep::digitAfter(line, replacestep::SkipWord);
-    options.count = replacestep::digitAfter(line, replacestep::CountWord);
-    step.options = ReplaceOptionLetters(options);
+    step.options = replacestep::optionLettersOf(lines[search + 2].trimmed());
     return search + 2;
+}
+
+inline bool ReadReplacePageText(const QStringList& lines, ConvertStep& step) {
+    if (lines.size() < 2 || !lines[1].startsWith(replacestep::SearchWord))
+        return false;
+    step.kind = StepReplace;
+    step.format1 = lines[1].mid(replacestep::SearchWord.size());
+    if (lines.size() < 3 || !lines[2].startsWith(u'後'))
+        return true;
+    step.format2 = replacestep::replacementOf(lines[2]);
+    step.options = lines.size() > 3 ? replacestep::optionLettersOf(lines[3]) : QStringLiteral("F--L00");
+    return true;
 }

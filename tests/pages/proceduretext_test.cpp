@@ -4,6 +4,7 @@
 #include "pages/logic/proceduretext.h"
 
 #include "engine/convert/convertoptions.h"
+#include "engine/convert/replacestep.h"
 
 #include "../support/printers.h"
 
@@ -125,6 +126,49 @@ TEST(ProcedureText, HandWrittenAndOlderTexts) {
         const ProcedureTextRead read = ReadProcedureSteps(c.text);
         EXPECT_EQ(read.steps, c.steps) << c.what;
         EXPECT_EQ(read.unrecognised, c.unrecognised) << c.what;
+    }
+}
+
+// The Replace page reads its own block line by line: what a line sets is
+// taken, what is missing stays as the page showed it, and nothing after the
+// block is read.
+TEST(ProcedureText, ReplacePageText) {
+    const ConvertStep shown{StepReplace, QStringLiteral("old"), QStringLiteral("keep"),
+                            QStringLiteral("BUOr29")};
+    struct Case {
+        const char* what;
+        QString text;
+        bool read;
+        ConvertStep step;
+    };
+    const QList<Case> cases{
+        {"a search line alone sets the search text",
+         QStringLiteral("[置換]\n前 abc"),
+         true,
+         {StepReplace, QStringLiteral("abc"), QStringLiteral("keep"), QStringLiteral("BUOr29")}},
+        {"a replacement without its option line resets the options",
+         QStringLiteral("[置換]\n前 a\n後"),
+         true,
+         {StepReplace, QStringLiteral("a"), QString(), QStringLiteral("F--L00")}},
+        {"option words anywhere in line 3",
+         QStringLiteral("[置換]\n前 a\n後  b\nx拡張子 右からスキップ数7 置換数x"),
+         true,
+         {StepReplace, QStringLiteral("a"), QStringLiteral(" b"), QStringLiteral("E--R70")}},
+        {"two blocks: the first is read",
+         QStringLiteral("[置換]\n前 one\n後 1\n両方 OR条件 左のみ\n\n[置換]\n前 two\n後 2\n拡張子\n"),
+         true,
+         {StepReplace, QStringLiteral("one"), QStringLiteral("1"), QStringLiteral("B-Ol00")}},
+        {"a search line followed by another block",
+         QStringLiteral("[置換]\n前 one\n[置換]\n前 two\n後 2\n拡張子\n"),
+         true,
+         {StepReplace, QStringLiteral("one"), QStringLiteral("keep"), QStringLiteral("BUOr29")}},
+        {"a header that the next line does not follow", QStringLiteral("[置換]\n後 b\n"), false, shown},
+        {"a header alone", QStringLiteral("[置換]\n"), false, shown},
+    };
+    for (const Case& c : cases) {
+        ConvertStep step = shown;
+        EXPECT_EQ(ReadReplacePageText(ProcedureLines(c.text), step), c.read) << c.what;
+        EXPECT_EQ(step, c.step) << c.what;
     }
 }
 

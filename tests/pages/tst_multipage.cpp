@@ -23,6 +23,7 @@
 #include <QClipboard>
 #include <QDir>
 #include <QFile>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
@@ -218,6 +219,7 @@ void MultiPageTest::recordRegisterReloadRunAndUndo() {
     form_->MenuEdit_UndoAllClick();
     QCOMPARE(currentNames(*form_), originals_);
     const int before = form_->workList().HistoryStep();
+    multi->UpdateMltButtonEnabled();
     QVERIFY(multi->ButtonMlt->isEnabled());
     QTest::mouseClick(multi->ButtonMlt, Qt::LeftButton);
     QCOMPARE(currentNames(*form_), single);
@@ -513,8 +515,35 @@ void MultiPageTest::toggledMarksDecideTheCaption() {
     QCOMPARE(multi->ButtonMlt->text(), Run);
     steps->item(1, 0)->setCheckState(Qt::Checked);
     QCOMPARE(multi->ButtonMlt->text(), Reset);
+    // A click on another column's header marks nothing, and the caption
+    // keeps telling what the button does: "リセット" runs nothing and marks
+    // every step to do.
+    QHeaderView* header = multi->ListViewMlt->header();
+    const auto clickHeader = [header](int column) {
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                          QPoint(header->sectionViewportPosition(column) + 5, header->height() / 2));
+    };
+    clickHeader(MultiPage::ColFormat1);
+    QCOMPARE(multi->ButtonMlt->text(), Reset);
+    QVERIFY(multi->isDone(0) && multi->isDone(1));
+    const QStringList names = currentNames(*form_);
+    const int level = form_->workList().HistoryStep();
+    multi->UpdateMltButtonEnabled();
+    QVERIFY(multi->ButtonMlt->isEnabled());
+    QTest::mouseClick(multi->ButtonMlt, Qt::LeftButton);
+    QCOMPARE(multi->ButtonMlt->text(), Run);
+    QVERIFY(!multi->isDone(0) && !multi->isDone(1));
+    QCOMPARE(currentNames(*form_), names);
+    QCOMPARE(form_->workList().HistoryStep(), level);
+    // With a step to do the caption stays "変 換" whatever column is clicked.
+    steps->item(0, 0)->setCheckState(Qt::Checked);
+    clickHeader(MultiPage::ColRemark);
+    QCOMPARE(multi->ButtonMlt->text(), Run);
+    QVERIFY(multi->isDone(0) && !multi->isDone(1));
     // A click on the state column marks every step to do.
-    multi->ListViewMltColumnClick(MultiPage::ColState);
+    steps->item(1, 0)->setCheckState(Qt::Checked);
+    QCOMPARE(multi->ButtonMlt->text(), Reset);
+    clickHeader(MultiPage::ColState);
     QCOMPARE(multi->ButtonMlt->text(), Run);
     QVERIFY(!multi->isDone(0) && !multi->isDone(1));
 }
@@ -553,6 +582,35 @@ void MultiPageTest::pageSettingsThroughTheClipboard() {
     QVERIFY(replace->RadioButtonRepB->isChecked());
     QCOMPARE(replace->UpDownRepSkip->value(), 2);
     QCOMPARE(replace->buttonState(), ConversionPage::ButtonState::Preview);
+
+    // A search line alone sets the search text and leaves the rest as shown.
+    clipboard->setText(QStringLiteral("[置換]\n前 abc"));
+    formControl<QAction>(*form_, "MenuRec_Paste")->trigger();
+    QCOMPARE(replace->EditRep1->text(), QStringLiteral("abc"));
+    QVERIFY(replace->EditRep2->text().isEmpty());
+    QVERIFY(replace->RadioButtonRepB->isChecked());
+    QVERIFY(replace->CheckBoxRepUL->isChecked());
+    QCOMPARE(replace->ComboBoxRepLR->currentIndex(), 3);
+    QCOMPARE(replace->UpDownRepSkip->value(), 2);
+    // Of two blocks the first is read, also when it ends after its search line.
+    clipboard->setText(QStringLiteral("[置換]\n前 one\n後 1\n拡張子 OR条件\n\n[置換]\n前 two\n後 2\n"));
+    formControl<QAction>(*form_, "MenuRec_Paste")->trigger();
+    QCOMPARE(replace->EditRep1->text(), QStringLiteral("one"));
+    QCOMPARE(replace->EditRep2->text(), QStringLiteral("1"));
+    QVERIFY(replace->RadioButtonRepE->isChecked());
+    QVERIFY(replace->CheckBoxRepOR->isChecked());
+    QVERIFY(!replace->CheckBoxRepUL->isChecked());
+    QCOMPARE(replace->ComboBoxRepLR->currentIndex(), 0);
+    clipboard->setText(QStringLiteral("[置換]\n前 three\n[置換]\n前 four\n後 4\n"));
+    formControl<QAction>(*form_, "MenuRec_Paste")->trigger();
+    QCOMPARE(replace->EditRep1->text(), QStringLiteral("three"));
+    QCOMPARE(replace->EditRep2->text(), QStringLiteral("1"));
+    QVERIFY(replace->RadioButtonRepE->isChecked());
+    // A text whose header has a remark is another kind of text.
+    clipboard->setText(QStringLiteral("[置換]備考\n前 five\n後 5\n"));
+    formControl<QAction>(*form_, "MenuRec_Paste")->trigger();
+    QCOMPARE(replace->EditRep1->text(), QStringLiteral("three"));
+    clipboard->setText(QStringLiteral("[置換]\n前 a\n後 \n両方 大小文字区別 右のみ スキップ数2 置換数0\n"));
 
     // Another page's kind is refused; the Multi page takes it as one step.
     formControl<QTabWidget>(*form_, "PageControlMain")->setCurrentIndex(PageRegular);
@@ -735,12 +793,22 @@ void MultiPageTest::registeredProceduresAndRegisterPages() {
     RegisteredTreeModel& tree = lists.tree(RegMulti);
     showMulti();
 
-    // Registering needs a name and steps.
+    // Registering needs steps and a name: without steps nothing happens;
+    // without a name the user is told why and put into "登録名".
+    QStringList messages;
+    form_->MessageReporter = [&messages](const QString& text) { messages.append(text); };
+    form_->registeredListCommands().PopupR_RegClick();
+    QVERIFY(messages.isEmpty());
     multi->appendStep(replaceStep(QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("F--L00")));
+    multi->ListViewMlt->setFocus();
     form_->registeredListCommands().PopupR_RegClick();
     QCOMPARE(tree.count(), 0);
-    multi->LabeledEditMlt->setText(QStringLiteral("一"));
+    QCOMPARE(messages,
+             QStringList{QStringLiteral("登録名が空のため登録できません。登録名を入力してください。")});
+    QCOMPARE(form_->focusWidget(), static_cast<QWidget*>(multi->LabeledEditMlt));
+    multi->LabeledEditMlt->insert(QStringLiteral("一"));
     form_->registeredListCommands().PopupR_RegClick();
+    QCOMPARE(messages.size(), 1);
     QCOMPARE(tree.count(), 1);
     QCOMPARE(multi->loadedProcedure(), 0);
     QVERIFY(!multi->ButtonMltUpd->isEnabled());
