@@ -3,6 +3,7 @@
 #include "engine/progress/progress.h"
 #include "engine/session/enginesession.h"
 #include "engine/worklist/dtatlist.h"
+#include "engine/worklist/externallines.h"
 #include "engine/worklist/worklist.h"
 #include "pages/checklistview.h"
 #include "settings/appoptions.h"
@@ -63,6 +64,27 @@ bool isEnter(int key) {
 // The sub-item (the field of TLISTDATADTAT) a column shows.
 int subItemOf(int column) {
     return column - 1;
+}
+
+// The character a key types into the attribute box: the blank, the four
+// letters and "-"; a null character for any other key.
+QChar attributeKeyChar(int key) {
+    switch (key) {
+    case Qt::Key_Space:
+        return u' ';
+    case Qt::Key_S:
+        return u'S';
+    case Qt::Key_H:
+        return u'H';
+    case Qt::Key_R:
+        return u'R';
+    case Qt::Key_A:
+        return u'A';
+    case Qt::Key_Minus:
+        return u'-';
+    default:
+        return QChar();
+    }
 }
 
 // Keys that move the caret inside the attribute box.
@@ -202,12 +224,12 @@ void DatePage::buildControls() {
     DateTimePickerD->setDisplayFormat(QStringLiteral(" yyyy/MM/dd(ddd)"));
     DateTimePickerD->setCalendarPopup(true);
     DateTimePickerD->setAccessibleName(QStringLiteral("直接指定の日付"));
-    SelectSectionsOnJump(DateTimePickerD);
+    EnableSectionTyping(DateTimePickerD);
     DateTimePickerT = new QTimeEdit(PanelDT);
     DateTimePickerT->setLocale(japanese);
     DateTimePickerT->setDisplayFormat(QStringLiteral(" HH:mm:ss"));
     DateTimePickerT->setAccessibleName(QStringLiteral("直接指定の時刻"));
-    SelectSectionsOnJump(DateTimePickerT);
+    EnableSectionTyping(DateTimePickerT);
     ButtonnDTNow = new QPushButton(QStringLiteral("現在"), PanelDT);
     for (QWidget* control : {static_cast<QWidget*>(RadioButtonDT1), static_cast<QWidget*>(RadioButtonDT2),
                              static_cast<QWidget*>(RadioButtonDT3), static_cast<QWidget*>(DateTimePickerD),
@@ -536,9 +558,15 @@ void DatePage::afterColumnChange(int changed) {
 
 void DatePage::editColumnExternally(int subItem) {
     QStringList lines = dtat_.DtatColumnTexts(subItem);
+    const int sent = int(lines.size());
     if (!host_.editInExternalEditor || !host_.editInExternalEditor(lines))
         return;
-    dtat_.DtatApplyColumnLines(subItem, lines);
+    if (dtat_.DtatApplyColumnLines(subItem, lines) < 0) {
+        if (host_.showMessage)
+            host_.showMessage(
+                ExternalLinesCountRefusal(ExternalLinesCount(lines, sent), sent, QStringLiteral("日時")));
+        return;
+    }
     ButtonDTATSet->setEnabled(dtat_.DtatHasWritableEdits());
     model_->repaintRows();
 }
@@ -621,14 +649,13 @@ void DatePage::MaskEditDTKeyDown(int& key) {
     const DtatEditKeyResult result = dtat_.DtatAttrEditKey(editRow_, editKey(key), MaskEditAT->text(), caret);
     switch (result.action) {
     case DtatEditKeyResult::Pass:
-        if (key == Qt::Key_Space && caret < 4) {
-            // Space toggles the letter under the caret and moves on.
-            QString text = MaskEditAT->text().leftJustified(4, u'-');
-            const QChar letter = QStringLiteral("SHRA").at(caret);
-            text[caret] = text.at(caret) == u'-' ? letter : QChar(u'-');
-            MaskEditAT->setText(text);
-            if (caret + 1 < 4)
-                MaskEditAT->setSelection(caret + 1, 1);
+        // Space toggles the letter at the caret, S, H, R and A put theirs at
+        // their places, "-" clears the caret's place; the caret moves on.
+        if (const DtatAttrTyping typed = DtatAttrTyped(MaskEditAT->text(), caret, attributeKeyChar(key));
+            typed.handled) {
+            MaskEditAT->setText(typed.text);
+            if (typed.caret < 4)
+                MaskEditAT->setSelection(typed.caret, 1);
             else
                 MaskEditAT->setCursorPosition(4);
         }

@@ -211,7 +211,7 @@ CellDateTimeEditor::CellDateTimeEditor(QAbstractItemView* view, const QString& d
     , CellEditorPlace(view) {
     setDisplayFormat(displayFormat);
     setCalendarPopup(displayedSections() & QDateTimeEdit::DateSections_Mask);
-    SelectSectionsOnJump(this);
+    EnableSectionTyping(this);
     hide();
 }
 

@@ -5,6 +5,8 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 
+#include <utility>
+
 namespace {
 
 class SectionJumpFilter : public QObject {
@@ -19,17 +21,11 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (watched == picker_ && event->type() == QEvent::KeyPress) {
-            const auto* key = static_cast<QKeyEvent*>(event);
-            const bool home = key->key() == Qt::Key_Home;
-            if ((!home && key->key() != Qt::Key_End) || (key->modifiers() & Qt::ShiftModifier))
-                return false;
-            // The picker handles the key first (its owner may act on it).
-            watched->event(event);
-            if (picker_->hasFocus() && picker_->isVisible())
-                selectSection(home ? 0 : lastDigitSection());
-            return true;
-        }
+        if (watched == picker_ && event->type() == QEvent::KeyPress)
+            return keyPress(static_cast<QKeyEvent*>(event));
+        if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::FocusIn ||
+            event->type() == QEvent::FocusOut)
+            movedByItself_ = false;
         if (watched == text_ && event->type() == QEvent::MouseButtonRelease) {
             const auto* mouse = static_cast<QMouseEvent*>(event);
             if (mouse->button() != Qt::LeftButton)
@@ -43,6 +39,36 @@ protected:
     }
 
 private:
+    // A key for the picker; true when it was handled here.
+    bool keyPress(QKeyEvent* key) {
+        const bool movedByItself = std::exchange(movedByItself_, false);
+        if (movedByItself &&
+            (isSeparator(key) || (key->key() == Qt::Key_Right && !(key->modifiers() & ~Qt::KeypadModifier))))
+            return true;
+        const bool home = key->key() == Qt::Key_Home;
+        if ((home || key->key() == Qt::Key_End) && !(key->modifiers() & Qt::ShiftModifier)) {
+            // The picker handles the key first (its owner may act on it).
+            picker_->event(key);
+            if (picker_->hasFocus() && picker_->isVisible())
+                selectSection(home ? 0 : lastDigitSection());
+            return true;
+        }
+        if (key->text().size() != 1 || !key->text().at(0).isDigit())
+            return false;
+        const int section = picker_->currentSectionIndex();
+        picker_->event(key);
+        movedByItself_ = picker_->currentSectionIndex() != section;
+        return true;
+    }
+
+    // A separator as typed between sections: a printable character that is
+    // neither a letter nor a digit.
+    static bool isSeparator(const QKeyEvent* key) {
+        const QString text = key->text();
+        return text.size() == 1 && text.at(0).isPrint() && !text.at(0).isLetterOrNumber() &&
+               !(key->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier));
+    }
+
     // Where section `index` starts in the text.
     int sectionStart(int index) const {
         picker_->setCurrentSectionIndex(index);
@@ -92,11 +118,14 @@ private:
 
     QDateTimeEdit* picker_;
     QLineEdit* text_;
+    // The last key was a digit after which the picker moved on to the next
+    // section by itself.
+    bool movedByItself_ = false;
 };
 
 } // namespace
 
-void SelectSectionsOnJump(QDateTimeEdit* picker) {
+void EnableSectionTyping(QDateTimeEdit* picker) {
     if (auto* text = picker->findChild<QLineEdit*>())
         new SectionJumpFilter(picker, text);
 }

@@ -2,6 +2,7 @@
 
 #include "engine/fs/filesystem.h"
 #include "engine/progress/progress.h"
+#include "engine/worklist/externallines.h"
 
 #include <QHash>
 
@@ -245,6 +246,27 @@ bool DtatListState::DtatDateEditCommit(int row, int subItem, const QDateTime& va
     return true;
 }
 
+DtatAttrTyping DtatAttrTyped(const QString& text, int caret, QChar typed) {
+    static const QString letters = QStringLiteral("SHRA");
+    DtatAttrTyping result;
+    result.text = text.leftJustified(4, u'-', true);
+    const qsizetype letter = letters.indexOf(typed.toUpper());
+    int place = -1;
+    if (letter >= 0) {
+        place = int(letter);
+        result.text[place] = letters.at(place);
+    } else if ((typed == u' ' || typed == u'-') && caret >= 0 && caret < 4) {
+        place = caret;
+        const bool toggleOn = typed == u' ' && result.text.at(place) == u'-';
+        result.text[place] = toggleOn ? letters.at(place) : QChar(u'-');
+    }
+    if (place < 0)
+        return DtatAttrTyping{};
+    result.handled = true;
+    result.caret = place + 1;
+    return result;
+}
+
 DtatEditKeyResult DtatListState::DtatAttrEditKey(int row, DtatEditKey key, const QString& editorText,
                                                  int caret) {
     DtatEditKeyResult result;
@@ -386,9 +408,16 @@ QStringList DtatListState::DtatColumnTexts(int subItem) const {
 int DtatListState::DtatApplyColumnLines(int subItem, const QStringList& lines) {
     if (!DtatIsDateTimeItem(subItem))
         return 0;
+    int active = 0;
+    for (int i = 0; i < count(); ++i) {
+        if (rowActive(i))
+            ++active;
+    }
+    if (ExternalLinesCount(lines, active) != active)
+        return -1;
     int changed = 0;
     int line = 0;
-    for (int i = 0; i < count() && line < lines.size(); ++i) {
+    for (int i = 0; i < count() && line < active; ++i) {
         if (!rowActive(i))
             continue;
         const QString& given = lines[line++];

@@ -88,6 +88,18 @@ inline int DtatDateItemOf(int subItem) {
 // ("0000/00/00"). Such a time is never loaded into a picker and never written.
 bool DtatIsUnreadDate(const QString& dateText);
 
+// A character typed into the attribute editor, which holds `text` with the
+// caret before place `caret` (0 to 3 for S, H, R, A; 4 at the end): a
+// blank toggles the letter at the caret's place; S, H, R or A (either case)
+// puts that letter at its own place; "-" clears the caret's place. The
+// caret then stands before the place after the one that changed.
+struct DtatAttrTyping {
+    bool handled = false; // false: the character changes nothing
+    QString text;
+    int caret = 0;
+};
+DtatAttrTyping DtatAttrTyped(const QString& text, int caret, QChar typed);
+
 // Keys that the in-place editors hand to the key logic.
 enum class DtatEditKey { Backspace, Delete, Enter, Escape, Up, Down, Other };
 
@@ -204,8 +216,10 @@ public:
     // lines that come back, line k for the k-th active row. A date line is
     // read as "yyyy/mm/dd", a time line as "hh:nn:ss" (leading zeros
     // optional); a line that is neither gives the row status 4 and the line
-    // as its message, and the rows after it are still set. Rows without a
-    // line stay as they are; lines beyond the rows are ignored.
+    // as its message, and the rows after it are still set. A count of lines
+    // other than the active rows' (empty lines at the very end beyond them
+    // not counted, ExternalLinesCount) would give rows their neighbours'
+    // lines: nothing changes and the result is -1.
     QStringList DtatColumnTexts(int subItem) const;
     int DtatApplyColumnLines(int subItem, const QStringList& lines);
     // Attribute mode, the ticked rows ("直接指定"): `letters` holds the

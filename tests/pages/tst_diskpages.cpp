@@ -149,6 +149,8 @@ private slots:
     void creationTimeFailsOnItsRow();
     void typedDatesAndTimes_data();
     void typedDatesAndTimes();
+    void typedAttributeLetters_data();
+    void typedAttributeLetters();
 
 private:
     void startWindow();
@@ -1021,32 +1023,54 @@ void DiskPagesTest::dateModeGreysFoldersAndKeepsTicks() {
 }
 
 // The column goes to the external editor (here a script that keeps what it
-// was given and writes two lines back) and its lines come back row by row.
+// was given and writes the prepared answer back) and its lines come back
+// row by row; a count of lines other than the rows' changes nothing.
 void DiskPagesTest::externalEditorLines() {
     for (const char* name : {"a.txt", "b.txt", "c.txt"})
         write(path(QString::fromLatin1(name)), name);
     const QString editor = path(QStringLiteral("editor.sh"));
-    write(editor, "#!/bin/sh\ncp \"$1\" \"$1.handed\"\nprintf '2021/13/01\\n2021/2/3\\n' > \"$1\"\n");
+    const QString answer = path(QStringLiteral("answer"));
+    write(editor, "#!/bin/sh\ncp \"$1\" \"$1.handed\"\ncp \"" + QFile::encodeName(answer) + "\" \"$1\"\n");
     QVERIFY(QFile::setPermissions(editor, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
     startWindow();
     form_->Options.Editor = editor;
     take({"a.txt", "b.txt", "c.txt"});
     showPage(PagePropaty);
     QTest::mouseClick(datePage()->ButtonDTATSel, Qt::LeftButton);
-    const QString before = form_->dtatList().at(2).modifiedDate;
+    const DtatListState& rows = form_->dtatList();
+    const QString before = rows.at(2).modifiedDate;
     QTest::mouseClick(datePage()->RadioButtonDT3, Qt::LeftButton);
     QVERIFY(!datePage()->DateTimePickerD->isEnabled());
+
+    // Two lines for three rows, or a line put in at the top: no row changes.
+    const QByteArray mismatches[] = {"2021/13/01\n2021/2/3\n",
+                                     "2000/01/01\n2021/13/01\n2021/2/3\n" + before.toUtf8() + "\n"};
+    for (const QByteArray& lines : mismatches) {
+        write(answer, lines);
+        datePage()->ListViewDTATColumnClick(datePage()->ListViewDTAT, DtatListModel::ColumnModifiedDate);
+        QCOMPARE(messages_.size(), 1);
+        QVERIFY2(messages_.first().contains(QStringLiteral("渡した行数 (3 行)")),
+                 qPrintable(messages_.first()));
+        QVERIFY(messages_.first().contains(QStringLiteral("日時は変更しませんでした")));
+        messages_.clear();
+        for (int row = 0; row < 3; ++row)
+            QCOMPARE(rows.at(row).status, -1);
+        QVERIFY(!datePage()->ButtonDTATSet->isEnabled());
+    }
+
+    write(answer, "2021/13/01\n2021/2/3\n" + before.toUtf8() + "\n\n");
     datePage()->ListViewDTATColumnClick(datePage()->ListViewDTAT, DtatListModel::ColumnModifiedDate);
+    QVERIFY(messages_.isEmpty());
     QStringList handed;
     QVERIFY(readTextFile(form_->externalTools().TempTextPath + QStringLiteral(".handed"), &handed));
     QCOMPARE(handed.size(), 3);
     QCOMPARE(handed.at(2), before);
-    const DtatListState& rows = form_->dtatList();
     QCOMPARE(rows.at(0).status, 4);
     QCOMPARE(rows.at(0).message, QStringLiteral("2021/13/01"));
     QCOMPARE(rows.at(1).modifiedDate, QStringLiteral("2021/02/03"));
     QCOMPARE(rows.at(1).status, 0);
-    QCOMPARE(rows.at(2).modifiedDate, before); // no line for it
+    QCOMPARE(rows.at(2).modifiedDate, before);
+    QCOMPARE(rows.at(2).status, -1);
 
     // An editor that cannot be started is told, and nothing changes.
     form_->Options.Editor = path(QStringLiteral("no-such-editor"));
@@ -1202,6 +1226,26 @@ void DiskPagesTest::typedDatesAndTimes_data() {
                                     << "07:08:59";
     QTest::newRow("cell time, click into the seconds") << true << time << 8 << "30"
                                                        << "07:08:30";
+
+    // Typed with their separators, or Right, after Home: a section full of
+    // digits moves on by itself, and the separator or Right typed next
+    // does not move again. "→" stands for Right.
+    const struct {
+        const char* typed;
+        const char* written;
+    } dates[] = {{"2024/2/29", "2024/02/29"}, {"1999/3/5", "1999/03/05"},   {"19990305", "1999/03/05"},
+                 {"1999/1/5", "1999/01/05"},  {"2024→02→29", "2024/02/29"}, {"1999/12/31", "1999/12/31"}},
+      times[] = {{"12:34:56", "12:34:56"}, {"9:05:07", "09:05:07"},  {"090507", "09:05:07"},
+                 {"1:2:3", "01:02:03"},    {"12→34→56", "12:34:56"}, {"23:59:59", "23:59:59"}};
+    for (const bool inPlace : {false, true}) {
+        const char* picker = inPlace ? "cell" : "panel";
+        for (const auto& typing : dates)
+            QTest::addRow("%s date, typed %s", picker, typing.typed)
+                << inPlace << date << int(Qt::Key_Home) << QString::fromUtf8(typing.typed) << typing.written;
+        for (const auto& typing : times)
+            QTest::addRow("%s time, typed %s", picker, typing.typed)
+                << inPlace << time << int(Qt::Key_Home) << QString::fromUtf8(typing.typed) << typing.written;
+    }
 }
 
 void DiskPagesTest::typedDatesAndTimes() {
@@ -1239,7 +1283,12 @@ void DiskPagesTest::typedDatesAndTimes() {
         QTest::keyClick(picker, Qt::Key(jump));
     else
         clickPickerAt(picker, jump);
-    QTest::keyClicks(picker, typed);
+    const QStringList pieces = typed.split(u'→');
+    for (qsizetype i = 0; i < pieces.size(); ++i) {
+        if (i > 0)
+            QTest::keyClick(picker, Qt::Key_Right);
+        QTest::keyClicks(picker, pieces[i]);
+    }
 
     if (inPlace) {
         QTest::keyClick(picker, Qt::Key_Return);
@@ -1251,6 +1300,67 @@ void DiskPagesTest::typedDatesAndTimes() {
     }
     const TLISTDATADTAT& row = rows.at(0);
     QCOMPARE(isTime ? row.modifiedTime : row.modifiedDate, written);
+}
+
+// Letters typed into the attribute box set their places, "-" clears the
+// place at the caret, the blank toggles it; the value reaches the work
+// entry through "↓ 設定".
+void DiskPagesTest::typedAttributeLetters_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("written"); // empty: nothing changes
+    QTest::newRow("R") << "R"
+                       << "--R-";
+    QTest::newRow("r") << "r"
+                       << "--R-";
+    QTest::newRow("--R-") << "--R-"
+                          << "--R-";
+    QTest::newRow("SHRA") << "SHRA"
+                          << "SHRA";
+    QTest::newRow("RH") << "RH"
+                        << "-HR-";
+    QTest::newRow("blank, then H") << " H"
+                                   << "SH--";
+    QTest::newRow("R, then cleared") << "R--"
+                                     << "";
+    QTest::newRow("other letters") << "xyz1"
+                                   << "";
+}
+
+void DiskPagesTest::typedAttributeLetters() {
+    QFETCH(QString, typed);
+    QFETCH(QString, written);
+    write(path("f.txt"), "F");
+    startWindow();
+    take({"f.txt"});
+    showPage(PagePropaty);
+    QTest::mouseClick(datePage()->ButtonDTATSel, Qt::LeftButton);
+    QTest::mouseClick(datePage()->RadioButtonAT, Qt::LeftButton);
+    const QString before = form_->dtatList().at(0).attributes;
+    QCOMPARE(before, QStringLiteral("----"));
+    datePage()->ListViewDTATDblClick(0, DtatListModel::ColumnAttributes);
+    CellEditor* mask = datePage()->MaskEditAT;
+    QVERIFY(mask->isVisible());
+    QTest::keyClick(mask, Qt::Key_Home);
+    if (typed == QStringLiteral("R--")) {
+        // R at its place, then back to it and cleared.
+        QTest::keyClicks(mask, QStringLiteral("R"));
+        QTest::keyClick(mask, Qt::Key_Left);
+        QTest::keyClick(mask, Qt::Key_Left);
+        QTest::keyClicks(mask, QStringLiteral("--"));
+    } else {
+        QTest::keyClicks(mask, typed);
+    }
+    QTest::keyClick(mask, Qt::Key_Return);
+    QVERIFY(!mask->isVisible());
+    const TLISTDATADTAT& row = form_->dtatList().at(0);
+    QCOMPARE(row.attributes, written.isEmpty() ? before : written);
+    QCOMPARE(datePage()->ButtonDTATSet->isEnabled(), !written.isEmpty());
+    if (written.isEmpty())
+        return;
+    QCOMPARE(row.status, 0);
+    QTest::mouseClick(datePage()->ButtonDTATSet, Qt::LeftButton);
+    QCOMPARE(work().at(0).attributes.text(), written);
+    QCOMPARE(work().at(0).attributesChanged, 1);
 }
 
 int main(int argc, char** argv) {

@@ -224,6 +224,38 @@ TEST_F(DtatTest, AttributeEditorKeys) {
     }
 }
 
+// What a typed character does in the attribute editor.
+TEST(DtatAttrTyped, LettersSetTheirPlacesAndTheBlankAndMinusActAtTheCaret) {
+    const struct {
+        const char* text;
+        int caret;
+        char16_t typed;
+        bool handled;
+        const char* after;
+        int caretAfter;
+    } cases[] = {
+        {"----", 0, u'R', true, "--R-", 3}, // a letter goes to its own place
+        {"----", 3, u'r', true, "--R-", 3}, // either case
+        {"--R-", 2, u'R', true, "--R-", 3}, // set, not toggled
+        {"----", 0, u'S', true, "S---", 1}, {"S---", 1, u'A', true, "S--A", 4},
+        {"SHRA", 1, u'-', true, "S-RA", 2},                                  // "-" clears the caret's place
+        {"----", 0, u'-', true, "----", 1}, {"SHRA", 4, u'-', false, "", 0}, // no place after the last
+        {"--R-", 2, u' ', true, "----", 3},                                  // the blank toggles
+        {"----", 2, u' ', true, "--R-", 3}, {"SHRA", 4, u' ', false, "", 0},
+        {"----", 0, u'X', false, "", 0},    {"----", 0, u'1', false, "", 0},
+        {"-", 0, u'A', true, "---A", 4}, // a short text is filled with "-"
+    };
+    for (const auto& c : cases) {
+        const DtatAttrTyping typed = DtatAttrTyped(QString::fromLatin1(c.text), c.caret, QChar(c.typed));
+        const std::string what = std::string(c.text) + " " + char(c.typed) + " at " + std::to_string(c.caret);
+        EXPECT_EQ(typed.handled, c.handled) << what;
+        if (!c.handled)
+            continue;
+        EXPECT_EQ(typed.text, QString::fromLatin1(c.after)) << what;
+        EXPECT_EQ(typed.caret, c.caretAfter) << what;
+    }
+}
+
 TEST_F(DtatTest, DateEditorKeys) {
     dtat.setTimesRead(true);
     dtat.DtatImport(true, progress); // rows f1, d (folder), f3, f4
@@ -335,7 +367,15 @@ TEST_F(DtatTest, ColumnOperations) {
     EXPECT_EQ(dtat.at(0).modifiedDate, "2020/01/01");
     EXPECT_EQ(dtat.at(2).modifiedDate, "2021/02/03");
     EXPECT_TRUE(dtat.at(2).message.isEmpty());
-    EXPECT_EQ(dtat.DtatApplyColumnLines(5, {"7:8:9"}), 1); // fewer lines: the rest stay
+    // A line added or taken away would shift every later row: nothing changes.
+    for (const QStringList& lines : {QStringList{"7:8:9"}, QStringList{"1:1:1", "7:8:9", "8:9:10"},
+                                     QStringList{"", "7:8:9", "8:9:10"}}) {
+        EXPECT_EQ(dtat.DtatApplyColumnLines(5, lines), -1) << lines.join(u'|').toStdString();
+        EXPECT_EQ(dtat.at(0).modifiedTime, "08:09:10");
+        EXPECT_EQ(dtat.at(2).modifiedTime, "08:09:10");
+    }
+    // Empty lines at the very end do not count.
+    EXPECT_EQ(dtat.DtatApplyColumnLines(5, {"7:8:9", "08:09:10", "", ""}), 1);
     EXPECT_EQ(dtat.at(0).modifiedTime, "07:08:09");
     EXPECT_EQ(dtat.at(2).modifiedTime, "08:09:10");
 
