@@ -426,6 +426,9 @@ bool MultiPage::runStep(int row, QString& error) {
             work->viewport()->update();
         if (result)
             return true;
+        // Stopped by the user: the run ends here without a message.
+        if (result.cancelled)
+            return false;
         if (s.kind == StepScript)
             error = script.functionName().isEmpty() ? QStringLiteral("NG : 関数が見つかりません")
                                                     : errorText(script.lastError());

@@ -580,8 +580,10 @@ bool ScriptPage::apply() {
             const StopOnFailure stop(converter_);
             return host().ApplyStep(toStep()).ok;
         }
-        if (host().ApplyStep(toStep()).ok)
-            return true;
+        const StepResult result = host().ApplyStep(toStep());
+        // Stopped by the user: nothing to show.
+        if (result.ok || result.cancelled)
+            return result.ok;
         if (converter_.functionName().isEmpty())
             showMessage(QStringLiteral("NG : ") + NoFunctionText);
         else

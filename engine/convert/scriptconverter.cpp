@@ -10,29 +10,50 @@
 
 namespace {
 
-// Raises the host's step budget and time limit for one run by an allowance
-// per name, and puts them back afterwards.
+// a + b and a * b, at most `most`.
+std::uint64_t sum(std::uint64_t a, std::uint64_t b, std::uint64_t most) {
+    return a > most || b > most - a ? most : a + b;
+}
+std::uint64_t product(std::uint64_t a, std::uint64_t b, std::uint64_t most) {
+    return a != 0 && b > most / a ? most : a * b;
+}
+
+// What a run over `names` names may spend beyond the host's limits:
+// perName * names + perPair * names * names, at most `most`.
+std::uint64_t allowance(std::uint64_t perName, std::uint64_t perPair, std::uint64_t names,
+                        std::uint64_t most) {
+    return sum(product(perName, names, most), product(product(perPair, names, most), names, most), most);
+}
+
+// For one run: raises the host's step budget and time limit by the
+// allowances for the names, and lets the caller stop the run; puts all of it
+// back afterwards.
 class BatchLimits {
 public:
-    BatchLimits(ScriptHost& host, std::size_t names)
+    BatchLimits(ScriptHost& host, std::size_t names, const std::function<bool()>& cancel)
         : host_(host)
         , steps_(host.stepBudget())
         , time_(host.timeLimit()) {
+        using std::chrono::milliseconds;
+        using std::chrono::nanoseconds;
         const auto count = static_cast<std::uint64_t>(names);
         const std::uint64_t maxSteps = UINT64_MAX - 1;
-        const std::uint64_t extraSteps = count > maxSteps / ScriptConverter::BatchStepsPerName
-                                             ? maxSteps
-                                             : count * ScriptConverter::BatchStepsPerName;
-        host.setStepBudget(steps_ > maxSteps - extraSteps ? maxSteps : steps_ + extraSteps);
-        const auto maxTime = std::chrono::milliseconds::max();
-        const auto perName = ScriptConverter::BatchTimePerName.count();
-        const std::chrono::milliseconds extraTime(
-            count > static_cast<std::uint64_t>(maxTime.count() / perName)
-                ? maxTime.count()
-                : static_cast<std::int64_t>(count) * perName);
-        host.setTimeLimit(time_ > maxTime - extraTime ? maxTime : time_ + extraTime);
+        host.setStepBudget(sum(steps_,
+                               allowance(ScriptConverter::BatchStepsPerName,
+                                         ScriptConverter::BatchStepsPerPair, count, maxSteps),
+                               maxSteps));
+        const auto maxTime = static_cast<std::uint64_t>(milliseconds::max().count());
+        const std::uint64_t extraTime =
+            allowance(static_cast<std::uint64_t>(nanoseconds(ScriptConverter::BatchTimePerName).count()),
+                      static_cast<std::uint64_t>(ScriptConverter::BatchTimePerPair.count()), count,
+                      UINT64_MAX) /
+            static_cast<std::uint64_t>(nanoseconds(milliseconds(1)).count());
+        host.setTimeLimit(milliseconds(
+            static_cast<std::int64_t>(sum(static_cast<std::uint64_t>(time_.count()), extraTime, maxTime))));
+        host.setInterrupt(cancel);
     }
     ~BatchLimits() {
+        host_.setInterrupt({});
         host_.setStepBudget(steps_);
         host_.setTimeLimit(time_);
     }
@@ -266,7 +287,7 @@ QString ScriptConverter::runBatch() {
 
     bool enough = false;
     try {
-        const BatchLimits limits(host_, checked);
+        const BatchLimits limits(host_, checked, cancel_);
         host_.RunArrays(function_, arguments, [&](ScriptItems& items) {
             // Every checked entry needs its element; with too few nothing changes.
             if (items.size() < checked)
@@ -281,6 +302,8 @@ QString ScriptConverter::runBatch() {
             });
         });
     } catch (const ScriptException& e) {
+        if (e.error().Number == ScriptError::RunCancelled)
+            return QString::fromUtf16(ScriptStatusCancelled);
         lastError_ = e.error();
         return QString::fromUtf16(ScriptStatusScriptError);
     } catch (const std::exception&) {

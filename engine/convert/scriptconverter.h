@@ -13,7 +13,9 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <utility>
 
 class WorkListState;
 
@@ -25,6 +27,8 @@ inline constexpr char16_t ScriptStatusNoFunction[] = u"0";
 inline constexpr char16_t ScriptStatusScriptError[] = u"1";
 inline constexpr char16_t ScriptStatusOtherError[] = u"2";
 inline constexpr char16_t ScriptStatusBadResult[] = u"3";
+// The caller's cancel check asked the run to stop.
+inline constexpr char16_t ScriptStatusCancelled[] = u"4";
 
 class ScriptConverter {
 public:
@@ -63,12 +67,22 @@ public:
     // returns "" when done, else a status text (ScriptStatusNoFunction, ...),
     // and then the work list is exactly as it was. The run's step budget and
     // time limit are the host's plus an allowance for each name handed over
-    // (BatchStepsPerName, BatchTimePerName).
+    // and for each pair of them, as a script that compares every name with
+    // every other one needs (BatchStepsPerName, BatchStepsPerPair, ...).
+    // While it runs the cancel check is asked every so many steps; when it
+    // answers true the run stops with ScriptStatusCancelled and no error.
     QString ScriptConvertArray(int index);
 
-    // What a batch run may spend for each name on top of the host's limits.
+    // What a batch run may spend for each name and for each pair of names on
+    // top of the host's limits.
     static constexpr std::uint64_t BatchStepsPerName = 2'000;
+    static constexpr std::uint64_t BatchStepsPerPair = 8;
     static constexpr std::chrono::milliseconds BatchTimePerName{1};
+    static constexpr std::chrono::nanoseconds BatchTimePerPair{1'000};
+
+    // What a batch run asks whether the user wants it stopped (the progress
+    // display's cancel request); none by default.
+    void setCancelCheck(std::function<bool()> cancel) { cancel_ = std::move(cancel); }
 
     // The name of the function that a script defines: the first word after
     // the first "Function" (case as written) that blanks and, after optional
@@ -99,6 +113,7 @@ private:
     std::u16string function_; // functionName_ as the script engine takes it
     int batchMode_ = ConvertResetPreview;
     bool stopOnFailure_ = false;
+    std::function<bool()> cancel_;
     ScriptError lastError_;
     QString nameBuffer_; // where new names are made, one after another
 };

@@ -1,5 +1,6 @@
 #include "engine/convert/stepdriver.h"
 
+#include "engine/convert/scriptconverter.h"
 #include "engine/progress/progress.h"
 #include "engine/worklist/worklist.h"
 #include "engine/worklist/worksource.h"
@@ -143,10 +144,12 @@ StepResult StepDriver::convertBatch() {
     StepProgress progress(progress_, alone, 0);
     if (alone && frame_)
         frame_->showStatusText(BatchStatusText(work_.count()));
-    // The batch converter appends the level itself, and nothing when it fails.
+    // The batch converter appends the level itself, and nothing when it fails
+    // or the user stops it (it asks the sink while the script runs).
     StepResult result;
     result.status = batch_(0);
     result.ok = result.status.isEmpty();
+    result.cancelled = result.status == QStringView(ScriptStatusCancelled);
     return result;
 }
 

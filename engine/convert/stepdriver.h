@@ -45,7 +45,8 @@ struct StepResult {
     // The batch script converter's status text when it failed
     // (ScriptStatusNoFunction, ...); empty otherwise.
     QString status;
-    // The user stopped the step between two entries; it added no level.
+    // The user stopped the step (between two entries, or while the batch
+    // script ran); it added no level.
     bool cancelled = false;
 
     explicit operator bool() const { return ok; }
@@ -62,9 +63,9 @@ public:
     // history level (excluded folders and unchecked entries keep their
     // name); fails when the batch script failed, and then the work list is
     // as it was. Kinds 0 to 4 ask the progress sink for a cancel before each
-    // entry they convert (also inside a combined run); a cancelled step
-    // fails, adds no level and leaves the work list as it was. Any other
-    // kind is refused.
+    // entry they convert (also inside a combined run), the batch script
+    // converter while its script runs; a cancelled step fails, adds no level
+    // and leaves the work list as it was. Any other kind is refused.
     StepResult ApplyStep(int kind);
 
     // A combined run: its steps share one progress display over `runSteps`

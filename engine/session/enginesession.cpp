@@ -53,6 +53,8 @@ EngineSession::EngineSession(const EngineSessionSetup& setup, QObject* parent)
     , regular_(std::make_unique<RegularConverter>(*work_))
     , script_(std::make_unique<ScriptConverter>(*work_, *scriptHost_)) {
     replace_->ReplaceInit();
+    // A batch script can be stopped from the progress display while it runs.
+    script_->setCancelCheck([this] { return progress_->cancelRequested(); });
     ConvertTable converters{
         [this](int index, const QString& folderText, bool archiveFlag) {
             return macros_->MacroConvert(index, folderText, archiveFlag);

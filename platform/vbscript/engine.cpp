@@ -91,10 +91,11 @@ void Engine::startBudget() {
 
 namespace {
 
-// The step budget's error; its standard text unless another description is given.
-[[noreturn]] void stopRun(const char16_t* description = nullptr) {
+// The error that ends a run: the step budget's unless another number is given, with the
+// number's standard text unless another description is given.
+[[noreturn]] void stopRun(const char16_t* description = nullptr, ErrorNumber number = errStepBudget) {
     VbError e;
-    e.number = errStepBudget;
+    e.number = number;
     if (description)
         e.description = description;
     e.budget = true;
@@ -107,6 +108,8 @@ void Engine::checkBudget() {
     if (m_steps > budget)
         stopRun();
     checkTime();
+    if (interrupt && interrupt())
+        stopRun(nullptr, errRunCancelled);
     m_nextCheck = std::min(budget, m_steps + stepsPerTimeCheck - 1) + 1;
 }
 

@@ -43,6 +43,8 @@ public:
     // Bytes the script values of the thread may hold during a run.
     std::size_t memoryLimit = SIZE_MAX;
     std::function<std::chrono::nanoseconds()> ticks;
+    // Asked with the budget, every so many steps; true ends the run with errRunCancelled.
+    std::function<bool()> interrupt;
     // Local time as a VBScript date; the system clock when empty.
     std::function<double()> clock;
     ErrState err;

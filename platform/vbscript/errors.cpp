@@ -181,6 +181,8 @@ const char16_t* errorText(int number) {
         return u"'Default' は Property Get でのみ指定できます。";
     case errStepBudget:
         return u"スクリプトの処理が長すぎるため中止しました。";
+    case errRunCancelled:
+        return u"スクリプトの処理を中止しました。";
     case errRegexSyntax:
         return u"正規表現の構文エラーです。";
     case errRegexQuantifier:

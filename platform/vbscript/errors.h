@@ -8,7 +8,7 @@ namespace vbs {
 
 // The numbers of the errors the interpreter raises, as Err.Number gives them: run-time
 // errors below 1000, compilation errors from 1001 to 1099, regular expression errors from
-// 5017, and the step budget's own number.
+// 5017, and the numbers of our own for a run stopped by its step budget or by the caller.
 enum ErrorNumber : int {
     errInvalidCall = 5,
     errOverflow = 6,
@@ -92,6 +92,7 @@ enum ErrorNumber : int {
     errDefaultWithoutPublic = 1057,
     errDefaultNotGet = 1058,
     errStepBudget = 1460,
+    errRunCancelled = 1461,
     errRegexSyntax = 5017,
     errRegexQuantifier = 5018,
     errRegexBracket = 5019,
@@ -117,7 +118,7 @@ struct VbError {
     std::u16string name; // appended as ": 'name'" in the host's message
     int line = -1;
     int column = 0;
-    bool budget = false; // the step budget ran out; On Error does not catch it
+    bool budget = false; // the run must stop (budget, time, cancel); On Error does not catch it
 };
 
 [[noreturn]] void raise(ErrorNumber number);

@@ -232,6 +232,10 @@ void ScriptHost::setMemoryLimit(std::size_t bytes) {
     m_engine->memoryLimit = bytes;
 }
 
+void ScriptHost::setInterrupt(Interrupt interrupt) {
+    m_engine->interrupt = std::move(interrupt);
+}
+
 void ScriptHost::setClock(Clock clock) {
     m_engine->clock = std::move(clock);
 }

@@ -81,6 +81,8 @@ private:
 struct ScriptError {
     // Number of the error raised when a Run exceeds its step budget.
     static constexpr int StepBudgetExceeded = vbs::errStepBudget;
+    // Number of the error raised when the host's interrupt asked a Run to stop.
+    static constexpr int RunCancelled = vbs::errRunCancelled;
 
     int Number = 0;             // VBScript error number (13, 1002, ...); 0 when there was none
     int Line = 0;               // 1-based line in the added code; 0 when outside any code
@@ -162,6 +164,11 @@ public:
 
     // Replaces the system clock (for tests).
     void setClock(Clock clock);
+
+    // Asked every so many steps while a Run (or AddCode) goes on; when it answers true the
+    // run ends with the error RunCancelled, which On Error does not catch. Empty: never.
+    using Interrupt = std::function<bool()>;
+    void setInterrupt(Interrupt interrupt);
 
 private:
     // call() with the host's error set from what it throws, as a ScriptException.

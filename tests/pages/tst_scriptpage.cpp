@@ -7,6 +7,7 @@
 
 #include "pagetestsupport.h"
 
+#include "engine/progress/progress.h"
 #include "engine/reglists/registeredlists.h"
 #include "engine/reglists/regsections.h"
 #include "engine/text/inidocument.h"
@@ -15,9 +16,12 @@
 #include "pages/scriptpage.h"
 #include "platform/vbscript/scripthost.h"
 #include "tests/support/formcontrols.h"
+#include "views/worklistviewstatusbar.h"
 #include "widgets/scriptedit.h"
+#include "widgets/statusprogressbar.h"
 
 #include <QAbstractItemView>
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
@@ -30,6 +34,9 @@
 #include <QTableView>
 #include <QTextBlock>
 #include <QTreeView>
+
+#include <functional>
+#include <utility>
 
 namespace {
 
@@ -48,6 +55,31 @@ const QString Batch = QStringLiteral("Function B(names)\n"
                                      "End Function\n");
 
 const QStringList Files{QStringLiteral("apple.txt"), QStringLiteral("berry.jpg"), QStringLiteral("cherry")};
+
+// The window's progress display with the user's part played by the test:
+// `question` runs at each cancel question (counted from 1) before the
+// window answers it.
+class StepQuestions : public ProgressSink {
+public:
+    StepQuestions(ProgressSink& window, std::function<void(int)> question)
+        : window_(window)
+        , question_(std::move(question)) {}
+    int questions() const { return questions_; }
+
+    void start(int count) override { window_.start(count); }
+    void step(int position) override { window_.step(position); }
+    void end() override { window_.end(); }
+    void setLabel(const QString& text) override { window_.setLabel(text); }
+    bool cancelRequested() override {
+        question_(++questions_);
+        return window_.cancelRequested();
+    }
+
+private:
+    ProgressSink& window_;
+    std::function<void(int)> question_;
+    int questions_ = 0;
+};
 
 QByteArray fileBytes(const QString& path) {
     QFile file(path);
@@ -70,6 +102,7 @@ private slots:
     void batchScriptApplied();
     void syntaxAndRuntimeErrorsShowNG();
     void runawayScriptEndsAndChangesNothing();
+    void batchStepStoppedFromTheWindow();
     void wrongResultChangesNothing();
     void unsafeObjectsRefused();
     void savedAndLoadedScriptKeepsJapaneseText();
@@ -282,6 +315,68 @@ void ScriptPageTest::runawayScriptEndsAndChangesNothing() {
     QVERIFY2(page->message().startsWith(QStringLiteral("NG : ")), qPrintable(page->message()));
     QCOMPARE(form_->workList().HistoryStep(), 0);
     QCOMPARE(currentNames(*form_), Files);
+}
+
+// The user stops a batch step from the menu while its script runs: the run
+// ends with no message and no change, the window shows the step going on
+// meanwhile, and the next step runs to its end.
+void ScriptPageTest::batchStepStoppedFromTheWindow() {
+    ScriptPage* page = start();
+    QVERIFY(page);
+    QTest::mouseClick(page->RadioButtonScrA, Qt::LeftButton);
+    // Endless over all entries only, so that the preview passes.
+    page->RichEditScr->setPlainText(QStringLiteral("Function B(names)\n"
+                                                   "\tIf UBound(names) > 0 Then\n"
+                                                   "\t\tDo\n"
+                                                   "\t\tLoop\n"
+                                                   "\tEnd If\n"
+                                                   "\tB = names\n"
+                                                   "End Function\n"));
+    QTest::mouseClick(page->ButtonScr, Qt::LeftButton);
+    QCOMPARE(page->ButtonScr->text(), Apply);
+
+    // The cancel comes through the window's own item at the third question
+    // the running script asks; what the window shows is read at the same time.
+    auto* cancel = formControl<QAction>(*form_, "MenuCancel");
+    auto* status = qobject_cast<WorkStatusBar*>(form_->statusBar());
+    QVERIFY(cancel && status);
+    ProgressSink& window = form_->session().progress();
+    bool cancelShown = false;
+    bool barShown = false;
+    QString label;
+    QString panel;
+    StepQuestions user(window, [&](int question) {
+        if (question != 3)
+            return;
+        cancelShown = cancel->isVisible() && cancel->isEnabled();
+        barShown = status->progressBar()->isVisible();
+        label = status->progressLabel()->text();
+        panel = status->panel(0)->text();
+        cancel->trigger();
+    });
+    form_->session().setProgress(&user);
+    QTest::mouseClick(page->ButtonScr, Qt::LeftButton);
+    form_->session().setProgress(&window);
+
+    QCOMPARE(user.questions(), 3);
+    QVERIFY(cancelShown);
+    QVERIFY(barShown);
+    QCOMPARE(label, QStringLiteral("スクリプト一括処理"));
+    QCOMPARE(panel, QStringLiteral("1 ～ 3"));
+    QCOMPARE(page->message(), QString());
+    QCOMPARE(form_->workList().HistoryStep(), 0);
+    QCOMPARE(currentNames(*form_), Files);
+    QVERIFY(!cancel->isVisible());
+    QVERIFY(!form_->busyState().isBusy());
+    QVERIFY(!form_->busyState().cancelRequested());
+
+    // The next step is not stopped.
+    page->RichEditScr->setPlainText(Batch);
+    QTest::mouseClick(page->ButtonScr, Qt::LeftButton);
+    QTest::mouseClick(page->ButtonScr, Qt::LeftButton);
+    QCOMPARE(form_->workList().HistoryStep(), 1);
+    QCOMPARE(currentNames(*form_), (QStringList{QStringLiteral("1_apple.txt"), QStringLiteral("2_berry.jpg"),
+                                                QStringLiteral("3_cherry")}));
 }
 
 void ScriptPageTest::wrongResultChangesNothing() {

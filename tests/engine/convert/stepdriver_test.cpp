@@ -4,14 +4,18 @@
 #include "engine/convert/regularconverter.h"
 #include "engine/convert/replaceconverter.h"
 #include "engine/convert/scriptconverter.h"
+#include "engine/convert/scriptstep.h"
 #include "engine/convert/stepdriver.h"
 #include "engine/progress/progress.h"
 #include "engine/session/enginesession.h"
 #include "engine/worklist/worksource.h"
 #include "support.h"
 
+#include <QFile>
+
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -245,6 +249,13 @@ TEST_F(StepDriverTest, failedBatchChangesNothing) {
     EXPECT_EQ(work.RedoSteps(), 1) << "a failed batch keeps what can be redone";
     EXPECT_EQ(histories(), before);
     EXPECT_EQ(recorder.events.back(), "finish");
+    EXPECT_FALSE(failed.cancelled);
+    // Stopped by the user while the script ran: told apart from a failure.
+    batchStatus = "4";
+    const StepResult stopped = driver.ApplyStep(ckScriptBatch);
+    EXPECT_FALSE(stopped);
+    EXPECT_TRUE(stopped.cancelled);
+    EXPECT_EQ(histories(), before);
 
     // Inside a combined run the run stays open until it is closed.
     CombinedRunGuard run(driver, 2);
@@ -357,6 +368,104 @@ TEST(StepDriverWithConverters, combinedRunOfRealSteps) {
     EXPECT_EQ(work.historyLevel(0, 1).name, "photo_1.JPG");
     work.WorkUndoGlobal();
     EXPECT_EQ(work.currentName(0), "photo_1.jpg");
+}
+
+} // namespace
+
+namespace {
+
+// The scripts of the manual's script page, in the order it shows them.
+QStringList manualScripts() {
+    QFile file(QStringLiteral(KALDRO_HELP_PAGES_DIR "/script.md"));
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return {};
+    QStringList scripts;
+    const QStringList blocks = QString::fromUtf8(file.readAll()).split(QStringLiteral("```\n"));
+    for (qsizetype i = 1; i < blocks.size(); i += 2)
+        scripts.append(blocks[i]);
+    return scripts;
+}
+
+// The user asks to stop at the cancelAt-th question (never when 0).
+class CancelAt : public NullProgress {
+public:
+    int questions = 0;
+    int cancelAt = 0;
+    bool cancelRequested() override { return ++questions == cancelAt; }
+};
+
+// The manual's examples on 20,000 photos, the batch that ranks every name
+// against every other one among them: within the limits a batch gets for so
+// many names. The clock stands still, so that only the steps count.
+TEST(ScriptSteps, manualExamplesRunOverTwentyThousandNames) {
+    const QStringList scripts = manualScripts();
+    ASSERT_EQ(scripts.size(), 3);
+    EngineSession session;
+    session.scriptHost().setTicks([] { return std::chrono::nanoseconds(0); });
+    QStringList names;
+    for (int i = 1; i <= 20'000; ++i)
+        names.append(QStringLiteral("P%1.JPG").arg(i));
+    addFiles(session.work(), names);
+
+    ASSERT_TRUE(session.ApplyStep(StepOfScript(scripts[0], ScriptOptions{.target = NamePart::Base})));
+    ASSERT_TRUE(session.ApplyStep(
+        StepOfScript(scripts[1], ScriptOptions{.target = NamePart::Base, .pathMode = ScriptFolderPath})));
+    const StepResult ranked =
+        session.ApplyStep(StepOfScript(scripts[2], ScriptOptions{.target = NamePart::Base, .batch = true}));
+    ASSERT_TRUE(ranked) << QString::fromStdU16String(session.script().lastError().Description).toStdString();
+    EXPECT_EQ(session.work().HistoryStep(), 3);
+    // "data_p1" is longer than none of the others: 90 + 900 + 9,000 + 10,001 are longer.
+    EXPECT_EQ(session.work().currentName(0), "19992_data_p1.JPG");
+    EXPECT_EQ(session.work().currentName(19'999), "1_data_p20000.JPG");
+    EXPECT_EQ(session.scriptHost().stepBudget(), ScriptHost::DefaultStepBudget);
+}
+
+// An endless batch still ends, with the message of the step budget, and
+// changes nothing; so does one that the user stops while it runs, without
+// any message.
+TEST(ScriptSteps, endlessBatchEndsByTheBudgetOrByTheUser) {
+    EngineSession session;
+    session.scriptHost().setTicks([] { return std::chrono::nanoseconds(0); });
+    CancelAt user;
+    session.setProgress(&user);
+    addFiles(session.work(), {"a", "b", "c"});
+    const ScriptOptions batch{.batch = true};
+    ASSERT_TRUE(session.ApplyStep(
+        StepOfScript("Function B(n)\n  B = Array(\"x\", \"y\", \"z\")\nEnd Function", batch)));
+    ASSERT_TRUE(session.ApplyStep(
+        StepOfScript("Function B(n)\n  B = Array(\"1\", \"2\", \"3\")\nEnd Function", batch)));
+    session.work().WorkUndo();
+    const QStringList before = currentNames(session.work());
+    const ConvertStep endless = StepOfScript("Function B(names)\n  Do\n  Loop\nEnd Function\n", batch);
+
+    const StepResult ended = session.ApplyStep(endless);
+    EXPECT_FALSE(ended);
+    EXPECT_FALSE(ended.cancelled);
+    EXPECT_EQ(ended.status, "1");
+    EXPECT_EQ(session.script().lastError().Number, ScriptError::StepBudgetExceeded);
+    EXPECT_EQ(QString::fromStdU16String(session.script().lastError().Description),
+              QStringLiteral("スクリプトの処理が長すぎるため中止しました。"));
+    EXPECT_GT(user.questions, 1) << "the run asks whether to stop while it goes on";
+
+    user.questions = 0;
+    user.cancelAt = 3;
+    const StepResult stopped = session.ApplyStep(endless);
+    EXPECT_FALSE(stopped);
+    EXPECT_TRUE(stopped.cancelled);
+    EXPECT_EQ(user.questions, 3);
+    EXPECT_EQ(session.script().lastError().Number, 0) << "a stop is no script error";
+    EXPECT_EQ(session.work().HistoryStep(), 1);
+    EXPECT_EQ(session.work().RedoSteps(), 1);
+    EXPECT_EQ(currentNames(session.work()), before);
+
+    // Calls outside a batch run are not asked about: a preview of the same
+    // script runs to its budget.
+    user.questions = 0;
+    session.scriptHost().setStepBudget(100'000);
+    session.script().ScriptConvertArray(ConvertResetPreview);
+    EXPECT_EQ(session.script().ScriptConvertArray(0), QString());
+    EXPECT_EQ(user.questions, 0);
+    EXPECT_EQ(session.script().lastError().Number, ScriptError::StepBudgetExceeded);
 }
 
 } // namespace
