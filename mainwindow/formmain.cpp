@@ -806,10 +806,11 @@ void TFormMain::continueSessionEnd() {
         QCoreApplication::quit();
         return;
     }
-    // A check or a take stops at its next entry; a run (which cannot stop
-    // halfway) and an external program are waited for.
+    // A take, a check or a run stops at its next entry (a run only where it
+    // leaves no file under a temporary name); an external program is
+    // waited for.
     if (busy_.isBusy()) {
-        busy_.requestCancel();
+        busy_.requestStop();
         return;
     }
     if (QWidget* popup = QApplication::activePopupWidget()) {

@@ -652,6 +652,8 @@ void RenamePage::ButtonExeClick() {
         // are and what the first one was.
         if (result.row >= 0 && result.row < exec.count())
             showStatus(QStringLiteral("失敗 %1 件: %2").arg(result.failed).arg(exec.at(result.row).message));
+        else if (result.stopped)
+            showStatus(QStringLiteral("中止しました"));
         afterFailedRun(result);
         return;
     }

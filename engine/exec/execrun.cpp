@@ -51,9 +51,18 @@ private:
     }
     void stepped(int index) {
         progress_.step(index + 1);
-        // Lets the window repaint; the busy level of the run refuses cancel
-        // requests, so the answer does not matter.
-        progress_.cancelRequested();
+        listen();
+    }
+    // Lets the window repaint. The busy level of the run refuses the user's
+    // cancel; only the program's end asks a run to stop.
+    void listen() {
+        if (progress_.cancelRequested())
+            stopping_ = true;
+    }
+    // Ends the run where it stands (the entries not reached keep their plan).
+    bool stop() {
+        stopped_ = true;
+        return false;
     }
 
     bool preflight();
@@ -82,6 +91,8 @@ private:
     int failedCount_ = 0;
     bool diskChanged_ = false;
     bool namesRan_ = false;
+    bool stopping_ = false; // the program is ending: stop at the next entry
+    bool stopped_ = false;
     QSet<QString> knownFolders_;   // folders known to exist
     QSet<QString> createdFolders_; // folders this run created
 };
@@ -136,6 +147,8 @@ bool Runner::ExecRename(bool forced, const QString& prefix) {
     progress_.setLabel(QStringLiteral("リネーム"));
     const std::vector<int> order = renameOrder();
     for (size_t k = 0; k < order.size(); ++k) {
+        if (stopping_)
+            return stop();
         const int i = order[k];
         TLISTDATAEXEC& e = entry(i);
         if (!changed(renamer.rename(e.sourcePath, targetPath(e))))
@@ -155,18 +168,27 @@ bool Runner::ExecRename(bool forced, const QString& prefix) {
 //   of them wants its temporary name, and no rename replaces anything);
 //   afterwards it goes back to its old name when that is free, else it
 //   stays under its temporary name and its message names both.
+// A stop asked for while the entries move aside moves them back; once they
+// all are aside, the pass that gives them their new names runs to its end.
 bool Runner::renameThroughTemporaryNames(FileSystem::FolderRenamer& renamer, const QString& prefix) {
     progress_.setLabel(QStringLiteral("強制変更"));
     std::vector<std::pair<int, QString>> aside; // entry, its path before the run
+    const auto moveAllBack = [&] {
+        for (auto back = aside.rbegin(); back != aside.rend(); ++back)
+            moveBack(renamer, back->first, back->second, QStringLiteral("リネーム中止"));
+    };
     for (int i = 0; i < count(); ++i) {
         TLISTDATAEXEC& e = entry(i);
         if (!renames(e))
             continue;
+        if (stopping_) {
+            moveAllBack();
+            return stop();
+        }
         const QString temporary = ExecFolderPart(e.sourcePath) + prefix + fileNamePart(e.sourcePath);
         if (!changed(renamer.rename(e.sourcePath, temporary))) {
             fail(i, QStringLiteral("仮リネーム失敗"));
-            for (auto back = aside.rbegin(); back != aside.rend(); ++back)
-                moveBack(renamer, back->first, back->second, QStringLiteral("リネーム中止"));
+            moveAllBack();
             return false;
         }
         aside.emplace_back(i, e.sourcePath);
@@ -215,9 +237,8 @@ bool Runner::moveBack(FileSystem::FolderRenamer& renamer, int index, const QStri
 // other as their entries come in the list.
 std::vector<int> Runner::renameOrder() {
     // Lets the window repaint while the entries are gathered and their
-    // folders read; the busy level of the run refuses cancel requests, so
-    // the answer does not matter.
-    const std::function<void()> pause = [this] { progress_.cancelRequested(); };
+    // folders read.
+    const std::function<void()> pause = [this] { listen(); };
     constexpr size_t PauseEvery = 4096;
     std::vector<int> order;
     order.reserve(static_cast<size_t>(count()));
@@ -314,6 +335,8 @@ template <class CopyOne> bool Runner::copyEach(const QString& label, CopyOne cop
         TLISTDATAEXEC& e = entry(i);
         if (e.state != ExecStateRun)
             continue;
+        if (stopping_)
+            return stop();
         QString path;
         if (!makeCopyPath(i, path) || !copyOne(i, e, path))
             return false;
@@ -374,6 +397,8 @@ bool Runner::ExecSetFileTime() {
         TLISTDATAEXEC& e = entry(i);
         if (e.state != ExecStateRun || e.kind == EntryKind::Folder || !e.hasTimeChange())
             continue;
+        if (stopping_)
+            return stop();
         // Only the edited times are written; a text that is no time fails.
         FileSystem::TimeChange change;
         const auto take = [&](bool flag, const QString& text, std::optional<FileSystem::Time>& into) {
@@ -401,6 +426,8 @@ bool Runner::ExecSetAttr() {
         TLISTDATAEXEC& e = entry(i);
         if (e.state != ExecStateRun || !e.attributesChanged)
             continue;
+        if (stopping_)
+            return stop();
         if (!changed(FileSystem::writeAttributes(
                 realPath(e), FileSystem::attributesFromText(work_.at(e.workIndex).attributes.text()))))
             return fail(i, QStringLiteral("属性変更失敗"));
@@ -487,6 +514,7 @@ ExecRunResult Runner::run(quint64 workRevision, const ExecTargets& targets, ArcH
         result.row = failedRow_;
         result.failed = failedCount_;
         result.diskChanged = diskChanged_;
+        result.stopped = stopped_;
         return result;
     };
     if (targets.names) {
@@ -504,11 +532,15 @@ ExecRunResult Runner::run(quint64 workRevision, const ExecTargets& targets, ArcH
         namesRan_ = true;
         exec_.ranNames = true;
     }
+    if (stopping_)
+        return finish(stop());
     // Times and attributes belong to files on disk, never to archive entries.
     if (options_.folderWorkList && targets.dates) {
         if (!ExecSetFileTime())
             return finish(false);
     }
+    if (stopping_)
+        return finish(stop());
     if (options_.folderWorkList && targets.attributes) {
         if (!ExecSetAttr())
             return finish(false);

@@ -13,6 +13,10 @@
 // that cannot take its new name afterwards does not stop the others and
 // goes back to its old name when that is free; the times and attributes
 // are not written after any failure.
+// The user cannot cancel a run, but the program's end (a sink whose
+// cancelRequested answers true) stops it at the next entry: never within one
+// rename, and with forced changes only before every entry is aside (the
+// entries already aside move back) or after the pass that renames them.
 
 #include "engine/exec/execlist.h"
 
@@ -37,6 +41,9 @@ struct ExecRunResult {
     // Something on disk was renamed, made or written (also when the run
     // failed afterwards): listings of the folder are out of date.
     bool diskChanged = false;
+    // The program is ending and the run stopped at an entry (ok is false,
+    // nothing failed): the entries not reached keep their plan.
+    bool stopped = false;
     // The work list changed after the check (names, order, checks, change
     // flags or members): nothing ran, a new check is needed.
     bool stale = false;

@@ -71,6 +71,13 @@ bool BusyState::requestCancel() {
     return true;
 }
 
+bool BusyState::requestStop() {
+    if (depth_ == 0)
+        return false;
+    cancel_ = true;
+    return true;
+}
+
 void BusyState::enter(BusyLevel level) {
     const BusyLevel before = this->level();
     ++counts_[int(level)];

@@ -112,6 +112,10 @@ public:
     // The user chose "cancel". Honoured only while a cancellable level
     // (below Execute) runs; returns whether it was taken.
     bool requestCancel();
+    // The program is ending: whatever long loop runs stops at its next entry,
+    // a run too (it stops only where no file is left under a name nobody
+    // chose). Returns whether a loop runs to stop.
+    bool requestStop();
     bool cancelRequested() const { return cancel_; }
     // Loops that stop on a request and end the operation clear it; leaving
     // the last level clears it too, so the next operation starts clean.

@@ -326,14 +326,14 @@ TEST_F(RenameRun, PlainPlanFollowsTheFolderOrderAChainPlanTheListOrder) {
 }
 
 // Reading the folder for its order before the first rename lets events
-// through; the run is past stopping, so a request to stop changes nothing.
+// through.
 class FirstRenameProgress : public NullProgress {
 public:
     void step(int) override { stepped = true; }
     bool cancelRequested() override {
         if (!stepped)
             ++askedBefore;
-        return true;
+        return false;
     }
     bool stepped = false;
     int askedBefore = 0;
@@ -355,10 +355,67 @@ TEST_F(RenameRun, EventsPassWhileTheFolderIsReadBeforeTheFirstRename) {
     step(plan);
     ASSERT_EQ(check(inPlace()).outcome, ExecCheckOutcome::Passed);
     ASSERT_FALSE(exec.forced);
-    FirstRenameProgress stopping;
-    EXPECT_TRUE(ExecRun(exec, work, ExecTargets{false, false, true}, stopping).ok);
-    EXPECT_GT(stopping.askedBefore, 0);
+    FirstRenameProgress listening;
+    EXPECT_TRUE(ExecRun(exec, work, ExecTargets{false, false, true}, listening).ok);
+    EXPECT_GT(listening.askedBefore, 0);
     EXPECT_EQ(disk(), after);
+}
+
+// The program's end asks a run to stop (the user cannot): it stops at the
+// next entry, never within one rename, and leaves no file under a temporary
+// name. With forced changes a stop while the entries move aside moves them
+// back; once all are aside, the pass that gives them their new names ends.
+class StopAfterSteps : public NullProgress {
+public:
+    explicit StopAfterSteps(int steps)
+        : steps_(steps) {}
+    void step(int) override { ++stepped_; }
+    bool cancelRequested() override { return stepped_ >= steps_; }
+
+private:
+    int steps_;
+    int stepped_ = 0;
+};
+
+TEST_F(RenameRun, EndOfTheProgramStopsARunAtItsNextEntry) {
+    struct Case {
+        const char* what;
+        std::map<QString, QString> plan;
+        int stopAfter;
+        DiskImage after;
+    };
+    const Case cases[] = {
+        {"plain, after one rename",
+         {{"a", "x"}, {"b", "y"}, {"c", "z"}},
+         1,
+         image({{"b", "B"}, {"c", "C"}, {"x", "A"}})},
+        {"forced, while moving aside",
+         {{"a", "b"}, {"b", "a"}, {"c", "d"}},
+         2,
+         image({{"a", "A"}, {"b", "B"}, {"c", "C"}})},
+        {"forced, once all are aside",
+         {{"a", "b"}, {"b", "a"}, {"c", "d"}},
+         3,
+         image({{"a", "B"}, {"b", "A"}, {"d", "C"}})},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir fresh;
+        root = fresh.path();
+        work.WorkReset();
+        write("a", "A");
+        write("b", "B");
+        write("c", "C");
+        take({"a", "b", "c"});
+        step(c.plan);
+        ASSERT_EQ(check(inPlace()).outcome, ExecCheckOutcome::Passed);
+        StopAfterSteps stopping(c.stopAfter);
+        const ExecRunResult result = ExecRun(exec, work, ExecTargets{false, false, true}, stopping);
+        EXPECT_FALSE(result.ok);
+        EXPECT_TRUE(result.stopped);
+        EXPECT_EQ(result.failed, 0);
+        EXPECT_EQ(disk(), c.after);
+    }
 }
 
 // --- copies ------------------------------------------------------------------

@@ -118,7 +118,10 @@ TEST(BusyStateTest, CancelIsTakenOnlyWhileACancellableLevelRuns) {
         BusyGuard execute(busy, BusyLevel::Execute);
         EXPECT_FALSE(busy.requestCancel()); // executing cannot be cancelled
         EXPECT_FALSE(busy.cancelRequested());
+        EXPECT_TRUE(busy.requestStop()); // but the program's end stops it too
+        EXPECT_TRUE(busy.cancelRequested());
     }
+    EXPECT_FALSE(busy.requestStop()); // idle: nothing to stop
     {
         BusyGuard take(busy, BusyLevel::Take);
         EXPECT_TRUE(busy.requestCancel());
