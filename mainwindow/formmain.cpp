@@ -1,6 +1,7 @@
 #include "mainwindow/formmain.h"
 
 #include "dialogs/formfilemask.h"
+#include "engine/fs/filesystem.h"
 #include "engine/plugins/pluginhost.h"
 #include "engine/text/appdirs.h"
 #include "engine/text/collation.h"
@@ -740,15 +741,17 @@ CloseSave TFormMain::saveFilesInto(const QString& folder, const RegListWriters& 
     // only in them (the other register pages, what the dialogs saved) goes
     // along, and the registered scripts with them; a file already there is
     // written into, not replaced. Every shown list is written there in full.
+    // Only regular files are copied: a FIFO or a device in a file's place
+    // would hold the copy up for ever or fill the disk.
     if (!QFileInfo::exists(iniPath))
-        QFile::copy(IniPath, iniPath);
+        FileSystem::copyFile(IniPath, iniPath);
     if (!QFileInfo::exists(datPath))
-        QFile::copy(DatPath, datPath);
+        FileSystem::copyFile(DatPath, datPath);
     const QDir from(QFileInfo(DatPath).absolutePath());
     if (from != to) {
         for (const QString& script : from.entryList({QStringLiteral("*.vbs")}, QDir::Files)) {
             if (!QFileInfo::exists(to.filePath(script)))
-                QFile::copy(from.filePath(script), to.filePath(script));
+                FileSystem::copyFile(from.filePath(script), to.filePath(script));
         }
     }
     for (int kind = 0; kind < RegKindCount; ++kind)

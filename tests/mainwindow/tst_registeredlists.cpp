@@ -275,9 +275,18 @@ void RegisteredListsWindowTest::storedFilesThatAreNoFilesAreNeitherReadNorWritte
     QCOMPARE(form->groupTree(GroupTreeKind::Macro).groupCount(), 3);
     QCOMPARE(everything(), before);
 
-    // The close cannot save them and asks, as for files it cannot read.
+    // The close cannot save them and asks, as for files it cannot read;
+    // saved elsewhere, nothing is copied from them (a FIFO would hold the
+    // copy up for ever), and both files are written there anew.
+    const QString other = QDir(files_->path()).filePath(QStringLiteral("other"));
+    QVERIFY(QDir().mkdir(other));
     {
-        ModalAnswers answers({click(QStringLiteral("保存せずに終了(&D)"))});
+        ModalAnswers answers({click(QStringLiteral("別の場所に保存(&S)...")), [&](QWidget* modal) {
+                                  auto* dialog = qobject_cast<QFileDialog*>(modal);
+                                  QVERIFY(dialog);
+                                  dialog->setDirectory(other);
+                                  static_cast<QDialog*>(dialog)->accept();
+                              }});
         QVERIFY(form->close());
         QVERIFY(answers.done());
     }
@@ -285,7 +294,11 @@ void RegisteredListsWindowTest::storedFilesThatAreNoFilesAreNeitherReadNorWritte
     struct stat st;
     QVERIFY(::lstat(QFile::encodeName(ini).constData(), &st) == 0 && S_ISFIFO(st.st_mode));
     QVERIFY(QFileInfo(dat).isDir());
-    QCOMPARE(messages_.size(), 1);
+    for (const QString& name : {QStringLiteral("KALDRO.ini"), QStringLiteral("KALDRO.dat")})
+        QVERIFY(QFileInfo(QDir(other).filePath(name)).isFile());
+    IniDocument settings;
+    QVERIFY(settings.load(QDir(other).filePath(QStringLiteral("KALDRO.ini"))));
+    QVERIFY(settings.sectionExists(QStringLiteral("Window")));
 }
 
 void RegisteredListsWindowTest::listsAreReadAndWrittenBack() {
