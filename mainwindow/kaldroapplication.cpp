@@ -1,5 +1,7 @@
 #include "mainwindow/kaldroapplication.h"
 
+#include "widgets/filedialogs.h"
+
 #include <QFont>
 #include <QFontDatabase>
 #include <QLibraryInfo>
@@ -176,8 +178,10 @@ void SetupJapanese(QApplication& app) {
     QLocale::setDefault(japanese);
     auto* translator = new QTranslator(&app);
     if (translator->load(japanese, QStringLiteral("qtbase"), QStringLiteral("_"),
-                         QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+                         QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
         QApplication::installTranslator(translator);
-    else
+        InstallFileDialogTexts(app, translator);
+    } else {
         delete translator;
+    }
 }

@@ -1,19 +1,52 @@
 #include "widgets/filedialogs.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QFileDialog>
 #include <QFileSystemModel>
 #include <QHeaderView>
 #include <QIdentityProxyModel>
 #include <QLocale>
+#include <QTranslator>
 #include <QTreeView>
 
 #include <algorithm>
 
 namespace {
 
+// Hands the icon provider's type names to the catalogue's file dialog context.
+class FileTypeTexts : public QTranslator {
+public:
+    FileTypeTexts(const QTranslator* catalogue, QObject* parent)
+        : QTranslator(parent)
+        , catalogue_(catalogue) {}
+
+    QString translate(const char* context, const char* sourceText, const char* disambiguation,
+                      int n) const override {
+        Q_UNUSED(disambiguation);
+        if (qstrcmp(context, "QAbstractFileIconProvider") != 0)
+            return QString();
+        return catalogue_->translate("QFileDialog", sourceText, nullptr, n);
+    }
+    bool isEmpty() const override { return false; }
+
+private:
+    const QTranslator* catalogue_;
+};
+
+// A type name with no Japanese in it is a file type's English description
+// (the shared MIME database lacks a Japanese one for a few types): such a
+// file is named by its extension, as "TOML ファイル", or "ファイル".
+QString japaneseTypeName(const QString& type, const QFileInfo& info) {
+    const bool english = std::all_of(type.cbegin(), type.cend(), [](QChar c) { return c.unicode() < 0x80; });
+    if (!english || !info.isFile())
+        return type;
+    const QString suffix = info.suffix().toUpper();
+    return suffix.isEmpty() ? QStringLiteral("ファイル") : suffix + QStringLiteral(" ファイル");
+}
+
 // The file list of a dialog with its size and date columns worded by the
-// program's locale.
+// program's locale, and type names in Japanese.
 class LocaleFileColumns : public QIdentityProxyModel {
 public:
     using QIdentityProxyModel::QIdentityProxyModel;
@@ -27,6 +60,8 @@ public:
         switch (index.column()) {
         case SizeColumn:
             return QLocale().formattedDataSize(files->size(source));
+        case TypeColumn:
+            return japaneseTypeName(text.toString(), files->fileInfo(source));
         case DateColumn:
             return QLocale().toString(files->lastModified(source), QLocale::ShortFormat);
         default:
@@ -37,6 +72,7 @@ public:
 private:
     // QFileSystemModel's columns: name, size, type, date modified.
     static constexpr int SizeColumn = 1;
+    static constexpr int TypeColumn = 2;
     static constexpr int DateColumn = 3;
 };
 
@@ -47,6 +83,10 @@ QString chosen(QFileDialog& dialog) {
 }
 
 } // namespace
+
+void InstallFileDialogTexts(QCoreApplication& app, const QTranslator* catalogue) {
+    QCoreApplication::installTranslator(new FileTypeTexts(catalogue, &app));
+}
 
 void PrepareFileDialog(QFileDialog& dialog) {
     dialog.setOption(QFileDialog::DontUseNativeDialog);

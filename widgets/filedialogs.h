@@ -9,8 +9,16 @@
 
 #include <QString>
 
+class QCoreApplication;
 class QFileDialog;
+class QTranslator;
 class QWidget;
+
+// Qt's Japanese catalogue (`catalogue`, installed) has the file list's type
+// names of folders, drives, links and unknown entries ("Folder", ...) under
+// the file dialog's older context only; this installs a translator that
+// takes them from there, so that the type column never reads in English.
+void InstallFileDialogTexts(QCoreApplication& app, const QTranslator* catalogue);
 
 // Makes a dialog one of the program's file dialogs; call before the dialog
 // is given its folder.

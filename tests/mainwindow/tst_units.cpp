@@ -620,7 +620,14 @@ void UnitsTest::fileDialogsWordSizesAndDatesInJapanese() {
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write("12345");
     file.close();
+    // A folder, and a file of a type the MIME database describes in English only.
+    QVERIFY(QDir(folder.path()).mkdir(QStringLiteral("sub")));
+    QFile toml(folder.filePath(QStringLiteral("cfg.toml")));
+    QVERIFY(toml.open(QIODevice::WriteOnly));
+    toml.write("a = 1\n");
+    toml.close();
     const QLocale japanese(QLocale::Japanese, QLocale::Japan);
+    QStringList types;
 
     QStringList row;
     bool native = true;
@@ -632,6 +639,11 @@ void UnitsTest::fileDialogsWordSizesAndDatesInJapanese() {
             return;
         const QAbstractItemModel* model = view->model();
         const QModelIndex root = view->rootIndex();
+        if (model->rowCount(root) < 3)
+            return;
+        types.clear();
+        for (int r = 0; r < model->rowCount(root); ++r)
+            types.append(model->index(r, 2, root).data().toString());
         for (int r = 0; r < model->rowCount(root); ++r) {
             if (model->index(r, 0, root).data().toString() != QStringLiteral("small.txt") ||
                 model->index(r, 3, root).data().toString().isEmpty())
@@ -655,6 +667,10 @@ void UnitsTest::fileDialogsWordSizesAndDatesInJapanese() {
     QCOMPARE(row[3], japanese.toString(QFileInfo(small).lastModified(), QLocale::ShortFormat));
     const QRegularExpression english(QStringLiteral("Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec|AM|PM"));
     QVERIFY2(!row[3].contains(english), qPrintable(row[3]));
+    // Every type name is Japanese: the folder's too.
+    types.sort();
+    QCOMPARE(types, QStringList({QStringLiteral("TOML ファイル"), QStringLiteral("フォルダ"), row[2]}));
+    QVERIFY2(row[2].contains(QStringLiteral("テキスト")), qPrintable(row[2]));
 }
 
 // Started programs get the environment the user started the program with:
