@@ -50,10 +50,13 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QProgressDialog>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QScreen>
 #include <QSplitter>
 #include <QStatusBar>
+#include <QStyleFactory>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTextBlock>
@@ -92,6 +95,20 @@ constexpr int MinimumWidth = 580;
 constexpr int MinimumHeight = 375;
 constexpr int PageControlHeight = 250;
 constexpr int SplitterMinimum = 140;
+
+// The pages' tabs: their captions carry their own blanks, so a tab adds a
+// narrow margin only and all nine show at the window's default width.
+class PageTabStyle : public QProxyStyle {
+public:
+    using QProxyStyle::QProxyStyle;
+    static constexpr int TabMargin = 12;
+
+    int pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const override {
+        if (metric == PM_TabBarTabHSpace)
+            return TabMargin;
+        return QProxyStyle::pixelMetric(metric, option, widget);
+    }
+};
 
 // Column headers of the lists in the list font.
 void setHeaderFonts(std::initializer_list<QAbstractItemView*> lists) {
@@ -254,6 +271,9 @@ void TFormMain::buildPages() {
     PageControlMain = new QTabWidget(SplitterMain);
     PageControlMain->setObjectName(QStringLiteral("PageControlMain"));
     PageControlMain->setMinimumHeight(SplitterMinimum);
+    auto* tabStyle = new PageTabStyle(QStyleFactory::create(QApplication::style()->name()));
+    tabStyle->setParent(PageControlMain);
+    PageControlMain->tabBar()->setStyle(tabStyle);
     QWidget** sheets[MainPageCount] = {&TabSheetFile,   &TabSheetMacro,   &TabSheetReplace,
                                        &TabSheetFilter, &TabSheetReg,     &TabSheetScript,
                                        &TabSheetMulti,  &TabSheetPropaty, &TabSheetRename};

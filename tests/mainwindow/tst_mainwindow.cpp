@@ -39,6 +39,7 @@
 #include <QFile>
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QLabel>
 #include <QLineEdit>
 #include <QLockFile>
 #include <QMenu>
@@ -50,9 +51,12 @@
 #include <QRadioButton>
 #include <QSignalSpy>
 #include <QSplitter>
+#include <QStyle>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolButton>
 #include <QTreeWidget>
 #include <QUrl>
 
@@ -133,6 +137,7 @@ private slots:
     void modalWindowHoldsHandOversAndDrops();
     void dropsAreCopiesOrLinksNeverMoves();
     void columnWidthsOfAFreshStartFitTheirTexts();
+    void aFreshStartShowsEveryTabAndText();
     void droppedFolderInSubfolderMode();
     void shiftOpensFolderOrArchive();
     void closeRefusedWhileBusy();
@@ -684,6 +689,41 @@ void MainWindowTest::columnWidthsOfAFreshStartFitTheirTexts() {
     QVERIFY(work->columnWidth(WorkListModel::ColumnModified) >= needed(work, WorkListModel::ColumnModified));
     // The columns hidden by default stay hidden.
     QCOMPARE(work->columnWidth(WorkListModel::ColumnCreated), 0);
+}
+
+// At the default size every page's tab shows without scroll arrows, and
+// the status panel's and the date page's texts fit their places.
+void MainWindowTest::aFreshStartShowsEveryTabAndText() {
+    auto form = startWindow();
+    QVERIFY(form);
+    QCOMPARE(form->size(), QSize(WindowSettings().Width, WindowSettings().Height));
+    // A 1366×768 screen holds the window with its frame and a panel.
+    QVERIFY(form->width() < 1366 && form->height() < 768 - 100);
+    QTabBar* tabs = formControl<QTabWidget>(*form, "PageControlMain")->tabBar();
+    QCOMPARE(tabs->count(), 9);
+    for (const QToolButton* arrow : tabs->findChildren<QToolButton*>())
+        QVERIFY(!arrow->isVisible());
+    QVERIFY(tabs->tabRect(tabs->count() - 1).right() < tabs->width());
+    QCOMPARE(tabs->tabRect(0).left(), 0);
+
+    auto* bar = formControl<WorkStatusBar>(*form, "StatusBar");
+    for (const QString& text : {QStringLiteral("コピーする変更項目がありません"),
+                                QStringLiteral("コピーするチェック項目がありません")}) {
+        bar->setStatusText(text);
+        QLabel* panel = bar->panel(3);
+        QTRY_VERIFY2(panel->contentsRect().width() >= panel->fontMetrics().horizontalAdvance(text),
+                     qPrintable(text));
+    }
+
+    formControl<QTabWidget>(*form, "PageControlMain")->setCurrentIndex(PagePropaty);
+    const QHeaderView* header = form->datePage()->ListViewDTAT->horizontalHeader();
+    const int margins = 2 * header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+    for (int column = DtatListModel::ColumnCreatedDate; column <= DtatListModel::ColumnAccessedTime;
+         ++column) {
+        const QString caption = header->model()->headerData(column, Qt::Horizontal).toString();
+        QVERIFY2(header->sectionSize(column) >= header->fontMetrics().horizontalAdvance(caption) + margins,
+                 qPrintable(caption));
+    }
 }
 
 void MainWindowTest::droppedFolderInSubfolderMode() {
