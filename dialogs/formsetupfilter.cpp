@@ -81,6 +81,7 @@ TFormSetupFilter::TFormSetupFilter(FilterHost& host, const QList<GroupTreeGroup>
         ReadRegistrationWindow(this, SplitterFilter, settingsPath_, QStringLiteral("SetFil"));
     ReadColumnWidths(settings, QStringLiteral("SetFilClm"), ListViewFilter, {50, 0, 120, 0, 120, 200}, 50,
                      56);
+    FitRegistrationWidth(this, settings, QStringLiteral("SetFil"), ListViewFilter);
 }
 
 TFormSetupFilter::~TFormSetupFilter() = default;

@@ -167,6 +167,7 @@ TFormSetupMacro::TFormSetupMacro(MacroHost& host, const QList<GroupTreeGroup>& p
     ReadColumnWidths(settings, QStringLiteral("SetMacClm"), ListViewMacro, {50, 0, 120, 0, 80, 47, 200}, 50,
                      56);
     ReadColumnWidths(settings, QStringLiteral("SetMacClmAZ"), ListViewMacroAZ, {48, 80, 200, 0, 120}, 48, 54);
+    FitRegistrationWidth(this, settings, QStringLiteral("SetMac"), ListViewMacro);
 }
 
 TFormSetupMacro::~TFormSetupMacro() = default;

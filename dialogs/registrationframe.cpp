@@ -6,11 +6,15 @@
 
 #include <QAction>
 #include <QDialog>
+#include <QEvent>
 #include <QFileInfo>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QSplitter>
+#include <QTableView>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -18,6 +22,37 @@
 namespace {
 
 const QString WindowSection = QStringLiteral("Window");
+
+// Widens its dialog once, as it is shown (its lists laid out, not yet on
+// the screen), by what the list's columns lack.
+class ShowWidthFit : public QObject {
+public:
+    ShowWidthFit(QDialog* dialog, QTableView* list)
+        : QObject(dialog)
+        , dialog_(dialog)
+        , list_(list) {
+        dialog->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched != dialog_ || event->type() != QEvent::Show)
+            return false;
+        const int lacking = list_->horizontalHeader()->length() - list_->viewport()->width();
+        if (lacking > 0) {
+            int width = dialog_->width() + lacking;
+            if (const QScreen* screen = dialog_->screen())
+                width = std::min(width, screen->availableGeometry().width());
+            dialog_->resize(std::max(width, dialog_->width()), dialog_->height());
+        }
+        deleteLater();
+        return false;
+    }
+
+private:
+    QDialog* dialog_;
+    QTableView* list_;
+};
 
 } // namespace
 
@@ -74,6 +109,12 @@ IniDocument ReadRegistrationWindow(QDialog* dialog, QSplitter* splitter, const Q
                                  100, std::max(100, width - 100));
     splitter->setSizes({split, width - split});
     return settings;
+}
+
+void FitRegistrationWidth(QDialog* dialog, const IniDocument& settings, const QString& prefix,
+                          QTableView* list) {
+    if (!settings.valueExists(WindowSection, prefix + QStringLiteral("Width")))
+        new ShowWidthFit(dialog, list);
 }
 
 void WriteRegistrationWindow(IniDocument& settings, const QDialog* dialog, const QWidget* panel,

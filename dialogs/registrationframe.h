@@ -18,6 +18,7 @@ class QAction;
 class QDialog;
 class QMenuBar;
 class QSplitter;
+class QTableView;
 class QWidget;
 
 // The parts of the frame; each dialog keeps them under names of its own.
@@ -44,6 +45,10 @@ QSplitter* LayOutRegistrationFrame(QDialog* dialog, const RegistrationFrame& fra
 // and returns that file for the caller's column widths.
 IniDocument ReadRegistrationWindow(QDialog* dialog, QSplitter* splitter, const QString& settingsPath,
                                    const QString& prefix);
+// Without a stored <prefix>Width, the dialog opens wide enough (as far as
+// the screen allows) for the columns of `list` to show whole.
+void FitRegistrationWidth(QDialog* dialog, const IniDocument& settings, const QString& prefix,
+                          QTableView* list);
 // Writes those keys, the split being the width of panel.
 void WriteRegistrationWindow(IniDocument& settings, const QDialog* dialog, const QWidget* panel,
                              const QString& prefix);

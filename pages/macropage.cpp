@@ -5,6 +5,7 @@
 #include "engine/plugins/macrohost.h"
 #include "engine/text/storedtext.h"
 #include "settings/settingsfile.h"
+#include "widgets/registeredviews.h"
 
 #include <QAbstractItemView>
 #include <QCheckBox>
@@ -59,6 +60,7 @@ void MacroPage::buildControls() {
     TreeViewMac->setAccessibleName(QStringLiteral("マクロ"));
     TreeViewMac->setHeaderHidden(true);
     TreeViewMac->setIndentation(24);
+    TreeViewMac->setItemDelegate(new GroupTreeDelegate(TreeViewMac));
     TreeViewMac->setEditTriggers(QAbstractItemView::NoEditTriggers);
     TreeViewMac->setMouseTracking(true);
     TreeViewMac->setAttribute(Qt::WA_Hover);

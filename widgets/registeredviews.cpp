@@ -6,6 +6,7 @@
 #include <QPalette>
 #include <QStyledItemDelegate>
 
+#include <algorithm>
 #include <array>
 
 namespace {
@@ -27,21 +28,19 @@ protected:
     }
 };
 
-// Filter items that name no filter of a loaded plug-in are drawn greyed.
-class UnboundItemDelegate : public QStyledItemDelegate {
-public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-
-protected:
-    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
-        QStyledItemDelegate::initStyleOption(option, index);
-        if (index.data(GroupTreeUnboundRole).toBool())
-            option->palette.setColor(QPalette::Text,
-                                     option->palette.color(QPalette::Disabled, QPalette::Text));
-    }
-};
-
 } // namespace
+
+QSize GroupTreeDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
+    QSize size = QStyledItemDelegate::sizeHint(option, index);
+    size.setHeight(std::max(size.height(), option.fontMetrics.height() + RowGap));
+    return size;
+}
+
+void GroupTreeDelegate::initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const {
+    QStyledItemDelegate::initStyleOption(option, index);
+    if (index.data(GroupTreeUnboundRole).toBool())
+        option->palette.setColor(QPalette::Text, option->palette.color(QPalette::Disabled, QPalette::Text));
+}
 
 // The group trees' drag: the tree drag's mouse handling and scrolling, with
 // the group trees' placement rules on the drop.
@@ -128,7 +127,7 @@ GroupTreeView::GroupTreeView(GroupTree* model, QWidget* parent)
     setSelectionMode(SingleSelection);
     setSelectionBehavior(SelectRows);
     setExpandsOnDoubleClick(true);
-    setItemDelegate(new UnboundItemDelegate(this));
+    setItemDelegate(new GroupTreeDelegate(this));
     applyExpansion();
     connect(model, &QAbstractItemModel::modelReset, this, &GroupTreeView::applyExpansion);
     connect(model, &GroupTree::expansionChanged, this, &GroupTreeView::applyExpansion);

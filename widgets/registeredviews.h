@@ -22,6 +22,7 @@
 #include "engine/reglists/grouptree.h"
 #include "engine/reglists/registeredlists.h"
 
+#include <QStyledItemDelegate>
 #include <QTableView>
 #include <QTreeView>
 
@@ -64,6 +65,21 @@ private:
 // The registered-list view of a kind: a RegisteredListView for the four
 // list kinds, a RegisteredTreeView for the script and combined kinds.
 QAbstractItemView* CreateRegisteredView(RegisteredLists& lists, int kind, QWidget* parent = nullptr);
+
+// The items of a group tree: rows leave room between the texts of
+// neighbouring rows (brackets and descenders would touch in rows of the
+// font's height); filter items that name no filter of a loaded plug-in are
+// drawn greyed.
+class GroupTreeDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    static constexpr int RowGap = 4;
+
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override;
+};
 
 class GroupTreeView : public QTreeView {
     Q_OBJECT

@@ -27,6 +27,7 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QStyle>
 #include <QStyleOptionViewItem>
 #include <QTabWidget>
@@ -196,6 +197,19 @@ void RegistrationDialogsTest::macroLetterBoundSavedAndConverted() {
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
     QCOMPARE(dialog.windowTitle(), QStringLiteral("マクロ登録"));
     QVERIFY(!dialog.MenuMacroSave->isEnabled());
+    // At the default size the tree's rows leave room between their texts,
+    // and the list's columns show whole, "マクロ説明" too.
+    const QTreeView* tree = dialog.TreeViewMacro;
+    QVERIFY(tree->visualRect(tree->model()->index(0, 0)).height() >=
+            tree->fontMetrics().height() + GroupTreeDelegate::RowGap);
+    QTableView* functions = dialog.ListViewMacro;
+    const int last = functions->model()->columnCount() - 1;
+    QCOMPARE(functions->model()->headerData(last, Qt::Horizontal).toString(), QStringLiteral("マクロ説明"));
+    // (As far as the screen allows: the test platform's is 800 pixels wide.)
+    QVERIFY(functions->columnViewportPosition(last) + functions->columnWidth(last) <=
+                functions->viewport()->width() ||
+            dialog.width() == dialog.screen()->availableGeometry().width());
+    QVERIFY(dialog.width() > 620);
     // Without stored widths the columns fit their captions and cells.
     for (const int column : {int(TFormSetupMacro::FunctionName), int(TFormSetupMacro::FunctionLetter)}) {
         const QHeaderView* header = dialog.ListViewMacro->horizontalHeader();
@@ -383,6 +397,9 @@ void RegistrationDialogsTest::filterGroupOfTwoFiltersReachesTheWindow() {
     QTest::mouseClick(dialog.ButtonTreeViewFilter, Qt::LeftButton);
     QCOMPARE(dialog.EditTreeViewFilter->text(), QStringLiteral("文字種別"));
     QCOMPARE(dialog.ButtonTreeViewFilter->text(), QStringLiteral("更新"));
+    const QTreeView* tree = dialog.TreeViewFilter;
+    QVERIFY(tree->visualRect(tree->model()->index(0, 0)).height() >=
+            tree->fontMetrics().height() + GroupTreeDelegate::RowGap);
     clickBox(list, 0);
     clickBox(list, 2);
     // Tick and untick remove exactly the item added.
