@@ -104,6 +104,22 @@ std::pair<int, int> selectionOf(const QString& text, KeyMode mode) {
     return {0, 0};
 }
 
+// A sample field whose selection stays shown when the focus leaves it (the
+// line edit would drop it), so that every tab shows its key at all times.
+class SampleEdit : public QLineEdit {
+public:
+    using QLineEdit::QLineEdit;
+
+protected:
+    void focusOutEvent(QFocusEvent* event) override {
+        const int start = selectionStart();
+        const int length = selectionLength();
+        QLineEdit::focusOutEvent(event);
+        if (start >= 0)
+            setSelection(start, length);
+    }
+};
+
 } // namespace
 
 TFormKeySet::TFormKeySet(QWidget* owner, WorkListState& work, int sampleRow, int sortedColumn)
@@ -124,7 +140,7 @@ TFormKeySet::TFormKeySet(QWidget* owner, WorkListState& work, int sampleRow, int
         PageControl->addTab(page, QString::fromUtf16(layout.caption));
         auto* grid = new QGridLayout(page);
         auto* sampleLabel = new QLabel(QStringLiteral("サンプル"));
-        tab.sample = new QLineEdit(tab.text);
+        tab.sample = new SampleEdit(tab.text);
         tab.sample->setReadOnly(true);
         sampleLabel->setBuddy(tab.sample);
         grid->addWidget(sampleLabel, 0, 0, 1, 4);
@@ -171,6 +187,12 @@ TFormKeySet::TFormKeySet(QWidget* owner, WorkListState& work, int sampleRow, int
         ShowKeyPartSample(t);
     }
     PageControl->setCurrentIndex(sortedColumn >= 0 ? tabOfColumn(sortedColumn) : 0);
+    // The sample in front has the focus, so that its selected key shows.
+    tabs[size_t(PageControl->currentIndex())].sample->setFocus();
+    connect(PageControl, &QTabWidget::currentChanged, this, [this](int t) {
+        if (t >= 0 && t < TabCount)
+            tabs[size_t(t)].sample->setFocus();
+    });
 
     CheckBoxAdd = new QCheckBox(QStringLiteral("追加"));
     auto* buttons = new QDialogButtonBox;

@@ -390,7 +390,19 @@ void SettingsDialogsTest::keyMarkingMarksGroupsOfTheWorkList() {
     // A part of the name: the selection follows start and length.
     TFormKeySet part(nullptr, work, 0, -1);
     QCOMPARE(part.PageControl->currentIndex(), 0);
+    // Every sample shows its whole text selected, the one in front too,
+    // wherever the focus goes.
+    showDialog(&part);
+    QVERIFY(part.tabs[0].sample->hasFocus());
+    part.ButtonCancel->setFocus();
+    part.tabs[0].sample->setFocus();
+    part.ButtonOk->setFocus();
+    for (const auto& tab : part.tabs) {
+        QVERIFY(!tab.sample->text().isEmpty());
+        QCOMPARE(tab.sample->selectedText(), tab.sample->text());
+    }
     part.PageControl->setCurrentIndex(5);
+    QVERIFY(part.tabs[5].sample->hasFocus());
     part.tabs[5].start->setValue(-3);
     QCOMPARE(part.tabs[5].sample->selectedText(), QStringLiteral("jpg"));
     part.tabs[5].start->setValue(2);
