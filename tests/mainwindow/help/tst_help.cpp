@@ -223,6 +223,8 @@ void HelpTest::helpKeyOpensThePlaceOfTheActiveWindow() {
                    dialog->findChild<QTabWidget*>()->setCurrentIndex(2);
                    pressHelpKey(dialog);
                });
+    // One opener at a time: each writes its line when it runs.
+    QTRY_COMPARE(opener_->opened().size(), 2);
     withDialog([&] { formControl<QAction>(*form, "MenuHelp_About")->trigger(); },
                [](QWidget* dialog) { pressHelpKey(dialog); });
     QTRY_COMPARE(opener_->opened().size(), 3);
