@@ -24,8 +24,9 @@ pcre2_jit_stack* threadJitStack(void*) {
     return stack.get();
 }
 
-CodePtr compileText(std::u16string_view text, std::uint32_t options, std::uint32_t newline, int& errorCode,
-                    PCRE2_SIZE& errorOffset) {
+// The pattern's code for the interpreter and the DFA matcher alone.
+CodePtr compileInterpreted(std::u16string_view text, std::uint32_t options, std::uint32_t newline,
+                           int& errorCode, PCRE2_SIZE& errorOffset) {
     CompileContextPtr context;
     if (newline != 0) {
         context.reset(pcre2_compile_context_create(nullptr));
@@ -33,8 +34,13 @@ CodePtr compileText(std::u16string_view text, std::uint32_t options, std::uint32
             throw std::bad_alloc();
         pcre2_set_newline(context.get(), newline);
     }
-    CodePtr code(
+    return CodePtr(
         pcre2_compile(units(text.data()), text.size(), options, &errorCode, &errorOffset, context.get()));
+}
+
+CodePtr compileText(std::u16string_view text, std::uint32_t options, std::uint32_t newline, int& errorCode,
+                    PCRE2_SIZE& errorOffset) {
+    CodePtr code = compileInterpreted(text, options, newline, errorCode, errorOffset);
     if (code)
         // A pattern serves a whole run of searches, so machine code pays for itself; where
         // the JIT is unavailable the interpreter runs the same code.
@@ -250,18 +256,10 @@ bool Regex::noMatchShown(std::u16string_view subject, std::size_t offset, std::u
             // long when its states multiply, and each of them reads the clock.
             int errorCode = 0;
             PCRE2_SIZE errorOffset = 0;
-            CompileContextPtr context;
-            if (newline_ != 0) {
-                context.reset(pcre2_compile_context_create(nullptr));
-                if (!context)
-                    throw std::bad_alloc();
-                pcre2_set_newline(context.get(), newline_);
-            }
             // The DFA matcher refuses PCRE2_MATCH_INVALID_UTF: without it, a subject that is
             // not valid UTF is an error, and so shows nothing.
             const std::uint32_t dfaOptions = (options_ & ~PCRE2_MATCH_INVALID_UTF) | PCRE2_AUTO_CALLOUT;
-            dfaCode_.reset(pcre2_compile(units(pattern_.data()), pattern_.size(), dfaOptions, &errorCode,
-                                         &errorOffset, context.get()));
+            dfaCode_ = compileInterpreted(pattern_, dfaOptions, newline_, errorCode, errorOffset);
         }
     }
     if (!dfaCode_)
