@@ -41,7 +41,11 @@ void showException(const QString& message) {
     showing = false;
 }
 
-// Counted per thread: only the window thread's count tells anything.
+// How many events are being handled at this moment: 1 inside a handler
+// called from the main event loop, more inside an event that a handler's
+// own loop (a modal window, a long operation letting events through)
+// delivers. Counted per thread: only the window thread's count tells
+// anything.
 int& depth() {
     static thread_local int current = 0;
     return current;
@@ -51,10 +55,6 @@ int& depth() {
 
 KaldroApplication::KaldroApplication(int& argc, char** argv)
     : QApplication(argc, argv) {}
-
-int KaldroApplication::eventDepth() {
-    return depth();
-}
 
 bool KaldroApplication::atOuterLevel() {
     if (!qobject_cast<KaldroApplication*>(QCoreApplication::instance()))

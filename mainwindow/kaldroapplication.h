@@ -16,11 +16,6 @@ public:
     // and the program keeps running; the event counts as not handled.
     bool notify(QObject* receiver, QEvent* event) override;
 
-    // How many events are being handled at this moment: 1 inside a handler
-    // called from the main event loop, more inside an event that a
-    // handler's own loop (a modal window, a long operation letting events
-    // through) delivers. 0 without this application object.
-    static int eventDepth();
     // True when the event being handled came straight from the main event
     // loop (no handler's own loop is running under it), so that the window
     // may close and the loop end. Always true under another application
