@@ -192,16 +192,17 @@ StartupFiles openStartupFiles(const QString& settingsPath, const QString& dataPa
     error.clear();
     // The starter data stands in for a data file that is missing (with no
     // leftover copy to take its place), and for one of which nothing could
-    // be read.
-    const bool starterThere = !starterPath.isEmpty() && QFileInfo(starterPath).isFile();
+    // be read. It is looked for only then: a start with its data file does
+    // not touch it.
+    const auto starterThere = [&] { return !starterPath.isEmpty() && QFileInfo(starterPath).isFile(); };
     StoredFile data;
     bool fromStarter = false;
-    if (starterThere && files.leftover != DataLeftover::Kept && !QFileInfo::exists(dataPath)) {
+    if (files.leftover != DataLeftover::Kept && !QFileInfo::exists(dataPath) && starterThere()) {
         data.usable = true;
         fromStarter = true;
     } else {
         data = loadStoredFile(files.data, dataPath, QStringLiteral("データファイル"), today, true);
-        fromStarter = starterThere && data.nothing;
+        fromStarter = data.nothing && starterThere();
     }
     if (fromStarter && !files.data.load(starterPath, &error)) {
         files.data.clear();
