@@ -119,6 +119,21 @@ void setHeaderFonts(std::initializer_list<QAbstractItemView*> lists) {
     }
 }
 
+// Shows `progress` (modal, at once) and runs `work` on a thread of its own
+// while the window goes on being drawn; the window takes no input meanwhile.
+void runBesideProgress(QProgressDialog& progress, const std::function<void()>& work) {
+    progress.setWindowTitle(ProgramTitle.toString());
+    progress.setWindowModality(Qt::ApplicationModal);
+    progress.setMinimumDuration(0);
+    progress.show();
+    QEventLoop loop;
+    std::unique_ptr<QThread> thread(QThread::create(work));
+    QObject::connect(thread.get(), &QThread::finished, &loop, &QEventLoop::quit);
+    thread->start();
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    thread->wait();
+}
+
 } // namespace
 
 TFormMain::TFormMain(const QStringList& commandLine, QWidget* parent)
@@ -558,18 +573,8 @@ StartupFiles TFormMain::openFilesAtStart(std::unique_ptr<QProgressDialog>& progr
     // each tree and list.
     progress = std::make_unique<QProgressDialog>(QStringLiteral("データファイルを読み込んでいます…"),
                                                  QString(), 0, 0);
-    progress->setWindowTitle(ProgramTitle.toString());
-    progress->setWindowModality(Qt::ApplicationModal);
-    progress->setMinimumDuration(0);
-    progress->show();
     StartupFiles files;
-    QEventLoop loop;
-    std::unique_ptr<QThread> opener(
-        QThread::create([&] { files = openStartupFiles(IniPath, DatPath, starterDataFilePath()); }));
-    connect(opener.get(), &QThread::finished, &loop, &QEventLoop::quit);
-    opener->start();
-    loop.exec(QEventLoop::ExcludeUserInputEvents);
-    opener->wait();
+    runBesideProgress(*progress, [&] { files = openStartupFiles(IniPath, DatPath, starterDataFilePath()); });
     progress->setRange(0, GroupTreeKindCount + RegKindCount);
     progress->setValue(0);
     return files;
@@ -782,21 +787,11 @@ CloseSave TFormMain::saveFilesInto(const QString& folder, const RegListWriters& 
 CloseSave TFormMain::saveBesideProgress(const std::function<CloseSave()>& save) {
     if (QFileInfo(DatPath).size() < LargeDataFile)
         return save();
-    // As at start: the files are saved on a thread of their own while the
-    // progress window is drawn; the window takes no input meanwhile.
+    // As at start: the files are saved beside the progress window.
     savingAtClose_ = true;
     QProgressDialog progress(QStringLiteral("データファイルを保存しています…"), QString(), 0, 0);
-    progress.setWindowTitle(ProgramTitle.toString());
-    progress.setWindowModality(Qt::ApplicationModal);
-    progress.setMinimumDuration(0);
-    progress.show();
     CloseSave result;
-    QEventLoop loop;
-    std::unique_ptr<QThread> saver(QThread::create([&] { result = save(); }));
-    connect(saver.get(), &QThread::finished, &loop, &QEventLoop::quit);
-    saver->start();
-    loop.exec(QEventLoop::ExcludeUserInputEvents);
-    saver->wait();
+    runBesideProgress(progress, [&] { result = save(); });
     savingAtClose_ = false;
     return result;
 }
