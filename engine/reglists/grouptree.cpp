@@ -392,16 +392,20 @@ void ReadFilterTree(const IniDocument& data, FilterHost& host, GroupTree& tree) 
         const QString base = data.readString(section, QStringLiteral("DLL-") + QString::number(plugin));
         if (base.isEmpty())
             return std::nullopt;
-        int position = host.pluginPosition(base);
-        if (position >= 0) {
-            auto& filters = host.FilterPlugins[size_t(position)]->functions;
-            if (filter < int(filters.size()))
-                filters[size_t(filter)].enable();
-            else
-                position = -1;
-        }
-        return GroupTreeItem{value.mid(first + 1, last - first - 1), position, filter, base};
+        return GroupTreeItem{value.mid(first + 1, last - first - 1), BindFilterTreeItem(host, base, filter),
+                             filter, base};
     });
+}
+
+int BindFilterTreeItem(FilterHost& host, const QString& plugin, int filter) {
+    const int position = host.pluginPosition(plugin);
+    if (position < 0)
+        return -1;
+    auto& filters = host.FilterPlugins[size_t(position)]->functions;
+    if (filter >= int(filters.size()))
+        return -1;
+    filters[size_t(filter)].enable();
+    return position;
 }
 
 void ReadRegularTree(const IniDocument& data, GroupTree& tree) {

@@ -175,6 +175,10 @@ void ReadMacroTree(const IniDocument& data, MacroHost& host, GroupTree& tree);
 // name, and its filter is enabled; an item whose plug-in is not loaded, or
 // whose plug-in has no filter f, stays with stateIndex -1.
 void ReadFilterTree(const IniDocument& data, FilterHost& host, GroupTree& tree);
+// Binds a filter tree item to filter `filter` of the loaded plug-in named
+// `plugin`: the filter is enabled and the plug-in's position returned; -1
+// (nothing enabled) when the plug-in is not loaded or has no such filter.
+int BindFilterTreeItem(FilterHost& host, const QString& plugin, int filter);
 // Regular: the tree; a part value is the text, "," and the slot digit (a
 // slot outside 0-2 reads as 0).
 void ReadRegularTree(const IniDocument& data, GroupTree& tree);

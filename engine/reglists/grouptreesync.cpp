@@ -1,6 +1,5 @@
 #include "engine/reglists/grouptreesync.h"
 
-#include "engine/plugins/filterhost.h"
 #include "engine/plugins/macrohost.h"
 #include "engine/plugins/pluginhost.h"
 #include "engine/reglists/regkinds.h"
@@ -76,13 +75,9 @@ bool RebindFilterTreePlugins(QList<GroupTreeGroup>& tree, FilterHost& host) {
         for (GroupTreeItem& item : group.items) {
             if (item.stateIndex >= 0 || item.plugin.isEmpty() || item.imageIndex < 0)
                 continue;
-            const int position = host.pluginPosition(item.plugin);
+            const int position = BindFilterTreeItem(host, item.plugin, item.imageIndex);
             if (position < 0)
                 continue;
-            auto& filters = host.FilterPlugins[size_t(position)]->functions;
-            if (item.imageIndex >= int(filters.size()))
-                continue;
-            filters[size_t(item.imageIndex)].enable();
             item.stateIndex = position;
             changed = true;
         }
